@@ -1,0 +1,178 @@
+// The font document: every record of a font source, as read from any source format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/glyph.h"
+#include "model/liquid.h"
+#include "model/module_grid.h"
+#include "model/poster.h"
+#include "model/scan_image.h"
+
+namespace core {
+
+struct Info {
+    std::string family = "Sans titre";
+    std::string designer;
+    std::string designer_url;
+    std::string manufacturer;
+    std::string manufacturer_url;
+    std::string copyright;
+    std::string license;
+    std::string license_url;
+    std::string description;
+    std::string vendor_id = "NONE";
+    std::uint16_t version_major = 1;
+    std::uint16_t version_minor = 0;
+    std::uint16_t upm = 1000;
+
+    bool operator==(const Info&) const = default;
+};
+
+/// A design axis; `min`, `default` and `max` are user-space values, `map`
+/// holds (user, design) pairs.
+struct Axis {
+    std::string tag;
+    std::string name;
+    double min = 0;
+    double default_ = 0;  ///< the file's key `default`
+    double max = 0;
+    std::vector<std::pair<double, double>> map;
+
+    bool operator==(const Axis&) const = default;
+};
+
+/// Axis tag to value.
+using Location = std::map<std::string, double>;
+
+/// First name to second name to value, names being glyphs or kerning groups.
+using Kerning = std::map<std::string, std::map<std::string, double>>;
+
+struct Master {
+    std::string id = "m01";
+    std::string name = "Regular";
+    Location location;
+    double ascender = 800;
+    double descender = -200;
+    double x_height = 500;
+    double cap_height = 700;
+    double italic_angle = 0;
+    double line_gap = 0;
+    Kerning kerning;
+    std::vector<Guide> guides;
+
+    bool operator==(const Master&) const = default;
+};
+
+struct Instance {
+    std::string name;
+    Location location;
+
+    bool operator==(const Instance&) const = default;
+};
+
+/// Substitutions (replaced glyph, replacing glyph) over [min, max] of one axis.
+struct Rule {
+    std::string name;
+    std::string axis;
+    double min = 0;
+    double max = 0;
+    std::vector<std::pair<std::string, std::string>> subs;
+
+    bool operator==(const Rule&) const = default;
+};
+
+enum class FixKind : std::uint8_t { Ligature, Alternate };
+
+/// A collision fix between two glyphs: a ligature first_second, or first.short before second.
+struct Fix {
+    std::string first;
+    std::string second;
+    FixKind kind = FixKind::Ligature;
+
+    bool operator==(const Fix&) const = default;
+};
+
+struct ScanGlyph {
+    std::string name;
+    Layer layer;
+    std::optional<ScanImage> image;
+
+    bool operator==(const ScanGlyph&) const = default;
+};
+
+struct CrossSource;
+
+/// Glyph names hash with a per-process random key.
+struct GlyphNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+};
+
+struct Font {
+    std::string format = "vellumar/1";
+    Info info;
+    std::vector<Axis> axes;
+    std::vector<Master> masters{Master{}};
+    std::vector<Instance> instances;
+    std::vector<Glyph> glyphs;  ///< in font order
+    std::map<std::string, std::vector<std::string>> groups;
+    std::string features;
+    std::vector<Rule> rules;
+    std::vector<Fix> fixes;
+    std::vector<ScanGlyph> scans;
+    bool auto_features = false;
+    /// Shared by copies of the document; read-only once read.
+    std::shared_ptr<const CrossSource> cross;
+    std::optional<ModuleGrid> modules;
+    std::optional<LiquidStyle> liquid;
+    std::optional<SpacingParams> spacing;
+    std::map<std::string, LiquidStyle> liquid_masters;
+    std::vector<Poster> posters;
+
+    /// Glyph name to position in `glyphs`; a cache, never the authority (see
+    /// `find_glyph_index`).
+    std::unordered_map<std::string, std::size_t, GlyphNameHash, std::equal_to<>> glyph_index;
+
+    bool operator==(const Font& other) const;
+};
+
+/// Two whole documents compared side by side.
+struct CrossSource {
+    Font a;
+    Font b;
+
+    bool operator==(const CrossSource&) const = default;
+};
+
+Info default_info();
+Master default_master();
+
+/// The new, empty document: format "vellumar/1", default info, one default master.
+Font default_font();
+
+/// A glyph made by the system itself: exported, with the code point if given.
+Glyph new_glyph(std::string name, std::optional<std::uint32_t> codepoint);
+
+/// Rebuilds `glyph_index` from `glyphs`; a later glyph of the same name wins.
+void rebuild_glyph_index(Font& font);
+
+/// Position of the glyph of that exact name: through the index while it is
+/// fresh, else the first match of a linear scan; none when no glyph bears it.
+std::optional<std::size_t> find_glyph_index(const Font& font, std::string_view name);
+
+const Glyph* find_glyph(const Font& font, std::string_view name);
+
+/// The first master with that id (linear search), or null.
+const Master* find_master(const Font& font, std::string_view id);
+
+}  // namespace core
