@@ -88,7 +88,7 @@ std::string glyph_name_for_codepoint(std::uint32_t c) {
     if (d.size() > 1 && all_named_marks(d)) {
         std::string base = glyph_name_for_codepoint(d[0]);
         if (!(base.size() > 2 && base.starts_with("uni"))) {
-            if (base == "idotless" || base == "jdotless") base.erase(1);  // the dot comes back
+            if (base == "idotless" || base == "jdotless") base.erase(1);  // named after the letter
             for (std::size_t i = 1; i < d.size(); ++i) base += *combining_mark_name(d[i]);
             return base;
         }
