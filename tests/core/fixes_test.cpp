@@ -12,7 +12,7 @@ TEST(LigatureHasI, PiecesBetweenUnderscores) {
     };
     const Case cases[] = {
         {"i", true},         {"f_i", true},  {"i.sc", true},  {"f_i.alt", true}, {"i_j", true},
-        {"f__i", true},      {"idotless", false}, {"i.", true}, {"f_l", false}, {"i.", false},
+        {"f__i", true},      {"idotless", false}, {"ij", false}, {"f_l", false}, {"i.", true},
         {"f_idotless", false}, {"", false}, {"_", false},    {"I", false},      {"f_i_", true},
     };
     for (const auto& c : cases) EXPECT_EQ(ligature_has_i(c.name), c.has_i) << c.name;
