@@ -30,11 +30,11 @@ bool float_attribute(const pugi::xml_node& node, const char* name, std::optional
     return out.has_value();
 }
 
-Result<DesignspaceLocation> read_location(const pugi::xml_node& owner) {
-    DesignspaceLocation location;
+Result<DocumentLocation> read_location(const pugi::xml_node& owner) {
+    DocumentLocation location;
     const pugi::xml_node loc = owner.child("location");
     for (pugi::xml_node d = loc.child("dimension"); d; d = d.next_sibling("dimension")) {
-        DesignspaceDimension dim;
+        DocumentDimension dim;
         const pugi::xml_attribute name = d.attribute("name");
         if (!name) return fault("dimension without a name", d);
         dim.name = name.value();
@@ -46,8 +46,8 @@ Result<DesignspaceLocation> read_location(const pugi::xml_node& owner) {
     return location;
 }
 
-Result<DesignspaceAxis> read_axis(const pugi::xml_node& node) {
-    DesignspaceAxis axis;
+Result<DocumentAxis> read_axis(const pugi::xml_node& node) {
+    DocumentAxis axis;
     const pugi::xml_attribute tag = node.attribute("tag");
     const pugi::xml_attribute name = node.attribute("name");
     if (!tag || !name) return fault("axis without a tag or a name", node);
@@ -79,10 +79,10 @@ Result<DesignspaceAxis> read_axis(const pugi::xml_node& node) {
     return axis;
 }
 
-Result<std::vector<DesignspaceCondition>> read_conditions(const pugi::xml_node& parent) {
-    std::vector<DesignspaceCondition> set;
+Result<std::vector<DocumentCondition>> read_conditions(const pugi::xml_node& parent) {
+    std::vector<DocumentCondition> set;
     for (pugi::xml_node c = parent.child("condition"); c; c = c.next_sibling("condition")) {
-        DesignspaceCondition cond;
+        DocumentCondition cond;
         const pugi::xml_attribute name = c.attribute("name");
         if (!name) return fault("condition without an axis name", c);
         cond.name = name.value();
@@ -93,8 +93,8 @@ Result<std::vector<DesignspaceCondition>> read_conditions(const pugi::xml_node& 
     return set;
 }
 
-Result<DesignspaceRule> read_rule(const pugi::xml_node& node) {
-    DesignspaceRule rule;
+Result<DocumentRule> read_rule(const pugi::xml_node& node) {
+    DocumentRule rule;
     rule.name = node.attribute("name").value();
     // Early documents put the conditions straight into the rule; they make its first set.
     auto stray = read_conditions(node);
@@ -138,7 +138,7 @@ Result<DesignspaceDocument> parse_designspace_in_place(std::string& text) {
         ds.rules.push_back(std::move(*rule));
     }
     for (pugi::xml_node s = root.child("sources").child("source"); s; s = s.next_sibling("source")) {
-        DesignspaceSource source;
+        DocumentSource source;
         const pugi::xml_attribute filename = s.attribute("filename");
         if (!filename) return fault("source without a filename", s);
         source.filename = filename.value();
@@ -152,7 +152,7 @@ Result<DesignspaceDocument> parse_designspace_in_place(std::string& text) {
         ds.sources.push_back(std::move(source));
     }
     for (pugi::xml_node i = root.child("instances").child("instance"); i; i = i.next_sibling("instance")) {
-        DesignspaceInstance instance;
+        DocumentInstance instance;
         instance.name = text_attribute(i, "name");
         instance.familyname = text_attribute(i, "familyname");
         instance.stylename = text_attribute(i, "stylename");

@@ -12,7 +12,7 @@
 namespace core {
 
 /// Numbers are single precision, as designspace tools hold them.
-struct DesignspaceAxis {
+struct DocumentAxis {
     std::string tag;
     std::string name;
     std::optional<float> minimum;
@@ -22,64 +22,64 @@ struct DesignspaceAxis {
     std::vector<std::pair<float, float>> map;  ///< (input, output) in document order
     bool hidden = false;
 
-    bool operator==(const DesignspaceAxis&) const = default;
+    bool operator==(const DocumentAxis&) const = default;
 };
 
-struct DesignspaceDimension {
+struct DocumentDimension {
     std::string name;
     std::optional<float> uservalue;
     std::optional<float> xvalue;
     std::optional<float> yvalue;
 
-    bool operator==(const DesignspaceDimension&) const = default;
+    bool operator==(const DocumentDimension&) const = default;
 };
 
-using DesignspaceLocation = std::vector<DesignspaceDimension>;
+using DocumentLocation = std::vector<DocumentDimension>;
 
-struct DesignspaceSource {
+struct DocumentSource {
     std::string filename;
     std::optional<std::string> name;
     std::optional<std::string> familyname;
     std::optional<std::string> stylename;
     std::optional<std::string> layer;
-    DesignspaceLocation location;
+    DocumentLocation location;
 
-    bool operator==(const DesignspaceSource&) const = default;
+    bool operator==(const DocumentSource&) const = default;
 };
 
-struct DesignspaceInstance {
+struct DocumentInstance {
     std::optional<std::string> name;
     std::optional<std::string> familyname;
     std::optional<std::string> stylename;
     std::optional<std::string> filename;
     std::optional<std::string> postscriptfontname;
-    DesignspaceLocation location;
+    DocumentLocation location;
 
-    bool operator==(const DesignspaceInstance&) const = default;
+    bool operator==(const DocumentInstance&) const = default;
 };
 
-struct DesignspaceCondition {
+struct DocumentCondition {
     std::string name;
     std::optional<float> minimum;
     std::optional<float> maximum;
 
-    bool operator==(const DesignspaceCondition&) const = default;
+    bool operator==(const DocumentCondition&) const = default;
 };
 
-struct DesignspaceRule {
+struct DocumentRule {
     std::string name;
-    std::vector<std::vector<DesignspaceCondition>> conditionsets;
+    std::vector<std::vector<DocumentCondition>> conditionsets;
     std::vector<std::pair<std::string, std::string>> subs;  ///< (name, with)
 
-    bool operator==(const DesignspaceRule&) const = default;
+    bool operator==(const DocumentRule&) const = default;
 };
 
 struct DesignspaceDocument {
     std::string format;
-    std::vector<DesignspaceAxis> axes;
-    std::vector<DesignspaceRule> rules;
-    std::vector<DesignspaceSource> sources;
-    std::vector<DesignspaceInstance> instances;
+    std::vector<DocumentAxis> axes;
+    std::vector<DocumentRule> rules;
+    std::vector<DocumentSource> sources;
+    std::vector<DocumentInstance> instances;
 
     bool operator==(const DesignspaceDocument&) const = default;
 };

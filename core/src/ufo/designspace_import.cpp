@@ -17,7 +17,7 @@ namespace {
 /// A design value taken back to user space through the axis map, in single
 /// precision as the document's numbers are. Pairs holding NaN cannot be
 /// ordered and are left out.
-float design_to_user(const DesignspaceAxis& axis, float d) {
+float design_to_user(const DocumentAxis& axis, float d) {
     std::vector<std::pair<float, float>> pairs;
     for (const auto& p : axis.map)
         if (!std::isnan(p.first) && !std::isnan(p.second)) pairs.push_back(p);
@@ -36,7 +36,7 @@ float design_to_user(const DesignspaceAxis& axis, float d) {
 
 /// A discrete axis has values but no bounds; its bounds are its extreme
 /// values, so that the masters placed on them lie inside the axis.
-Axis model_axis(const DesignspaceAxis& a) {
+Axis model_axis(const DocumentAxis& a) {
     Axis axis;
     axis.tag = a.tag;
     axis.name = a.name;
@@ -56,9 +56,9 @@ std::string master_id(std::size_t position) {
 
 /// The rule of a document rule, from the first condition of its first set;
 /// none when there is no such condition or it names no axis.
-std::optional<Rule> model_rule(const DesignspaceRule& r, const DesignspaceDocument& ds, const Font& font) {
+std::optional<Rule> model_rule(const DocumentRule& r, const DesignspaceDocument& ds, const Font& font) {
     if (r.conditionsets.empty() || r.conditionsets.front().empty()) return std::nullopt;
-    const DesignspaceCondition& c = r.conditionsets.front().front();
+    const DocumentCondition& c = r.conditionsets.front().front();
     for (std::size_t i = 0; i < ds.axes.size(); ++i) {
         if (ds.axes[i].name != c.name) continue;
         Rule rule;
@@ -74,11 +74,11 @@ std::optional<Rule> model_rule(const DesignspaceRule& r, const DesignspaceDocume
 
 }  // namespace
 
-Location source_location(const std::vector<DesignspaceAxis>& axes, const DesignspaceLocation& location) {
+Location source_location(const std::vector<DocumentAxis>& axes, const DocumentLocation& location) {
     Location out;
-    for (const DesignspaceAxis& axis : axes) {
+    for (const DocumentAxis& axis : axes) {
         auto dim = std::find_if(location.begin(), location.end(),
-                                [&](const DesignspaceDimension& d) { return d.name == axis.name; });
+                                [&](const DocumentDimension& d) { return d.name == axis.name; });
         if (dim == location.end()) continue;
         if (dim->uservalue) out[axis.tag] = *dim->uservalue;
         else if (dim->xvalue) out[axis.tag] = axis.map.size() >= 2 ? design_to_user(axis, *dim->xvalue) : *dim->xvalue;
@@ -94,21 +94,21 @@ Result<Font> load_designspace(const fs::path& path) {
 
     Font font = default_font();
     font.masters.clear();
-    for (const DesignspaceAxis& a : ds.axes) font.axes.push_back(model_axis(a));
+    for (const DocumentAxis& a : ds.axes) font.axes.push_back(model_axis(a));
 
     // Parsed UFOs are kept only for the files that a layer source reads again.
     std::set<std::string, std::less<>> wanted_again;
-    for (const DesignspaceSource& s : ds.sources)
+    for (const DocumentSource& s : ds.sources)
         if (s.layer) wanted_again.insert(s.filename);
     std::map<std::string, UfoSource, std::less<>> cache;
-    const auto read_source = [&](const DesignspaceSource& s) -> Result<UfoSource> {
+    const auto read_source = [&](const DocumentSource& s) -> Result<UfoSource> {
         auto ufo = read_ufo(base / s.filename);
         if (!ufo) return fail(s.filename + " : " + ufo.error());
         return ufo;
     };
 
     for (std::size_t i = 0; i < ds.sources.size(); ++i) {
-        const DesignspaceSource& s = ds.sources[i];
+        const DocumentSource& s = ds.sources[i];
         if (s.layer) continue;
         auto ufo = read_source(s);
         if (!ufo) return ufo.failure();
@@ -122,7 +122,7 @@ Result<Font> load_designspace(const fs::path& path) {
     }
     if (font.masters.empty()) return fail("designspace sans source");
 
-    for (const DesignspaceSource& s : ds.sources) {
+    for (const DocumentSource& s : ds.sources) {
         if (!s.layer) continue;
         auto cached = cache.find(s.filename);
         if (cached == cache.end()) {
@@ -139,9 +139,9 @@ Result<Font> load_designspace(const fs::path& path) {
         }
     }
 
-    for (const DesignspaceRule& r : ds.rules)
+    for (const DocumentRule& r : ds.rules)
         if (auto rule = model_rule(r, ds, font)) font.rules.push_back(std::move(*rule));
-    for (const DesignspaceInstance& in : ds.instances)
+    for (const DocumentInstance& in : ds.instances)
         font.instances.push_back({in.stylename ? *in.stylename : in.name ? *in.name : std::string(),
                                   source_location(ds.axes, in.location)});
     add_missing_layers(font);

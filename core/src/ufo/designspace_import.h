@@ -21,6 +21,6 @@ Result<Font> load_designspace(const std::filesystem::path& path);
 /// A source's or instance's location in user coordinates, keyed by axis tag:
 /// the user value, else the design value mapped back through the axis map.
 /// Dimensions that name no axis are ignored.
-Location source_location(const std::vector<DesignspaceAxis>& axes, const DesignspaceLocation& location);
+Location source_location(const std::vector<DocumentAxis>& axes, const DocumentLocation& location);
 
 }  // namespace core
