@@ -114,7 +114,7 @@ def row(path):
                 loc = {axes[i]: c for i, c in enumerate(coords) if i < len(axes) and axes[i] in live}
                 if loc:
                     by_key[braced(loc)] = layer
-        for key, layer in by_key.items():
+        for key, layer in sorted(by_key.items()):
             if key.startswith("{"):
                 brace += 1
                 brace_keys.append(g.name + ":" + key)
@@ -144,7 +144,7 @@ def row(path):
         f'"{path}"', str(upem), f'"{family}"', f'"{",".join(live)}"', f'"{"; ".join(master_rows)}"',
         str(len(font.glyphs)), f'"{font.glyphs[0].name}"', f'"{font.glyphs[-1].name}"',
         str(unicodes), str(unicode_sum), str(unexported), str(layers), str(brace), str(contours), str(nodes),
-        str(components), str(anchors), num(width_sum), num(coord_sum), str(len(groups)),
+        str(components), str(anchors), repr(width_sum), repr(coord_sum), str(len(groups)),
         str(sum(len(v) for v in groups.values())), f'"{" ".join(brace_keys)}"', f'"{" ".join(snippets)}"',
         f'"{"; ".join(instances)}"',
     ]

@@ -84,8 +84,9 @@ void convert_info(const GlyphsDocument& doc, const std::filesystem::path& path, 
 }
 
 std::string master_model_id(std::size_t k) {
-    std::string digits = std::to_string(k);
-    return "m" + std::string(digits.size() < 2 ? 2 - digits.size() : 0, '0') + digits;
+    std::string id = k < 10 ? "m0" : "m";
+    id += std::to_string(k);
+    return id;
 }
 
 // Axis tags paired with values, up to the shorter list.
@@ -262,8 +263,12 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
             if (loc.empty()) continue;
             glyph.layers.insert_or_assign(join_map_entries(loc), convert_glyphs_layer(gl));
         }
-        for (const Master& m : font.masters)
-            if (!glyph.layers.contains(m.id)) glyph.layers.emplace(m.id, Layer{.width = empty_width});
+        for (const Master& m : font.masters) {
+            if (glyph.layers.contains(m.id)) continue;
+            Layer empty;
+            empty.width = empty_width;
+            glyph.layers.emplace(m.id, std::move(empty));
+        }
         if (gg.right_group) font.groups["public.kern1." + *gg.right_group].push_back(name);
         if (gg.left_group) font.groups["public.kern2." + *gg.left_group].push_back(name);
         font.glyphs.push_back(std::move(glyph));
