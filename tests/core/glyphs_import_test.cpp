@@ -286,3 +286,333 @@ TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
         EXPECT_EQ(snippet_headers(*doc), c.snippets);
     }
 }
+
+namespace {
+
+// A folder of its own for each test, emptied first.
+fs::path scratch_folder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(::testing::TempDir()) / (std::string("vellumar-glyphs-") + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path write_file(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+Font import_ok(const fs::path& path) {
+    auto font = import_glyphs_project(path);
+    EXPECT_TRUE(font.ok()) << path << ": " << (font.ok() ? "" : font.error());
+    return font.ok() ? std::move(*font) : Font{};
+}
+
+std::string kinds(const Contour& c) {
+    std::string s;
+    for (const Node& n : c.nodes) {
+        s += "MLCO"[static_cast<int>(n.kind)];
+        if (n.smooth) s += 's';
+    }
+    return s;
+}
+
+// Three Glyphs 3 masters on two axes, the second master being the origin of the
+// variable font; "metrics" lists the metrics in an order of its own.
+constexpr std::string_view kThreeMasters = R"({
+.formatVersion = 3;
+axes = ({name = Weight; tag = wght;}, {name = Width; tag = wdth;});
+customParameters = ({name = "Variable Font Origin"; value = B;});
+familyName = Three;
+fontMaster = (
+{id = A; name = Light; axesValues = (100, 100);
+ metricValues = ({pos = -250;}, {pos = 720;}, {over = 10;}, {pos = 520;});},
+{id = B; name = Regular; axesValues = (400, 100); metricValues = ({pos = -260;}, {pos = 730;});},
+{id = C; name = Bold; axesValues = (900);}
+);
+glyphs = (
+{glyphname = a; kernRight = o; kernLeft = n; unicode = (97,65);
+ layers = (
+  {layerId = A; width = 500; shapes = (
+    {closed = 1; nodes = ((1,2,o), (3,4,o), (5,6,c), (7,8,l));},
+    {closed = 0; nodes = ((0,0,l), (10,0,ls));},
+    {closed = 1; nodes = ((0,0,l), (5,9,q), (10,0,qs));},
+    {closed = 1; nodes = ((0,0,cs), (1,1,o), (2,2,o));},
+    {ref = b; pos = (10,20); scale = (2,3);},
+    {ref = c; angle = 90;}
+  ); anchors = ({name = top; pos = (250,700);}, {name = origin;});},
+  {layerId = B; width = 510;},
+  {layerId = X; associatedMasterId = A; attr = {coordinates = (250, 100);}; width = 505;},
+  {layerId = Y; associatedMasterId = A; name = "Light backup"; width = 1;},
+  {layerId = Z; associatedMasterId = B; attr = {axisRules = ({min = 600;});}; width = 2;},
+  {layerId = W; associatedMasterId = B; attr = {coordinates = (100, 100);}; width = 3;},
+  {layerId = UNKNOWN; width = 4;}
+ );},
+{glyphname = b; export = 0; kernLeft = n; unicode = 98; layers = ({layerId = C; width = 300;});}
+);
+instances = (
+{name = Book; axesValues = (300, 100);},
+{name = Hidden; exports = 0; axesValues = (500, 100);},
+{name = Inactive; active = 0; axesValues = (500, 100);},
+{name = VF; type = variable;}
+);
+kerningLTR = {
+A = {"@MMK_L_o" = {"@MMK_R_n" = -10; "@MMK_L_n" = -5; b = 7;}; a = {b = 3;};};
+NOPE = {a = {b = 1;};};
+};
+metrics = ({type = descender;}, {type = ascender;}, {type = baseline;}, {type = "x-height";});
+unitsPerEm = 2000;
+versionMajor = 3;
+versionMinor = 7;
+}
+)";
+
+}  // namespace
+
+TEST(GlyphsImport, MastersAxesInstancesAndKerning) {
+    const Font f = import_ok(write_file(scratch_folder() / "three.glyphs", kThreeMasters));
+    ASSERT_EQ(f.masters.size(), 3u);
+    // The origin comes first and keeps its id; the width axis, flat, is gone.
+    EXPECT_EQ(f.masters[0].id, "m02");
+    EXPECT_EQ(f.masters[1].id, "m01");
+    EXPECT_EQ(f.masters[2].id, "m03");
+    ASSERT_EQ(f.axes.size(), 1u);
+    EXPECT_EQ(f.axes[0], (Axis{"wght", "Weight", 100, 400, 900, {}}));
+    EXPECT_EQ(f.masters[1].location, (Location{{"wght", 100}}));
+    EXPECT_EQ(f.masters[2].location, (Location{{"wght", 900}}));
+    // Metrics joined by position; what a master lacks comes from the em (2000 units).
+    const Master& light = f.masters[1];
+    EXPECT_EQ(light.name, "Light");
+    EXPECT_EQ(light.descender, -250);
+    EXPECT_EQ(light.ascender, 720);
+    EXPECT_EQ(light.x_height, 520);
+    EXPECT_EQ(light.cap_height, 1400);
+    const Master& bold = f.masters[2];
+    EXPECT_EQ(bold.ascender, 1600);
+    EXPECT_EQ(bold.descender, -400);
+    EXPECT_EQ(bold.x_height, 1000);
+    // Group sides renamed one by one, whichever side they stand on.
+    const Kerning expected{{"public.kern1.o", {{"public.kern2.n", -10}, {"public.kern1.n", -5}, {"b", 7}}},
+                           {"a", {{"b", 3}}}};
+    EXPECT_EQ(light.kerning, expected);
+    EXPECT_TRUE(f.masters[0].kerning.empty());
+
+    ASSERT_EQ(f.instances.size(), 1u);
+    EXPECT_EQ(f.instances[0].name, "Book");
+    EXPECT_EQ(f.instances[0].location, (Location{{"wght", 300}}));
+    EXPECT_EQ(f.info.version_major, 3);
+    EXPECT_EQ(f.info.version_minor, 7);
+    EXPECT_EQ(f.info.upm, 2000);
+}
+
+TEST(GlyphsImport, LayersPathsAndComponents) {
+    const Font f = import_ok(write_file(scratch_folder() / "three.glyphs", kThreeMasters));
+    ASSERT_EQ(f.glyphs.size(), 2u);
+    const Glyph& a = f.glyphs[0];
+    EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{65, 97}));
+    EXPECT_TRUE(a.exported);
+    EXPECT_FALSE(f.glyphs[1].exported);
+    // Master layers under model ids, intermediate layers under their locations
+    // cut down to the axes kept (the width axis is flat); the backup, the
+    // alternate and the layer of no master are gone.
+    std::vector<std::string> keys;
+    for (const auto& [k, l] : a.layers) keys.push_back(k);
+    EXPECT_EQ(join(keys, " "), "m01 m02 m03 {wght=100} {wght=250}");
+    EXPECT_EQ(a.layers.at("{wght=250}").width, 505);
+    EXPECT_EQ(a.layers.at("{wght=100}").width, 3);
+    EXPECT_EQ(a.layers.at("m03").width, 1200);  // 0.6 em for a master with no drawing
+    EXPECT_TRUE(a.layers.at("m03").contours.empty());
+
+    const Layer& l = a.layers.at("m01");
+    EXPECT_EQ(l.width, 500);
+    ASSERT_EQ(l.contours.size(), 3u);  // the quadratic path is left out
+    EXPECT_EQ(kinds(l.contours[0]), "CLOO");
+    EXPECT_EQ(l.contours[0].nodes[0].x, 5);
+    EXPECT_TRUE(l.contours[0].closed);
+    EXPECT_EQ(kinds(l.contours[1]), "MLs");
+    EXPECT_FALSE(l.contours[1].closed);
+    EXPECT_EQ(kinds(l.contours[2]), "CsOO");
+    ASSERT_EQ(l.components.size(), 2u);
+    EXPECT_EQ(l.components[0].base, "b");
+    EXPECT_EQ(l.components[0].xform, (Xform{2, 0, 0, 3, 10, 20}));
+    const Xform& turned = l.components[1].xform;  // a quarter turn counter-clockwise
+    EXPECT_NEAR(turned[0], 0, 1e-12);
+    EXPECT_EQ(turned[1], 1);
+    EXPECT_EQ(turned[2], -1);
+    EXPECT_NEAR(turned[3], 0, 1e-12);
+    EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"top", 250, 700}, {"origin", 0, 0}}));
+
+    EXPECT_EQ(f.groups, (std::map<std::string, std::vector<std::string>>{
+                            {"public.kern1.o", {"a"}}, {"public.kern2.n", {"a", "b"}}}));
+}
+
+TEST(GlyphsImport, Glyphs2Conventions) {
+    // No "Axes" parameter: Weight, Width and Custom from weightValue, widthValue
+    // and customValue (100, 100 and 0 when absent); names made of the style words.
+    constexpr std::string_view source = R"({
+familyName = Old;
+fontMaster = (
+{id = L; weight = Light; weightValue = 50; xHeight = 450; italicAngle = 12;},
+{id = R;},
+{id = B; weight = Bold; width = Condensed; custom = Soft; customValue = 5;}
+);
+glyphs = (
+{glyphname = A; unicode = "0041,00C1"; leftKerningGroup = A; rightKerningGroup = AA; layers = (
+ {layerId = L; width = 600; paths = ({closed = 1; nodes = ("1 2 OFFCURVE", "3 4 OFFCURVE", "5 6 CURVE SMOOTH", "7 8 LINE {name = x;}");});
+  components = ({name = B; transform = "{1, 0, 0, 1, 10, 20}";});
+  anchors = ({name = top; position = "{300, 700}";});},
+ {layerId = X; associatedMasterId = L; name = "Mid {75}"; width = 610;},
+ {layerId = Y; associatedMasterId = L; name = "Alt [120]"; width = 620;},
+ {layerId = Z; associatedMasterId = L; name = "{75} [120]"; width = 630;}
+);},
+{glyphname = f; unicode = 0066; layers = ();}
+);
+unitsPerEm = 1000;
+})";
+    const Font f = import_ok(write_file(scratch_folder() / "old.glyphs", source));
+    std::vector<std::string> names, tags;
+    for (const Master& m : f.masters) names.push_back(m.id + "=" + m.name);
+    for (const Axis& a : f.axes) tags.push_back(a.tag + " " + num(a.min) + "-" + num(a.default_) + "-" + num(a.max));
+    // "Regular" names the master every name shares nothing with, so it leads.
+    EXPECT_EQ(join(names, " "), "m02=Regular m01=Light Italic m03=Condensed Bold Soft");
+    EXPECT_EQ(join(tags, " "), "wght 50-100-100 XXXX 0-0-5");
+    EXPECT_EQ(f.masters[1].x_height, 450);
+    EXPECT_EQ(f.masters[1].italic_angle, 12);
+    EXPECT_EQ(f.masters[1].ascender, 800);
+    const Glyph& a = f.glyphs[0];
+    EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{0x41, 0xC1}));
+    EXPECT_EQ(f.glyphs[1].unicodes, (std::vector<std::uint32_t>{0x66}));
+    std::vector<std::string> keys;
+    for (const auto& [k, l] : a.layers) keys.push_back(k);
+    EXPECT_EQ(join(keys, " "), "m01 m02 m03 {wght=75}");
+    const Layer& l = a.layers.at("m01");
+    ASSERT_EQ(l.contours.size(), 1u);
+    EXPECT_EQ(kinds(l.contours[0]), "CsLOO");
+    EXPECT_EQ(l.components, (std::vector<Component>{{"B", {1, 0, 0, 1, 10, 20}}}));
+    EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"top", 300, 700}}));
+    EXPECT_EQ(f.groups.at("public.kern1.AA"), std::vector<std::string>{"A"});
+    EXPECT_EQ(f.groups.at("public.kern2.A"), std::vector<std::string>{"A"});
+}
+
+TEST(GlyphsImport, NamingAndVersion) {
+    struct Case {
+        const char* file;
+        const char* top;  // top-level entries beside one master and the em
+        const char* family;
+        const char* vendor;
+        const char* designer;
+        std::uint16_t major;
+        std::uint16_t minor;
+    };
+    const Case cases[] = {
+        {"Sample Sans.glyphs", "", "Sample Sans", "NONE", "", 1, 0},
+        {"Sample.glyphspackage", "", "Sample", "NONE", "", 1, 0},
+        {".hidden", "", ".hidden", "NONE", "", 1, 0},
+        {"v.glyphs", R"(familyName = ""; versionMajor = -1; versionMinor = 65537;)", "", "NONE", "", 0, 1},
+        {"v.glyphs", R"(.formatVersion = 3; familyName = Fam; properties = (
+            {key = familyNames; values = ({language = ESP; value = Familia;});},
+            {key = designers; values = ({language = ARA; value = "x";}, {language = dflt; value = D;});},
+            {key = vendorID; value = "  ABCDE  ";});)",
+         "Fam", "ABCD", "x", 1, 0},
+        {"v.glyphs", R"(.formatVersion = 3; properties = ({key = vendorID; value = "   ";});)", "v", "NONE", "", 1, 0},
+        {"v.glyphs", R"(designer = Old; customParameters = ({name = vendorID; value = "\U00c9T\U00c9SA";});)", "v",
+         "\xC3\x89T\xC3\x89S", "Old", 1, 0},
+    };
+    const fs::path dir = scratch_folder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        const std::string text = std::string("{") + c.top + "\nfontMaster = ({id = M;});\nunitsPerEm = 1000;\n}";
+        fs::path path = dir / c.file;
+        fs::remove_all(path);
+        if (path.extension() == ".glyphspackage") write_file(path / "fontinfo.plist", text);
+        else write_file(path, text);
+        const Font f = import_ok(path);
+        EXPECT_EQ(f.info.family, c.family);
+        EXPECT_EQ(f.info.vendor_id, c.vendor);
+        EXPECT_EQ(f.info.designer, c.designer);
+        EXPECT_EQ(f.info.version_major, c.major);
+        EXPECT_EQ(f.info.version_minor, c.minor);
+    }
+}
+
+TEST(GlyphsImport, OneMasterHasNoAxes) {
+    constexpr std::string_view source = R"({
+.formatVersion = 3;
+axes = ({name = Weight; tag = wght;});
+fontMaster = ({id = M; name = Solo; axesValues = (400);});
+glyphs = ({glyphname = a; layers = ({layerId = M; width = 500;},
+  {layerId = I; associatedMasterId = M; attr = {coordinates = (500);}; width = 1;});});
+instances = ({name = Solo; axesValues = (400);});
+unitsPerEm = 1000;
+})";
+    const Font f = import_ok(write_file(scratch_folder() / "solo.glyphs", source));
+    ASSERT_EQ(f.masters.size(), 1u);
+    EXPECT_EQ(f.masters[0].id, "m01");
+    EXPECT_TRUE(f.masters[0].location.empty());
+    EXPECT_TRUE(f.axes.empty());
+    ASSERT_EQ(f.instances.size(), 1u);
+    EXPECT_TRUE(f.instances[0].location.empty());
+    EXPECT_EQ(f.glyphs[0].layers.size(), 1u);
+}
+
+TEST(GlyphsImport, FeatureSnippetsInOrder) {
+    constexpr std::string_view source = R"({
+.formatVersion = 3;
+classes = ({code = "a b"; name = lc;}, {code = "x"; name = off; disabled = 1;});
+featurePrefixes = ({code = "languagesystem DFLT dflt;"; name = Langs;});
+features = ({code = "sub a by b;"; tag = liga;}, {code = "sub b by c;"; disabled = 1; tag = calt;});
+fontMaster = ({id = M;});
+unitsPerEm = 1000;
+})";
+    const Font f = import_ok(write_file(scratch_folder() / "fea.glyphs", source));
+    EXPECT_EQ(f.features,
+              "@lc = [ a b\n];\n# Prefix: Langs\nlanguagesystem DFLT dflt;\nfeature liga {\nsub a by b;\n} liga;");
+}
+
+TEST(GlyphsImport, KernGroupNames) {
+    struct Case {
+        const char* side;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"@MMK_L_A", "public.kern1.A"}, {"@MMK_R_A", "public.kern2.A"}, {"@MMK_L_", "public.kern1."},
+        {"@MMK_L", "@MMK_L"},           {"@MMK_X_A", "@MMK_X_A"},       {"A", "A"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kern_group_name(c.side), c.name) << c.side;
+}
+
+TEST(GlyphsImport, PackageGlyphsFollowOrderPlist) {
+    const fs::path pkg = scratch_folder() / "Order.glyphspackage";
+    write_file(pkg / "fontinfo.plist", "{fontMaster = ({id = M;}); unitsPerEm = 1000;}");
+    write_file(pkg / "order.plist", "(b, ghost, a, b)");
+    for (const char* name : {"a", "b", "c", "A_"}) {
+        const std::string glyph = name == std::string("A_") ? "A" : name;
+        write_file(pkg / "glyphs" / (std::string(name) + ".glyph"), "{glyphname = " + glyph + "; layers = ();}");
+    }
+    write_file(pkg / "glyphs" / "notes.txt", "not a glyph");
+    const Font f = import_ok(pkg);
+    std::vector<std::string> names;
+    for (const Glyph& g : f.glyphs) names.push_back(g.name);
+    // Listed glyphs first, each once; the unlisted ones after them by file name.
+    EXPECT_EQ(join(names, " "), "b a A c");
+}
+
+TEST(GlyphsImport, SerialisationsOfOneFontAgree) {
+    const char* groups[][4] = {
+        {"glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphs", "glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphspackage",
+         "glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphs", "glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphspackage"},
+        {"glyphs-unit-test/GlyphsUnitTestSans3.glyphs", "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage", nullptr,
+         nullptr},
+    };
+    for (const auto& group : groups) {
+        const Font first = import_ok(kCorpus / group[0]);
+        EXPECT_FALSE(first.glyphs.empty());
+        for (const char* other : group) {
+            if (!other) continue;
+            EXPECT_TRUE(import_ok(kCorpus / other) == first) << other << " differs from " << group[0];
+        }
+    }
+}
