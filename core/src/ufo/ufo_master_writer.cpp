@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include "geometry/path_ops.h"
+#include "model/designspace_sources.h"
 #include "model/names.h"
 #include "model/outline.h"
 
@@ -159,10 +160,10 @@ OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_com
     out.note = glyph.note;
     out.contours = contours_to_ufo(layer.contours, for_compile);
     for (const Component& c : layer.components)
-        if (valid_ufo_name(c.base)) out.components.push_back({c.base, c.xform});
+        if (valid_glyph_name(c.base)) out.components.push_back({c.base, c.xform});
     for (const Anchor& a : layer.anchors) {
         OutAnchor anchor{std::nullopt, a.x, a.y};
-        if (valid_ufo_name(a.name)) anchor.name = a.name;
+        if (valid_glyph_name(a.name)) anchor.name = a.name;
         out.anchors.push_back(std::move(anchor));
     }
     add_metric_key(out.lib, layer.lsb_key, "com.moorbright.vellumar.lsbKey",
@@ -261,7 +262,7 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
     std::vector<std::string> order, skipped;
     std::vector<OutGlyph> background;
     for (const Glyph& glyph : font.glyphs) {
-        if (!valid_ufo_name(glyph.name)) continue;
+        if (!valid_glyph_name(glyph.name)) continue;
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
         const Layer& layer = it->second;
@@ -284,16 +285,16 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
         for (OutGlyph& g : background) insert_ufo_glyph(ufo, "public.background", std::move(g));
 
     for (const auto& [name, members] : font.groups) {
-        if (!valid_ufo_name(name)) continue;
+        if (!valid_glyph_name(name)) continue;
         std::vector<std::string> kept;
         for (const std::string& m : members)
-            if (valid_ufo_name(m) && find_glyph_index(font, m)) kept.push_back(m);
+            if (valid_glyph_name(m) && find_glyph_index(font, m)) kept.push_back(m);
         if (!kept.empty()) ufo.groups.emplace(name, std::move(kept));
     }
     for (const auto& [first, seconds] : master.kerning) {
-        if (!valid_ufo_name(first) || !kerning_side_resolves(font, first)) continue;
+        if (!valid_glyph_name(first) || !kerning_side_resolves(font, first)) continue;
         for (const auto& [second, value] : seconds)
-            if (valid_ufo_name(second) && kerning_side_resolves(font, second)) ufo.kerning[first][second] = value;
+            if (valid_glyph_name(second) && kerning_side_resolves(font, second)) ufo.kerning[first][second] = value;
     }
     ufo.features = font.features;
     return ufo;

@@ -9,25 +9,14 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "model/designspace_sources.h"
+
 namespace core {
 
 namespace fs = std::filesystem;
 
-bool valid_ufo_name(std::string_view name) {
-    if (name.empty()) return false;
-    const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
-    const auto length = static_cast<std::int32_t>(name.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c >= 0 && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) return false;
-    }
-    return true;
-}
-
 bool add_ufo_layer(OutUfo& ufo, std::string name) {
-    if (!valid_ufo_name(name)) return false;
+    if (!valid_glyph_name(name)) return false;
     for (const OutLayer& layer : ufo.layers)
         if (layer.name == name) return false;
     ufo.layers.push_back(OutLayer{std::move(name), {}});
