@@ -101,7 +101,9 @@ Result<fs::path> make_build_folder() {
     static std::atomic<std::uint32_t> counter{0};
     const std::uint32_t n = counter.fetch_add(1);
     std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
+    // Absolute, since the compiler runs inside the folder and gets paths into it.
+    fs::path base = fs::temp_directory_path(ec);
+    if (!ec) base = fs::absolute(base, ec);
     if (ec) return fail("dossier temporaire introuvable : " + ec.message());
     std::string pattern =
         (base / ("vellumar-build-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
