@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <unicode/utf8.h>
-
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
 #include "model/names.h"
@@ -240,18 +238,11 @@ std::string ufo_file_stem(std::string_view family, std::string_view style) {
 
 std::string sanitize_file_stem(std::string_view name) {
     std::string out;
-    const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
-    const auto length = static_cast<std::int32_t>(name.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        const std::string slug =
-            c < 0 ? std::string() : ascii_slug(name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    for_each_character(name, [&out](std::int32_t c, std::string_view bytes) {
+        const std::string slug = c < 0 ? std::string() : ascii_slug(bytes);
         if (!slug.empty()) out += slug;
         else out += c == '-' ? '-' : '_';
-    }
+    });
     return out.empty() ? "Fonte" : out;
 }
 
