@@ -1,6 +1,7 @@
 #include "ufo/ufo_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -94,16 +95,20 @@ XmlPlist plist_integer(std::int64_t n) {
     return v;
 }
 
+/// Parses the property list `name` just read into `buffer` (or failed to read).
+Result<XmlPlist> parse_plist_file(const char* name, const Result<void>& read, std::string& buffer) {
+    if (!read) return fail(std::string("failed to parse ") + name + " file: " + read.error());
+    auto parsed = parse_xml_plist_in_place(buffer);
+    if (!parsed) return fail(std::string("failed to parse ") + name + " file: " + parsed.error());
+    return parsed;
+}
+
 /// Reads a property-list file of the folder; an absent file gives `absent`.
 Result<XmlPlist> read_plist_file(const fs::path& folder, const char* name, std::string& buffer,
                                  XmlPlist absent) {
     const fs::path file = folder / name;
     if (!exists_quietly(file)) return absent;
-    auto read = read_file_bytes(file, buffer);
-    if (!read) return fail(std::string("failed to parse ") + name + " file: " + read.error());
-    auto parsed = parse_xml_plist_in_place(buffer);
-    if (!parsed) return fail(std::string("failed to parse ") + name + " file: " + parsed.error());
-    return parsed;
+    return parse_plist_file(name, read_file_bytes(file, buffer), buffer);
 }
 
 Result<int> read_format_version(const fs::path& root, std::string& buffer) {
@@ -436,9 +441,11 @@ private:
             return {};
         };
 
+        const FolderReader files(folder);
+        if (!files.ok()) return fail(std::generic_category().message(errno));
         if (auto ok = check_entry("contents.plist"); !ok) return ok.failure();
         if (!exists_quietly(folder / "contents.plist")) return fail("cannot find contents.plist");
-        auto contents = read_plist_file(folder, "contents.plist", m_buffer, {});
+        auto contents = parse_plist_file("contents.plist", files.read("contents.plist", m_buffer), m_buffer);
         if (!contents) return contents.failure();
         if (!contents->is_dict()) return fail("contents.plist is not a dictionary");
 
@@ -449,7 +456,7 @@ private:
             const XmlPlist& file = contents->items[i];
             if (!file.is_string()) return fail("the file of glyph '" + glyph + "' is not a name");
             if (auto ok = check_entry(file.text); !ok) return ok.failure();
-            auto read = read_file_bytes(folder / file.text, m_buffer);
+            auto read = files.read(file.text, m_buffer);
             if (!read) return fail("glyph '" + glyph + "' (" + file.text + "): " + read.error());
             auto parsed = parse_glif_in_place(m_buffer);
             if (!parsed) return fail("glyph '" + glyph + "' (" + file.text + "): " + parsed.error());
