@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -188,6 +189,39 @@ XmlPlist upgrade_ufo1_fontinfo(const XmlPlist& old) {
     return info;
 }
 
+/// UFO 3 wants whole numbers (or non-negative ones) where UFO 2 allowed any.
+void upgrade_ufo2_fontinfo(XmlPlist& info) {
+    static constexpr std::string_view whole_keys[] = {
+        "openTypeHeadLowestRecPPEM", "openTypeHheaAscender", "openTypeHheaDescender", "openTypeHheaLineGap",
+        "openTypeHheaCaretOffset", "openTypeOS2TypoAscender", "openTypeOS2TypoDescender", "openTypeOS2TypoLineGap",
+        "openTypeOS2WinAscent", "openTypeOS2WinDescent", "openTypeOS2SubscriptXSize", "openTypeOS2SubscriptYSize",
+        "openTypeOS2SubscriptXOffset", "openTypeOS2SubscriptYOffset", "openTypeOS2SuperscriptXSize",
+        "openTypeOS2SuperscriptYSize", "openTypeOS2SuperscriptXOffset", "openTypeOS2SuperscriptYOffset",
+        "openTypeOS2StrikeoutSize", "openTypeOS2StrikeoutPosition", "openTypeVheaVertTypoAscender",
+        "openTypeVheaVertTypoDescender", "openTypeVheaVertTypoLineGap", "openTypeVheaCaretOffset"};
+    static constexpr std::string_view unsigned_keys[] = {"versionMinor", "openTypeHeadLowestRecPPEM",
+                                                         "openTypeOS2WinAscent", "openTypeOS2WinDescent"};
+    const auto as_integer = [](XmlPlist& v, double n) {
+        if (!std::isfinite(n) || std::fabs(n) >= 9.2e18) return;
+        v.kind = XmlPlist::Kind::Integer;
+        v.integer = static_cast<std::int64_t>(n);
+    };
+    for (std::size_t i = 0; i < info.keys.size(); ++i) {
+        XmlPlist& v = info.items[i];
+        if (!v.is_number()) continue;
+        const std::string_view key = info.keys[i];
+        // Rounding half to even, as the UFO tools convert.
+        if (std::find(std::begin(whole_keys), std::end(whole_keys), key) != std::end(whole_keys))
+            as_integer(v, std::nearbyint(v.number()));
+        if (std::find(std::begin(unsigned_keys), std::end(unsigned_keys), key) != std::end(unsigned_keys))
+            as_integer(v, std::trunc(std::fabs(v.number())));
+        if (key == "unitsPerEm" && v.number() < 0) {
+            if (v.kind == XmlPlist::Kind::Integer) v.integer = -v.integer;
+            else v.real = -v.real;
+        }
+    }
+}
+
 /// Flattens a list of numbers, or of lists of numbers, as UFO 1 hint data wrote zones.
 std::optional<XmlPlist> flat_number_list(const XmlPlist& v) {
     if (!v.is_array()) return std::nullopt;
@@ -327,11 +361,10 @@ Result<Kerning> read_kerning(const fs::path& root, std::string& buffer) {
     for (std::size_t i = 0; i < plist->keys.size(); ++i) {
         const XmlPlist& seconds = plist->items[i];
         if (!seconds.is_dict()) return bad("the pairs of '" + plist->keys[i] + "' are not a dictionary");
-        auto& row = kerning[plist->keys[i]];
         for (std::size_t j = 0; j < seconds.keys.size(); ++j) {
             if (!seconds.items[j].is_number())
                 return bad("the value of '" + plist->keys[i] + "', '" + seconds.keys[j] + "' is not a number");
-            row.insert_or_assign(seconds.keys[j], seconds.items[j].number());
+            kerning[plist->keys[i]].insert_or_assign(seconds.keys[j], seconds.items[j].number());
         }
     }
     return kerning;
@@ -541,6 +574,7 @@ Result<UfoSource> read_ufo(const fs::path& path) {
         ufo.fontinfo = upgrade_ufo1_fontinfo(ufo.fontinfo);
         if (auto moved = move_ufo1_hint_data(ufo.lib, ufo.fontinfo); !moved) return moved.failure();
     }
+    if (ufo.format_version < 3 && ufo.fontinfo.is_dict()) upgrade_ufo2_fontinfo(ufo.fontinfo);
     if (auto ok = check_fontinfo(ufo.fontinfo); !ok) return ok.failure();
 
     auto groups = read_groups(path, buffer);
