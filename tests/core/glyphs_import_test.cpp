@@ -226,7 +226,10 @@ TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
             std::size_t pairs = 0;
             double total = 0;
             for (const auto& [first, seconds] : m.kerning)
-                for (const auto& [second, value] : seconds) ++pairs, total += value;
+                for (const auto& [second, value] : seconds) {
+                    ++pairs;
+                    total += value;
+                }
             masters.push_back(join({m.id, name, join_map_entries(m.location), num(m.ascender), num(m.descender),
                                     num(m.x_height), num(m.cap_height), num(m.italic_angle), std::to_string(pairs),
                                     num(total)},
@@ -248,7 +251,10 @@ TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
             unexported += g.exported ? 0 : 1;
             for (const auto& [key, layer] : g.layers) {
                 ++layers;
-                if (key.starts_with("{")) ++brace, brace_keys.push_back(g.name + ":" + key);
+                if (key.starts_with("{")) {
+                    ++brace;
+                    brace_keys.push_back(g.name + ":" + key);
+                }
                 width_sum += layer.width;
                 contours += layer.contours.size();
                 for (const Contour& k : layer.contours) {
@@ -615,4 +621,101 @@ TEST(GlyphsImport, SerialisationsOfOneFontAgree) {
             EXPECT_TRUE(import_ok(kCorpus / other) == first) << other << " differs from " << group[0];
         }
     }
+}
+
+TEST(GlyphsImport, FailuresGiveTheReaderTexts) {
+    const fs::path dir = scratch_folder();
+    struct Case {
+        const char* file;
+        const char* source;  // null: the file is not written
+        const char* error;   // "$" stands for the file's path
+    };
+    const Case cases[] = {
+        {"missing.glyphs", nullptr, "IO failure"},
+        {"open.glyphs", "{\nfamilyName = \"Open;\nunitsPerEm = 1000;\n}", "Unable to parse $: unterminated string starting on line 2"},
+        {"escape.glyphs", "{\nfamilyName = \"a\\qb\";\n}", "Unable to parse $: bad escape \\q on line 2"},
+        {"nomaster.glyphs", "{familyName = A; unitsPerEm = 1000;}", "fichier Glyphs sans master"},
+        {"nomaster3.glyphs", "{.formatVersion = 3; fontMaster = (); unitsPerEm = 1000;}", "fichier Glyphs sans master"},
+        {"list.glyphs", "(1, 2)", "Unexpected file structure (the file is not a dictionary)"},
+        {"noupem.glyphs", "{fontMaster = ({id = M;});}", "No upem"},
+        {"zero.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 0;}", "Invalid upem"},
+        {"big.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 65536;}", "Invalid upem"},
+        {"noid.glyphs", "{fontMaster = ({name = M;}); unitsPerEm = 1000;}", "Unexpected file structure of a master: no id"},
+        {"node.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; shapes = ({nodes = ((1,2,x));});});});}",
+         "Unrecognized name x in glyph 'a'"},
+        {"width.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; width = wide;});});}",
+         "Invalid value: width \"wide\" in glyph 'a'"},
+        {"cp.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; glyphs = ({glyphname = a; unicode = 110000;});}",
+         "unicode 110000 of glyph 'a' expected to be between 0 and 10FFFF"},
+        {"cp3.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000; glyphs = ({glyphname = a; unicode = 0x41;});}",
+         "Invalid value: unicode \"0x41\" of glyph 'a'"},
+        {"kern.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; kerning = {M = {a = {b = far;};};};}",
+         "Invalid value: kerning value \"far\""},
+        {"Empty.glyphspackage/", "", "Not a .glyphspackage directory: $"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = dir / c.file;
+        if (c.source) {
+            if (std::string_view(c.file).ends_with("/")) fs::create_directories(path);
+            else write_file(path, c.source);
+        }
+        auto font = import_glyphs_project(path);
+        ASSERT_FALSE(font.ok());
+        std::string expected = c.error;
+        if (const auto at = expected.find('$'); at != std::string::npos) expected.replace(at, 1, path.string());
+        EXPECT_EQ(font.error(), expected);
+    }
+    // A broken glyph file of a package is named in the message.
+    const fs::path pkg = dir / "Broken.glyphspackage";
+    write_file(pkg / "fontinfo.plist", "{fontMaster = ({id = M;}); unitsPerEm = 1000;}");
+    const fs::path glyph = write_file(pkg / "glyphs" / "a.glyph", "{glyphname = a;\nlayers = (;\n}");
+    auto font = import_glyphs_project(pkg);
+    ASSERT_FALSE(font.ok());
+    EXPECT_EQ(font.error(), "Unable to parse " + glyph.string() + ": unexpected ';', expected a value on line 2");
+}
+
+// Damaged copies of real files (cut short, a byte replaced by syntax, a span
+// dropped or doubled) must come back as a value or a text, never as a crash;
+// the sanitizer build is where this test earns its keep.
+TEST(GlyphsImport, DamagedFilesNeverCrash) {
+    const fs::path dir = scratch_folder();
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    const char* sources[] = {"glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphs", "glyphs-unit-test/BraceTestFont.glyphs"};
+    std::size_t failures = 0, loads = 0;
+    for (const char* source : sources) {
+        std::ifstream in(kCorpus / source, std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(original.empty());
+        for (int i = 0; i < 250; ++i) {
+            std::string text = original;
+            const std::size_t at = next() % text.size();
+            const std::size_t span = 1 + next() % 64;
+            switch (i % 4) {
+                case 0: text.resize(at); break;
+                case 1: text[at] = "{}();=\",\\<>"[next() % 11]; break;
+                case 2: text.erase(at, span); break;
+                case 3: text.insert(at, text.substr(at, span)); break;
+            }
+            auto font = import_glyphs_project(write_file(dir / "damaged.glyphs", text));
+            if (font.ok()) {
+                ++loads;
+            } else {
+                ++failures;
+                EXPECT_FALSE(font.error().empty());
+            }
+        }
+    }
+    // Both outcomes occur: the damage is neither always fatal nor always harmless.
+    EXPECT_GT(failures, 100u);
+    EXPECT_GT(loads, 10u);
 }

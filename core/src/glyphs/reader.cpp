@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <numbers>
 #include <system_error>
@@ -727,10 +726,13 @@ void add_glyph(GlyphsDocument& doc, GlyphsGlyph glyph, bool in_order) {
 }
 
 Result<std::string> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return fail("IO failure");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("IO failure");
+    const std::streamoff size = in.tellg();
+    if (size < 0) return fail("IO failure");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return fail("IO failure");
     return bytes;
 }
 
