@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "glyphs/document.h"
+#include "glyphs/reader.h"
 #include "glyphs/import.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// The Glyphs-file reader: Glyphs 2 and Glyphs 3 property lists, flat or as packages, into one shape.
+#include "glyphs/reader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,7 +9,6 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "glyphs/document.h"
 #include "glyphs/plist.h"
 
 namespace core::glyphs {
@@ -818,15 +818,6 @@ Result<GlyphsDocument> read_package(const fs::path& path) {
 }
 
 }  // namespace
-
-std::optional<std::string_view> default_property_text(const GlyphsDocument& doc, std::string_view key) {
-    const auto it = doc.properties.find(key);
-    if (it == doc.properties.end() || it->second.empty()) return std::nullopt;
-    for (std::string_view lang : {"dflt", "default", "ENG"})
-        for (const auto& v : it->second)
-            if (v.language == lang) return std::string_view(v.text);
-    return std::string_view(it->second.front().text);
-}
 
 Result<GlyphsDocument> read_glyphs_file(const fs::path& path) {
     std::error_code ec;
