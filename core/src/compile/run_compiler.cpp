@@ -2,6 +2,7 @@
 // process, its outcome, and ending what is left running at exit.
 #include "compile/compiler_process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "compile/compile.h"
+#include "ufo/designspace_writer.h"
 
 extern char** environ;
 
@@ -99,7 +101,9 @@ Result<fs::path> make_build_folder() {
     static std::atomic<std::uint32_t> counter{0};
     const std::uint32_t n = counter.fetch_add(1);
     std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
+    // Absolute, since the compiler runs inside the folder and gets paths into it.
+    fs::path base = fs::temp_directory_path(ec);
+    if (!ec) base = fs::absolute(base, ec);
     if (ec) return fail("dossier temporaire introuvable : " + ec.message());
     std::string pattern =
         (base / ("vellumar-build-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
@@ -205,5 +209,62 @@ std::string compiler_error_text(const CompilerExit& exit) {
 }
 
 void stop_running_compilers() { stop_children(false); }
+
+namespace {
+
+/// Removes the build folder on every way out of a compilation.
+struct FolderGuard {
+    fs::path folder;
+    ~FolderGuard() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+};
+
+Result<FontBytes> read_font_file(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) return fail(internal_error);
+    FontBytes bytes(static_cast<std::size_t>(size));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(internal_error);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done != bytes.size() || bytes.empty()) return fail(internal_error);
+    return bytes;
+}
+
+}  // namespace
+
+Result<FontBytes> run_compiler(const Font& font) {
+    const bool any_exported =
+        std::any_of(font.glyphs.begin(), font.glyphs.end(), [](const Glyph& g) { return g.exported; });
+    if (!any_exported) return fail("la fonte ne contient aucun glyphe à exporter");
+
+    Result<fs::path> folder = make_build_folder();
+    if (!folder) return folder.failure();
+    FolderGuard guard{*folder};
+
+    Result<fs::path> source = export_designspace(font, *folder / "sources", true);
+    if (!source) return source.failure();
+
+    const fs::path output = *folder / "font.ttf";
+    const bool variable = source->extension() == ".designspace";
+    // Production names stay off: they would rename every encoded glyph to
+    // uniXXXX, and no shaped glyph could be found again in the source.
+    Result<CompilerExit> exit = run_compiler_process(
+        {"fontmake", variable ? "-m" : "-u", source->string(), "-o", variable ? "variable" : "ttf", "--output-path",
+         output.string(), "--no-production-names"},
+        *folder);
+    if (!exit) return exit.failure();
+    if (exit->signaled || exit->code != 0) return fail(compiler_error_text(*exit));
+    return read_font_file(output);
+}
 
 }  // namespace core

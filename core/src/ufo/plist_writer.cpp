@@ -10,7 +10,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include <unicode/utf8.h>
 
 namespace core {
 
@@ -39,21 +38,15 @@ std::string xml_safe_text(std::string_view text) {
 
     std::string out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
+    for_each_character(text, [&out](std::int32_t c, std::string_view bytes) {
         if (c < 0) {
             out += "\xEF\xBF\xBD";
-            continue;
+            return;
         }
         // XML 1.0 allows neither C0 controls (but tab, LF, CR) nor U+FFFE/U+FFFF.
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) continue;
-        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) return;
+        out += bytes;
+    });
     return out;
 }
 

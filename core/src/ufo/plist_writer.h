@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <pugixml.hpp>
+#include <unicode/utf8.h>
 
 #include "result.h"
 
@@ -34,6 +35,21 @@ struct OutPlist {
 
     bool operator==(const OutPlist&) const = default;
 };
+
+/// Calls `f(c, bytes)` for each character of UTF-8 text: its code point (-1
+/// for a malformed sequence) and the bytes it takes.
+template <class F>
+void for_each_character(std::string_view text, F&& f) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        f(static_cast<std::int32_t>(c), text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+}
 
 /// A number as a plist value: an integer when it is whole and fits, else a real.
 OutPlist plist_number(double value);

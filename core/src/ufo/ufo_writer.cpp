@@ -9,25 +9,14 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "model/designspace_sources.h"
+
 namespace core {
 
 namespace fs = std::filesystem;
 
-bool valid_ufo_name(std::string_view name) {
-    if (name.empty()) return false;
-    const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
-    const auto length = static_cast<std::int32_t>(name.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c >= 0 && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) return false;
-    }
-    return true;
-}
-
 bool add_ufo_layer(OutUfo& ufo, std::string name) {
-    if (!valid_ufo_name(name)) return false;
+    if (!valid_glyph_name(name)) return false;
     for (const OutLayer& layer : ufo.layers)
         if (layer.name == name) return false;
     ufo.layers.push_back(OutLayer{std::move(name), {}});
@@ -100,24 +89,20 @@ std::string ufo_user_name_to_file_name(std::string_view name, std::set<std::stri
                                        std::string_view prefix, std::string_view suffix) {
     std::string filtered;
     filtered.reserve(name.size() + 8);
-    const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
-    const auto length = static_cast<std::int32_t>(name.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
+    bool first = true;
+    for_each_character(name, [&](std::int32_t c, std::string_view bytes) {
         if (c < 0 || illegal_file_name_char(c)) {
             filtered += '_';
-        } else if (start == 0 && c == '.' && prefix.empty()) {
+        } else if (first && c == '.' && prefix.empty()) {
             filtered += '_';
         } else {
-            filtered.append(name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            filtered += bytes;
             // Marks every letter that has a distinct lower case, so that names
             // differing only in case stay apart on case-insensitive disks.
             if (u_tolower(c) != c) filtered += '_';
         }
-    }
+        first = false;
+    });
     const std::size_t room = max_file_name_bytes - std::min(max_file_name_bytes, prefix.size() + suffix.size());
     filtered = clip_utf8(std::move(filtered), room);
 

@@ -82,11 +82,8 @@ struct OutUfo {
     bool operator==(const OutUfo&) const = default;
 };
 
-/// The UFO rule for names: not empty, no control character (U+0000…U+001F,
-/// U+007F…U+009F).
-bool valid_ufo_name(std::string_view name);
-
-/// Adds an empty layer; false (nothing added) for an invalid or used name.
+/// Adds an empty layer; false (nothing added) for a name that is used or that
+/// breaks the UFO name rule (`valid_glyph_name`).
 bool add_ufo_layer(OutUfo& ufo, std::string name);
 
 /// Puts the glyph into the named layer, replacing one of the same name; false
