@@ -1,6 +1,7 @@
 // Program entry: the command line, then the headless report or the window.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "app/settings.h"
 #include "main/command_line.h"
 #include "main/version.h"
-#include "main/window_spec.h"
+#include "main/window_options.h"
+#include "platform/backend.h"
+#include "ui/welcome_app.h"
 
 namespace {
 
@@ -41,12 +44,20 @@ int main(int argc, char** argv) {
     }
 
     const control::Settings settings = control::load_settings();
-    const control::WindowSpec spec = control::window_spec(settings, cl.size);
-    (void)spec;
-    // The window shell takes over here: run_window(spec, create_app), where create_app
-    // hands cl.start with the language, theme and points overrides to the application
-    // object, and a shell error shows display_failure_text(settings.lang, error) in a
-    // message box, prints "Error: " and the error, and ends with status 1.
-    std::fputs("vellumar-control: the review window is not built yet\n", stderr);
-    return 1;
+    control::WindowOptions window = control::window_options(settings, cl.size);
+    window.icon = control::embedded_window_icon();
+
+    // Until the application object exists, the welcome screen stands in for it; it takes
+    // the settings with the command line's language and theme.
+    control::WelcomeAppOptions app;
+    app.lang = cl.lang.value_or(settings.lang);
+    app.theme = cl.theme.value_or(settings.theme);
+    app.recent = settings.recent;
+    app.screenshot = cl.start.screenshot;
+    int app_status = 0;
+    app.exit_status = &app_status;
+    const int status = control::run_window(window, [&](control::CreationContext& creation) {
+        return std::unique_ptr<control::AppInterface>(std::make_unique<control::WelcomeApp>(creation, app));
+    });
+    return status != 0 ? status : app_status;
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "main/command_line.h"
-#include "main/window_spec.h"
+#include "main/window_options.h"
 
 using namespace control;
 
@@ -123,23 +123,22 @@ TEST(CommandLine, SizeKeepsNumbersThatAreNotFinite) {
     EXPECT_EQ(parse_window_size("1e60x1")->w, std::numeric_limits<float>::infinity());
 }
 
-TEST(WindowSpec, SizeFromOverrideElseSettings) {
+TEST(WindowOptions, SizeFromOverrideElseSettings) {
     Settings settings;
     settings.window_w = 1200;
     settings.window_h = 700;
-    const WindowSpec from_settings = window_spec(settings, std::nullopt);
+    settings.lang = Lang::En;
+    const WindowOptions from_settings = window_options(settings, std::nullopt);
     EXPECT_EQ(from_settings.title, "Vellumar Dizuduz");
     EXPECT_EQ(from_settings.app_name, "Vellumar Dizuduz");
     EXPECT_EQ(from_settings.app_id, "vellumar-control");
-    EXPECT_EQ(from_settings.initial, (WindowSize{1200, 700}));
-    EXPECT_EQ(from_settings.min, (WindowSize{980, 640}));
+    EXPECT_EQ(from_settings.width, 1200);
+    EXPECT_EQ(from_settings.height, 700);
+    EXPECT_EQ(from_settings.min_width, 980);
+    EXPECT_EQ(from_settings.min_height, 640);
     EXPECT_EQ(from_settings.samples, 4);
-    EXPECT_EQ(window_spec(settings, WindowSize{10, 20}).initial, (WindowSize{10, 20}));
-}
-
-TEST(WindowSpec, DisplayFailureSentence) {
-    EXPECT_EQ(display_failure_text(Lang::En, "no GPU"),
-              "Could not initialise the display (a Metal, Vulkan or DirectX 12 capable graphics "
-              "card is required).\n\nno GPU");
-    EXPECT_TRUE(display_failure_text(Lang::Fr, "x").starts_with("Impossible d'initialiser l'affichage"));
+    EXPECT_EQ(from_settings.failure_lang, Lang::En);
+    const WindowOptions overridden = window_options(settings, WindowSize{10, 20});
+    EXPECT_EQ(overridden.width, 10);
+    EXPECT_EQ(overridden.height, 20);
 }

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "result.h"
+#include "ui/lang.h"
 
 namespace control {
-
-enum class Lang : std::uint8_t { Fr, En };
-enum class Theme : std::uint8_t { Dark, Light };
 
 struct Settings {
     Lang lang = Lang::En;
