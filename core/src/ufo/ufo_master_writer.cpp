@@ -8,6 +8,7 @@
 #include "model/designspace_sources.h"
 #include "model/names.h"
 #include "model/outline.h"
+#include "ufo/metric_keys.h"
 
 namespace core {
 
@@ -33,11 +34,11 @@ OutPointType point_type(NodeKind kind) {
     return OutPointType::OffCurve;
 }
 
-void add_metric_key(OutPlist::Dict& lib, const std::optional<std::string>& value, const char* ours,
-                    const char* glyphs_editor) {
+void add_metric_key(OutPlist::Dict& lib, const std::optional<std::string>& value, std::string_view ours,
+                    std::string_view glyphs_editor) {
     if (!value) return;
-    lib.insert_or_assign(ours, OutPlist(*value));
-    lib.insert_or_assign(glyphs_editor, OutPlist(*value));
+    lib.insert_or_assign(std::string(ours), OutPlist(*value));
+    lib.insert_or_assign(std::string(glyphs_editor), OutPlist(*value));
 }
 
 /// OS/2 Windows ascent and descent: the tallest and deepest exported drawing
@@ -164,12 +165,9 @@ OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_com
         if (valid_glyph_name(a.name)) anchor.name = a.name;
         out.anchors.push_back(std::move(anchor));
     }
-    add_metric_key(out.lib, layer.lsb_key, "com.moorbright.vellumar.lsbKey",
-                   "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey");
-    add_metric_key(out.lib, layer.rsb_key, "com.moorbright.vellumar.rsbKey",
-                   "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey");
-    add_metric_key(out.lib, layer.width_key, "com.moorbright.vellumar.widthKey",
-                   "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey");
+    add_metric_key(out.lib, layer.lsb_key, lsb_key_lib_key, glyphs_lsb_key_lib_key);
+    add_metric_key(out.lib, layer.rsb_key, rsb_key_lib_key, glyphs_rsb_key_lib_key);
+    add_metric_key(out.lib, layer.width_key, width_key_lib_key, glyphs_width_key_lib_key);
     return out;
 }
 
