@@ -2,6 +2,7 @@
 
 #include "build_test_support.h"
 #include "compile/compile.h"
+#include "shaping/shape_text.h"
 #include "shaping/shaping_font.h"
 #include "ufo/designspace_import.h"
 #include "ufo/designspace_writer.h"
@@ -39,6 +40,13 @@ TEST(CompileCorpus, MutatorSansExportsAndCompiles) {
     Result<ShapingFont> compiled = load_shaping_font(std::move(*bytes));
     ASSERT_TRUE(compiled) << compiled.error();
     EXPECT_EQ(axis_tags(*compiled), (std::vector<std::string>{"wdth", "wght"}));
+    // The designspace rule swaps I for I.narrow in the condensed half.
+    auto shaped = [&](float width) {
+        const std::vector<ShapedGlyph> run = shape_text_no_language(*compiled, "I", {}, {{"wdth", width}});
+        return run.size() == 1 ? compiled->glyph_names.at(run[0].glyph_id) : std::string("?");
+    };
+    EXPECT_EQ(shaped(0), "I.narrow");
+    EXPECT_EQ(shaped(1000), "I");
     EXPECT_TRUE(leftover_build_folders().empty());
 }
 
