@@ -48,7 +48,8 @@ private:
     std::vector<LogoLetter> m_logo;
     int m_screenshot_frames = 0;
     bool m_screenshot_requested = false;
-    std::vector<double> m_frame_times;
+    std::vector<double> m_frame_times;   ///< from one frame's start to the next
+    std::vector<double> m_update_times;  ///< the application's own part of each frame
     double m_last_frame_time = -1;
 };
 
