@@ -1,0 +1,77 @@
+#include "shaping/shaper_face.h"
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+/// A face over bytes that the blob keeps alive by holding one more reference.
+HbFace face_over(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    auto* keeper = new std::shared_ptr<const std::vector<std::uint8_t>>(std::move(bytes));
+    HbBlob blob(hb_blob_create_or_fail(reinterpret_cast<const char*>((*keeper)->data()),
+                                       static_cast<unsigned>((*keeper)->size()), HB_MEMORY_MODE_READONLY, keeper,
+                                       [](void* p) { delete static_cast<std::shared_ptr<const std::vector<std::uint8_t>>*>(p); }));
+    if (!blob) return HbFace();
+    HbFace face(hb_face_create(blob.get(), 0));
+    hb_face_make_immutable(face.get());
+    return face;
+}
+
+bool at_default(hb_font_t* font) {
+    unsigned count = 0;
+    const int* coords = hb_font_get_var_coords_normalized(font, &count);
+    return std::all_of(coords, coords + count, [](int c) { return c == 0; });
+}
+
+}  // namespace
+
+FontsByLocation::FontsByLocation(HbFace face) : m_face(std::move(face)), m_default(hb_font_create(m_face.get())) {
+    hb_font_make_immutable(m_default.get());
+}
+
+HbFont FontsByLocation::at(const std::vector<float>& design) const {
+    if (design.empty()) return m_default;
+    std::lock_guard lock(m_mutex);
+    auto hit = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto& e) { return e.first == design; });
+    if (hit != m_recent.end()) {
+        std::rotate(m_recent.begin(), hit, hit + 1);
+        return m_recent.front().second;
+    }
+    HbFont font(hb_font_create(m_face.get()));
+    hb_font_set_var_coords_design(font.get(), design.data(), static_cast<unsigned>(design.size()));
+    // A location that normalises to the origin is the default instance itself.
+    if (at_default(font.get())) font = m_default;
+    hb_font_make_immutable(font.get());
+    if (m_recent.size() == k_recent) m_recent.pop_back();
+    m_recent.emplace(m_recent.begin(), design, font);
+    return font;
+}
+
+std::shared_ptr<const ShaperFace> ShaperFace::create(Bytes font, std::vector<RawAxis> axes, std::uint32_t num_glyphs) {
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(font.begin(), font.end());
+    HbFace face = face_over(bytes);
+    if (!face || hb_face_get_table_tags(face.get(), 0, nullptr, nullptr) == 0 ||
+        hb_face_get_glyph_count(face.get()) != num_glyphs)
+        return nullptr;
+    std::shared_ptr<ShaperFace> shaper(new ShaperFace(bytes, std::move(face), std::move(axes)));
+
+    auto tables = read_font_tables(*bytes);
+    if (!tables) return shaper;
+    auto glyf = GlyfView::of(*tables);
+    if (glyf && has_cubic_points(*glyf)) {
+        auto points_bytes = std::make_shared<const std::vector<std::uint8_t>>(with_points_on_curve(*bytes, *glyf));
+        if (HbFace points_face = face_over(points_bytes))
+            shaper->m_cubic.reset(new CubicOutlines{*glyf, FontsByLocation(std::move(points_face))});
+    }
+    return shaper;
+}
+
+ShaperFace::ShaperFace(std::shared_ptr<const std::vector<std::uint8_t>> bytes, HbFace face, std::vector<RawAxis> axes)
+    : m_bytes(std::move(bytes)), m_axes(std::move(axes)), m_fonts(std::move(face)) {}
+
+HbFont ShaperFace::font_at(const std::vector<AxisSetting>& location) const {
+    return m_fonts.at(design_coordinates(m_axes, location));
+}
+
+}  // namespace core

@@ -1,0 +1,68 @@
+// The shaper's face data behind a ShapingFont: one HarfBuzz face and its fonts, shared and read-only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "geometry/path.h"
+#include "shaping/cubic_glyf.h"
+#include "shaping/hb_handles.h"
+#include "shaping/location.h"
+
+namespace core {
+
+/// The fonts of one face by design location. The default-location font is made
+/// once; others come from a small cache of recent locations, so that drawing every
+/// glyph at one location sets the variations once. Every font handed out is
+/// immutable, hence safe to read from several threads at once.
+class FontsByLocation {
+public:
+    explicit FontsByLocation(HbFace face);
+
+    /// The font at these design coordinates (one per axis; empty for the default).
+    HbFont at(const std::vector<float>& design) const;
+
+private:
+    static constexpr std::size_t k_recent = 8;
+
+    HbFace m_face;
+    HbFont m_default;
+    mutable std::mutex m_mutex;
+    mutable std::vector<std::pair<std::vector<float>, HbFont>> m_recent;  // most recent first
+};
+
+/// Everything the shaper reads of one compiled font, built once by
+/// `load_shaping_font` and shared by every clone of the ShapingFont.
+class ShaperFace {
+public:
+    /// Nothing when the shaper cannot read the font (or reads a glyph count other
+    /// than `num_glyphs`).
+    static std::shared_ptr<const ShaperFace> create(Bytes font, std::vector<RawAxis> axes, std::uint32_t num_glyphs);
+
+    /// The font at a location, for shaping.
+    HbFont font_at(const std::vector<AxisSetting>& location) const;
+
+    /// A glyph's outline at a location, in font units; empty when it has none.
+    Path outline(std::uint32_t glyph_id, const std::vector<AxisSetting>& location) const;
+
+private:
+    /// For fonts with cubic glyf points: the same font with every point on-curve,
+    /// and the original glyf to read the points' kinds from.
+    struct CubicOutlines {
+        GlyfView glyf;
+        FontsByLocation points;
+    };
+
+    ShaperFace(std::shared_ptr<const std::vector<std::uint8_t>> bytes, HbFace face, std::vector<RawAxis> axes);
+
+    std::shared_ptr<const std::vector<std::uint8_t>> m_bytes;
+    std::vector<RawAxis> m_axes;
+    FontsByLocation m_fonts;
+    std::unique_ptr<const CubicOutlines> m_cubic;  // only for fonts with cubic glyf points
+};
+
+}  // namespace core
