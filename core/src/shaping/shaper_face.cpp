@@ -8,6 +8,8 @@ namespace {
 
 /// A face over bytes that the blob keeps alive by holding one more reference.
 HbFace face_over(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    // The shaper refuses data of 2 GiB or more anyway; sizes are 32-bit on its side.
+    if (bytes->size() >= (std::size_t{1} << 31)) return HbFace();
     auto* keeper = new std::shared_ptr<const std::vector<std::uint8_t>>(std::move(bytes));
     HbBlob blob(hb_blob_create_or_fail(reinterpret_cast<const char*>((*keeper)->data()),
                                        static_cast<unsigned>((*keeper)->size()), HB_MEMORY_MODE_READONLY, keeper,
