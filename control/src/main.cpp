@@ -1,8 +1,17 @@
 // Program entry: the command line, then the headless report or the window.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <vector>
 
+#include "app/data_dir.h"
+#include "app/settings.h"
+#include "main/command_line.h"
 #include "main/version.h"
+#include "main/window_options.h"
+#include "platform/backend.h"
+#include "ui/welcome_app.h"
 
 namespace {
 
@@ -11,18 +20,44 @@ void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), std
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--version") {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const control::CommandLine cl = control::parse_command_line(args);
+
+    // Every later look-up of the data folder reads the variable, so set it first.
+    if (cl.data) setenv(control::k_data_env.data(), cl.data->c_str(), 1);
+
+    switch (cl.stop) {
+        case control::CommandStop::Version:
             print(control::version_line());
             return 0;
-        }
-        if (arg == "--help" || arg == "-h") {
+        case control::CommandStop::Help:
             print(control::version_line());
             print(control::usage_text());
             return 0;
-        }
+        case control::CommandStop::None:
+            break;
     }
-    std::fputs("vellumar-control: the review window is not built yet\n", stderr);
-    return 1;
+
+    if (cl.start.links_report) {
+        std::fputs("vellumar-control: the links report is not built yet\n", stderr);
+        return 1;
+    }
+
+    const control::Settings settings = control::load_settings();
+    control::WindowOptions window = control::window_options(settings, cl.size);
+    window.icon = control::embedded_window_icon();
+
+    // Until the application object exists, the welcome screen stands in for it; it takes
+    // the settings with the command line's language and theme.
+    control::WelcomeAppOptions app;
+    app.lang = cl.lang.value_or(settings.lang);
+    app.theme = cl.theme.value_or(settings.theme);
+    app.recent = settings.recent;
+    app.screenshot = cl.start.screenshot;
+    int app_status = 0;
+    app.exit_status = &app_status;
+    const int status = control::run_window(window, [&](control::CreationContext& creation) {
+        return std::unique_ptr<control::AppInterface>(std::make_unique<control::WelcomeApp>(creation, app));
+    });
+    return status != 0 ? status : app_status;
 }

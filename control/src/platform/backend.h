@@ -1,0 +1,52 @@
+// The window shell: one GLFW window with an OpenGL 3.3 context hosting the GUI toolkit, and the
+// event loop that drives the application object. The only place that talks to GLFW and OpenGL.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/app_interface.h"
+#include "platform/dialogs.h"
+#include "ui/lang.h"
+
+namespace control {
+
+struct WindowOptions {
+    std::string app_name = "Vellumar Dizuduz";
+    std::string title = "Vellumar Dizuduz";
+    std::string app_id = "vellumar-control";  ///< X11 class and instance name
+    float width = 1380;                       ///< initial content size, in points
+    float height = 880;
+    float min_width = 980;
+    float min_height = 640;
+    std::shared_ptr<const RgbaImage> icon;  ///< none: the window system's default icon
+    int samples = 4;                        ///< multisampling of the default framebuffer
+    bool vsync = true;                      ///< off only to time frames
+    /// The language of the message shown when the display cannot be opened.
+    Lang failure_lang = Lang::Fr;
+    /// Where that message is shown; the desktop's dialogs when null.
+    Dialogs* dialogs = nullptr;
+};
+
+using CreateApp = std::function<std::unique_ptr<AppInterface>(CreationContext&)>;
+
+/// Opens the window, creates the application with `create_app` once the GL context and the
+/// toolkit exist, runs frames until the window closes, then calls on_exit and closes it.
+/// Returns 0 after a normal close. When the display or the GL context cannot be opened it shows
+/// the display-failure message, writes "Error: " and the window system's description on the
+/// standard error stream and returns 1, without ever waiting for a display.
+int run_window(const WindowOptions& options, const CreateApp& create_app);
+
+/// The display-failure message: the sentence in the language, a blank line, the description.
+std::string display_failure_text(Lang lang, std::string_view description);
+
+/// Shows the display-failure message box, then writes "Error: {description}\n" on the standard
+/// error stream. Returns the exit status 1.
+int report_display_failure(Dialogs& dialogs, Lang lang, std::string_view description);
+
+/// The decoded embedded window icon; none when it cannot be decoded.
+std::shared_ptr<const RgbaImage> embedded_window_icon();
+
+}  // namespace control

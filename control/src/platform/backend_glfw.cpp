@@ -1,0 +1,394 @@
+// The GLFW and OpenGL side of the window shell.
+//
+// One frame: wait for input or a repaint deadline → collect this frame's key and text events →
+// raw_input_hook → hand the events to the toolkit → toolkit frame start → update (which may
+// consume key presses before any widget reads them) → render → optional screenshot → swap.
+//
+// The toolkit (Dear ImGui 1.86) keeps keys as state, not as events, so a press and its release
+// in one frame would never be seen by a widget: such a release is held back to the next frame.
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "platform/backend.h"
+
+namespace control {
+
+namespace {
+
+constexpr std::array<int, static_cast<std::size_t>(Key::Count)> k_glfw_keys = {
+    GLFW_KEY_A, GLFW_KEY_B, GLFW_KEY_C, GLFW_KEY_D, GLFW_KEY_E, GLFW_KEY_F, GLFW_KEY_G, GLFW_KEY_H,
+    GLFW_KEY_I, GLFW_KEY_J, GLFW_KEY_K, GLFW_KEY_L, GLFW_KEY_M, GLFW_KEY_N, GLFW_KEY_O, GLFW_KEY_P,
+    GLFW_KEY_Q, GLFW_KEY_R, GLFW_KEY_S, GLFW_KEY_T, GLFW_KEY_U, GLFW_KEY_V, GLFW_KEY_W, GLFW_KEY_X,
+    GLFW_KEY_Y, GLFW_KEY_Z,
+    GLFW_KEY_0, GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_5, GLFW_KEY_6, GLFW_KEY_7,
+    GLFW_KEY_8, GLFW_KEY_9,
+    GLFW_KEY_SPACE, GLFW_KEY_ENTER, GLFW_KEY_ESCAPE, GLFW_KEY_TAB, GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE,
+    GLFW_KEY_INSERT, GLFW_KEY_HOME, GLFW_KEY_END, GLFW_KEY_PAGE_UP, GLFW_KEY_PAGE_DOWN,
+    GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_UP, GLFW_KEY_DOWN,
+    GLFW_KEY_MINUS, GLFW_KEY_KP_ADD, GLFW_KEY_EQUAL, GLFW_KEY_SLASH, GLFW_KEY_BACKSLASH,
+    GLFW_KEY_COMMA, GLFW_KEY_PERIOD, GLFW_KEY_SEMICOLON, GLFW_KEY_APOSTROPHE, GLFW_KEY_GRAVE_ACCENT,
+    GLFW_KEY_LEFT_BRACKET, GLFW_KEY_RIGHT_BRACKET,
+    GLFW_KEY_F1, GLFW_KEY_F2, GLFW_KEY_F3, GLFW_KEY_F4, GLFW_KEY_F5, GLFW_KEY_F6, GLFW_KEY_F7,
+    GLFW_KEY_F8, GLFW_KEY_F9, GLFW_KEY_F10, GLFW_KEY_F11, GLFW_KEY_F12};
+
+int glfw_key(Key key) { return k_glfw_keys[static_cast<std::size_t>(key)]; }
+
+std::optional<Key> key_of_glfw(int code) {
+    // The keypad's own keys act as their main-keyboard twins.
+    switch (code) {
+        case GLFW_KEY_KP_ENTER: return Key::Enter;
+        case GLFW_KEY_KP_SUBTRACT: return Key::Minus;
+        case GLFW_KEY_KP_DIVIDE: return Key::Slash;
+        case GLFW_KEY_KP_EQUAL: return Key::Equals;
+        default: break;
+    }
+    if (code >= GLFW_KEY_KP_0 && code <= GLFW_KEY_KP_9) return static_cast<Key>(int(Key::Num0) + code - GLFW_KEY_KP_0);
+    for (std::size_t i = 0; i < k_glfw_keys.size(); ++i) {
+        if (k_glfw_keys[i] == code) return static_cast<Key>(i);
+    }
+    return std::nullopt;
+}
+
+unsigned mods_of_glfw(int mods) {
+    unsigned out = 0;
+    if (mods & GLFW_MOD_SHIFT) out |= k_mod_shift;
+    if (mods & GLFW_MOD_CONTROL) out |= k_mod_ctrl;
+    if (mods & GLFW_MOD_ALT) out |= k_mod_alt;
+    if (mods & GLFW_MOD_SUPER) out |= k_mod_super;
+    return out;
+}
+
+void append_utf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x110000) {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string g_last_glfw_error;
+
+void on_glfw_error(int, const char* description) { g_last_glfw_error = description ? description : ""; }
+
+std::string glfw_failure(const char* fallback) {
+    return g_last_glfw_error.empty() ? std::string(fallback) : g_last_glfw_error;
+}
+
+float sane_size(float value, float minimum) {
+    if (!std::isfinite(value) || value < minimum) return minimum;
+    return std::min(value, 16384.0f);
+}
+
+class GlfwShell final : public ShellServices {
+public:
+    explicit GlfwShell(GLFWwindow* window) : m_window(window) {}
+
+    // --- ShellServices
+    void set_clipboard(const std::string& text) override { glfwSetClipboardString(m_window, text.c_str()); }
+    void request_repaint_after(double seconds) override {
+        m_repaint_at = std::min(m_repaint_at, glfwGetTime() + std::max(0.0, seconds));
+    }
+    void request_close() override { m_close_requested = true; }
+    void request_screenshot() override { m_screenshot_requested = true; }
+    void withdraw_key(Key key) override {
+        ImGuiIO& io = ImGui::GetIO();
+        int code = glfw_key(key);
+        io.KeysDown[code] = false;
+        io.KeysDownDuration[code] = -1.0f;
+        io.KeysDownDurationPrev[code] = -1.0f;
+    }
+    void withdraw_text(const std::string& text) override {
+        ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+        // The text was queued as one character or more; drop the first run that matches it.
+        std::vector<ImWchar> wanted;
+        for (std::size_t i = 0; i < text.size();) {
+            unsigned c = 0;
+            i += static_cast<std::size_t>(ImTextCharFromUtf8(&c, text.c_str() + i, text.c_str() + text.size()));
+            wanted.push_back(c <= 0xFFFF ? ImWchar(c) : ImWchar(0xFFFD));
+        }
+        for (int start = 0; start + int(wanted.size()) <= queue.Size; ++start) {
+            if (std::equal(wanted.begin(), wanted.end(), queue.Data + start)) {
+                queue.erase(queue.Data + start, queue.Data + start + wanted.size());
+                return;
+            }
+        }
+    }
+
+    // --- GLFW callbacks
+    void on_key(int code, int action, int mods) {
+        m_activity = true;
+        auto key = key_of_glfw(code);
+        if (!key) {
+            // Modifiers and keys the program has no name for go straight to the toolkit.
+            if (code >= 0 && code < 512) m_toolkit_keys.push_back({code, action != GLFW_RELEASE, action == GLFW_REPEAT});
+            return;
+        }
+        m_events.push_back(KeyEvent{*key, action != GLFW_RELEASE, action == GLFW_REPEAT, mods_of_glfw(mods)});
+    }
+    void on_char(unsigned codepoint) {
+        m_activity = true;
+        std::string text;
+        append_utf8(text, codepoint);
+        m_events.push_back(TextEvent{std::move(text)});
+    }
+    void on_drop(int count, const char** paths) {
+        m_activity = true;
+        for (int i = 0; i < count; ++i) m_dropped.emplace_back(paths[i]);
+    }
+    void mark_activity() { m_activity = true; }
+
+    // --- The loop
+    void wait_for_frame() {
+        if (m_extra_frames > 0) {
+            --m_extra_frames;
+            glfwPollEvents();
+        } else if (m_repaint_at == std::numeric_limits<double>::infinity()) {
+            glfwWaitEvents();
+        } else {
+            double wait = m_repaint_at - glfwGetTime();
+            if (wait > 0) glfwWaitEventsTimeout(wait);
+            glfwPollEvents();
+        }
+        // Hover, release and layout settle over the frames that follow an event.
+        if (m_activity) m_extra_frames = 2;
+        m_activity = false;
+        m_repaint_at = std::numeric_limits<double>::infinity();
+    }
+
+    int run(AppInterface& app, ImGuiContext* toolkit) {
+        std::uint64_t frame_number = 0;
+        std::shared_ptr<const RgbaImage> screenshot;
+        while (!glfwWindowShouldClose(m_window)) {
+            wait_for_frame();
+            if (glfwWindowShouldClose(m_window)) break;
+
+            RawInput raw{std::move(m_events)};
+            m_events.clear();
+            app.raw_input_hook(raw);
+            feed_toolkit(raw.events);
+
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplGlfw_NewFrame();
+            ImGui::NewFrame();
+
+            FrameContext frame(*this, toolkit);
+            frame.set_events(std::move(raw.events));
+            frame.frame_number = ++frame_number;
+            frame.time = glfwGetTime();
+            int w = 0, h = 0;
+            glfwGetWindowSize(m_window, &w, &h);
+            frame.window_w = float(w);
+            frame.window_h = float(h);
+            frame.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+            frame.dropped_files = std::move(m_dropped);
+            m_dropped.clear();
+            frame.screenshot = std::move(screenshot);
+            screenshot.reset();
+
+            app.update(frame);
+
+            ImGui::Render();
+            int fb_w = 0, fb_h = 0;
+            glfwGetFramebufferSize(m_window, &fb_w, &fb_h);
+            glViewport(0, 0, fb_w, fb_h);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            if (m_screenshot_requested) {
+                m_screenshot_requested = false;
+                screenshot = read_back_buffer(fb_w, fb_h);
+                m_extra_frames = std::max(m_extra_frames, 1);
+            }
+            glfwSwapBuffers(m_window);
+            if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
+        }
+        app.on_exit();
+        return 0;
+    }
+
+private:
+    struct ToolkitKey {
+        int code;
+        bool down;
+        bool repeat;
+    };
+
+    // Applies key state to the toolkit, one change per key per frame: a later change of the
+    // same key (the release of a quick tap) waits for the next frame.
+    void feed_toolkit(const std::vector<InputEvent>& events) {
+        ImGuiIO& io = ImGui::GetIO();
+        std::deque<ToolkitKey> pending = std::move(m_held_back);
+        m_held_back.clear();
+        for (const auto& event : events) {
+            if (const auto* k = std::get_if<KeyEvent>(&event)) {
+                pending.push_back({glfw_key(k->key), k->pressed, k->repeat});
+            } else {
+                io.AddInputCharactersUTF8(std::get<TextEvent>(event).text.c_str());
+            }
+        }
+        for (const auto& t : m_toolkit_keys) pending.push_back(t);
+        m_toolkit_keys.clear();
+
+        std::array<bool, 512> changed{};
+        for (const auto& t : pending) {
+            if (t.repeat) continue;
+            if (changed[t.code]) {
+                m_held_back.push_back(t);
+                continue;
+            }
+            if (io.KeysDown[t.code] != t.down) changed[t.code] = true;
+            io.KeysDown[t.code] = t.down;
+        }
+        if (!m_held_back.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+        io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+        io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+        io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+    }
+
+    static std::shared_ptr<const RgbaImage> read_back_buffer(int w, int h) {
+        if (w <= 0 || h <= 0) return nullptr;
+        auto image = std::make_shared<RgbaImage>();
+        image->width = w;
+        image->height = h;
+        std::size_t row = static_cast<std::size_t>(w) * 4;
+        std::vector<std::uint8_t> bottom_up(row * static_cast<std::size_t>(h));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+        image->pixels.resize(bottom_up.size());
+        for (int y = 0; y < h; ++y) {
+            std::copy_n(bottom_up.data() + row * static_cast<std::size_t>(h - 1 - y), row,
+                        image->pixels.data() + row * static_cast<std::size_t>(y));
+        }
+        // The window is opaque whatever the framebuffer's alpha channel holds.
+        for (std::size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+        return image;
+    }
+
+    GLFWwindow* m_window;
+    std::vector<InputEvent> m_events;
+    std::vector<ToolkitKey> m_toolkit_keys;
+    std::deque<ToolkitKey> m_held_back;
+    std::vector<std::filesystem::path> m_dropped;
+    double m_repaint_at = std::numeric_limits<double>::infinity();
+    int m_extra_frames = 2;
+    bool m_activity = false;
+    bool m_close_requested = false;
+    bool m_screenshot_requested = false;
+};
+
+GlfwShell* shell_of(GLFWwindow* window) { return static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
+
+void install_callbacks_before_toolkit(GLFWwindow* window) {
+    // The toolkit's backend chains to these, so they see every pointer event it handles.
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { shell_of(w)->mark_activity(); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { shell_of(w)->mark_activity(); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { shell_of(w)->mark_activity(); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { shell_of(w)->mark_activity(); });
+}
+
+void install_callbacks_after_toolkit(GLFWwindow* window) {
+    // Keys and characters bypass the toolkit's backend: the shell hands them over itself, after
+    // the application has had the chance to consume them.
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
+        shell_of(w)->on_key(key, action, mods);
+    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned c) { shell_of(w)->on_char(c); });
+    glfwSetDropCallback(window, [](GLFWwindow* w, int n, const char** paths) { shell_of(w)->on_drop(n, paths); });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { shell_of(w)->mark_activity(); });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { shell_of(w)->mark_activity(); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { shell_of(w)->mark_activity(); });
+}
+
+int fail_display(const WindowOptions& options, const std::string& description) {
+    if (options.dialogs) return report_display_failure(*options.dialogs, options.failure_lang, description);
+    auto dialogs = make_desktop_dialogs();
+    return report_display_failure(*dialogs, options.failure_lang, description);
+}
+
+}  // namespace
+
+int run_window(const WindowOptions& options, const CreateApp& create_app) {
+    g_last_glfw_error.clear();
+    glfwSetErrorCallback(on_glfw_error);
+    if (!glfwInit()) return fail_display(options, glfw_failure("the window system could not be initialised"));
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_SAMPLES, options.samples);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+    int width = int(std::lround(sane_size(options.width, options.min_width)));
+    int height = int(std::lround(sane_size(options.height, options.min_height)));
+    GLFWwindow* window = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
+    if (!window) {
+        std::string description = glfw_failure("the window or its OpenGL 3.3 context could not be created");
+        glfwTerminate();
+        return fail_display(options, description);
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(options.vsync ? 1 : 0);
+    glfwSetWindowSizeLimits(window, int(options.min_width), int(options.min_height), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (options.icon && options.icon->width > 0 &&
+        options.icon->pixels.size() == std::size_t(options.icon->width) * std::size_t(options.icon->height) * 4) {
+        GLFWimage icon{options.icon->width, options.icon->height,
+                       const_cast<unsigned char*>(options.icon->pixels.data())};
+        glfwSetWindowIcon(window, 1, &icon);
+    }
+
+    GlfwShell shell(window);
+    glfwSetWindowUserPointer(window, &shell);
+    install_callbacks_before_toolkit(window);
+
+    IMGUI_CHECKVERSION();
+    ImGuiContext* toolkit = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // panel sizes are fixed; nothing to remember between runs
+    io.LogFilename = nullptr;
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 150");
+    install_callbacks_after_toolkit(window);
+
+    int status = 0;
+    {
+        CreationContext creation{toolkit, float(width), float(height)};
+        int w = 0, h = 0;
+        glfwGetWindowSize(window, &w, &h);
+        creation.window_w = float(w);
+        creation.window_h = float(h);
+        std::unique_ptr<AppInterface> app = create_app(creation);
+        if (app) status = shell.run(*app, toolkit);
+    }
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext(toolkit);
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return status;
+}
+
+}  // namespace control

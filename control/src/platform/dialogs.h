@@ -1,0 +1,72 @@
+// Native file dialogs, message boxes, the web browser and the file manager, behind one
+// interface so that tests can answer in place of the user.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace control {
+
+enum class MessageLevel { Info, Warning, Error };
+
+/// One file-type filter of a file dialog: a name and its patterns ("*.ufo", "*.ttf"…).
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> patterns;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    /// Asks for one or several existing files; empty when the user cancels.
+    virtual std::vector<std::filesystem::path> pick_files(const std::string& title,
+                                                          const std::vector<FileFilter>& filters,
+                                                          bool multiple) = 0;
+    /// Asks for a folder; none when the user cancels.
+    virtual std::optional<std::filesystem::path> pick_folder(const std::string& title) = 0;
+    /// Asks where to save, starting from a proposed file name; asks again before replacing a
+    /// file. None when the user cancels.
+    virtual std::optional<std::filesystem::path> save_file(const std::string& title,
+                                                           const std::string& file_name,
+                                                           const std::vector<FileFilter>& filters) = 0;
+    /// Shows a message with one OK button and waits until it is dismissed.
+    virtual void message(const std::string& title, const std::string& text, MessageLevel level) = 0;
+    /// Shows a message with the given buttons; the index of the button chosen, none when the
+    /// box is closed without choosing.
+    virtual std::optional<std::size_t> ask(const std::string& title, const std::string& text,
+                                           MessageLevel level,
+                                           const std::vector<std::string>& buttons) = 0;
+    /// Opens a web address in the default browser; false when no opener could be started.
+    virtual bool open_url(const std::string& url) = 0;
+    /// Shows a file selected in the file manager, or at least its folder; false when nothing
+    /// could be started.
+    virtual bool show_in_file_manager(const std::filesystem::path& file) = 0;
+};
+
+/// The desktop's own dialogs (zenity), browser and file manager (xdg-open, D-Bus). The
+/// dialogs block the calling thread until they are closed.
+std::unique_ptr<Dialogs> make_desktop_dialogs();
+
+/// The result of a child process run to completion.
+struct ProcessOutput {
+    bool started = false;  ///< false when the program could not be run at all
+    int status = -1;       ///< exit status; -1 when killed by a signal
+    std::string out;       ///< everything written on its standard output
+};
+
+/// Runs a program found on PATH with an argument vector (no shell), standard input from
+/// /dev/null, and waits for it, collecting its standard output.
+ProcessOutput run_process(const std::vector<std::string>& argv);
+
+/// Starts a program without waiting for it; false when it could not be started.
+bool start_process(const std::vector<std::string>& argv);
+
+/// "file://" followed by the absolute path with every byte outside the unreserved set and "/"
+/// percent-encoded.
+std::string file_uri(const std::filesystem::path& path);
+
+}  // namespace control

@@ -1,0 +1,62 @@
+// The interface's own fonts: registered with the toolkit once, then asked for by family and size.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+struct ImFont;
+struct ImFontAtlas;
+struct ImGuiContext;
+struct ImDrawList;
+struct ImVec2;
+
+namespace control {
+
+/// The font families of the interface. Proportional and monospace are the toolkit's two
+/// standard families; the others are the named families.
+enum class FontFamily : unsigned char { Proportional, Monospace, Semibold, MonoMedium, MonoBold, SerifItalic };
+
+/// A family at a size in points.
+struct FontId {
+    FontFamily family = FontFamily::Proportional;
+    float size = 12.5f;
+    bool operator==(const FontId&) const = default;
+};
+
+constexpr FontId proportional(float size) { return {FontFamily::Proportional, size}; }
+constexpr FontId monospace(float size) { return {FontFamily::Monospace, size}; }
+constexpr FontId semibold(float size) { return {FontFamily::Semibold, size}; }
+/// The font of the wordmark's word.
+constexpr FontId serif_italic_font(float size) { return {FontFamily::SerifItalic, size}; }
+
+/// One (family, size) rasterised into the toolkit's atlas. The screens draw text at these
+/// sizes; another size is drawn scaled from the nearest one of its family.
+struct BakedFont {
+    FontFamily family;
+    float size;
+};
+
+/// Every (family, size) that install_ui_fonts bakes, in atlas order.
+std::span<const BakedFont> baked_fonts();
+
+/// Replaces the context's fonts with the interface's: each entry of baked_fonts() with the
+/// fonts of its family merged behind it, in order, for the characters the first one lacks.
+/// The body text font (proportional 12.5) becomes the default. The atlas is built when the
+/// renderer first asks for it (or by the caller, for tests).
+void install_ui_fonts(ImGuiContext& context);
+
+/// The atlas font for the family at the size nearest to `size` (the toolkit's default font
+/// when the atlas was not filled by install_ui_fonts).
+ImFont* ui_font(FontId id);
+
+/// The laid-out size of a text on one line, or wrapped at `wrap_width` when it is above 0.
+ImVec2 text_size(FontId id, std::string_view text, float wrap_width = 0);
+
+/// The distance from the top of a line to its baseline.
+float font_ascent(FontId id);
+
+/// Paints a text with its top-left corner at `pos`, wrapped at `wrap_width` when above 0.
+void draw_text(ImDrawList* painter, FontId id, ImVec2 pos, unsigned colour, std::string_view text,
+               float wrap_width = 0);
+
+}  // namespace control

@@ -1,0 +1,27 @@
+#include "ui/menu_entry.h"
+
+#include <imgui.h>
+
+namespace control {
+
+std::string format_count(std::uint64_t count, Lang lang) {
+    const std::string digits = std::to_string(count);
+    const std::string_view separator = lang == Lang::Fr ? "\u00A0" : ",";
+    std::string out;
+    out.reserve(digits.size() * 2);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        std::size_t remaining = digits.size() - i;
+        if (i > 0 && remaining % 3 == 0) out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+bool menu_entry(const char* label, const char* shortcut) { return menu_entry_gated(true, label, shortcut); }
+
+bool menu_entry_gated(bool enabled, const char* label, const char* shortcut) {
+    // The toolkit closes the menus holding an entry when it is chosen.
+    return ImGui::MenuItem(label, shortcut && *shortcut ? shortcut : nullptr, false, enabled);
+}
+
+}  // namespace control

@@ -1,0 +1,23 @@
+// Menu entries with their shortcut shown on the right, and counts written for the language.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/lang.h"
+
+namespace control {
+
+/// The count in decimal digits with the language's thousands separator: a no-break space
+/// (U+00A0) in French, "," in English. 1204 → "1 204" / "1,204".
+std::string format_count(std::uint64_t count, Lang lang);
+
+/// An entry of the open menu with the shortcut text right-aligned beside the label; true in the
+/// frame it is clicked, which also closes the menu holding it.
+bool menu_entry(const char* label, const char* shortcut);
+
+/// The same, drawn greyed and never answering true while `enabled` is false.
+bool menu_entry_gated(bool enabled, const char* label, const char* shortcut);
+
+}  // namespace control

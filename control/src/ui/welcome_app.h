@@ -1,0 +1,56 @@
+// A stand-in application object that shows the welcome screen alone, for screenshots and frame
+// timings of the window shell, the theme and the UI fonts.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app_interface.h"
+#include "ui/lang.h"
+#include "ui/palette.h"
+#include "ui/wordmark.h"
+
+namespace control {
+
+struct WelcomeAppOptions {
+    Lang lang = Lang::Fr;
+    Theme theme = Theme::Dark;
+    std::vector<std::vector<std::string>> recent;
+    /// Write the window to this PNG at the 40th frame, then close.
+    std::optional<std::filesystem::path> screenshot;
+    /// Run this many frames back to back, then print their median duration and close.
+    std::optional<int> bench_frames;
+    /// Receives 1 when the screenshot could not be written (the window shell owns the app).
+    int* exit_status = nullptr;
+};
+
+/// The eight letters of the product word, shaped from the embedded semibold sans, for the
+/// wordmark until the application supplies its own.
+std::vector<LogoLetter> sans_logo_letters();
+
+class WelcomeApp final : public AppInterface {
+public:
+    WelcomeApp(CreationContext& creation, WelcomeAppOptions options);
+
+    void raw_input_hook(RawInput&) override {}
+    void update(FrameContext& frame) override;
+    void on_exit() override {}
+
+private:
+    void top_bar(FrameContext& frame);
+    void screenshot_tick(FrameContext& frame);
+    void bench_tick(FrameContext& frame);
+
+    WelcomeAppOptions m_options;
+    ThemePalette m_palette;
+    std::vector<LogoLetter> m_logo;
+    int m_screenshot_frames = 0;
+    bool m_screenshot_requested = false;
+    std::vector<double> m_frame_times;   ///< from one frame's start to the next
+    std::vector<double> m_update_times;  ///< the application's own part of each frame
+    double m_last_frame_time = -1;
+};
+
+}  // namespace control

@@ -1,0 +1,70 @@
+// The small widgets that give the interface its look: labels, headings, icon buttons, list
+// rows, chips, segmented tabs, and a text painter that elides long texts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/fonts.h"
+#include "ui/geometry.h"
+#include "ui/icons.h"
+#include "ui/palette.h"
+
+struct ImDrawList;
+
+namespace control {
+
+/// How a widget was used in this frame.
+struct Response {
+    Rect rect;
+    bool hovered = false;
+    bool clicked = false;  ///< primary button released over it after a press on it
+    bool held = false;
+};
+
+/// An interaction area over a rectangle, outside the layout, with click sense.
+Response interact(Rect rect, const char* id);
+Response interact(Rect rect, const char* id, int index);
+
+/// The text, cut anywhere (at a character boundary) and ended with "…" when it is wider than
+/// `max_width` in the font; unchanged when it fits.
+std::string elide_to_width(FontId font, std::string_view text, float max_width);
+
+/// Alignment of paint_text_at: horizontal 0 left, 1 centre, 2 right; vertical 0 top, 1 centre,
+/// 2 bottom. The anchor is the point of the text's box that the code names.
+struct Align {
+    int horizontal = 0;
+    int vertical = 0;
+};
+
+/// Paints a one-line text so that the point named by `align` is (x, y), elided to at most
+/// max(max_width, 8); answers the painted box (also for an empty text, which paints nothing).
+Rect paint_text_at(ImDrawList* painter, float x, float y, Align align, std::string_view text, FontId font,
+                   std::uint32_t colour, float max_width);
+
+/// A label in monospace 11.
+void small_label(std::string_view text, std::uint32_t colour);
+/// A small label in the muted text colour (slot 12).
+void muted_label(const ThemePalette& palette, std::string_view text);
+/// A side-panel section heading: semibold 11.5 in slot 12 over a hairline in slot 6.
+void section_heading(const ThemePalette& palette, std::string_view text);
+
+/// A button of (label width + 36) x 24 with an icon on the left. A fill of slot 3 turns slot 17
+/// under the pointer; a transparent border colour draws no border.
+Response icon_button(const ThemePalette& palette, ActionIcon icon, std::string_view label, std::uint32_t fill,
+                     std::uint32_t text_colour, std::uint32_t border);
+
+/// A row of the side lists, the full available width and 26 high, with an elided text on the
+/// left and a monospace text on the right.
+Response list_row(const ThemePalette& palette, bool selected, std::string_view text, std::string_view right);
+
+/// A filter chip: the toolkit's button, 22 high, accented while selected.
+Response chip(const ThemePalette& palette, std::string_view text, bool selected);
+
+/// A strip of tabs the full available width and 28 high. A click on another tab than the
+/// selected one selects it and answers true.
+bool segmented_tabs(const ThemePalette& palette, std::span<const std::string> labels, std::size_t& selected);
+
+}  // namespace control

@@ -1,0 +1,56 @@
+#include "compile/compile.h"
+
+#include "model/location.h"
+
+namespace core {
+
+std::string uninterpolable_message(const std::vector<IncompatibleGlyph>& glyphs) {
+    std::string text = std::to_string(glyphs.size()) + " glyphe(s) non interpolable(s) : ";
+    const std::size_t shown = std::min<std::size_t>(glyphs.size(), 8);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += ", ";
+        text += glyphs[i].name + " (" + glyphs[i].reason + ")";
+    }
+    if (glyphs.size() > shown) text += "…";
+    return text;
+}
+
+Font single_master_font(const Font& font, std::string_view master_id) {
+    Font copy = font;
+    if (copy.masters.empty()) return copy;
+    const Master* chosen = find_master(copy, master_id);
+    Master kept = chosen ? *chosen : copy.masters.front();
+    if (chosen) reduce_to_master(copy, kept.location);
+    kept.location.clear();
+    copy.axes.clear();
+    copy.instances.clear();
+    for (Glyph& glyph : copy.glyphs) {
+        auto it = glyph.layers.find(kept.id);
+        if (it == glyph.layers.end()) {
+            glyph.layers.clear();
+        } else {
+            Layer layer = std::move(it->second);
+            glyph.layers.clear();
+            glyph.layers.emplace(kept.id, std::move(layer));
+        }
+    }
+    copy.masters = {std::move(kept)};
+    rebuild_glyph_index(copy);
+    return copy;
+}
+
+Result<FontBytes> compile_master(const Font& font, std::string_view master_id) {
+    return run_compiler(single_master_font(font, master_id));
+}
+
+Result<FontBytes> compile_font(const Font& font) {
+    if (font.masters.empty()) return fail("la fonte n'a aucun master à compiler");
+    if (!font.axes.empty() && font.masters.size() >= 2) {
+        std::vector<IncompatibleGlyph> failures = find_uninterpolable_glyphs(font);
+        if (!failures.empty()) return fail(uninterpolable_message(failures));
+        return run_compiler(font);
+    }
+    return compile_master(font, font.masters.front().id);
+}
+
+}  // namespace core

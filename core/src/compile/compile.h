@@ -1,0 +1,45 @@
+// Compiling a font source into a binary font with the outside compiler (fontmake).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compile/compatibility.h"
+#include "model/font.h"
+#include "result.h"
+
+namespace core {
+
+/// The bytes of a complete OpenType font file.
+using FontBytes = std::vector<std::uint8_t>;
+
+/// The whole font as one variable font when it has an axis and two masters or
+/// more (after the interpolation check), else its first master alone. Fails
+/// with "{n} glyphe(s) non interpolable(s) : …", or as `run_compiler` fails.
+Result<FontBytes> compile_font(const Font& font);
+
+/// Compiles the font as it is: writes it into a private build folder, runs the
+/// compiler there and removes the folder again, also on failure. Fails with
+/// "la fonte ne contient aucun glyphe à exporter", the writers' texts, the
+/// compiler's own error text, or "le compilateur s'est arrêté sur une erreur
+/// interne" when it stopped without saying why.
+Result<FontBytes> run_compiler(const Font& font);
+
+/// A copy reduced to one master: its rules applied at that master's location,
+/// no axes, no instances, only that master's layers. An unknown id keeps the
+/// first master. The font passed in is not changed.
+Font single_master_font(const Font& font, std::string_view master_id);
+
+/// `run_compiler` of `single_master_font`.
+Result<FontBytes> compile_master(const Font& font, std::string_view master_id);
+
+/// The failure text of the interpolation check for these glyphs (at least one).
+std::string uninterpolable_message(const std::vector<IncompatibleGlyph>& glyphs);
+
+/// Ends every compiler process still running (by its pid) and removes its
+/// build folder. Runs by itself at normal exit once a compiler has started.
+void stop_running_compilers();
+
+}  // namespace core

@@ -1,0 +1,36 @@
+// The compiler's child process and its private build folder (used by run_compiler; open for tests).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace core {
+
+/// How a compiler process ended, with everything it wrote on its outputs.
+struct CompilerExit {
+    bool signaled = false;  ///< killed by a signal; `code` is then the signal
+    int code = 0;           ///< the exit status otherwise
+    std::string log;
+
+    bool operator==(const CompilerExit&) const = default;
+};
+
+/// A fresh private folder (mode 0700) in the system temporary folder, named
+/// "vellumar-build-{pid}-{n}-" and a random suffix, n from a process-wide
+/// counter. Fails with the system's error text.
+Result<std::filesystem::path> make_build_folder();
+
+/// Runs `argv` (the program, looked up on PATH, then its arguments; no shell)
+/// with `folder` as working folder, standard input empty and both outputs
+/// collected, and waits for it. While it runs, `stop_running_compilers` can end
+/// it and remove `folder`. Fails only when the process cannot be started.
+Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const std::filesystem::path& folder);
+
+/// The compiler's error text: its last "fontmake: Error: " line without that
+/// prefix, or the internal-error text after a signal or without such a line.
+std::string compiler_error_text(const CompilerExit& exit);
+
+}  // namespace core

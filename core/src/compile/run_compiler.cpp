@@ -1,0 +1,258 @@
+// The one place that starts the outside compiler: build folders, the child
+// process, its outcome, and ending what is left running at exit.
+#include "compile/compiler_process.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "compile/compile.h"
+#include "ufo/designspace_writer.h"
+#include "ufo/file_bytes.h"
+
+extern char** environ;
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const internal_error = "le compilateur s'est arrêté sur une erreur interne";
+
+/// Children that are running (or exited but not yet reaped, so their pid
+/// cannot have been reused), with their build folders.
+struct RunningCompilers {
+    std::mutex mutex;
+    std::vector<std::pair<pid_t, fs::path>> children;
+    bool closing = false;  ///< the program is ending: start nothing more
+};
+
+void stop_at_exit();
+
+RunningCompilers& running() {
+    // Never destroyed: a worker thread may still reach it while the program ends.
+    static RunningCompilers* registry = [] {
+        auto* r = new RunningCompilers;
+        std::atexit(stop_at_exit);
+        return r;
+    }();
+    return *registry;
+}
+
+void stop_children(bool closing) {
+    RunningCompilers& r = running();
+    std::lock_guard lock(r.mutex);
+    if (closing) r.closing = true;
+    for (auto& [pid, folder] : r.children) {
+        ::kill(pid, SIGKILL);
+        // Wait for the death without reaping: the waiting thread still reaps it.
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    r.children.clear();
+}
+
+void stop_at_exit() { stop_children(true); }
+
+void forget_child(pid_t pid) {
+    RunningCompilers& r = running();
+    std::lock_guard lock(r.mutex);
+    std::erase_if(r.children, [pid](const auto& child) { return child.first == pid; });
+}
+
+/// Spawn settings released on every path out.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+/// Keeps only the end of a very talkative output; the error is on its last lines.
+constexpr std::size_t max_log_bytes = 4u << 20;
+
+}  // namespace
+
+Result<fs::path> make_build_folder() {
+    static std::atomic<std::uint32_t> counter{0};
+    const std::uint32_t n = counter.fetch_add(1);
+    std::error_code ec;
+    // Absolute, since the compiler runs inside the folder and gets paths into it.
+    fs::path base = fs::temp_directory_path(ec);
+    if (!ec) base = fs::absolute(base, ec);
+    if (ec) return fail("dossier temporaire introuvable : " + ec.message());
+    std::string pattern =
+        (base / ("vellumar-build-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return fail("impossible de créer le dossier de compilation : " + std::string(std::strerror(errno)));
+    return fs::path(pattern);
+}
+
+Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const fs::path& folder) {
+    if (argv.empty()) return fail(internal_error);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return fail("impossible de lancer le compilateur : " + std::string(std::strerror(errno)));
+    int read_end = out[0], write_end = out[1];
+
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, write_end, 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, write_end, 2);
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&setup.attributes, &signals);
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    posix_spawnattr_setsigdefault(&setup.attributes, &signals);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    {
+        // Registered under the same lock as the spawn, so that the exit handler
+        // sees every child that exists.
+        RunningCompilers& r = running();
+        std::lock_guard lock(r.mutex);
+        if (r.closing) {
+            close_fd(read_end);
+            close_fd(write_end);
+            return fail(internal_error);
+        }
+        const int error = ::posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+        if (error != 0) {
+            close_fd(read_end);
+            close_fd(write_end);
+            if (error == ENOENT) return fail("le compilateur " + argv[0] + " est introuvable");
+            return fail("impossible de lancer le compilateur : " + std::string(std::strerror(error)));
+        }
+        r.children.emplace_back(pid, folder);
+    }
+    close_fd(write_end);
+
+    CompilerExit result;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(read_end, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        result.log.append(buffer, static_cast<std::size_t>(n));
+        if (result.log.size() > max_log_bytes) result.log.erase(0, result.log.size() - max_log_bytes / 2);
+    }
+    close_fd(read_end);
+
+    // Forget the child before reaping it: once reaped, its pid may belong to
+    // some other process, which the exit handler must never kill.
+    forget_child(pid);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            result.signaled = true;
+            result.code = 0;
+            return result;
+        }
+    }
+    if (WIFSIGNALED(status)) {
+        result.signaled = true;
+        result.code = WTERMSIG(status);
+    } else {
+        result.code = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+std::string compiler_error_text(const CompilerExit& exit) {
+    if (exit.signaled) return internal_error;
+    constexpr std::string_view prefix = "fontmake: Error: ";
+    std::string_view log = exit.log;
+    std::size_t end = log.size();
+    while (end > 0) {
+        std::size_t begin = log.rfind('\n', end - 1);
+        begin = begin == std::string_view::npos ? 0 : begin + 1;
+        std::string_view line = log.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.starts_with(prefix)) return std::string(line.substr(prefix.size()));
+        if (begin == 0) break;
+        end = begin - 1;
+    }
+    return internal_error;
+}
+
+void stop_running_compilers() { stop_children(false); }
+
+namespace {
+
+/// Removes the build folder on every way out of a compilation.
+struct FolderGuard {
+    fs::path folder;
+    ~FolderGuard() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+};
+
+Result<FontBytes> read_font_file(const fs::path& path) {
+    std::string bytes;
+    if (!read_file_bytes(path, bytes) || bytes.empty()) return fail(internal_error);
+    return FontBytes(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+Result<FontBytes> run_compiler(const Font& font) {
+    const bool any_exported =
+        std::any_of(font.glyphs.begin(), font.glyphs.end(), [](const Glyph& g) { return g.exported; });
+    if (!any_exported) return fail("la fonte ne contient aucun glyphe à exporter");
+
+    Result<fs::path> folder = make_build_folder();
+    if (!folder) return folder.failure();
+    FolderGuard guard{*folder};
+
+    Result<fs::path> source = export_designspace(font, *folder / "sources", true);
+    if (!source) return source.failure();
+
+    const fs::path output = *folder / "font.ttf";
+    const bool variable = source->extension() == ".designspace";
+    // Production names stay off: they would rename every encoded glyph to
+    // uniXXXX, and no shaped glyph could be found again in the source.
+    Result<CompilerExit> exit = run_compiler_process(
+        {"fontmake", variable ? "-m" : "-u", source->string(), "-o", variable ? "variable" : "ttf", "--output-path",
+         output.string(), "--no-production-names"},
+        *folder);
+    if (!exit) return exit.failure();
+    if (exit->signaled || exit->code != 0) return fail(compiler_error_text(*exit));
+    return read_font_file(output);
+}
+
+}  // namespace core

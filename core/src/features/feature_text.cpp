@@ -1,0 +1,54 @@
+#include "features/feature_text.h"
+
+#include <vector>
+
+namespace core {
+
+namespace {
+
+/// The text without the first start…end block and the line feed right after
+/// it; unchanged when either marker is missing or the end comes first.
+std::string remove_block(std::string_view text, std::string_view start, std::string_view end) {
+    const std::size_t s = text.find(start);
+    const std::size_t e = text.find(end);
+    if (s == std::string_view::npos || e == std::string_view::npos || e < s) return std::string(text);
+    std::size_t after = e + end.size();
+    if (after < text.size() && text[after] == '\n') ++after;
+    std::string out(text.substr(0, s));
+    out += text.substr(after);
+    return out;
+}
+
+}  // namespace
+
+std::string strip_collisions_block(const Font& font) {
+    if (font.features.find(old_collisions_block_start) != std::string::npos)
+        return remove_block(font.features, old_collisions_block_start, old_collisions_block_end);
+    return remove_block(font.features, collisions_block_start, collisions_block_end);
+}
+
+std::string strip_auto_block(const Font& font) {
+    return remove_block(strip_collisions_block(font), auto_block_start, auto_block_end);
+}
+
+void compose_feature_text(Font& font) {
+    std::string user = strip_auto_block(font);
+    // The collisions and automatic generators plug in here; each block, when
+    // not empty, goes first between its markers.
+    const std::string collisions;
+    const std::string automatic;
+    std::vector<std::string> parts;
+    if (!collisions.empty())
+        parts.push_back(std::string(collisions_block_start) + "\n" + collisions + "\n" + std::string(collisions_block_end));
+    if (!automatic.empty())
+        parts.push_back(std::string(auto_block_start) + "\n" + automatic + "\n" + std::string(auto_block_end));
+    parts.push_back(std::move(user));
+    std::string composed;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) composed += '\n';
+        composed += parts[i];
+    }
+    font.features = std::move(composed);
+}
+
+}  // namespace core

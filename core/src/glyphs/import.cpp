@@ -1,0 +1,291 @@
+#include "glyphs/import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+#include "model/names.h"
+
+namespace core {
+
+namespace {
+
+using namespace core::glyphs;
+
+// Text of a file-system name, with every byte sequence that is not UTF-8
+// replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= bytes.size();
+        std::uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(bytes[i + k]);
+            ok = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values above U+10FFFF are not UTF-8 either.
+        ok = ok && !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+             !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok) {
+            out.append(bytes.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The family of a file that names none: its file name without the extension.
+std::string family_from_path(const std::filesystem::path& path) {
+    std::filesystem::path name = path.filename();
+    if (name.empty()) name = path.parent_path().filename();  // "Sample.glyphspackage/"
+    if (name.empty() || name == "." || name == "..") return Info{}.family;
+    return lossy_utf8(name.stem().native());
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string first_value(const GlyphsDocument& doc, std::string_view key) {
+    const auto it = doc.properties.find(key);
+    return it == doc.properties.end() || it->second.empty() ? std::string{} : it->second.front().text;
+}
+
+void convert_info(const GlyphsDocument& doc, const std::filesystem::path& path, Info& info) {
+    const auto family = doc.properties.find(std::string_view("familyNames"));
+    info.family = family != doc.properties.end() && !family->second.empty() ? family->second.front().text
+                                                                              : family_from_path(path);
+    info.designer = first_value(doc, "designers");
+    info.manufacturer = first_value(doc, "manufacturers");
+    info.copyright = first_value(doc, "copyrights");
+    info.license = first_value(doc, "licenses");
+    if (const auto vendor = default_property_text(doc, "vendorID")) {
+        std::string_view v = *vendor;
+        while (!v.empty() && is_space(v.front())) v.remove_prefix(1);
+        while (!v.empty() && is_space(v.back())) v.remove_suffix(1);
+        // Four characters, not four bytes.
+        std::size_t end = 0;
+        for (int chars = 0; end < v.size() && chars < 4; ++chars) {
+            ++end;
+            while (end < v.size() && (static_cast<unsigned char>(v[end]) & 0xC0) == 0x80) ++end;
+        }
+        if (end > 0) info.vendor_id = std::string(v.substr(0, end));
+    }
+    info.upm = doc.units_per_em;
+    info.version_major = static_cast<std::uint16_t>(std::max<std::int32_t>(doc.version_major, 0));
+    info.version_minor = static_cast<std::uint16_t>(doc.version_minor);
+}
+
+std::string master_model_id(std::size_t k) {
+    std::string id = k < 10 ? "m0" : "m";
+    id += std::to_string(k);
+    return id;
+}
+
+// Axis tags paired with values, up to the shorter list.
+Location pair_location(const std::vector<GlyphsAxis>& axes, const std::vector<double>& values) {
+    Location loc;
+    for (std::size_t i = 0; i < axes.size() && i < values.size(); ++i) loc.insert_or_assign(axes[i].tag, values[i]);
+    return loc;
+}
+
+void keep_font_axes(Location& loc, const std::vector<Axis>& axes) {
+    std::erase_if(loc, [&](const auto& entry) {
+        return std::none_of(axes.begin(), axes.end(), [&](const Axis& a) { return a.tag == entry.first; });
+    });
+}
+
+// An axis exists only where the masters differ; its default is the default master's value.
+std::vector<Axis> convert_axes(const GlyphsDocument& doc) {
+    std::vector<Axis> out;
+    const bool has_default = doc.default_master < doc.masters.size();
+    for (std::size_t i = 0; i < doc.axes.size(); ++i) {
+        std::optional<double> lo, hi;
+        for (const auto& m : doc.masters) {
+            if (i >= m.axis_values.size() || std::isnan(m.axis_values[i])) continue;
+            const double v = m.axis_values[i];
+            lo = lo ? std::min(*lo, v) : v;
+            hi = hi ? std::max(*hi, v) : v;
+        }
+        if (!lo || !(*hi > *lo)) continue;
+        Axis axis;
+        axis.tag = doc.axes[i].tag;
+        axis.name = doc.axes[i].name;
+        axis.min = *lo;
+        axis.max = *hi;
+        const auto& def = has_default ? doc.masters[doc.default_master].axis_values : std::vector<double>{};
+        axis.default_ = i < def.size() ? def[i] : *lo;
+        out.push_back(std::move(axis));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string kern_group_name(std::string_view side) {
+    if (side.size() >= 7) {
+        if (side.starts_with("@MMK_L_")) return "public.kern1." + std::string(side.substr(7));
+        if (side.starts_with("@MMK_R_")) return "public.kern2." + std::string(side.substr(7));
+    }
+    return std::string(side);
+}
+
+std::vector<Master> convert_glyphs_masters(const std::vector<GlyphsMaster>& masters, const std::vector<GlyphsAxis>& axes,
+                                           std::uint16_t units_per_em, const std::vector<MasterKerning>& kerning_ltr) {
+    std::vector<Master> out;
+    out.reserve(masters.size());
+    const double em = units_per_em;
+    for (std::size_t k = 0; k < masters.size(); ++k) {
+        const GlyphsMaster& gm = masters[k];
+        Master m;
+        m.id = master_model_id(k + 1);
+        m.name = gm.name;
+        m.location = pair_location(axes, gm.axis_values);
+        auto metric = [&](std::string_view name, double fallback) {
+            const auto it = gm.metrics.find(name);
+            return it == gm.metrics.end() ? fallback : it->second;
+        };
+        m.ascender = metric("ascender", 0.8 * em);
+        m.descender = metric("descender", -0.2 * em);
+        m.x_height = metric("x-height", 0.5 * em);
+        m.cap_height = metric("cap height", 0.7 * em);
+        m.italic_angle = metric("italic angle", 0);
+        m.line_gap = 0;
+        const auto kerning = std::find_if(kerning_ltr.begin(), kerning_ltr.end(),
+                                          [&](const MasterKerning& mk) { return mk.master_id == gm.id; });
+        if (kerning != kerning_ltr.end())
+            for (const KernPair& p : kerning->pairs)
+                m.kerning[kern_group_name(p.first)].insert_or_assign(kern_group_name(p.second), p.value);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+Layer convert_glyphs_layer(const GlyphsLayer& layer) {
+    Layer out;
+    out.width = layer.width;
+    for (const GlyphsShape& shape : layer.shapes) {
+        if (const auto* c = std::get_if<GlyphsComponent>(&shape)) {
+            out.components.push_back({c->base, c->transform});
+            continue;
+        }
+        const auto& path = std::get<GlyphsPath>(shape);
+        const bool quadratic = std::any_of(path.nodes.begin(), path.nodes.end(), [](const GlyphsNode& n) {
+            return n.type == NodeType::QCurve || n.type == NodeType::QCurveSmooth;
+        });
+        if (quadratic) continue;
+        Contour contour;
+        contour.closed = path.closed;
+        contour.nodes.reserve(path.nodes.size());
+        for (const GlyphsNode& n : path.nodes) {
+            Node node;
+            node.x = n.x;
+            node.y = n.y;
+            switch (n.type) {
+                case NodeType::Line: node.kind = NodeKind::Line; break;
+                case NodeType::LineSmooth: node.kind = NodeKind::Line; node.smooth = true; break;
+                case NodeType::OffCurve: node.kind = NodeKind::Off; break;
+                case NodeType::Curve: node.kind = NodeKind::Curve; break;
+                case NodeType::CurveSmooth: node.kind = NodeKind::Curve; node.smooth = true; break;
+                case NodeType::QCurve: case NodeType::QCurveSmooth: break;  // filtered out above
+            }
+            contour.nodes.push_back(node);
+        }
+        auto& nodes = contour.nodes;
+        if (contour.closed) {
+            // The model wants a closed contour to start on its curve.
+            const auto first_on = std::find_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.kind != NodeKind::Off; });
+            if (first_on != nodes.end()) std::rotate(nodes.begin(), first_on, nodes.end());
+        } else if (!nodes.empty() && nodes.front().kind != NodeKind::Off) {
+            nodes.front().kind = NodeKind::Move;
+        }
+        out.contours.push_back(std::move(contour));
+    }
+    for (const GlyphsAnchor& a : layer.anchors) out.anchors.push_back({a.name, a.x, a.y});
+    return out;
+}
+
+Result<Font> import_glyphs_project(const std::filesystem::path& path) {
+    auto read = read_glyphs_file(path);
+    if (!read) return read.failure();
+    const GlyphsDocument& doc = *read;
+
+    Font font = default_font();
+    convert_info(doc, path, font.info);
+
+    font.masters = convert_glyphs_masters(doc.masters, doc.axes, doc.units_per_em, doc.kerning_ltr);
+    if (font.masters.empty()) return fail("fichier Glyphs sans master");
+    // File master id to model id, taken before the default master moves.
+    std::unordered_map<std::string_view, std::string> model_ids;
+    for (std::size_t k = 0; k < doc.masters.size(); ++k) model_ids.emplace(doc.masters[k].id, font.masters[k].id);
+
+    if (doc.masters.size() >= 2) {
+        font.axes = convert_axes(doc);
+        if (doc.default_master < font.masters.size())
+            std::rotate(font.masters.begin(), font.masters.begin() + static_cast<std::ptrdiff_t>(doc.default_master),
+                        font.masters.begin() + static_cast<std::ptrdiff_t>(doc.default_master) + 1);
+    }
+    for (Master& m : font.masters) keep_font_axes(m.location, font.axes);
+
+    font.instances.clear();
+    for (const GlyphsInstance& gi : doc.instances) {
+        if (!gi.exported || gi.type == InstanceType::Variable) continue;
+        Instance inst{gi.name, pair_location(doc.axes, gi.axis_values)};
+        keep_font_axes(inst.location, font.axes);
+        font.instances.push_back(std::move(inst));
+    }
+
+    const double empty_width = 0.6 * doc.units_per_em;
+    font.glyphs.reserve(doc.glyph_order.size());
+    for (const std::string& name : doc.glyph_order) {
+        const auto found = doc.glyphs.find(name);
+        if (found == doc.glyphs.end()) continue;
+        const GlyphsGlyph& gg = found->second;
+        Glyph glyph = new_glyph(name, std::nullopt);
+        glyph.unicodes = gg.codepoints;
+        std::sort(glyph.unicodes.begin(), glyph.unicodes.end());
+        glyph.exported = gg.exported;
+        for (const GlyphsLayer& gl : gg.layers) {
+            if (!gl.master_id) {
+                const auto id = model_ids.find(gl.id);
+                if (id != model_ids.end()) glyph.layers.insert_or_assign(id->second, convert_glyphs_layer(gl));
+                continue;
+            }
+            Location loc = pair_location(doc.axes, gl.coordinates);
+            keep_font_axes(loc, font.axes);
+            if (loc.empty()) continue;
+            glyph.layers.insert_or_assign(join_map_entries(loc), convert_glyphs_layer(gl));
+        }
+        for (const Master& m : font.masters) {
+            if (glyph.layers.contains(m.id)) continue;
+            Layer empty;
+            empty.width = empty_width;
+            glyph.layers.emplace(m.id, std::move(empty));
+        }
+        if (gg.right_group) font.groups["public.kern1." + *gg.right_group].push_back(name);
+        if (gg.left_group) font.groups["public.kern2." + *gg.left_group].push_back(name);
+        font.glyphs.push_back(std::move(glyph));
+    }
+
+    std::string features;
+    bool first = true;
+    for (const FeatureSnippet& s : doc.features) {
+        if (s.disabled) continue;
+        if (!first) features += '\n';
+        features += s.code;
+        first = false;
+    }
+    font.features = std::move(features);
+
+    rebuild_glyph_index(font);
+    return font;
+}
+
+}  // namespace core

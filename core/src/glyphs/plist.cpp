@@ -1,0 +1,412 @@
+#include "glyphs/plist.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace core::glyphs {
+
+namespace {
+
+// Glyphs files nest a handful of levels; anything this deep is hostile or broken.
+constexpr std::size_t kMaxDepth = 512;
+
+bool is_space(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Characters that end an unquoted token. Everything else, including non-ASCII
+// bytes, is kept: Glyphs writes names, numbers and code points unquoted.
+bool ends_token(unsigned char c) {
+    switch (c) {
+        case '{': case '}': case '(': case ')': case '<': case '>':
+        case '=': case ';': case ',': case '"':
+            return true;
+        default:
+            return is_space(c) || c < 0x20;
+    }
+}
+
+int hex_digit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+char* put_utf8(char* out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+}  // namespace
+
+class PlistParser {
+public:
+    using Node = Plist::Node;
+
+    PlistParser(char* begin, char* end, std::vector<Node>& nodes) : m_p(begin), m_end(end), m_nodes(nodes) {}
+
+    // Returns the root's index, or an error text.
+    Result<std::uint32_t> run();
+
+private:
+    struct Open {
+        PlistKind kind;
+        std::size_t start;  // first child in m_scratch
+        std::string_view key;
+        std::size_t line;
+    };
+
+    Failure error(std::string what) const {
+        return fail(what + " on line " + std::to_string(m_line));
+    }
+    Failure unexpected(const char* expected) const;
+
+    // Skips white space and comments; false on an unterminated block comment.
+    bool skip_space();
+    Result<std::string_view> quoted_string();
+    Result<std::string_view> data();
+    std::string_view token();
+    // Reads one scalar, or opens a container; the scalar lands in m_scratch.
+    Result<void> value(std::string_view key);
+    Result<void> close_container();
+
+    char* m_p;
+    char* m_end;
+    std::size_t m_line = 1;
+    std::vector<Node>& m_nodes;
+    std::vector<Node> m_scratch;
+    std::vector<Open> m_open;
+};
+
+Failure PlistParser::unexpected(const char* expected) const {
+    if (m_p >= m_end) return error(std::string("unexpected end of file, expected ") + expected);
+    const unsigned char c = static_cast<unsigned char>(*m_p);
+    std::string seen = (c >= 0x20 && c < 0x7F) ? std::string("'") + static_cast<char>(c) + "'"
+                                               : "byte " + std::to_string(c);
+    return error("unexpected " + seen + ", expected " + expected);
+}
+
+bool PlistParser::skip_space() {
+    while (m_p < m_end) {
+        const unsigned char c = static_cast<unsigned char>(*m_p);
+        if (c == '\n') {
+            ++m_line;
+            ++m_p;
+        } else if (is_space(c)) {
+            ++m_p;
+        } else if (c == '/' && m_end - m_p >= 2 && m_p[1] == '/') {
+            while (m_p < m_end && *m_p != '\n') ++m_p;
+        } else if (c == '/' && m_end - m_p >= 2 && m_p[1] == '*') {
+            m_p += 2;
+            for (;;) {
+                if (m_end - m_p < 2) return false;
+                if (*m_p == '*' && m_p[1] == '/') break;
+                if (*m_p == '\n') ++m_line;
+                ++m_p;
+            }
+            m_p += 2;
+        } else {
+            return true;
+        }
+    }
+    return true;
+}
+
+Result<std::string_view> PlistParser::quoted_string() {
+    const std::size_t first_line = m_line;
+    char* const start = ++m_p;  // past the opening quote
+    // Fast path: most strings hold no escape and stay where they are.
+    while (m_p < m_end && *m_p != '"' && *m_p != '\\') {
+        if (*m_p == '\n') ++m_line;
+        ++m_p;
+    }
+    if (m_p < m_end && *m_p == '"') return std::string_view(start, static_cast<std::size_t>(m_p++ - start));
+
+    char* out = m_p;
+    std::uint32_t pending_high = 0;  // a UTF-16 high surrogate waiting for its partner
+    auto flush_high = [&] {
+        if (pending_high) out = put_utf8(out, 0xFFFD);
+        pending_high = 0;
+    };
+    while (m_p < m_end) {
+        const char c = *m_p;
+        if (c == '"') {
+            flush_high();
+            ++m_p;
+            return std::string_view(start, static_cast<std::size_t>(out - start));
+        }
+        if (c != '\\') {
+            flush_high();
+            if (c == '\n') ++m_line;
+            *out++ = c;
+            ++m_p;
+            continue;
+        }
+        if (m_end - m_p < 2) break;
+        const char e = m_p[1];
+        m_p += 2;
+        if (e == 'U' || e == 'u') {
+            std::uint32_t unit = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int d = m_p < m_end ? hex_digit(static_cast<unsigned char>(*m_p)) : -1;
+                if (d < 0) return error(std::string("bad escape \\") + e + " (four hexadecimal digits expected)");
+                unit = unit * 16 + static_cast<std::uint32_t>(d);
+                ++m_p;
+            }
+            if (unit >= 0xDC00 && unit <= 0xDFFF && pending_high) {
+                out = put_utf8(out, 0x10000 + ((pending_high - 0xD800) << 10) + (unit - 0xDC00));
+                pending_high = 0;
+            } else {
+                flush_high();
+                if (unit >= 0xD800 && unit <= 0xDBFF) pending_high = unit;
+                else out = put_utf8(out, unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit);
+            }
+            continue;
+        }
+        flush_high();
+        if (e >= '0' && e <= '7') {
+            std::uint32_t v = static_cast<std::uint32_t>(e - '0');
+            for (int i = 0; i < 2 && m_p < m_end && *m_p >= '0' && *m_p <= '7'; ++i) v = v * 8 + static_cast<std::uint32_t>(*m_p++ - '0');
+            if (v > 0xFF) return error("bad escape \\" + std::to_string(v) + " (octal above 377)");
+            out = put_utf8(out, v);
+            continue;
+        }
+        char decoded;
+        switch (e) {
+            case 'a': decoded = '\a'; break;
+            case 'b': decoded = '\b'; break;
+            case 'f': decoded = '\f'; break;
+            case 'n': decoded = '\n'; break;
+            case 'r': decoded = '\r'; break;
+            case 't': decoded = '\t'; break;
+            case 'v': decoded = '\v'; break;
+            case '"': case '\\': case '\'': case '?': case '/': decoded = e; break;
+            case '\n': decoded = '\n'; ++m_line; break;
+            default: {
+                const unsigned char u = static_cast<unsigned char>(e);
+                return error(u >= 0x20 && u < 0x7F ? std::string("bad escape \\") + e
+                                                   : "bad escape \\ followed by byte " + std::to_string(u));
+            }
+        }
+        *out++ = decoded;
+    }
+    m_line = first_line;
+    return error("unterminated string starting");
+}
+
+Result<std::string_view> PlistParser::data() {
+    const std::size_t first_line = m_line;
+    char* const start = ++m_p;
+    while (m_p < m_end && *m_p != '>') {
+        const unsigned char c = static_cast<unsigned char>(*m_p);
+        if (c == '\n') ++m_line;
+        if (hex_digit(c) < 0 && !is_space(c)) return error("bad character in data value");
+        ++m_p;
+    }
+    if (m_p >= m_end) {
+        m_line = first_line;
+        return error("unterminated data value starting");
+    }
+    return std::string_view(start, static_cast<std::size_t>(m_p++ - start));
+}
+
+std::string_view PlistParser::token() {
+    char* const start = m_p;
+    while (m_p < m_end && !ends_token(static_cast<unsigned char>(*m_p))) ++m_p;
+    return std::string_view(start, static_cast<std::size_t>(m_p - start));
+}
+
+Result<void> PlistParser::value(std::string_view key) {
+    if (!skip_space()) return error("unterminated comment");
+    if (m_p >= m_end) return unexpected("a value");
+    Node n;
+    n.key = key;
+    switch (*m_p) {
+        case '{':
+        case '(':
+            if (m_open.size() >= kMaxDepth) return error("values nested deeper than " + std::to_string(kMaxDepth) + " levels");
+            m_open.push_back({*m_p == '{' ? PlistKind::Dict : PlistKind::Array, m_scratch.size(), key, m_line});
+            ++m_p;
+            return {};
+        case '"': {
+            auto s = quoted_string();
+            if (!s) return s.failure();
+            n.text = *s;
+            n.quoted = true;
+            break;
+        }
+        case '<': {
+            auto d = data();
+            if (!d) return d.failure();
+            n.text = *d;
+            n.kind = PlistKind::Data;
+            break;
+        }
+        default:
+            n.text = token();
+            if (n.text.empty()) return unexpected("a value");
+    }
+    m_scratch.push_back(n);
+    return {};
+}
+
+Result<void> PlistParser::close_container() {
+    const Open open = m_open.back();
+    m_open.pop_back();
+    Node n;
+    n.kind = open.kind;
+    n.key = open.key;
+    n.first = static_cast<std::uint32_t>(m_nodes.size());
+    n.count = static_cast<std::uint32_t>(m_scratch.size() - open.start);
+    m_nodes.insert(m_nodes.end(), m_scratch.begin() + static_cast<std::ptrdiff_t>(open.start), m_scratch.end());
+    m_scratch.resize(open.start);
+    m_scratch.push_back(n);
+    ++m_p;
+    return {};
+}
+
+Result<std::uint32_t> PlistParser::run() {
+    if (auto r = value({}); !r) return r.failure();
+    for (;;) {
+        if (!skip_space()) return error("unterminated comment");
+        if (m_open.empty()) break;
+        Open& top = m_open.back();
+        const bool empty = m_scratch.size() == top.start;
+        if (top.kind == PlistKind::Array) {
+            // A value or ')' after '('; after a value, ',' or ')'; a last ',' is allowed.
+            if (m_p < m_end && *m_p == ')') {
+                if (auto r = close_container(); !r) return r.failure();
+                continue;
+            }
+            if (!empty) {
+                if (m_p >= m_end || *m_p != ',') return unexpected("',' or ')'");
+                ++m_p;
+                if (!skip_space()) return error("unterminated comment");
+                if (m_p < m_end && *m_p == ')') {
+                    if (auto r = close_container(); !r) return r.failure();
+                    continue;
+                }
+            }
+            if (auto r = value({}); !r) return r.failure();
+            continue;
+        }
+        // Dictionary: every value is followed by ';', then a key or '}'.
+        if (!empty) {
+            if (m_p >= m_end || *m_p != ';') {
+                return unexpected(("';' after the value of \"" + std::string(m_scratch.back().key) + "\"").c_str());
+            }
+            ++m_p;
+            if (!skip_space()) return error("unterminated comment");
+        }
+        if (m_p < m_end && *m_p == '}') {
+            if (auto r = close_container(); !r) return r.failure();
+            continue;
+        }
+        std::string_view key;
+        if (m_p < m_end && *m_p == '"') {
+            auto s = quoted_string();
+            if (!s) return s.failure();
+            key = *s;
+        } else {
+            key = token();
+            if (key.empty()) return unexpected("a key or '}'");
+        }
+        if (!skip_space()) return error("unterminated comment");
+        if (m_p >= m_end || *m_p != '=') return unexpected(("'=' after the key \"" + std::string(key) + "\"").c_str());
+        ++m_p;
+        if (auto r = value(key); !r) return r.failure();
+    }
+    if (m_p != m_end) return unexpected("the end of the file");
+    m_nodes.push_back(m_scratch.back());
+    return static_cast<std::uint32_t>(m_nodes.size() - 1);
+}
+
+Result<Plist> parse_plist(std::string source) {
+    Plist doc;
+    doc.m_source = std::make_unique<std::string>(std::move(source));
+    std::string& s = *doc.m_source;
+    if (s.size() >= 0xFFFFFFFFu / 2) return fail("file too large");
+    // A rough guess keeps the node vector from regrowing many times on big files.
+    doc.m_nodes.reserve(s.size() / 16);
+    const std::size_t bom = s.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    PlistParser parser(s.data() + bom, s.data() + s.size(), doc.m_nodes);
+    auto root = parser.run();
+    if (!root) return root.failure();
+    doc.m_root = *root;
+    return doc;
+}
+
+std::optional<double> PlistValue::number() const {
+    if (!is_string()) return std::nullopt;
+    return parse_number(text());
+}
+
+bool PlistValue::is_string() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::String; }
+bool PlistValue::is_array() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Array; }
+bool PlistValue::is_dict() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Dict; }
+bool PlistValue::quoted() const { return m_doc && m_doc->m_nodes[m_index].quoted; }
+
+std::string_view PlistValue::text() const { return m_doc ? m_doc->m_nodes[m_index].text : std::string_view{}; }
+
+std::optional<double> parse_number(std::string_view t) {
+    if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc{} || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<std::int64_t> PlistValue::integer() const {
+    if (!is_string()) return std::nullopt;
+    std::string_view t = text();
+    if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
+    std::int64_t v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
+    return v;
+}
+
+bool PlistValue::flag(bool fallback) const {
+    if (auto n = number()) return *n != 0;
+    return fallback;
+}
+
+std::size_t PlistValue::size() const {
+    if (!m_doc) return 0;
+    const auto& n = m_doc->m_nodes[m_index];
+    return n.kind == PlistKind::Array || n.kind == PlistKind::Dict ? n.count : 0;
+}
+
+PlistValue PlistValue::operator[](std::size_t i) const {
+    if (i >= size()) return {};
+    return PlistValue(m_doc, m_doc->m_nodes[m_index].first + static_cast<std::uint32_t>(i));
+}
+
+PlistValue PlistValue::operator[](std::string_view key) const {
+    if (!is_dict()) return {};
+    const auto& n = m_doc->m_nodes[m_index];
+    for (std::uint32_t i = n.first, end = n.first + n.count; i < end; ++i)
+        if (m_doc->m_nodes[i].key == key) return PlistValue(m_doc, i);
+    return {};
+}
+
+std::string_view PlistValue::key_at(std::size_t i) const {
+    if (!is_dict() || i >= size()) return {};
+    return m_doc->m_nodes[m_doc->m_nodes[m_index].first + i].key;
+}
+
+}  // namespace core::glyphs

@@ -1,0 +1,104 @@
+// OpenStep property lists as the Glyphs editor writes them: one parse tree over the file's bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+
+namespace core::glyphs {
+
+enum class PlistKind : std::uint8_t { String, Data, Array, Dict };
+
+class Plist;
+class PlistParser;
+
+/// A view of one value of a parsed property list. A default-constructed view
+/// (or one taken from a missing key or index) is absent: it answers every query
+/// with "nothing", so that lookups can be chained without checks.
+class PlistValue {
+public:
+    PlistValue() = default;
+
+    bool present() const { return m_doc != nullptr; }
+    explicit operator bool() const { return present(); }
+
+    bool is_string() const;
+    bool is_array() const;
+    bool is_dict() const;
+    /// True when the string was written between double quotes; an unquoted token
+    /// (a number, a hexadecimal code point, a bare name) stays raw text either way.
+    bool quoted() const;
+
+    /// The text of a string (escapes decoded) or the hexadecimal digits of a data
+    /// value; empty for containers and absent values.
+    std::string_view text() const;
+    /// The text read as a finite decimal number; none when it is not one.
+    std::optional<double> number() const;
+    /// The text read as a whole decimal number; none when it is not one.
+    std::optional<std::int64_t> integer() const;
+    /// A number of 1 (or any non-zero value) counts as true; absent or unreadable
+    /// values give `fallback`.
+    bool flag(bool fallback) const;
+
+    /// Element count of an array or entry count of a dictionary, else 0.
+    std::size_t size() const;
+    /// The i-th element of an array or the value of the i-th dictionary entry.
+    PlistValue operator[](std::size_t i) const;
+    /// The value under `key` in a dictionary (the first entry with that key).
+    PlistValue operator[](std::string_view key) const;
+    PlistValue get(std::string_view key) const { return (*this)[key]; }
+    /// The key of the i-th entry of a dictionary.
+    std::string_view key_at(std::size_t i) const;
+
+private:
+    friend class Plist;
+    PlistValue(const Plist* doc, std::uint32_t index) : m_doc(doc), m_index(index) {}
+
+    const Plist* m_doc = nullptr;
+    std::uint32_t m_index = 0;
+};
+
+/// A parsed property list. It owns the source bytes; every text it hands out
+/// points into them, so it must outlive the views taken from it. Moving it keeps
+/// them valid.
+class Plist {
+public:
+    PlistValue root() const { return PlistValue(this, m_root); }
+
+private:
+    friend class PlistValue;
+    friend class PlistParser;
+    friend Result<Plist> parse_plist(std::string source);
+
+    struct Node {
+        std::string_view key;   ///< the entry's key when the node sits in a dictionary
+        std::string_view text;  ///< strings and data
+        std::uint32_t first = 0;  ///< first child in `m_nodes` (containers)
+        std::uint32_t count = 0;  ///< children (containers)
+        PlistKind kind = PlistKind::String;
+        bool quoted = false;
+    };
+
+    /// Escapes are decoded in place (a decoded text is never longer than its
+    /// source); held on the heap so that views survive a move of the `Plist`.
+    std::unique_ptr<std::string> m_source;
+    std::vector<Node> m_nodes;  ///< every container's children are contiguous
+    std::uint32_t m_root = 0;
+};
+
+/// A whole text read as a finite decimal number (an optional leading "+" or
+/// "-", digits, fraction, exponent); none for anything else.
+std::optional<double> parse_number(std::string_view text);
+
+/// Parses one property list: a dictionary, an array, a string or a data value,
+/// with nothing but white space after it. Fails with a short English text that
+/// says what is wrong and on which line ("unterminated string starting on line 3").
+Result<Plist> parse_plist(std::string source);
+
+}  // namespace core::glyphs

@@ -1,0 +1,240 @@
+// The strict JSON reader behind every file the program reads (project, settings, review, export).
+//
+// One pass over a byte buffer. The messages and their positions are part of the
+// file formats: they are those of the Rust reader the formats were defined with,
+// so the order in which bytes are consumed before an error is fixed matters and
+// is kept exactly (see `fail_custom`).
+//
+// Errors are sticky: every reading function returns false once the reader has
+// failed, and `error_text()` gives the one message with its line and column.
+// Typed reading of records, lists and maps is in json/record_reader.h; this
+// class holds the syntax and the containers' entry and exit rules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace core::json {
+
+/// What a value was expected to be, as messages name it: `text` followed by
+/// `name` and by `number` when it is not negative ("a string", "struct Node",
+/// "an array of length 6").
+struct Expected {
+    std::string_view text;
+    std::string_view name = {};
+    long number = -1;
+
+    std::string to_string() const;
+};
+
+/// A number as first read: integers without fraction or exponent as u64 when
+/// not negative and as i64 when negative; everything else, and integers that
+/// fit neither, as f64.
+struct Number {
+    enum class Kind : std::uint8_t { U64, I64, F64 };
+    Kind kind = Kind::U64;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0;
+};
+
+class Reader {
+public:
+    /// `depth_budget` 128 lets arrays and objects read as typed values nest 127 deep.
+    explicit Reader(std::string_view bytes, int depth_budget = 128);
+
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    bool failed() const { return m_failed; }
+
+    /// The failure as one text: the message, then " at line L column C" when the
+    /// position is known. Only meaningful once `failed()`.
+    std::string error_text() const;
+
+    /// After the top-level value: succeeds when nothing but white space is left,
+    /// else fails with "trailing characters" at the first other byte.
+    bool finish();
+
+    // ---- Scalars. Each skips leading white space, reads one value of its type
+    // and fails with the invalid-type message (expected text in brackets) for
+    // any other value.
+
+    bool read_bool(bool& out);             ///< ["a boolean"]
+    bool read_string(std::string& out);    ///< ["a string"]; replaces `out`
+    bool read_f64(double& out);            ///< ["f64"]; integers converted
+    bool read_f32(float& out);             ///< ["f32"]; read as f64, then rounded
+    /// A whole number from 0 to `max` written without fraction or exponent;
+    /// `type_name` ("u8", "u16", "u32", "usize") is the expected text.
+    bool read_unsigned(std::uint64_t& out, std::uint64_t max, std::string_view type_name);
+    bool read_unit();                      ///< `null` only ["unit"]
+    /// Any one value, checked for syntax only: no depth limit, no UTF-8 check,
+    /// no number range. Used for keys that name no field.
+    bool skip_value();
+
+    /// For optional values: consumes a `null` if one comes (`is_null` true);
+    /// otherwise consumes nothing and the caller reads the value.
+    bool read_null_or_value(bool& is_null);
+
+    // ---- Containers.
+
+    /// The elements of an array being read.
+    class Seq {
+    public:
+        /// Steps to the next element; `has` is false at the closing bracket
+        /// (which is left for the container to consume).
+        bool next(bool& has);
+
+    private:
+        friend class Reader;
+        explicit Seq(Reader& r) : m_r(r) {}
+        Reader& m_r;
+        bool m_first = true;
+    };
+
+    /// The members of an object being read.
+    class Map {
+    public:
+        /// Reads the next key; `has` is false at the closing brace. The key is
+        /// decoded and valid until the next string is read.
+        bool next_key(std::string_view& key, bool& has);
+        /// Consumes the colon before a member's value.
+        bool value_start();
+
+    private:
+        friend class Reader;
+        explicit Map(Reader& r) : m_r(r) {}
+        Reader& m_r;
+        bool m_first = true;
+    };
+
+    /// An array: `visit(Seq&)` reads the elements; afterwards the closing
+    /// bracket must come ("trailing characters" or "trailing comma" otherwise).
+    template <class F>
+    bool read_seq(const Expected& expected, F&& visit);
+
+    /// An object: `visit(Map&)` reads the members up to the closing brace.
+    template <class F>
+    bool read_map(const Expected& expected, F&& visit);
+
+    /// A record named `name`: an array goes to `on_seq(Seq&)` and an object to
+    /// `on_map(Map&)`; any other value fails against "struct " + name.
+    template <class S, class M>
+    bool read_struct(std::string_view name, S&& on_seq, M&& on_map);
+
+    // ---- Enumerations, written as the variant's name in a string or as a
+    // one-key object whose key is the name and whose value is the body.
+
+    /// An enumeration of plain names: a string, or a one-key object with `null`.
+    bool read_unit_variant(std::span<const std::string_view> names, std::size_t& index);
+
+    /// The variant name of an enumeration whose variants carry a body.
+    /// `in_object` is false for the string form (no body follows) and true for
+    /// the object form, in which the caller reads the body and then calls
+    /// `end_variant`.
+    bool begin_variant(std::span<const std::string_view> names, std::size_t& index, bool& in_object);
+    bool end_variant();
+
+    // ---- Failures.
+
+    /// A failure about a value already read whose position is not fixed yet:
+    /// the enclosing array, object or record places it at the byte where its
+    /// own reading stopped, as the formats' messages expect for missing and
+    /// duplicate fields and too short arrays. Returns false.
+    bool fail_custom(std::string message);
+    /// A failure placed at the last byte read. Returns false.
+    bool fail_here(std::string message);
+
+private:
+    // Enters the array or object whose opening bracket `open` is being looked
+    // at, lets `on_seq` or `on_map` read its content, then consumes the
+    // closing bracket.
+    template <class S, class M>
+    bool visit_container(int open, S&& on_seq, M&& on_map);
+    int peek_ws();
+    bool at_end() const { return m_pos >= m_size; }
+    bool error(const char* message);       // at the last byte consumed
+    bool peek_error(const char* message);  // at the byte being looked at
+    void fix_position();
+    bool enter();
+    void leave() { ++m_remaining_depth; }
+    bool end_seq(bool visited);
+    bool end_map(bool visited);
+    bool fail_expected(int c, const Expected& expected);
+    bool peek_invalid_type(const Expected& expected);
+    bool parse_ident(const char* rest);
+    bool read_number(Number& out, const Expected& expected);
+    bool parse_number(bool positive, Number& out);
+    bool parse_exponent(bool nonzero, bool& zero);
+    bool number_from_text(bool positive, std::size_t start, Number& out);
+    bool parse_str(std::string_view& out);
+    bool parse_escape();
+    bool parse_unicode_escape();
+    bool decode_hex_escape(std::uint16_t& out);
+    bool ignore_str();
+    bool ignore_escape();
+    bool ignore_number();
+    bool read_identifier(std::span<const std::string_view> names, std::size_t& index);
+    bool object_colon();
+
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    int m_remaining_depth;
+
+    bool m_failed = false;
+    bool m_positioned = false;
+    std::size_t m_error_index = 0;
+    std::string m_message;
+
+    std::string m_scratch;      // decoded strings that hold escapes
+    std::string m_skip_stack;   // open brackets of a skipped value
+};
+
+// ---- Template members.
+
+template <class S, class M>
+bool Reader::visit_container(int open, S&& on_seq, M&& on_map) {
+    if (!enter()) return false;
+    ++m_pos;
+    bool ok;
+    if (open == '[') {
+        Seq seq(*this);
+        ok = on_seq(seq);
+        leave();
+        ok = end_seq(ok);
+    } else {
+        Map map(*this);
+        ok = on_map(map);
+        leave();
+        ok = end_map(ok);
+    }
+    if (!ok) fix_position();
+    return ok;
+}
+
+template <class F>
+bool Reader::read_seq(const Expected& expected, F&& visit) {
+    const int c = peek_ws();
+    if (c != '[') return fail_expected(c, expected);
+    return visit_container(c, visit, [](Map&) { return false; });
+}
+
+template <class F>
+bool Reader::read_map(const Expected& expected, F&& visit) {
+    const int c = peek_ws();
+    if (c != '{') return fail_expected(c, expected);
+    return visit_container(c, [](Seq&) { return false; }, visit);
+}
+
+template <class S, class M>
+bool Reader::read_struct(std::string_view name, S&& on_seq, M&& on_map) {
+    const int c = peek_ws();
+    if (c != '[' && c != '{') return fail_expected(c, Expected{"struct ", name});
+    return visit_container(c, on_seq, on_map);
+}
+
+}  // namespace core::json

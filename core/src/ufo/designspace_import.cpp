@@ -1,0 +1,151 @@
+#include "ufo/designspace_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "model/names.h"
+#include "ufo/ufo_import.h"
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A design value taken back to user space through the axis map, in single
+/// precision as the document's numbers are. Pairs holding NaN cannot be
+/// ordered and are left out.
+float design_to_user(const DocumentAxis& axis, float d) {
+    std::vector<std::pair<float, float>> pairs;
+    for (const auto& p : axis.map)
+        if (!std::isnan(p.first) && !std::isnan(p.second)) pairs.push_back(p);
+    if (pairs.size() < 2) return d;
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (d <= pairs.front().second) return pairs.front().first;
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+        const auto& [in1, out1] = pairs[i];
+        if (!(out1 >= d)) continue;
+        const auto& [in0, out0] = pairs[i - 1];
+        if (!(out1 > out0)) return in0;
+        return in0 + (in1 - in0) * (d - out0) / (out1 - out0);
+    }
+    return pairs.back().first;
+}
+
+/// A discrete axis has values but no bounds; its bounds are its extreme
+/// values, so that the masters placed on them lie inside the axis.
+Axis model_axis(const DocumentAxis& a) {
+    Axis axis;
+    axis.tag = a.tag;
+    axis.name = a.name;
+    axis.default_ = a.default_;
+    const auto [lo, hi] = std::minmax_element(a.values.begin(), a.values.end());
+    axis.min = a.minimum ? *a.minimum : lo != a.values.end() ? std::min(*lo, a.default_) : a.default_;
+    axis.max = a.maximum ? *a.maximum : hi != a.values.end() ? std::max(*hi, a.default_) : a.default_;
+    for (const auto& [input, output] : a.map) axis.map.emplace_back(input, output);
+    return axis;
+}
+
+std::string master_id(std::size_t position) {
+    std::string id = position < 10 ? "m0" : "m";
+    id += std::to_string(position);
+    return id;
+}
+
+/// The rule of a document rule, from the first condition of its first set;
+/// none when there is no such condition or it names no axis.
+std::optional<Rule> model_rule(const DocumentRule& r, const DesignspaceDocument& ds, const Font& font) {
+    if (r.conditionsets.empty() || r.conditionsets.front().empty()) return std::nullopt;
+    const DocumentCondition& c = r.conditionsets.front().front();
+    for (std::size_t i = 0; i < ds.axes.size(); ++i) {
+        if (ds.axes[i].name != c.name) continue;
+        Rule rule;
+        rule.name = r.name;
+        rule.axis = font.axes[i].tag;
+        rule.min = c.minimum ? *c.minimum : font.axes[i].min;
+        rule.max = c.maximum ? *c.maximum : font.axes[i].max;
+        rule.subs = r.subs;
+        return rule;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Location source_location(const std::vector<DocumentAxis>& axes, const DocumentLocation& location) {
+    Location out;
+    for (const DocumentAxis& axis : axes) {
+        auto dim = std::find_if(location.begin(), location.end(),
+                                [&](const DocumentDimension& d) { return d.name == axis.name; });
+        if (dim == location.end()) continue;
+        if (dim->uservalue) out[axis.tag] = *dim->uservalue;
+        else if (dim->xvalue) out[axis.tag] = axis.map.size() >= 2 ? design_to_user(axis, *dim->xvalue) : *dim->xvalue;
+    }
+    return out;
+}
+
+Result<Font> load_designspace(const fs::path& path) {
+    auto doc = read_designspace(path);
+    if (!doc) return doc.failure();
+    const DesignspaceDocument& ds = *doc;
+    const fs::path base = path.has_parent_path() ? path.parent_path() : fs::path(".");
+
+    Font font = default_font();
+    font.masters.clear();
+    for (const DocumentAxis& a : ds.axes) font.axes.push_back(model_axis(a));
+
+    // Parsed UFOs are kept only for the files that a layer source reads again.
+    std::set<std::string, std::less<>> wanted_again;
+    for (const DocumentSource& s : ds.sources)
+        if (s.layer) wanted_again.insert(s.filename);
+    std::map<std::string, UfoSource, std::less<>> cache;
+    const auto read_source = [&](const DocumentSource& s) -> Result<UfoSource> {
+        auto ufo = read_ufo(base / s.filename);
+        if (!ufo) return fail(s.filename + " : " + ufo.error());
+        return ufo;
+    };
+
+    for (std::size_t i = 0; i < ds.sources.size(); ++i) {
+        const DocumentSource& s = ds.sources[i];
+        if (s.layer) continue;
+        auto ufo = read_source(s);
+        if (!ufo) return ufo.failure();
+        Master master = master_from_fontinfo(*ufo, master_id(i + 1));
+        if (s.stylename) master.name = *s.stylename;
+        master.location = source_location(ds.axes, s.location);
+        if (font.masters.empty()) info_from_fontinfo(font, *ufo);
+        font.masters.push_back(std::move(master));
+        read_ufo_master(font, *ufo, font.masters.back().id);
+        if (wanted_again.count(s.filename)) cache.insert_or_assign(s.filename, std::move(*ufo));
+    }
+    if (font.masters.empty()) return fail("designspace sans source");
+
+    for (const DocumentSource& s : ds.sources) {
+        if (!s.layer) continue;
+        auto cached = cache.find(s.filename);
+        if (cached == cache.end()) {
+            auto ufo = read_source(s);
+            if (!ufo) return ufo.failure();
+            cached = cache.emplace(s.filename, std::move(*ufo)).first;
+        }
+        const UfoLayer* layer = cached->second.find_layer(*s.layer);
+        if (!layer) continue;
+        const std::string id = join_map_entries(source_location(ds.axes, s.location));
+        for (const auto& [name, glyph] : layer->glyphs) {
+            auto index = find_glyph_index(font, name);
+            if (index) font.glyphs[*index].layers.insert_or_assign(id, layer_from_ufo_glyph(glyph));
+        }
+    }
+
+    for (const DocumentRule& r : ds.rules)
+        if (auto rule = model_rule(r, ds, font)) font.rules.push_back(std::move(*rule));
+    for (const DocumentInstance& in : ds.instances)
+        font.instances.push_back({in.stylename ? *in.stylename : in.name ? *in.name : std::string(),
+                                  source_location(ds.axes, in.location)});
+    add_missing_layers(font);
+    return font;
+}
+
+}  // namespace core

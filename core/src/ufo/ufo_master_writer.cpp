@@ -1,0 +1,292 @@
+#include "ufo/ufo_master_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/path_ops.h"
+#include "model/designspace_sources.h"
+#include "model/names.h"
+#include "model/outline.h"
+#include "ufo/metric_keys.h"
+
+namespace core {
+
+namespace {
+
+/// Halves away from zero, saturated to 32 bits; NaN gives 0.
+std::int64_t round_metric(double value) {
+    if (std::isnan(value)) return 0;
+    const double r = std::round(value);
+    constexpr double lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int64_t>(std::clamp(r, lo, hi));
+}
+
+bool unicode_scalar(std::uint32_t c) { return c < 0x110000 && (c < 0xD800 || c > 0xDFFF); }
+
+UfoPointType point_type(NodeKind kind) {
+    switch (kind) {
+        case NodeKind::Move: return UfoPointType::Move;
+        case NodeKind::Line: return UfoPointType::Line;
+        case NodeKind::Curve: return UfoPointType::Curve;
+        case NodeKind::Off: return UfoPointType::OffCurve;
+    }
+    return UfoPointType::OffCurve;
+}
+
+void add_metric_key(OutPlist::Dict& lib, const std::optional<std::string>& value, std::string_view ours,
+                    std::string_view glyphs_editor) {
+    if (!value) return;
+    lib.insert_or_assign(std::string(ours), OutPlist(*value));
+    lib.insert_or_assign(std::string(glyphs_editor), OutPlist(*value));
+}
+
+/// OS/2 Windows ascent and descent: the tallest and deepest exported drawing
+/// of the master, allowing for a mark stacked on the highest "top" anchor or
+/// hung from the lowest "bottom" anchor.
+std::pair<std::int64_t, std::int64_t> windows_metrics(const Font& font, const Master& master) {
+    double lowest = 0, highest = 0;
+    double top_anchor = std::numeric_limits<double>::lowest(), mark_height = 0;
+    double bottom_anchor = std::numeric_limits<double>::max(), mark_depth = 0;
+    for (const Glyph& glyph : font.glyphs) {
+        if (!glyph.exported) continue;
+        auto it = glyph.layers.find(master.id);
+        if (it == glyph.layers.end()) continue;
+        std::optional<Rect> box = glyph_bounds(font, it->second, master.id, 0);
+        if (!box) continue;
+        lowest = std::min(lowest, box->y0);
+        highest = std::max(highest, box->y1);
+        for (const Anchor& a : it->second.anchors) {
+            if (a.name == "top") top_anchor = std::max(top_anchor, a.y);
+            else if (a.name == "_top") mark_height = std::max(mark_height, box->y1 - a.y);
+            else if (a.name == "bottom") bottom_anchor = std::min(bottom_anchor, a.y);
+            else if (a.name == "_bottom") mark_depth = std::max(mark_depth, a.y - box->y0);
+        }
+    }
+    double top = highest, bottom = lowest;
+    if (mark_height > 0 && top_anchor != std::numeric_limits<double>::lowest())
+        top = std::max(highest, top_anchor + mark_height);
+    if (mark_depth > 0 && bottom_anchor != std::numeric_limits<double>::max())
+        bottom = std::min(lowest, bottom_anchor - mark_depth);
+    // The OS/2 fields are 16-bit unsigned: a larger value would not survive the
+    // compiler, so it is clamped here, where the reason is known.
+    auto clamp_u16 = [](double v) -> std::int64_t {
+        if (std::isnan(v)) return 0;
+        return static_cast<std::int64_t>(std::clamp(std::ceil(v), 0.0, 65535.0));
+    };
+    return {clamp_u16(std::max(master.ascender, top)), clamp_u16(-std::min(master.descender, bottom))};
+}
+
+OutPlist::Dict font_info(const Font& font, const Master& master) {
+    const Info& info = font.info;
+    OutPlist::Dict d;
+    auto text_if_set = [&d](const char* key, const std::string& value) {
+        if (!value.empty()) d.emplace(key, OutPlist(value));
+    };
+    d.emplace("familyName", OutPlist(info.family));
+    d.emplace("styleName", OutPlist(master.name));
+    d.emplace("unitsPerEm", OutPlist(std::int64_t{info.upm}));
+    d.emplace("versionMajor", OutPlist(std::int64_t{info.version_major}));
+    d.emplace("versionMinor", OutPlist(std::int64_t{info.version_minor}));
+    text_if_set("copyright", info.copyright);
+    text_if_set("openTypeNameDesigner", info.designer);
+    text_if_set("openTypeNameDesignerURL", info.designer_url);
+    text_if_set("openTypeNameManufacturer", info.manufacturer);
+    text_if_set("openTypeNameManufacturerURL", info.manufacturer_url);
+    text_if_set("openTypeNameLicense", info.license);
+    text_if_set("openTypeNameLicenseURL", info.license_url);
+    text_if_set("openTypeNameDescription", info.description);
+    text_if_set("openTypeOS2VendorID", info.vendor_id);
+    d.emplace("ascender", plist_number(master.ascender));
+    d.emplace("descender", plist_number(master.descender));
+    d.emplace("xHeight", plist_number(master.x_height));
+    d.emplace("capHeight", plist_number(master.cap_height));
+    d.emplace("italicAngle", plist_number(master.italic_angle));
+    d.emplace("openTypeHheaAscender", OutPlist(round_metric(master.ascender)));
+    d.emplace("openTypeOS2TypoAscender", OutPlist(round_metric(master.ascender)));
+    d.emplace("openTypeHheaDescender", OutPlist(round_metric(master.descender)));
+    d.emplace("openTypeOS2TypoDescender", OutPlist(round_metric(master.descender)));
+    d.emplace("openTypeHheaLineGap", OutPlist(round_metric(master.line_gap)));
+    d.emplace("openTypeOS2TypoLineGap", OutPlist(round_metric(master.line_gap)));
+    const auto [ascent, descent] = windows_metrics(font, master);
+    d.emplace("openTypeOS2WinAscent", OutPlist(ascent));
+    d.emplace("openTypeOS2WinDescent", OutPlist(descent));
+    d.emplace("openTypeOS2WeightClass", OutPlist(std::int64_t{weight_from_style_name(master)}));
+    d.emplace("openTypeOS2Selection", OutPlist(OutPlist::Array{OutPlist(7)}));  // use typographic metrics
+    d.emplace("postscriptFontName", OutPlist(ufo_file_stem(info.family, master.name)));
+    return d;
+}
+
+bool group_has_font_glyph(const Font& font, const std::vector<std::string>& members) {
+    return std::any_of(members.begin(), members.end(),
+                       [&](const std::string& m) { return find_glyph_index(font, m).has_value(); });
+}
+
+bool kerning_side_resolves(const Font& font, const std::string& side) {
+    if (!side.starts_with("public.kern")) return find_glyph_index(font, side).has_value();
+    auto it = font.groups.find(side);
+    return it != font.groups.end() && group_has_font_glyph(font, it->second);
+}
+
+}  // namespace
+
+std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool for_compile) {
+    std::vector<UfoContour> out;
+    out.reserve(contours.size());
+    for (const Contour& contour : contours) {
+        if (contour.nodes.empty()) continue;
+        if (for_compile) {
+            // The compiler can neither fill an open skeleton nor a lone point.
+            const auto on_curve = std::count_if(contour.nodes.begin(), contour.nodes.end(),
+                                                [](const Node& n) { return n.kind != NodeKind::Off; });
+            if (!contour.closed || on_curve < 2) continue;
+        }
+        UfoContour c;
+        c.points.reserve(contour.nodes.size());
+        for (const Node& n : contour.nodes) c.points.push_back({n.x, n.y, point_type(n.kind), n.smooth});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_compile) {
+    OutGlyph out;
+    out.name = glyph.name;
+    out.width = layer.width;
+    for (std::uint32_t c : glyph.unicodes)
+        if (unicode_scalar(c) && std::find(out.unicodes.begin(), out.unicodes.end(), c) == out.unicodes.end())
+            out.unicodes.push_back(c);
+    out.note = glyph.note;
+    out.contours = contours_to_ufo(layer.contours, for_compile);
+    for (const Component& c : layer.components)
+        if (valid_glyph_name(c.base)) out.components.push_back({c.base, c.xform});
+    for (const Anchor& a : layer.anchors) {
+        UfoAnchor anchor{std::nullopt, a.x, a.y};
+        if (valid_glyph_name(a.name)) anchor.name = a.name;
+        out.anchors.push_back(std::move(anchor));
+    }
+    add_metric_key(out.lib, layer.lsb_key, lsb_key_lib_key, glyphs_lsb_key_lib_key);
+    add_metric_key(out.lib, layer.rsb_key, rsb_key_lib_key, glyphs_rsb_key_lib_key);
+    add_metric_key(out.lib, layer.width_key, width_key_lib_key, glyphs_width_key_lib_key);
+    return out;
+}
+
+std::optional<Rect> glyph_bounds(const Font& font, const Layer& layer, std::string_view master_id,
+                                 std::uint8_t depth) {
+    Path path;
+    for (const Contour& c : layer.contours) append_contour_to_path(c, path);
+    std::optional<Rect> box = path.empty() ? std::nullopt : path_bounds(path);
+    if (box && layer.ink) {
+        double widest = layer.ink->max;
+        for (const Contour& c : layer.contours)
+            if (c.ink) widest = std::max(widest, c.ink->max);
+        const double half = widest / 2;
+        box->x0 -= half, box->y0 -= half, box->x1 += half, box->y1 += half;
+    }
+    if (depth > 7) return box;  // stops component cycles
+    for (const Component& component : layer.components) {
+        std::optional<std::size_t> base = find_glyph_index(font, component.base);
+        if (!base) continue;
+        const Glyph& base_glyph = font.glyphs[*base];
+        auto it = base_glyph.layers.find(std::string(master_id));
+        if (it == base_glyph.layers.end()) continue;
+        std::optional<Rect> inner = glyph_bounds(font, it->second, master_id, static_cast<std::uint8_t>(depth + 1));
+        if (!inner) continue;
+        const Affine m = Affine::from_array(component.xform);
+        Rect moved{};
+        bool first = true;
+        for (Point corner : {Point{inner->x0, inner->y0}, Point{inner->x1, inner->y0}, Point{inner->x0, inner->y1},
+                             Point{inner->x1, inner->y1}}) {
+            const Point q = m.apply(corner);
+            if (first) moved = {q.x, q.y, q.x, q.y}, first = false;
+            else moved.include(q);
+        }
+        if (box) box->include(moved);
+        else box = moved;
+    }
+    return box;
+}
+
+std::uint32_t weight_from_style_name(const Master& master) {
+    if (auto it = master.location.find("wght"); it != master.location.end()) {
+        const double r = std::isnan(it->second) ? 0 : std::max(0.0, std::round(it->second));
+        if (r == 0) return 1;
+        return r < 1000 ? static_cast<std::uint32_t>(r) : 1000;
+    }
+    static const std::pair<const char*, std::uint32_t> words[] = {
+        {"thin", 100},       {"hairline", 100},   {"extralight", 200}, {"extra light", 200},
+        {"ultralight", 200}, {"semibold", 600},   {"semi bold", 600},  {"demibold", 600},
+        {"extrabold", 800},  {"extra bold", 800}, {"ultrabold", 800},  {"light", 300},
+        {"medium", 500},     {"bold", 700},       {"black", 900},      {"heavy", 900},
+    };
+    const std::string name = lower_case_text(master.name);
+    for (const auto& [word, weight] : words)
+        if (name.find(word) != std::string::npos) return weight;
+    return 400;
+}
+
+std::string ufo_file_stem(std::string_view family, std::string_view style) {
+    std::string stem = ascii_slug(family);
+    if (stem.empty()) stem = "Fonte";
+    const std::string s = ascii_slug(style);
+    if (!s.empty()) stem += "-" + s;
+    if (stem.size() > 63) stem.resize(63);
+    return stem;
+}
+
+std::string sanitize_file_stem(std::string_view name) {
+    std::string out;
+    for_each_character(name, [&out](std::int32_t c, std::string_view bytes) {
+        const std::string slug = c < 0 ? std::string() : ascii_slug(bytes);
+        if (!slug.empty()) out += slug;
+        else out += c == '-' ? '-' : '_';
+    });
+    return out.empty() ? "Fonte" : out;
+}
+
+OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile) {
+    OutUfo ufo;
+    ufo.fontinfo = font_info(font, master);
+
+    std::vector<std::string> order, skipped;
+    std::vector<OutGlyph> background;
+    for (const Glyph& glyph : font.glyphs) {
+        if (!valid_glyph_name(glyph.name)) continue;
+        auto it = glyph.layers.find(master.id);
+        if (it == glyph.layers.end()) continue;
+        const Layer& layer = it->second;
+        // Brush layers go out with their skeleton contours as drawn, until
+        // inking for export exists; the compiler then skips the open strokes.
+        insert_ufo_glyph(ufo, "public.default", layer_to_ufo_glyph(glyph, layer, for_compile));
+        if (!for_compile && !layer.background.empty()) {
+            OutGlyph back;
+            back.name = glyph.name;
+            back.width = layer.width;
+            back.contours = contours_to_ufo(layer.background, false);
+            background.push_back(std::move(back));
+        }
+        order.push_back(glyph.name);
+        if (!glyph.exported) skipped.push_back(glyph.name);
+    }
+    ufo.lib.emplace("public.glyphOrder", plist_strings(order));
+    if (!skipped.empty()) ufo.lib.emplace("public.skipExportGlyphs", plist_strings(skipped));
+    if (!background.empty() && add_ufo_layer(ufo, "public.background"))
+        for (OutGlyph& g : background) insert_ufo_glyph(ufo, "public.background", std::move(g));
+
+    for (const auto& [name, members] : font.groups) {
+        if (!valid_glyph_name(name)) continue;
+        std::vector<std::string> kept;
+        for (const std::string& m : members)
+            if (valid_glyph_name(m) && find_glyph_index(font, m)) kept.push_back(m);
+        if (!kept.empty()) ufo.groups.emplace(name, std::move(kept));
+    }
+    for (const auto& [first, seconds] : master.kerning) {
+        if (!valid_glyph_name(first) || !kerning_side_resolves(font, first)) continue;
+        for (const auto& [second, value] : seconds)
+            if (valid_glyph_name(second) && kerning_side_resolves(font, second)) ufo.kerning[first][second] = value;
+    }
+    ufo.features = font.features;
+    return ufo;
+}
+
+}  // namespace core

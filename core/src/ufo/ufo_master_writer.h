@@ -1,0 +1,54 @@
+// One master of the font model as a UFO 3 document, the form the font compiler reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/segment.h"
+#include "model/font.h"
+#include "ufo/ufo_writer.h"
+
+namespace core {
+
+/// The UFO of one master: font info with the vertical metrics, every glyph
+/// with a valid name that has a layer for the master, glyph order and
+/// skip-export list, groups, the master's kerning and the feature text. What
+/// the UFO format cannot carry (invalid names, kerning sides that resolve to
+/// nothing) is left out silently. With `for_compile`, open contours, contours
+/// with fewer than two on-curve nodes and background layers are left out.
+/// Never fails.
+OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile);
+
+/// One glyph layer as a UFO glyph: width, code points (scalar values, each
+/// once), note, contours, components with valid base names, anchors (an
+/// invalid name is dropped, the anchor kept) and the metric keys in its lib.
+OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_compile);
+
+/// Contours with nodes as UFO contours, point for node; empty contours are
+/// skipped, and with `for_compile` open ones and those with fewer than two
+/// on-curve nodes as well.
+std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool for_compile);
+
+/// The extent of the layer's drawing in one master, components included
+/// (resolved through their base glyphs' layers for `master_id`, at most eight
+/// levels deep) and brush strokes widened by half the widest brush; none when
+/// it draws nothing.
+std::optional<Rect> glyph_bounds(const Font& font, const Layer& layer, std::string_view master_id,
+                                 std::uint8_t depth);
+
+/// The OS/2 weight class, 1…1000: the master's "wght" location when it has
+/// one, else the first weight word of its name ("semibold" before "bold"), else 400.
+std::uint32_t weight_from_style_name(const Master& master);
+
+/// "{family}-{style}" in ASCII letters and digits ("Fonte" for an empty
+/// family, no "-" for an empty style), at most 63 bytes: a PostScript name.
+std::string ufo_file_stem(std::string_view family, std::string_view style);
+
+/// The name with each character that is no letter or digit replaced by "_"
+/// ("-" kept), accented letters transliterated; "Fonte" when that is empty.
+std::string sanitize_file_stem(std::string_view name);
+
+}  // namespace core

@@ -1,0 +1,27 @@
+// Shell services that only record what the application asked for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/app_interface.h"
+
+namespace control::testing {
+
+struct FakeShell final : ShellServices {
+    std::vector<Key> withdrawn_keys;
+    std::vector<std::string> withdrawn_texts;
+    std::string clipboard;
+    double repaint_after = -1;
+    bool close = false;
+    bool screenshot = false;
+
+    void set_clipboard(const std::string& text) override { clipboard = text; }
+    void request_repaint_after(double seconds) override { repaint_after = seconds; }
+    void request_close() override { close = true; }
+    void request_screenshot() override { screenshot = true; }
+    void withdraw_key(Key key) override { withdrawn_keys.push_back(key); }
+    void withdraw_text(const std::string& text) override { withdrawn_texts.push_back(text); }
+};
+
+}  // namespace control::testing

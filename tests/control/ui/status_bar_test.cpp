@@ -1,0 +1,68 @@
+#include "ui/status_bar.h"
+
+#include <gtest/gtest.h>
+
+namespace control {
+namespace {
+
+StatusFont one_glyph_font() {
+    StatusFont f;
+    f.items = 1;
+    f.styles = 1;
+    f.visible_styles = 1;
+    f.upm = 1000;
+    return f;
+}
+
+TEST(StatusBar, LeftPartByPriority) {
+    StatusBarState state{Lang::En, std::nullopt, std::nullopt};
+    EXPECT_EQ(status_left(state), (StatusPiece{"Drop a font on the window", 12}));
+    state.font = one_glyph_font();
+    StatusPiece legend = status_left(state);
+    EXPECT_EQ(legend.slot, 12);
+    EXPECT_EQ(legend.text.rfind("Space approve  ·  X to fix  ·  N note  ·  ", 0), 0u);
+    EXPECT_NE(legend.text.find("L joins"), std::string::npos);
+    EXPECT_EQ(legend.text.find("A before"), std::string::npos);
+    state.message = "Font reloaded";
+    EXPECT_EQ(status_left(state), (StatusPiece{"Font reloaded", 10}));
+}
+
+TEST(StatusBar, LegendFollowsModeAndPreviousVersion) {
+    StatusBarState state{Lang::Fr, std::nullopt, one_glyph_font()};
+    state.font->joins = true;
+    state.font->previous_loaded = true;
+    const std::string legend = status_left(state).text;
+    EXPECT_EQ(legend.rfind("Espace valider  ·  X à corriger", 0), 0u);
+    EXPECT_NE(legend.find("L glyphes"), std::string::npos);
+    EXPECT_TRUE(legend.ends_with("L glyphes  ·  A avant / après  ·  G filigrane")) << legend;
+}
+
+TEST(StatusBar, BannerWithoutAndWithAFont) {
+    StatusBarState state{Lang::En, std::nullopt, std::nullopt};
+    EXPECT_EQ(loading_banner(state), (std::vector<StatusPiece>{{"Vellumar Dizuduz 1.2.0", 13}}));
+
+    state.font = one_glyph_font();
+    EXPECT_EQ(loading_banner(state), (std::vector<StatusPiece>{{"1 glyph · 1 style(s) · UPM 1000", 12}}));
+
+    StatusFont& f = *state.font;
+    f.items = 1204;
+    f.styles = 3;
+    f.visible_styles = 2;
+    f.upm = 2048.5;
+    f.joins = true;
+    f.measured = 1204;  // a third of 2408
+    f.compiling = true;
+    state.lang = Lang::Fr;
+    EXPECT_EQ(loading_banner(state), (std::vector<StatusPiece>{{"1\u00A0204 paires · 3 style(s) · UPM 2048.5", 12},
+                                                               {"mesure des jonctions 50%", 14},
+                                                               {"préparation du contexte…", 14}}));
+    f.measured = 2408;
+    f.compiling = false;
+    EXPECT_EQ(loading_banner(state).size(), 1u);
+    f.items = 0;
+    f.joins = false;
+    EXPECT_EQ(loading_banner(state).front().text, "0 glyphe · 3 style(s) · UPM 2048.5");
+}
+
+}  // namespace
+}  // namespace control

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "toolkit_fixture.h"
+#include "ui/fonts.h"
+#include "ui/palette.h"
+#include "ui/theme.h"
+
+namespace control {
+namespace {
+
+// Member by member: the struct has padding that copies need not keep.
+bool same_style(const ImGuiStyle& a, const ImGuiStyle& b) {
+    auto same2 = [](ImVec2 x, ImVec2 y) { return x.x == y.x && x.y == y.y; };
+    return std::memcmp(a.Colors, b.Colors, sizeof a.Colors) == 0 && a.Alpha == b.Alpha &&
+           a.DisabledAlpha == b.DisabledAlpha && same2(a.WindowPadding, b.WindowPadding) &&
+           a.WindowRounding == b.WindowRounding && a.WindowBorderSize == b.WindowBorderSize &&
+           a.PopupRounding == b.PopupRounding && a.FrameRounding == b.FrameRounding &&
+           same2(a.FramePadding, b.FramePadding) && same2(a.ItemSpacing, b.ItemSpacing) &&
+           same2(a.ItemInnerSpacing, b.ItemInnerSpacing) && a.GrabRounding == b.GrabRounding &&
+           a.TabRounding == b.TabRounding && a.ScrollbarRounding == b.ScrollbarRounding &&
+           a.AntiAliasedLines == b.AntiAliasedLines && a.CurveTessellationTol == b.CurveTessellationTol;
+}
+
+TEST(ApplyTheme, SwitchingBackGivesTheSameStyleAsAtStart) {
+    testing::Toolkit toolkit;
+    apply_theme(toolkit.context(), Theme::Dark);
+    const ImGuiStyle dark = ImGui::GetStyle();
+    apply_theme(toolkit.context(), Theme::Light);
+    const ImGuiStyle light = ImGui::GetStyle();
+    EXPECT_FALSE(same_style(dark, light));
+    apply_theme(toolkit.context(), Theme::Dark);
+    EXPECT_TRUE(same_style(dark, ImGui::GetStyle()));
+    apply_theme(toolkit.context(), Theme::Light);
+    EXPECT_TRUE(same_style(light, ImGui::GetStyle()));
+}
+
+TEST(ApplyTheme, ToolkitColoursComeFromThePalette) {
+    testing::Toolkit toolkit;
+    for (Theme theme : {Theme::Dark, Theme::Light}) {
+        apply_theme(toolkit.context(), theme);
+        const ThemePalette p = theme_palette(theme);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        auto packed_of = [](ImVec4 c) { return ImGui::ColorConvertFloat4ToU32(c); };
+        EXPECT_EQ(packed_of(style.Colors[ImGuiCol_Text]), p[11]);
+        EXPECT_EQ(packed_of(style.Colors[ImGuiCol_WindowBg]), p[2]);
+        EXPECT_EQ(packed_of(style.Colors[ImGuiCol_FrameBg]), p[5]);
+        EXPECT_EQ(packed_of(style.Colors[ImGuiCol_Button]), p[3]);
+        EXPECT_EQ(packed_of(style.Colors[ImGuiCol_Border]), p[7]);
+        const std::uint32_t hovered = theme == Theme::Light ? 0xFFD4D4D4u : p[17];
+        EXPECT_EQ(packed_of(style.Colors[ImGuiCol_ButtonHovered]), hovered);
+        EXPECT_FLOAT_EQ(style.FrameRounding, 3);
+        EXPECT_FLOAT_EQ(style.WindowRounding, 4);
+        EXPECT_FLOAT_EQ(style.ItemSpacing.x, 6);
+        EXPECT_FLOAT_EQ(style.FramePadding.x, 8);
+        // One interactive row is 22 high with the body text.
+        EXPECT_FLOAT_EQ(text_style_font(TextStyle::Body).size + 2 * style.FramePadding.y, 22);
+    }
+}
+
+TEST(UiFonts, EveryBakedSizeIsFoundAtItsOwnSize) {
+    testing::Toolkit toolkit;
+    for (const BakedFont& baked : baked_fonts()) {
+        ImFont* font = ui_font({baked.family, baked.size});
+        ASSERT_NE(font, nullptr);
+        EXPECT_FLOAT_EQ(font->FontSize, baked.size) << int(baked.family);
+    }
+    EXPECT_EQ(ImGui::GetIO().FontDefault, ui_font(proportional(12.5f)));
+    // An unbaked size draws from the nearest one of its family.
+    EXPECT_FLOAT_EQ(ui_font(semibold(21.2f))->FontSize, 22.0f);
+    EXPECT_FLOAT_EQ(ui_font(monospace(10.4f))->FontSize, 10.5f);
+}
+
+TEST(UiFonts, MissingCharactersFallBackWithinTheFamily) {
+    testing::Toolkit toolkit;
+    // The monospace lacks the command-key symbol of the shortcut legend; the sans has it.
+    EXPECT_NE(ui_font(monospace(11))->FindGlyphNoFallback(0x2318), nullptr);
+    // The serif italic lacks some accented capitals; they come from the sans.
+    EXPECT_NE(ui_font(serif_italic_font(15.0f * 1.18f / 0.7f))->FindGlyphNoFallback(0x0108), nullptr);
+    // The semibold family answers French text.
+    for (ImWchar c : {ImWchar(0x00C9), ImWchar(0x00E7), ImWchar(0x2026), ImWchar(0x00A0)}) {
+        EXPECT_NE(ui_font(semibold(15))->FindGlyphNoFallback(c), nullptr) << c;
+        EXPECT_NE(ui_font(proportional(12.5f))->FindGlyphNoFallback(c), nullptr) << c;
+    }
+}
+
+TEST(UiFonts, SemiboldIsWiderThanRegularAtTheSameSize) {
+    testing::Toolkit toolkit;
+    // Telling the two weights apart shows that each family has its own first font.
+    EXPECT_GT(text_size(semibold(15), "Relisez vos fontes").x, text_size(proportional(15), "Relisez vos fontes").x);
+    EXPECT_NEAR(text_size(monospace(11), "iiii").x, text_size(monospace(11), "MMMM").x, 0.01);
+}
+
+}  // namespace
+}  // namespace control

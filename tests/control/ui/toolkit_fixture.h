@@ -1,0 +1,74 @@
+// A toolkit context with no window behind it: the interface fonts baked into an atlas shared
+// by all tests, a display size, and frames run on demand with a scripted pointer.
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <functional>
+
+#include "ui/fonts.h"
+
+namespace control::testing {
+
+inline ImFontAtlas& shared_ui_atlas() {
+    static ImFontAtlas* atlas = [] {
+        auto* a = new ImFontAtlas();
+        ImGuiContext* context = ImGui::CreateContext(a);
+        install_ui_fonts(*context);
+        a->Build();
+        ImGui::DestroyContext(context);
+        return a;
+    }();
+    return *atlas;
+}
+
+class Toolkit {
+public:
+    explicit Toolkit(float width = 1380, float height = 880) {
+        m_context = ImGui::CreateContext(&shared_ui_atlas());
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(width, height);
+        io.DeltaTime = 1.0f / 60;
+        io.FontDefault = shared_ui_atlas().Fonts[0];
+    }
+    ~Toolkit() { ImGui::DestroyContext(m_context); }
+    Toolkit(const Toolkit&) = delete;
+    Toolkit& operator=(const Toolkit&) = delete;
+
+    ImGuiContext& context() { return *m_context; }
+
+    /// Runs one frame with the pointer at (x, y), the primary button down or up.
+    void frame(const std::function<void()>& body, ImVec2 pointer = ImVec2(-1, -1), bool button_down = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = button_down;
+        ImGui::NewFrame();
+        body();
+        ImGui::Render();
+    }
+
+    /// Runs frames until the body has seen a click at (x, y): hover, press, release.
+    void click(const std::function<void()>& body, ImVec2 at) {
+        frame(body, at, false);
+        frame(body, at, true);
+        frame(body, at, false);
+    }
+
+    /// Runs `body` inside a full-window panel.
+    static std::function<void()> in_window(const std::function<void()>& body) {
+        return [body] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            body();
+            ImGui::End();
+        };
+    }
+
+private:
+    ImGuiContext* m_context;
+};
+
+}  // namespace control::testing

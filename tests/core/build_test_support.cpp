@@ -1,0 +1,76 @@
+#include "build_test_support.h"
+
+#include <unistd.h>
+
+#include "model/font.h"
+
+namespace core::testing {
+
+namespace fs = std::filesystem;
+
+Contour rectangle(double x0, double y0, double x1, double y1) {
+    Contour c;
+    c.closed = true;
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+        Node n;
+        n.x = x, n.y = y, n.kind = NodeKind::Line;
+        c.nodes.push_back(n);
+    }
+    return c;
+}
+
+Font two_master_font() {
+    Font f = default_font();
+    f.info.family = "Essai Compil";
+    f.axes = {Axis{"wght", "Weight", 400, 400, 700, {}}};
+    Master bold = f.masters[0];
+    bold.id = "m02", bold.name = "Bold", bold.location = {{"wght", 700}};
+    f.masters[0].location = {{"wght", 400}};
+    f.masters.push_back(bold);
+    auto glyph = [&](const char* name, std::optional<std::uint32_t> cp, double stem) {
+        Glyph g = new_glyph(name, cp);
+        for (const auto& [id, w] : {std::pair{std::string("m01"), stem}, {std::string("m02"), stem * 2}}) {
+            Layer l;
+            l.width = 600;
+            l.contours = {rectangle(100, 0, 100 + w, 700)};
+            g.layers[id] = l;
+        }
+        return g;
+    };
+    f.glyphs = {glyph("f", 'f', 80), glyph("i", 'i', 60), glyph("f_i", std::nullopt, 120)};
+    Glyph space = new_glyph("space", ' ');
+    space.layers["m01"].width = 250;
+    space.layers["m02"].width = 300;
+    f.glyphs.push_back(space);
+    f.features = "feature liga {\n    sub f i by f_i;\n} liga;\n";
+    rebuild_glyph_index(f);
+    return f;
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vellumar-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+}
+
+CompilerExit run_python(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/python3", "-c", script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Result<CompilerExit> run = run_compiler_process(argv, fs::temp_directory_path());
+    if (!run) return CompilerExit{true, 0, run.error()};
+    return *run;
+}
+
+std::vector<fs::path> leftover_build_folders() {
+    std::vector<fs::path> found;
+    const std::string prefix = "vellumar-build-" + std::to_string(::getpid()) + "-";
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+    return found;
+}
+
+}  // namespace core::testing

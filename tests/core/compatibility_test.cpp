@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "compile/compatibility.h"
+
+using namespace core;
+
+namespace {
+
+Contour contour(std::vector<NodeKind> kinds, bool closed = true) {
+    Contour c;
+    c.closed = closed;
+    double x = 0;
+    for (NodeKind k : kinds) {
+        Node n;
+        n.x = x += 10;
+        n.kind = k;
+        c.nodes.push_back(n);
+    }
+    return c;
+}
+
+Layer layer(std::vector<Contour> contours, std::vector<std::string> bases = {}, std::vector<std::string> anchors = {}) {
+    Layer l;
+    l.contours = std::move(contours);
+    for (auto& b : bases) l.components.push_back({b, {1, 0, 0, 1, 0, 0}});
+    for (auto& a : anchors) l.anchors.push_back({a, 0, 0});
+    return l;
+}
+
+constexpr NodeKind L = NodeKind::Line, C = NodeKind::Curve, O = NodeKind::Off, M = NodeKind::Move;
+
+}  // namespace
+
+TEST(CompareLayers, FirstDifferenceAsText) {
+    const Contour square = contour({L, L, L, L});
+    const Contour curve = contour({C, O, O, C, O, O});
+    struct Case {
+        const char* what;
+        Layer a, b;
+        std::optional<std::string> reason;
+    };
+    Layer moved = layer({square}, {"a"}, {"top"});
+    moved.contours[0].nodes[2].x = 999;
+    moved.width = 777;
+    moved.components[0].xform = {2, 0, 0, 2, 50, 50};
+    moved.anchors[0].y = 300;
+    moved.contours[0].nodes[1].smooth = true;
+    const Case cases[] = {
+        {"coordinates, widths, transforms do not count", layer({square}, {"a"}, {"top"}), moved, std::nullopt},
+        {"contour count", layer({square, square}), layer({square}), "2 contours contre 1"},
+        {"node count in third contour", layer({square, square, square}),
+         layer({square, square, contour({L, L, L, L, L})}), "contour 3 : 4 nœuds contre 5"},
+        {"open against closed", layer({square}), layer({contour({L, L, L, L}, false)}),
+         "contour 1 : ouvert d'un côté, fermé de l'autre"},
+        {"line against curve", layer({contour({L, L, C})}), layer({contour({L, C, C})}),
+         "contour 1, nœud 2 : types différents"},
+        {"off against line", layer({curve}), layer({contour({C, O, L, C, O, O})}), "contour 1, nœud 3 : types différents"},
+        {"move against line", layer({contour({M, L}, false)}), layer({contour({L, L}, false)}),
+         "contour 1, nœud 1 : types différents"},
+        {"off against off", layer({curve}), layer({curve}), std::nullopt},
+        {"component count", layer({}, {"a", "b"}), layer({}, {"a"}), "2 composants contre 1"},
+        {"component base", layer({}, {"a", "b"}), layer({}, {"a", "c"}), "composants différents : b et c"},
+        {"anchor order does not count", layer({}, {}, {"top", "bottom"}), layer({}, {}, {"bottom", "top"}),
+         std::nullopt},
+        {"anchor duplicates count", layer({}, {}, {"top", "top"}), layer({}, {}, {"top"}), "ancres différentes"},
+        {"anchor names", layer({}, {}, {"top"}), layer({}, {}, {"Top"}), "ancres différentes"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(compare_layers(c.a, c.b), c.reason) << c.what;
+}
+
+TEST(Compatibility, ReasonsNameMasterOrLayer) {
+    Font f = default_font();
+    f.masters = {Master{}, Master{}, Master{}};
+    f.masters[0].id = "m01", f.masters[0].name = "Light";
+    f.masters[1].id = "m02", f.masters[1].name = "Regular";
+    f.masters[2].id = "m03", f.masters[2].name = "Bold";
+    const Contour square = contour({L, L, L, L});
+
+    Glyph missing = new_glyph("a", 'a');
+    missing.layers = {{"m01", layer({square})}, {"m03", layer({square})}};
+    Glyph extra_node = new_glyph("b", 'b');
+    extra_node.layers = {{"m01", layer({square, square, square})},
+                         {"m02", layer({square, square, contour({L, L, L, L, L})})},
+                         {"m03", layer({square, square, square})}};
+    Glyph backup = new_glyph("c", 'c');
+    backup.layers = {{"m01", layer({square})}, {"m02", layer({square})}, {"m03", layer({square})},
+                     {"m01 copie", layer({})}};
+    Glyph unjudged = new_glyph("d", 'd');
+    unjudged.layers = {{"m02", layer({square})}};
+    Glyph hidden = missing;
+    hidden.name = "e";
+    hidden.exported = false;
+    Glyph fine = new_glyph("f", 'f');
+    fine.layers = {{"m01", layer({square})}, {"m02", layer({square})}, {"m03", layer({square})},
+                   {"{wght=500}", layer({square})}};
+    f.glyphs = {missing, extra_node, backup, unjudged, hidden, fine};
+
+    const std::vector<IncompatibleGlyph> expected = {
+        {"a", "Regular : calque absent"},
+        {"b", "Regular : contour 3 : 4 nœuds contre 5"},
+        {"c", "m01 copie : 1 contours contre 0"},
+    };
+    EXPECT_EQ(find_uninterpolable_glyphs(f), expected);
+
+    f.masters.resize(1);
+    EXPECT_TRUE(find_uninterpolable_glyphs(f).empty());
+}

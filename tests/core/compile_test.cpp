@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "build_test_support.h"
+#include "compile/compile.h"
+#include "shaping/shape_text.h"
+#include "shaping/shaping_font.h"
+
+using namespace core;
+using namespace core::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+ShapingFont loaded(const FontBytes& bytes) {
+    Result<ShapingFont> font = load_shaping_font(bytes);
+    EXPECT_TRUE(font) << font.error();
+    return font ? *font : ShapingFont{};
+}
+
+/// Glyph names of the text shaped with the compiled font's own features.
+std::vector<std::string> shaped_names(const FontBytes& bytes, const char* text) {
+    const ShapingFont font = loaded(bytes);
+    std::vector<std::string> names;
+    for (const ShapedGlyph& g : shape_text_no_language(font, text, {}, {})) names.push_back(font.glyph_names.at(g.glyph_id));
+    return names;
+}
+
+double advance_of(const FontBytes& bytes, const char* text, const std::vector<AxisSetting>& location = {}) {
+    const ShapingFont font = loaded(bytes);
+    const std::vector<ShapedGlyph> run = shape_text_no_language(font, text, {}, location);
+    return run.size() == 1 ? run[0].x_advance : -1;
+}
+
+std::vector<std::string> axis_tags(const FontBytes& bytes) {
+    std::vector<std::string> tags;
+    for (const FontAxis& a : loaded(bytes).axes) tags.push_back(a.tag);
+    return tags;
+}
+
+}  // namespace
+
+TEST(Compile, VariableFontShapesItsOwnLigature) {
+    Result<FontBytes> bytes = compile_font(two_master_font());
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(axis_tags(*bytes), std::vector<std::string>{"wght"});
+    EXPECT_EQ(shaped_names(*bytes, "fi f"), (std::vector<std::string>{"f_i", "space", "f"}));
+    EXPECT_EQ(advance_of(*bytes, " "), 250);
+    EXPECT_EQ(advance_of(*bytes, " ", {{"wght", 700}}), 300);
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+TEST(Compile, FeatureSyntaxErrorGivesTheCompilersText) {
+    Font f = two_master_font();
+    f.features = "feature liga {\n    sub f i by ;\n} liga;\n";
+    Result<FontBytes> bytes = compile_font(f);
+    ASSERT_FALSE(bytes);
+    EXPECT_TRUE(bytes.error().starts_with("In 'sources/Essai_Compil.designspace': Generating fonts from Designspace failed: "))
+        << bytes.error();
+    EXPECT_TRUE(bytes.error().ends_with("features.fea:2:16: Expected \"by\", \"from\" or explicit lookup references"))
+        << bytes.error();
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+TEST(Compile, IncompatibleMastersAreNotCompiled) {
+    Font f = two_master_font();
+    f.glyphs[1].layers["m02"].contours.push_back(rectangle(0, 0, 1, 1));
+    f.glyphs[2].layers.erase("m02");
+    Result<FontBytes> bytes = compile_font(f);
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(),
+              "2 glyphe(s) non interpolable(s) : i (Bold : 1 contours contre 2), f_i (Bold : calque absent)");
+    EXPECT_TRUE(leftover_build_folders().empty());
+
+    std::vector<IncompatibleGlyph> many;
+    for (int i = 1; i <= 10; ++i) many.push_back({"g" + std::to_string(i), "r"});
+    const std::string eight = "g1 (r), g2 (r), g3 (r), g4 (r), g5 (r), g6 (r), g7 (r), g8 (r)";
+    EXPECT_EQ(uninterpolable_message(many), "10 glyphe(s) non interpolable(s) : " + eight + "…");
+    many.resize(9);
+    EXPECT_EQ(uninterpolable_message(many), "9 glyphe(s) non interpolable(s) : " + eight + "…");
+    many.resize(8);
+    EXPECT_EQ(uninterpolable_message(many), "8 glyphe(s) non interpolable(s) : " + eight);
+}
+
+TEST(Compile, NothingToExportCreatesNoFolder) {
+    Font f = two_master_font();
+    for (Glyph& g : f.glyphs) g.exported = false;
+    Result<FontBytes> bytes = run_compiler(f);
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(), "la fonte ne contient aucun glyphe à exporter");
+    EXPECT_TRUE(leftover_build_folders().empty());
+    Font empty = default_font();
+    empty.masters.clear();
+    EXPECT_FALSE(compile_font(empty));
+}
+
+TEST(Compile, WithoutAxisOnlyTheFirstMasterIsCompiled) {
+    Font f = two_master_font();
+    f.axes.clear();
+    Result<FontBytes> bytes = compile_font(f);
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_TRUE(axis_tags(*bytes).empty());
+    EXPECT_EQ(advance_of(*bytes, " "), 250);
+    EXPECT_EQ(shaped_names(*bytes, "fi"), std::vector<std::string>{"f_i"});
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+TEST(SingleMasterFont, KeepsOneMasterAndAppliesItsRules) {
+    Font f = two_master_font();
+    f.glyphs[0].layers["{wght=500}"] = f.glyphs[0].layers["m01"];
+    f.instances = {Instance{"Medium", {{"wght", 500}}}};
+    f.rules = {Rule{"heavy f", "wght", 600, 700, {{"f", "f_i"}}}};
+    const Font original = f;
+
+    const Font bold = single_master_font(f, "m02");
+    EXPECT_EQ(f, original);
+    ASSERT_EQ(bold.masters.size(), 1u);
+    EXPECT_EQ(bold.masters[0].id, "m02");
+    EXPECT_TRUE(bold.masters[0].location.empty());
+    EXPECT_TRUE(bold.axes.empty());
+    EXPECT_TRUE(bold.instances.empty());
+    EXPECT_TRUE(bold.rules.empty());
+    EXPECT_EQ(bold.glyphs[0].layers.size(), 1u);
+    EXPECT_EQ(bold.glyphs[0].layers.at("m02"), f.glyphs[2].layers.at("m02"));  // f drawn as f_i at 700
+    EXPECT_EQ(bold.glyphs[0].name, "f");
+    EXPECT_EQ(bold.features, f.features);
+    EXPECT_EQ(find_glyph_index(bold, "space"), 3u);
+
+    const Font regular = single_master_font(f, "m01");
+    EXPECT_EQ(regular.glyphs[0].layers.at("m01"), f.glyphs[0].layers.at("m01"));
+
+    const Font unknown = single_master_font(f, "m99");
+    ASSERT_EQ(unknown.masters.size(), 1u);
+    EXPECT_EQ(unknown.masters[0].id, "m01");
+    EXPECT_EQ(unknown.glyphs[1].layers.size(), 1u);
+    EXPECT_EQ(unknown.glyphs[1].layers.count("m01"), 1u);
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "compile/compile.h"
+#include "compile/compiler_process.h"
+
+using namespace core;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string internal = "le compilateur s'est arrêté sur une erreur interne";
+
+/// Waits (bounded) for a file the child writes once it has started.
+bool wait_for_file(const fs::path& path) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(path);
+        std::string text;
+        if (in >> text) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+pid_t read_pid(const fs::path& path) {
+    std::ifstream in(path);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+}  // namespace
+
+TEST(CompilerErrorText, LastErrorLineWithoutPrefix) {
+    struct Case {
+        bool signaled;
+        int code;
+        const char* log;
+        std::string text;
+    };
+    const Case cases[] = {
+        {false, 1, "INFO:a\nfontmake: Error: first\nWARNING:b\nfontmake: Error: In 'F.ufo': x failed: y\n",
+         "In 'F.ufo': x failed: y"},
+        {false, 1, "fontmake: Error: no line feed at the end", "no line feed at the end"},
+        {false, 1, "fontmake: Error: windows\r\n", "windows"},
+        {false, 1, "Traceback (most recent call last):\nKeyError: 'x'\n", internal},
+        {false, 1, "  fontmake: Error: indented is no such line\n", internal},
+        {false, 1, "", internal},
+        {true, SIGSEGV, "fontmake: Error: said something first\n", internal},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(compiler_error_text(CompilerExit{c.signaled, c.code, c.log}), c.text) << c.log;
+}
+
+TEST(CompilerProcess, BuildFoldersArePrivateAndNumbered) {
+    Result<fs::path> a = make_build_folder();
+    Result<fs::path> b = make_build_folder();
+    ASSERT_TRUE(a && b);
+    const std::string prefix = "vellumar-build-" + std::to_string(::getpid()) + "-";
+    const std::string na = a->filename().string(), nb = b->filename().string();
+    ASSERT_TRUE(na.starts_with(prefix)) << na;
+    ASSERT_TRUE(nb.starts_with(prefix)) << nb;
+    const unsigned long ca = std::stoul(na.substr(prefix.size())), cb = std::stoul(nb.substr(prefix.size()));
+    EXPECT_EQ(cb, ca + 1);
+    struct stat st{};
+    ASSERT_EQ(::stat(a->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    fs::remove_all(*a);
+    fs::remove_all(*b);
+}
+
+TEST(CompilerProcess, RunsInFolderWithOutputsCollected) {
+    Result<fs::path> folder = make_build_folder();
+    ASSERT_TRUE(folder);
+    Result<CompilerExit> run = run_compiler_process(
+        {"sh", "-c", "pwd; echo 'fontmake: Error: bad' >&2; read x && echo stdin-not-empty; exit 3"}, *folder);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_FALSE(run->signaled);
+    EXPECT_EQ(run->code, 3);
+    EXPECT_NE(run->log.find(fs::canonical(*folder).string()), std::string::npos) << run->log;
+    EXPECT_EQ(run->log.find("stdin-not-empty"), std::string::npos);
+    EXPECT_EQ(compiler_error_text(*run), "bad");
+
+    Result<CompilerExit> killed = run_compiler_process({"sh", "-c", "kill -9 $$"}, *folder);
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(killed->signaled);
+    EXPECT_EQ(compiler_error_text(*killed), internal);
+
+    Result<CompilerExit> missing = run_compiler_process({"vellumar-no-such-compiler"}, *folder);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "le compilateur vellumar-no-such-compiler est introuvable");
+    fs::remove_all(*folder);
+}
+
+TEST(CompilerProcess, StopEndsRunningChildAndRemovesItsFolder) {
+    Result<fs::path> folder = make_build_folder();
+    ASSERT_TRUE(folder);
+    const fs::path pid_file = fs::temp_directory_path() / ("vellumar-test-pid-" + std::to_string(::getpid()));
+    fs::remove(pid_file);
+    Result<CompilerExit> outcome = fail("not run");
+    std::thread worker([&] {
+        outcome = run_compiler_process({"sh", "-c", "echo $$ > " + pid_file.string() + "; exec sleep 30"}, *folder);
+    });
+    ASSERT_TRUE(wait_for_file(pid_file));
+    const auto start = std::chrono::steady_clock::now();
+    stop_running_compilers();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->signaled);
+    EXPECT_FALSE(fs::exists(*folder));
+    fs::remove(pid_file);
+}
+
+TEST(CompilerProcessDeathTest, ChildStillRunningAtExitIsEnded) {
+    const fs::path pid_file = fs::temp_directory_path() / ("vellumar-test-exit-pid-" + std::to_string(::getpid()));
+    const fs::path folder_file = fs::temp_directory_path() / ("vellumar-test-exit-dir-" + std::to_string(::getpid()));
+    fs::remove(pid_file);
+    fs::remove(folder_file);
+    EXPECT_EXIT(
+        {
+            Result<fs::path> folder = make_build_folder();
+            if (!folder) std::_Exit(2);
+            std::ofstream(folder_file) << folder->string();
+            std::thread([&] {
+                (void)run_compiler_process({"sh", "-c", "echo $$ > " + pid_file.string() + "; exec sleep 30"}, *folder);
+            }).detach();
+            if (!wait_for_file(pid_file)) std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_TRUE(fs::exists(pid_file));
+    const pid_t pid = read_pid(pid_file);
+    ASSERT_GT(pid, 0);
+    // Reparented once its parent ended; give init a moment to reap it.
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = ::kill(pid, 0) != 0;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone);
+    std::ifstream in(folder_file);
+    std::string folder;
+    std::getline(in, folder);
+    EXPECT_FALSE(folder.empty());
+    EXPECT_FALSE(fs::exists(folder));
+    fs::remove(pid_file);
+    fs::remove(folder_file);
+}

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+
+#include "ufo/designspace_import.h"
+
+using namespace core;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path fixtures = fs::path(VELLUMAR_FIXTURES) / "ufo";
+
+Result<DesignspaceDocument> parse_designspace(std::string text) { return parse_designspace_in_place(text); }
+
+std::vector<std::string> layer_ids(const Glyph& g) {
+    std::vector<std::string> out;
+    for (const auto& [id, layer] : g.layers) out.push_back(id);
+    return out;
+}
+
+}  // namespace
+
+TEST(DesignspaceImport, MastersAxesLayersRulesInstances) {
+    auto font = load_designspace(fixtures / "Map.designspace");
+    ASSERT_TRUE(font) << font.error();
+    const Font& f = *font;
+
+    ASSERT_EQ(f.axes.size(), 3u);
+    EXPECT_EQ(f.axes[0], (Axis{"wght", "weight", 100, 100, 900, {{100, 20}, {400, 80}, {900, 180}}}));
+    EXPECT_EQ(f.axes[1], (Axis{"wdth", "width", 100, 100, 100, {}}));  // no bounds: both are the default
+    EXPECT_EQ(f.axes[2].map, (std::vector<std::pair<double, double>>{{10, 99}}));
+
+    // Master, layer, master: the layer source takes a number too.
+    ASSERT_EQ(f.masters.size(), 2u);
+    EXPECT_EQ(f.masters[0].id, "m01");
+    EXPECT_EQ(f.masters[0].name, "Bold");  // the source's style name, not the UFO's
+    EXPECT_EQ(f.masters[0].location, (Location{{"wght", 400}, {"opsz", 12}}));  // one map pair: unmapped
+    EXPECT_EQ(f.masters[1].id, "m03");
+    EXPECT_EQ(f.masters[1].name, "Light");  // no style name: the UFO's
+    EXPECT_EQ(f.masters[1].location, (Location{{"wght", 500}}));  // the user value wins; a repeat is ignored
+    EXPECT_DOUBLE_EQ(f.masters[1].ascender, 800);
+
+    // The first master source alone gives the information and the feature code.
+    EXPECT_EQ(f.info.family, "Fixture Sans");
+    EXPECT_EQ(f.info.upm, 2048);
+    EXPECT_EQ(f.features.substr(0, 14), "languagesystem");
+
+    // Glyphs of the first source in its order, then those only the second has.
+    std::vector<std::string> names;
+    for (const Glyph& g : f.glyphs) names.push_back(g.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "B", "c", "z"}));
+    const Glyph& z = *find_glyph(f, "z");
+    EXPECT_DOUBLE_EQ(z.layers.at("m01").width, 0.6 * 2048);  // made by add_missing_layers
+    EXPECT_EQ(z.layers.at("m03").width, 450);
+    EXPECT_EQ(z.unicodes, std::vector<std::uint32_t>{0x7A});
+    EXPECT_EQ(find_glyph(f, "a")->unicodes, (std::vector<std::uint32_t>{0x61, 0xAA}));  // the first source's
+
+    // Intermediate layers: tags in byte order; single-precision values widened.
+    const Glyph& a = *find_glyph(f, "a");
+    EXPECT_EQ(layer_ids(a), (std::vector<std::string>{"m01", "m03", "{wdth=437.29998779296875,wght=900}",
+                                                      "{wdth=75,wght=650}"}));
+    EXPECT_EQ(a.layers.at("{wdth=75,wght=650}").width, 600);
+    EXPECT_TRUE(a.layers.at("{wdth=75,wght=650}").background.empty());
+    EXPECT_EQ(a.layers.at("{wdth=437.29998779296875,wght=900}").width, 480);
+    EXPECT_EQ(find_glyph(f, "nothere"), nullptr);
+    EXPECT_EQ(layer_ids(*find_glyph(f, "b")), (std::vector<std::string>{"m01", "m03"}));
+
+    const std::vector<Rule> rules = {
+        {"two", "wdth", 80, 120, {{"a", "b"}, {"b", "c"}}},  // only the first condition counts
+        {"open-ended", "wdth", 90, 100, {{"c", "a"}}},       // no maximum anywhere: the axis default
+        {"stray", "wght", 100, 250, {{"B", "a"}}},            // conditions outside a set make the first set
+    };
+    EXPECT_EQ(f.rules, rules);
+
+    const std::vector<Instance> instances = {{"Medium", {{"wght", 100}}}, {"", {}}, {"only name", {}}};
+    EXPECT_EQ(f.instances, instances);
+}
+
+TEST(DesignspaceImport, DesignValuesMapBackToUserSpace) {
+    DocumentAxis weight;
+    weight.tag = "wght";
+    weight.name = "weight";
+    weight.map = {{100, 20}, {400, 80}, {900, 180}};
+    DocumentAxis single = weight;
+    single.tag = "sing";
+    single.name = "single";
+    single.map = {{100, 20}};
+    DocumentAxis flat = weight;
+    flat.tag = "flat";
+    flat.name = "flat";
+    flat.map = {{100, 50}, {200, 50}, {300, 60}};
+    const std::vector<DocumentAxis> axes = {weight, single, flat};
+    const std::optional<float> none;
+    struct Case {
+        const char* name;
+        std::optional<float> user, x, y;
+        Location location;
+    };
+    const Case cases[] = {
+        {"weight", none, 80.0f, none, {{"wght", 400}}},
+        {"weight", none, 130.0f, none, {{"wght", 650}}},
+        {"weight", none, 10.0f, none, {{"wght", 100}}},
+        {"weight", none, 200.0f, none, {{"wght", 900}}},
+        {"weight", 500.0f, 80.0f, none, {{"wght", 500}}},
+        {"weight", none, none, 7.0f, {}},    // a y value alone counts as nothing
+        {"Weight", none, 80.0f, none, {}},   // names compare exactly
+        {"single", none, 80.0f, none, {{"sing", 80}}},
+        // Equal outputs: the first of them (in document order) is the pair before.
+        {"flat", none, 55.0f, none, {{"flat", 250}}},
+        {"flat", none, 50.0f, none, {{"flat", 100}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(source_location(axes, {DocumentDimension{c.name, c.user, c.x, c.y}}), c.location) << c.name;
+}
+
+TEST(DesignspaceImport, Failures) {
+    struct Case {
+        fs::path path;
+        std::string text;  ///< whole, or the beginning when it ends in "…"
+    };
+    const Case cases[] = {
+        {fixtures / "OnlyLayers.designspace", "designspace sans source"},
+        {fixtures / "MissingSecond.designspace", "sub/Nope.ufo : cannot access UFO package"},
+        {fixtures / "Nothing.designspace", "failed to read designspace file: No such file or directory"},
+        {fixtures / "Basic3.ufo" / "fontinfo.plist", "failed to deserialize designspace: the root element is not <designspace>"},
+        {fixtures / "Basic3.ufo" / "features.fea", "failed to deserialize designspace: …"},
+    };
+    for (const Case& c : cases) {
+        auto f = load_designspace(c.path);
+        ASSERT_FALSE(f) << c.path;
+        if (c.text.ends_with("…"))
+            EXPECT_TRUE(f.error().starts_with(c.text.substr(0, c.text.size() - 3))) << f.error();
+        else
+            EXPECT_EQ(f.error(), c.text);
+    }
+}
+
+TEST(DesignspaceReader, MalformedDocuments) {
+    const char* head = "<designspace format=\"5.0\">";
+    struct Case {
+        std::string body;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"<axes><axis name=\"w\" default=\"1\"/></axes>", "axis without a tag or a name"},
+        {"<axes><axis tag=\"wght\" name=\"w\"/></axes>", "axis without a numeric default"},
+        {"<axes><axis tag=\"wght\" name=\"w\" default=\"1\" minimum=\"low\"/></axes>", "axis bound is not a number"},
+        {"<axes><axis tag=\"wght\" name=\"w\" default=\"1\"><map input=\"1\"/></axis></axes>", "axis map"},
+        {"<axes><axis tag=\"wght\" name=\"w\" default=\"1\" values=\"1 x\"/></axes>", "discrete axis value"},
+        {"<sources><source><location/></source></sources>", "source without a filename"},
+        {"<sources><source filename=\"a.ufo\"><location><dimension xvalue=\"1\"/></location></source></sources>",
+         "dimension without a name"},
+        {"<sources><source filename=\"a.ufo\"><location><dimension name=\"w\" xvalue=\"1,5\"/></location></source>"
+         "</sources>",
+         "dimension value is not a number"},
+        {"<rules><rule><conditionset><condition minimum=\"1\"/></conditionset></rule></rules>",
+         "condition without an axis name"},
+        {"<rules><rule><sub name=\"a\"/></rule></rules>", "substitution without name or with"},
+        {"<axes>", "failed to deserialize designspace: "},
+    };
+    for (const Case& c : cases) {
+        auto ds = parse_designspace(head + c.body + "</designspace>");
+        ASSERT_FALSE(ds) << c.body;
+        EXPECT_TRUE(ds.error().starts_with("failed to deserialize designspace: ")) << ds.error();
+        EXPECT_NE(ds.error().find(c.fault), std::string::npos) << ds.error();
+    }
+}
+
+TEST(DesignspaceReader, DiscreteAxisAndSourceFields) {
+    auto ds = parse_designspace(R"(<designspace format="5.0">
+  <axes>
+    <axis tag="ital" name="italic" values=" 0  1 " default="0" hidden="1"/>
+  </axes>
+  <sources>
+    <source filename="A.ufo" name="n" familyname="F" stylename="" layer="support">
+      <location><dimension name="italic" xvalue="1" yvalue="2" uservalue="3"/></location>
+    </source>
+  </sources>
+</designspace>)");
+    ASSERT_TRUE(ds) << ds.error();
+    EXPECT_EQ(ds->format, "5.0");
+    EXPECT_EQ(ds->axes[0].values, (std::vector<float>{0, 1}));
+    EXPECT_TRUE(ds->axes[0].hidden);
+    EXPECT_FALSE(ds->axes[0].minimum);
+    const DocumentSource& s = ds->sources[0];
+    EXPECT_EQ(s.stylename, "");
+    EXPECT_EQ(s.layer, "support");
+    EXPECT_EQ(s.location, (DocumentLocation{{"italic", 3.0f, 1.0f, 2.0f}}));
+}

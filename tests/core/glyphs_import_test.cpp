@@ -1,0 +1,712 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "glyphs/import.h"
+#include "model/names.h"
+
+using namespace core;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = VELLUMAR_CORPUS;
+
+// Whole numbers without a fraction, others as %g: the oracle's way of writing them.
+std::string num(double v) {
+    char buf[64];
+    if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
+    else std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+std::string join(const std::vector<std::string>& parts, const char* sep) {
+    std::string s;
+    for (std::size_t i = 0; i < parts.size(); ++i) s.append(i ? sep : "").append(parts[i]);
+    return s;
+}
+
+// The header of each feature snippet: "@class", "#prefix" or the feature tag,
+// "!" after a disabled one.
+std::string snippet_headers(const glyphs::GlyphsDocument& doc) {
+    std::vector<std::string> out;
+    for (const auto& s : doc.features) {
+        std::string_view c = s.code;
+        std::string h;
+        if (c.starts_with("@")) h = std::string(c.substr(0, c.find(' ')));
+        else if (c.starts_with("feature ")) h = std::string(c.substr(8, c.find(' ', 8) - 8));
+        else if (c.starts_with("# Prefix: ")) h.append("#").append(c.substr(10, c.find('\n') - 10));
+        else h = "#";
+        out.push_back(h.append(s.disabled ? "!" : ""));
+    }
+    return join(out, " ");
+}
+
+}  // namespace
+
+// Figures taken with glyphsLib by tests/tools/glyphs_oracle.py, not by our reader.
+// The other serialisations of the same fonts are held to these by
+// SerialisationsOfOneFontAgree.
+struct CorpusCase {
+    const char* path;
+    unsigned upm;
+    const char* family;
+    const char* axes;     // tags of the axes kept
+    const char* masters;  // in model order: id name location metrics kerning-pairs kerning-sum
+    std::size_t glyphs;
+    const char* first_glyph;
+    const char* last_glyph;
+    std::size_t unicodes;
+    std::uint64_t unicode_sum;
+    std::size_t unexported;
+    std::size_t layers;
+    std::size_t brace_layers;
+    std::size_t contours;
+    std::size_t nodes;
+    std::size_t components;
+    std::size_t anchors;
+    double width_sum;
+    double coord_sum;  // x + y over every node of every contour
+    std::size_t groups;
+    std::size_t group_members;
+    const char* brace_keys;  // glyph:key of every intermediate layer
+    const char* snippets;
+    const char* instances;
+};
+
+const CorpusCase kCorpusCases[] = {
+    {"glyphs-unit-test/GlyphsUnitTestSans.glyphs", 1000, "Glyphs Unit Test Sans", "wght",
+        "m02 Regular {wght=90} 800 -200 480 700 0 261 -7686; m01 Light {wght=17} 800 -200 470"
+        " 700 0 241 -7600; m03 Bold {wght=220} 800 -200 490 700 0 238 -6765",
+        12, "A", "_part.stem",
+        10, 1255, 2, 37, 1, 31, 353, 33, 45, 20515.0, 184522.0, 8, 8,
+        "a:{wght=155}",
+        "@c2sc_source @c2sc_target @numbers @smcp_source @smcp_target #Languagesystems aalt"
+        " c2sc smcp",
+        "Thin; Extra Light; Light; Regular; Medium; Bold; Black; Web"},
+    {"glyphs-unit-test/GlyphsUnitTestSans3.glyphs", 1000, "Glyphs Unit Test Sans", "wght",
+        "m02 Regular {wght=90} 800 -200 480 700 0 261 -7686; m01 Light {wght=17} 800 -200 470"
+        " 700 0 241 -7600; m03 Bold {wght=220} 800 -200 490 700 0 238 -6765",
+        11, "A", "_part.stem",
+        8, 1077, 2, 34, 1, 28, 341, 33, 45, 19774.0, 178840.0, 8, 8,
+        "a:{wght=155}",
+        "@c2sc_source @c2sc_target @numbers @smcp_source @smcp_target #Languagesystems aalt"
+        " c2sc smcp",
+        "Thin; Extra Light; Light; Regular; Medium; Bold; Black; Web"},
+    {"glyphs-unit-test/BraceTestFont.glyphs", 1000, "New Font", "wdth,wght",
+        "m01 Light {wdth=100,wght=100} 800 -200 500 700 0 0 0; m02 Bold {wdth=100,wght=1000}"
+        " 800 -200 500 700 0 0 0; m03 Condensed_Light {wdth=50,wght=100} 800 -200 500 700 0 0"
+        " 0; m04 Condensed_Bold {wdth=50,wght=1000} 800 -200 500 700 0 0 0",
+        4, "a", "space",
+        4, 326, 0, 20, 4, 21, 176, 0, 0, 9870.0, 80719.0, 0, 0,
+        "a:{wdth=75} b:{wdth=75} b:{wdth=90.5,wght=500} b:{wdth=90.5,wght=600}",
+        "",
+        "Thin; Regular; Bold; Semi Consensed; Thin Condensed; Condensed; Bold Condensed"},
+    {"glyphs-unit-test/BraceTestFontV3.glyphs", 1000, "New Font", "wdth,wght",
+        "m01 Light {wdth=100,wght=100} 800 -200 500 700 0 0 0; m02 Bold {wdth=100,wght=1000}"
+        " 800 -200 500 700 0 0 0; m03 Condensed_Light {wdth=50,wght=100} 800 -200 500 700 0 0"
+        " 0; m04 Condensed_Bold {wdth=50,wght=1000} 800 -200 500 700 0 0 0",
+        5, "a", "space",
+        5, 426, 0, 24, 4, 25, 192, 0, 0, 11670.0, 89029.0, 0, 0,
+        "a:{wdth=75} b:{wdth=75} b:{wdth=90.5,wght=500} b:{wdth=90.5,wght=600}",
+        "",
+        "Thin; Regular; Bold; Semi Consensed; Thin Condensed; Condensed; Bold Condensed"},
+    {"glyphs-unit-test/IntermediateLayer.glyphs", 1000, "Intermediate Layer", "wght",
+        "m01 Regular {wght=400} 800 -200 500 700 0 0 0; m02 Black {wght=900} 800 -200 500 700"
+        " 0 0 0",
+        8, ".notdef", "iacute",
+        7, 1593, 0, 20, 4, 24, 120, 7, 0, 11400.0, 91062.0, 0, 0,
+        "H:{wght=400} I:{wght=400} i:{wght=700} idotless:{wght=700}",
+        "",
+        "Regular; Bold; Black; Short Caps; Short Caps Bold; Short Caps Black; Tall Caps; Tall"
+        " Caps Bold; Tall Caps Black"},
+    {"glyphs-unit-test/BracketTestFont_v3.glyphs", 1000, "New Font", "wght,wdth",
+        "m01 Light {wdth=100,wght=100} 800 -200 500 700 0 0 0; m02 Bold {wdth=100,wght=1000}"
+        " 800 -200 500 700 0 0 0; m03 Light_Condensed {wdth=50,wght=100} 800 -200 500 700 0 0"
+        " 0; m04 Bold_Condensed {wdth=50,wght=1000} 800 -200 500 700 0 0 0",
+        4, "a", "space",
+        4, 347, 0, 16, 0, 12, 48, 0, 0, 7800.0, 23610.0, 0, 0,
+        "",
+        "",
+        "Thin; Regular; Bold; Semi Consensed; Thin Condensed; Condensed; Bold Condensed"},
+    {"glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphspackage", 1000, "WghtVar", "wght",
+        "m02 Regular {wght=400} 737 -42 501 702 0 0 0; m01 Light {wght=300} 800 -200 500 700"
+        " 0 0 0; m03 Bold {wght=700} 800 -200 500 700 0 0 0",
+        4, "space", "manual-component",
+        4, 171, 0, 12, 0, 9, 36, 6, 0, 6000.0, 19425.0, 0, 0,
+        "",
+        "",
+        "Light; Regular; Medium; Bold"},
+    {"reem-kufi/ReemKufi.glyphspackage", 1000, "Reem Kufi", "wght",
+        "m01 Regular {wght=108} 1100 -400 418 725 0 576 -9425; m02 Bold {wght=150} 1100 -400"
+        " 437 736 0 557 -10160",
+        829, "space", "_tail",
+        667, 1529296, 13, 1658, 0, 1134, 12762, 2006, 1180, 923135.0, 7084871.748, 36, 398,
+        "",
+        "@ArabicLetters @Uppercase #Languagesystems #Features #STAT aalt ccmp locl sups frac"
+        " ordn case zero",
+        "Regular; Medium; SemiBold; Bold"},
+    {"great-vibes/GreatVibes-Pro.glyphs", 1000, "Great Vibes", "",
+        "m01 Regular {} 830 -533 328 750 0 1221 10174",
+        2052, "A", "strokevshortcomb_part.",
+        1085, 4839553, 27, 2052, 0, 1615, 62662, 2508, 1292, 1075070.0, 39468797.0, 216, 550,
+        "",
+        "@f @j @jss01 @g @gss01 @y @Uppercase @AllLetters @AllCyryllic"
+        " @Separators_and_Punctations @CY_BowlLink @CY_BowlLink-Alt @CY_BowlLink-Removed"
+        " @CY_UC_Joins @CY_UC_Joins-Short @CY_LC_Joins @CY_LC_Joins-Short"
+        " @CY_LC_artefactJoints @CY_LC_InitsGlyphs @CY_UC_ForInitsGlyphs"
+        " @CY_LC_ForInitsGlyphs @CY_UC_Collision-Descender @CY_LC_legConnecting"
+        " @CY_OnlyLeftSideLeg @CY_OnlyLeftSideLeg-Alt @CY_LeftSideLeg_group"
+        " @CY_LeftSideLeg_group-Alt @CY_LeftSideLeg_group-shortLeg"
+        " @CY_LeftSideLeg_group-shortLeg-Alt @SeparatorsandPunctations @CYBowlLink"
+        " @CYBowlLinkAlt @CYBowlLinkRemoved @CYUCJoins @CYUCJoinsShort @CYLCJoins"
+        " @CYLCJoinsShort @CYLCartefactJoints @CYLCInitsGlyphs @CYUCForInitsGlyphs"
+        " @CYLCForInitsGlyphs @CYUCCollision-Descender @CYLClegConnecting @CYOnlyLeftSideLeg"
+        " @CYOnlyLeftSideLegAlt @CYLeftSideLeggroup @CYLeftSideLeggroupAlt"
+        " @CYLeftSideLeggroupshortLeg @CYLeftSideLeggroupshortLegAlt #Languagesystems aalt"
+        " locl subs sinf sups numr dnom ss01 ss02 ss03 ordn lnum onum case init fina ss04"
+        " ccmp frac dlig salt subs sinf sups numr dnom liga ss01 ss02 ss03 ordn lnum onum"
+        " case init fina ss04 dlig salt liga calt",
+        "Regular"},
+};
+
+TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
+    for (const CorpusCase& c : kCorpusCases) {
+        SCOPED_TRACE(c.path);
+        const fs::path path = kCorpus / c.path;
+        auto font = import_glyphs_project(path);
+        ASSERT_TRUE(font.ok()) << font.error();
+        const Font& f = *font;
+        EXPECT_EQ(f.info.upm, c.upm);
+        EXPECT_EQ(f.info.family, c.family);
+
+        std::vector<std::string> axes;
+        for (const Axis& a : f.axes) axes.push_back(a.tag);
+        EXPECT_EQ(join(axes, ","), c.axes);
+
+        std::vector<std::string> masters;
+        for (const Master& m : f.masters) {
+            std::string name = m.name;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            std::size_t pairs = 0;
+            double total = 0;
+            for (const auto& [first, seconds] : m.kerning)
+                for (const auto& [second, value] : seconds) {
+                    ++pairs;
+                    total += value;
+                }
+            masters.push_back(join({m.id, name, join_map_entries(m.location), num(m.ascender), num(m.descender),
+                                    num(m.x_height), num(m.cap_height), num(m.italic_angle), std::to_string(pairs),
+                                    num(total)},
+                                   " "));
+        }
+        EXPECT_EQ(join(masters, "; "), c.masters);
+
+        ASSERT_EQ(f.glyphs.size(), c.glyphs);
+        EXPECT_EQ(f.glyphs.front().name, c.first_glyph);
+        EXPECT_EQ(f.glyphs.back().name, c.last_glyph);
+        std::size_t unicodes = 0, unexported = 0, layers = 0, brace = 0, contours = 0, nodes = 0, components = 0,
+                    anchors = 0;
+        std::uint64_t unicode_sum = 0;
+        double width_sum = 0, coord_sum = 0;
+        std::vector<std::string> brace_keys;
+        for (const Glyph& g : f.glyphs) {
+            unicodes += g.unicodes.size();
+            for (auto u : g.unicodes) unicode_sum += u;
+            unexported += g.exported ? 0 : 1;
+            for (const auto& [key, layer] : g.layers) {
+                ++layers;
+                if (key.starts_with("{")) {
+                    ++brace;
+                    brace_keys.push_back(g.name + ":" + key);
+                }
+                width_sum += layer.width;
+                contours += layer.contours.size();
+                for (const Contour& k : layer.contours) {
+                    nodes += k.nodes.size();
+                    for (const Node& n : k.nodes) coord_sum += n.x + n.y;
+                }
+                components += layer.components.size();
+                anchors += layer.anchors.size();
+            }
+        }
+        EXPECT_EQ(unicodes, c.unicodes);
+        EXPECT_EQ(unicode_sum, c.unicode_sum);
+        EXPECT_EQ(unexported, c.unexported);
+        EXPECT_EQ(layers, c.layers);
+        EXPECT_EQ(brace, c.brace_layers);
+        EXPECT_EQ(contours, c.contours);
+        EXPECT_EQ(nodes, c.nodes);
+        EXPECT_EQ(components, c.components);
+        EXPECT_EQ(anchors, c.anchors);
+        EXPECT_NEAR(width_sum, c.width_sum, 1e-9 * std::fabs(c.width_sum));
+        EXPECT_NEAR(coord_sum, c.coord_sum, 1e-9 * std::fabs(c.coord_sum));
+        EXPECT_EQ(join(brace_keys, " "), c.brace_keys);
+
+        std::size_t members = 0;
+        for (const auto& [name, list] : f.groups) members += list.size();
+        EXPECT_EQ(f.groups.size(), c.groups);
+        EXPECT_EQ(members, c.group_members);
+
+        std::vector<std::string> instances;
+        for (const Instance& i : f.instances) instances.push_back(i.name);
+        EXPECT_EQ(join(instances, "; "), c.instances);
+
+        auto doc = glyphs::read_glyphs_file(path);
+        ASSERT_TRUE(doc.ok());
+        EXPECT_EQ(snippet_headers(*doc), c.snippets);
+    }
+}
+
+namespace {
+
+// A folder of its own for each test and process, removed when the test ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_path = fs::path(::testing::TempDir()) /
+                 (std::string("vellumar-glyphs-") + info->name() + "-" + std::to_string(::getpid()));
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    operator const fs::path&() const { return m_path; }
+    fs::path operator/(const fs::path& p) const { return m_path / p; }
+
+private:
+    fs::path m_path;
+};
+
+fs::path write_file(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+Font import_ok(const fs::path& path) {
+    auto font = import_glyphs_project(path);
+    EXPECT_TRUE(font.ok()) << path << ": " << (font.ok() ? "" : font.error());
+    return font.ok() ? std::move(*font) : Font{};
+}
+
+std::string kinds(const Contour& c) {
+    std::string s;
+    for (const Node& n : c.nodes) {
+        s += "MLCO"[static_cast<int>(n.kind)];
+        if (n.smooth) s += 's';
+    }
+    return s;
+}
+
+// Three Glyphs 3 masters on two axes, the second master being the origin of the
+// variable font; "metrics" lists the metrics in an order of its own.
+constexpr std::string_view kThreeMasters = R"({
+.formatVersion = 3;
+axes = ({name = Weight; tag = wght;}, {name = Width; tag = wdth;});
+customParameters = ({name = "Variable Font Origin"; value = B;});
+familyName = Three;
+fontMaster = (
+{id = A; name = Light; axesValues = (100, 100);
+ metricValues = ({pos = -250;}, {pos = 720;}, {over = 10;}, {pos = 520;});},
+{id = B; name = Regular; axesValues = (400, 100); metricValues = ({pos = -260;}, {pos = 730;});},
+{id = C; name = Bold; axesValues = (900);}
+);
+glyphs = (
+{glyphname = a; kernRight = o; kernLeft = n; unicode = (97,65);
+ layers = (
+  {layerId = A; width = 500; shapes = (
+    {closed = 1; nodes = ((1,2,o), (3,4,o), (5,6,c), (7,8,l));},
+    {closed = 0; nodes = ((0,0,l), (10,0,ls));},
+    {closed = 1; nodes = ((0,0,l), (5,9,q), (10,0,qs));},
+    {closed = 1; nodes = ((0,0,cs), (1,1,o), (2,2,o));},
+    {ref = b; pos = (10,20); scale = (2,3);},
+    {ref = c; angle = 90; pos = (10,20); scale = (2,3);}
+  ); anchors = ({name = top; pos = (250,700);}, {name = origin;});},
+  {layerId = B; width = 510;},
+  {layerId = X; associatedMasterId = A; attr = {coordinates = (250, 100);}; width = 505;},
+  {layerId = Y; associatedMasterId = A; name = "Light backup"; width = 1;},
+  {layerId = Z; associatedMasterId = B; attr = {axisRules = ({min = 600;});}; width = 2;},
+  {layerId = W; associatedMasterId = B; attr = {coordinates = (100, 100);}; width = 3;},
+  {layerId = UNKNOWN; width = 4;}
+ );},
+{glyphname = b; export = 0; kernLeft = n; unicode = 98; layers = ({layerId = C; width = 300;});}
+);
+instances = (
+{name = Book; axesValues = (300, 100);},
+{name = Hidden; exports = 0; axesValues = (500, 100);},
+{name = Inactive; active = 0; axesValues = (500, 100);},
+{name = VF; type = variable;}
+);
+kerningLTR = {
+A = {"@MMK_L_o" = {"@MMK_R_n" = -10; "@MMK_L_n" = -5; b = 7;}; a = {b = 3;};};
+NOPE = {a = {b = 1;};};
+};
+metrics = ({type = descender;}, {type = ascender;}, {type = baseline;}, {type = "x-height";});
+unitsPerEm = 2000;
+versionMajor = 3;
+versionMinor = 7;
+}
+)";
+
+}  // namespace
+
+TEST(GlyphsImport, MastersAxesInstancesAndKerning) {
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "three.glyphs", kThreeMasters));
+    ASSERT_EQ(f.masters.size(), 3u);
+    // The origin comes first and keeps its id; the width axis, flat, is gone.
+    EXPECT_EQ(f.masters[0].id, "m02");
+    EXPECT_EQ(f.masters[1].id, "m01");
+    EXPECT_EQ(f.masters[2].id, "m03");
+    ASSERT_EQ(f.axes.size(), 1u);
+    EXPECT_EQ(f.axes[0], (Axis{"wght", "Weight", 100, 400, 900, {}}));
+    EXPECT_EQ(f.masters[1].location, (Location{{"wght", 100}}));
+    EXPECT_EQ(f.masters[2].location, (Location{{"wght", 900}}));
+    // Metrics joined by position; what a master lacks comes from the em (2000 units).
+    const Master& light = f.masters[1];
+    EXPECT_EQ(light.name, "Light");
+    EXPECT_EQ(light.descender, -250);
+    EXPECT_EQ(light.ascender, 720);
+    EXPECT_EQ(light.x_height, 520);
+    EXPECT_EQ(light.cap_height, 1400);
+    const Master& bold = f.masters[2];
+    EXPECT_EQ(bold.ascender, 1600);
+    EXPECT_EQ(bold.descender, -400);
+    EXPECT_EQ(bold.x_height, 1000);
+    // Group sides renamed one by one, whichever side they stand on.
+    const Kerning expected{{"public.kern1.o", {{"public.kern2.n", -10}, {"public.kern1.n", -5}, {"b", 7}}},
+                           {"a", {{"b", 3}}}};
+    EXPECT_EQ(light.kerning, expected);
+    EXPECT_TRUE(f.masters[0].kerning.empty());
+
+    ASSERT_EQ(f.instances.size(), 1u);
+    EXPECT_EQ(f.instances[0].name, "Book");
+    EXPECT_EQ(f.instances[0].location, (Location{{"wght", 300}}));
+    EXPECT_EQ(f.info.version_major, 3);
+    EXPECT_EQ(f.info.version_minor, 7);
+    EXPECT_EQ(f.info.upm, 2000);
+}
+
+TEST(GlyphsImport, LayersPathsAndComponents) {
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "three.glyphs", kThreeMasters));
+    ASSERT_EQ(f.glyphs.size(), 2u);
+    const Glyph& a = f.glyphs[0];
+    EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{65, 97}));
+    EXPECT_TRUE(a.exported);
+    EXPECT_FALSE(f.glyphs[1].exported);
+    // Master layers under model ids, intermediate layers under their locations
+    // cut down to the axes kept (the width axis is flat); the backup, the
+    // alternate and the layer of no master are gone.
+    std::vector<std::string> keys;
+    for (const auto& [k, l] : a.layers) keys.push_back(k);
+    EXPECT_EQ(join(keys, " "), "m01 m02 m03 {wght=100} {wght=250}");
+    EXPECT_EQ(a.layers.at("{wght=250}").width, 505);
+    EXPECT_EQ(a.layers.at("{wght=100}").width, 3);
+    EXPECT_EQ(a.layers.at("m03").width, 1200);  // 0.6 em for a master with no drawing
+    EXPECT_TRUE(a.layers.at("m03").contours.empty());
+
+    const Layer& l = a.layers.at("m01");
+    EXPECT_EQ(l.width, 500);
+    ASSERT_EQ(l.contours.size(), 3u);  // the quadratic path is left out
+    EXPECT_EQ(kinds(l.contours[0]), "CLOO");
+    EXPECT_EQ(l.contours[0].nodes[0].x, 5);
+    EXPECT_TRUE(l.contours[0].closed);
+    EXPECT_EQ(kinds(l.contours[1]), "MLs");
+    EXPECT_FALSE(l.contours[1].closed);
+    EXPECT_EQ(kinds(l.contours[2]), "CsOO");
+    ASSERT_EQ(l.components.size(), 2u);
+    EXPECT_EQ(l.components[0].base, "b");
+    EXPECT_EQ(l.components[0].xform, (Xform{2, 0, 0, 3, 10, 20}));
+    // Scaled, then turned a quarter counter-clockwise, then moved: glyphsLib's
+    // transform for the same component is (0, 2, -3, 0, 10, 20).
+    const Xform& turned = l.components[1].xform;
+    const Xform expected{0, 2, -3, 0, 10, 20};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(turned[i], expected[i], 1e-12) << i;
+    EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"top", 250, 700}, {"origin", 0, 0}}));
+
+    EXPECT_EQ(f.groups, (std::map<std::string, std::vector<std::string>>{
+                            {"public.kern1.o", {"a"}}, {"public.kern2.n", {"a", "b"}}}));
+}
+
+TEST(GlyphsImport, Glyphs2Conventions) {
+    // No "Axes" parameter: Weight, Width and Custom from weightValue, widthValue
+    // and customValue (100, 100 and 0 when absent); names made of the style words.
+    constexpr std::string_view source = R"({
+familyName = Old;
+fontMaster = (
+{id = L; weight = Light; weightValue = 50; xHeight = 450; italicAngle = 12;},
+{id = R;},
+{id = B; weight = Bold; width = Condensed; custom = Soft; customValue = 5;}
+);
+glyphs = (
+{glyphname = A; unicode = "0041,00C1"; leftKerningGroup = A; rightKerningGroup = AA; layers = (
+ {layerId = L; width = 600; paths = ({closed = 1; nodes = ("1 2 OFFCURVE", "3 4 OFFCURVE", "5 6 CURVE SMOOTH", "7 8 LINE {name = x;}");});
+  components = ({name = B; transform = "{1, 0, 0, 1, 10, 20}";});
+  anchors = ({name = top; position = "{300, 700}";});},
+ {layerId = X; associatedMasterId = L; name = "Mid {75}"; width = 610;},
+ {layerId = Y; associatedMasterId = L; name = "Alt [120]"; width = 620;},
+ {layerId = Z; associatedMasterId = L; name = "{75} [120]"; width = 630;}
+);},
+{glyphname = f; unicode = 0066; layers = ();}
+);
+unitsPerEm = 1000;
+})";
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "old.glyphs", source));
+    std::vector<std::string> names, tags;
+    for (const Master& m : f.masters) names.push_back(m.id + "=" + m.name);
+    for (const Axis& a : f.axes) tags.push_back(a.tag + " " + num(a.min) + "-" + num(a.default_) + "-" + num(a.max));
+    // "Regular" names the master every name shares nothing with, so it leads.
+    EXPECT_EQ(join(names, " "), "m02=Regular m01=Light Italic m03=Condensed Bold Soft");
+    EXPECT_EQ(join(tags, " "), "wght 50-100-100 XXXX 0-0-5");
+    EXPECT_EQ(f.masters[1].x_height, 450);
+    EXPECT_EQ(f.masters[1].italic_angle, 12);
+    EXPECT_EQ(f.masters[1].ascender, 800);
+    const Glyph& a = f.glyphs[0];
+    EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{0x41, 0xC1}));
+    EXPECT_EQ(f.glyphs[1].unicodes, (std::vector<std::uint32_t>{0x66}));
+    std::vector<std::string> keys;
+    for (const auto& [k, l] : a.layers) keys.push_back(k);
+    EXPECT_EQ(join(keys, " "), "m01 m02 m03 {wght=75}");
+    const Layer& l = a.layers.at("m01");
+    ASSERT_EQ(l.contours.size(), 1u);
+    EXPECT_EQ(kinds(l.contours[0]), "CsLOO");
+    EXPECT_EQ(l.components, (std::vector<Component>{{"B", {1, 0, 0, 1, 10, 20}}}));
+    EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"top", 300, 700}}));
+    EXPECT_EQ(f.groups.at("public.kern1.AA"), std::vector<std::string>{"A"});
+    EXPECT_EQ(f.groups.at("public.kern2.A"), std::vector<std::string>{"A"});
+}
+
+TEST(GlyphsImport, NamingAndVersion) {
+    struct Case {
+        const char* file;
+        const char* top;  // top-level entries beside one master and the em
+        const char* family;
+        const char* vendor;
+        const char* designer;
+        std::uint16_t major;
+        std::uint16_t minor;
+    };
+    const Case cases[] = {
+        {"Sample Sans.glyphs", "", "Sample Sans", "NONE", "", 1, 0},
+        {"Sample.glyphspackage", "", "Sample", "NONE", "", 1, 0},
+        {".hidden", "", ".hidden", "NONE", "", 1, 0},
+        {"v.glyphs", R"(familyName = ""; versionMajor = -1; versionMinor = 65537;)", "", "NONE", "", 0, 1},
+        {"v.glyphs", R"(.formatVersion = 3; familyName = Fam; properties = (
+            {key = familyNames; values = ({language = ESP; value = Familia;});},
+            {key = designers; values = ({language = ARA; value = "x";}, {language = dflt; value = D;});},
+            {key = vendorID; value = "  ABCDE  ";});)",
+         "Fam", "ABCD", "x", 1, 0},
+        {"v.glyphs", R"(.formatVersion = 3; properties = ({key = vendorID; value = "   ";});)", "v", "NONE", "", 1, 0},
+        {"v.glyphs", R"(designer = Old; customParameters = ({name = vendorID; value = "\U00c9T\U00c9SA";});)", "v",
+         "\xC3\x89T\xC3\x89S", "Old", 1, 0},
+    };
+    const ScratchFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        const std::string text = std::string("{") + c.top + "\nfontMaster = ({id = M;});\nunitsPerEm = 1000;\n}";
+        fs::path path = dir / c.file;
+        fs::remove_all(path);
+        if (path.extension() == ".glyphspackage") write_file(path / "fontinfo.plist", text);
+        else write_file(path, text);
+        const Font f = import_ok(path);
+        EXPECT_EQ(f.info.family, c.family);
+        EXPECT_EQ(f.info.vendor_id, c.vendor);
+        EXPECT_EQ(f.info.designer, c.designer);
+        EXPECT_EQ(f.info.version_major, c.major);
+        EXPECT_EQ(f.info.version_minor, c.minor);
+    }
+}
+
+TEST(GlyphsImport, OneMasterHasNoAxes) {
+    constexpr std::string_view source = R"({
+.formatVersion = 3;
+axes = ({name = Weight; tag = wght;});
+fontMaster = ({id = M; name = Solo; axesValues = (400);});
+glyphs = ({glyphname = a; layers = ({layerId = M; width = 500;},
+  {layerId = I; associatedMasterId = M; attr = {coordinates = (500);}; width = 1;});});
+instances = ({name = Solo; axesValues = (400);});
+unitsPerEm = 1000;
+})";
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "solo.glyphs", source));
+    ASSERT_EQ(f.masters.size(), 1u);
+    EXPECT_EQ(f.masters[0].id, "m01");
+    EXPECT_TRUE(f.masters[0].location.empty());
+    EXPECT_TRUE(f.axes.empty());
+    ASSERT_EQ(f.instances.size(), 1u);
+    EXPECT_TRUE(f.instances[0].location.empty());
+    EXPECT_EQ(f.glyphs[0].layers.size(), 1u);
+}
+
+TEST(GlyphsImport, FeatureSnippetsInOrder) {
+    constexpr std::string_view source = R"({
+.formatVersion = 3;
+classes = ({code = "a b"; name = lc;}, {code = "x"; name = off; disabled = 1;});
+featurePrefixes = ({code = "languagesystem DFLT dflt;"; name = Langs;});
+features = ({code = "sub a by b;"; tag = liga;}, {code = "sub b by c;"; disabled = 1; tag = calt;});
+fontMaster = ({id = M;});
+unitsPerEm = 1000;
+})";
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "fea.glyphs", source));
+    EXPECT_EQ(f.features,
+              "@lc = [ a b\n];\n# Prefix: Langs\nlanguagesystem DFLT dflt;\nfeature liga {\nsub a by b;\n} liga;");
+}
+
+TEST(GlyphsImport, KernGroupNames) {
+    struct Case {
+        const char* side;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"@MMK_L_A", "public.kern1.A"}, {"@MMK_R_A", "public.kern2.A"}, {"@MMK_L_", "public.kern1."},
+        {"@MMK_L", "@MMK_L"},           {"@MMK_X_A", "@MMK_X_A"},       {"A", "A"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kern_group_name(c.side), c.name) << c.side;
+}
+
+TEST(GlyphsImport, PackageGlyphsFollowOrderPlist) {
+    const ScratchFolder dir;
+    const fs::path pkg = dir / "Order.glyphspackage";
+    write_file(pkg / "fontinfo.plist", "{fontMaster = ({id = M;}); unitsPerEm = 1000;}");
+    write_file(pkg / "order.plist", "(b, ghost, a, b)");
+    for (const char* name : {"a", "b", "c", "A_"}) {
+        const std::string glyph = name == std::string("A_") ? "A" : name;
+        write_file(pkg / "glyphs" / (std::string(name) + ".glyph"), "{glyphname = " + glyph + "; layers = ();}");
+    }
+    write_file(pkg / "glyphs" / "notes.txt", "not a glyph");
+    const Font f = import_ok(pkg);
+    std::vector<std::string> names;
+    for (const Glyph& g : f.glyphs) names.push_back(g.name);
+    // Listed glyphs first, each once; the unlisted ones after them by file name.
+    EXPECT_EQ(join(names, " "), "b a A c");
+}
+
+TEST(GlyphsImport, SerialisationsOfOneFontAgree) {
+    const char* groups[][4] = {
+        {"glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphs", "glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphspackage",
+         "glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphs", "glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphspackage"},
+        {"glyphs-unit-test/GlyphsUnitTestSans3.glyphs", "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage", nullptr,
+         nullptr},
+    };
+    for (const auto& group : groups) {
+        const Font first = import_ok(kCorpus / group[0]);
+        EXPECT_FALSE(first.glyphs.empty());
+        for (const char* other : group) {
+            if (!other) continue;
+            EXPECT_TRUE(import_ok(kCorpus / other) == first) << other << " differs from " << group[0];
+        }
+    }
+}
+
+TEST(GlyphsImport, FailuresGiveTheReaderTexts) {
+    const ScratchFolder dir;
+    struct Case {
+        const char* file;
+        const char* source;  // null: the file is not written
+        const char* error;   // "$" stands for the file's path
+    };
+    const Case cases[] = {
+        {"missing.glyphs", nullptr, "IO failure"},
+        {"open.glyphs", "{\nfamilyName = \"Open;\nunitsPerEm = 1000;\n}", "Unable to parse $: unterminated string starting on line 2"},
+        {"escape.glyphs", "{\nfamilyName = \"a\\qb\";\n}", "Unable to parse $: bad escape \\q on line 2"},
+        {"nomaster.glyphs", "{familyName = A; unitsPerEm = 1000;}", "fichier Glyphs sans master"},
+        {"nomaster3.glyphs", "{.formatVersion = 3; fontMaster = (); unitsPerEm = 1000;}", "fichier Glyphs sans master"},
+        {"list.glyphs", "(1, 2)", "Unexpected file structure (the file is not a dictionary)"},
+        {"noupem.glyphs", "{fontMaster = ({id = M;});}", "No upem"},
+        {"zero.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 0;}", "Invalid upem"},
+        {"big.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 65536;}", "Invalid upem"},
+        {"noid.glyphs", "{fontMaster = ({name = M;}); unitsPerEm = 1000;}", "Unexpected file structure (a master has no id)"},
+        {"node.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; shapes = ({nodes = ((1,2,x));});});});}",
+         "Unrecognized name x in glyph 'a'"},
+        {"width.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; width = wide;});});}",
+         "Invalid value: width \"wide\" in glyph 'a'"},
+        {"cp.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; glyphs = ({glyphname = a; unicode = 110000;});}",
+         "unicode 110000 of glyph 'a' expected to be between 0 and 10FFFF"},
+        {"cp3.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000; glyphs = ({glyphname = a; unicode = 0x41;});}",
+         "Invalid value: unicode \"0x41\" of glyph 'a'"},
+        {"kern.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; kerning = {M = {a = {b = far;};};};}",
+         "Invalid value: kerning value \"far\""},
+        {"Empty.glyphspackage/", "", "Not a .glyphspackage directory: $"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = dir / c.file;
+        if (c.source) {
+            if (std::string_view(c.file).ends_with("/")) fs::create_directories(path);
+            else write_file(path, c.source);
+        }
+        auto font = import_glyphs_project(path);
+        ASSERT_FALSE(font.ok());
+        std::string expected = c.error;
+        if (const auto at = expected.find('$'); at != std::string::npos) expected.replace(at, 1, path.string());
+        EXPECT_EQ(font.error(), expected);
+    }
+    // A broken glyph file of a package is named in the message.
+    const fs::path pkg = dir / "Broken.glyphspackage";
+    write_file(pkg / "fontinfo.plist", "{fontMaster = ({id = M;}); unitsPerEm = 1000;}");
+    const fs::path glyph = write_file(pkg / "glyphs" / "a.glyph", "{glyphname = a;\nlayers = (;\n}");
+    auto font = import_glyphs_project(pkg);
+    ASSERT_FALSE(font.ok());
+    EXPECT_EQ(font.error(), "Unable to parse " + glyph.string() + ": unexpected ';', expected a value on line 2");
+}
+
+// Damaged copies of real files (cut short, a byte replaced by syntax, a span
+// dropped or doubled) must come back as a value or a text, never as a crash;
+// the sanitizer build is where this test earns its keep.
+TEST(GlyphsImport, DamagedFilesNeverCrash) {
+    const ScratchFolder dir;
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    const char* sources[] = {"glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphs", "glyphs-unit-test/BraceTestFont.glyphs"};
+    std::size_t failures = 0, loads = 0;
+    for (const char* source : sources) {
+        std::ifstream in(kCorpus / source, std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(original.empty());
+        for (int i = 0; i < 250; ++i) {
+            std::string text = original;
+            const std::size_t at = next() % text.size();
+            const std::size_t span = 1 + next() % 64;
+            switch (i % 4) {
+                case 0: text.resize(at); break;
+                case 1: text[at] = "{}();=\",\\<>"[next() % 11]; break;
+                case 2: text.erase(at, span); break;
+                case 3: text.insert(at, text.substr(at, span)); break;
+            }
+            auto font = import_glyphs_project(write_file(dir / "damaged.glyphs", text));
+            if (font.ok()) {
+                ++loads;
+            } else {
+                ++failures;
+                EXPECT_FALSE(font.error().empty());
+            }
+        }
+    }
+    // Both outcomes occur: the damage is neither always fatal nor always harmless.
+    EXPECT_GT(failures, 100u);
+    EXPECT_GT(loads, 10u);
+}
