@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <hb-ot.h>
-#include <hb.h>
-
-
 #include "build_test_support.h"
 #include "compile/compile.h"
+#include "shaping/shape_text.h"
+#include "shaping/shaping_font.h"
 
 using namespace core;
 using namespace core::testing;
@@ -13,60 +11,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+ShapingFont loaded(const FontBytes& bytes) {
+    Result<ShapingFont> font = load_shaping_font(bytes);
+    EXPECT_TRUE(font) << font.error();
+    return font ? *font : ShapingFont{};
+}
+
 /// Glyph names of the text shaped with the compiled font's own features.
 std::vector<std::string> shaped_names(const FontBytes& bytes, const char* text) {
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf8(buffer, text, -1, 0, -1);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font, buffer, nullptr, 0);
-    unsigned count = 0;
-    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const ShapingFont font = loaded(bytes);
     std::vector<std::string> names;
-    for (unsigned i = 0; i < count; ++i) {
-        char name[64];
-        hb_font_get_glyph_name(font, info[i].codepoint, name, sizeof name);
-        names.emplace_back(name);
-    }
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
+    for (const ShapedGlyph& g : shape_text_no_language(font, text, {}, {})) names.push_back(font.glyph_names.at(g.glyph_id));
     return names;
 }
 
-double advance_of(const FontBytes& bytes, const char* glyph) {
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_codepoint_t gid = 0;
-    double advance = -1;
-    if (hb_font_get_glyph_from_name(font, glyph, -1, &gid)) advance = hb_font_get_glyph_h_advance(font, gid);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
-    return advance;
+double advance_of(const FontBytes& bytes, const char* text, const std::vector<AxisSetting>& location = {}) {
+    const ShapingFont font = loaded(bytes);
+    const std::vector<ShapedGlyph> run = shape_text_no_language(font, text, {}, location);
+    return run.size() == 1 ? run[0].x_advance : -1;
 }
 
 std::vector<std::string> axis_tags(const FontBytes& bytes) {
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_ot_var_axis_info_t axes[8];
-    unsigned count = 8;
-    hb_ot_var_get_axis_infos(face, 0, &count, axes);
     std::vector<std::string> tags;
-    for (unsigned i = 0; i < count; ++i) {
-        char tag[5] = {};
-        hb_tag_to_string(axes[i].tag, tag);
-        tags.emplace_back(tag);
-    }
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
+    for (const FontAxis& a : loaded(bytes).axes) tags.push_back(a.tag);
     return tags;
 }
 
@@ -77,6 +44,8 @@ TEST(Compile, VariableFontShapesItsOwnLigature) {
     ASSERT_TRUE(bytes) << bytes.error();
     EXPECT_EQ(axis_tags(*bytes), std::vector<std::string>{"wght"});
     EXPECT_EQ(shaped_names(*bytes, "fi f"), (std::vector<std::string>{"f_i", "space", "f"}));
+    EXPECT_EQ(advance_of(*bytes, " "), 250);
+    EXPECT_EQ(advance_of(*bytes, " ", {{"wght", 700}}), 300);
     EXPECT_TRUE(leftover_build_folders().empty());
 }
 
@@ -130,7 +99,7 @@ TEST(Compile, WithoutAxisOnlyTheFirstMasterIsCompiled) {
     Result<FontBytes> bytes = compile_font(f);
     ASSERT_TRUE(bytes) << bytes.error();
     EXPECT_TRUE(axis_tags(*bytes).empty());
-    EXPECT_EQ(advance_of(*bytes, "space"), 250);
+    EXPECT_EQ(advance_of(*bytes, " "), 250);
     EXPECT_EQ(shaped_names(*bytes, "fi"), std::vector<std::string>{"f_i"});
     EXPECT_TRUE(leftover_build_folders().empty());
 }

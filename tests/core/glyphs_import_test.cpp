@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "glyphs/import.h"
 #include "model/names.h"
 
@@ -49,6 +51,8 @@ std::string snippet_headers(const glyphs::GlyphsDocument& doc) {
 }  // namespace
 
 // Figures taken with glyphsLib by tests/tools/glyphs_oracle.py, not by our reader.
+// The other serialisations of the same fonts are held to these by
+// SerialisationsOfOneFontAgree.
 struct CorpusCase {
     const char* path;
     unsigned upm;
@@ -95,15 +99,6 @@ const CorpusCase kCorpusCases[] = {
         "@c2sc_source @c2sc_target @numbers @smcp_source @smcp_target #Languagesystems aalt"
         " c2sc smcp",
         "Thin; Extra Light; Light; Regular; Medium; Bold; Black; Web"},
-    {"glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage", 1000, "Glyphs Unit Test Sans", "wght",
-        "m02 Regular {wght=90} 800 -200 480 700 0 261 -7686; m01 Light {wght=17} 800 -200 470"
-        " 700 0 241 -7600; m03 Bold {wght=220} 800 -200 490 700 0 238 -6765",
-        11, "A", "_part.stem",
-        8, 1077, 2, 34, 1, 28, 341, 33, 45, 19774.0, 178840.0, 8, 8,
-        "a:{wght=155}",
-        "@c2sc_source @c2sc_target @numbers @smcp_source @smcp_target #Languagesystems aalt"
-        " c2sc smcp",
-        "Thin; Extra Light; Light; Regular; Medium; Bold; Black; Web"},
     {"glyphs-unit-test/BraceTestFont.glyphs", 1000, "New Font", "wdth,wght",
         "m01 Light {wdth=100,wght=100} 800 -200 500 700 0 0 0; m02 Bold {wdth=100,wght=1000}"
         " 800 -200 500 700 0 0 0; m03 Condensed_Light {wdth=50,wght=100} 800 -200 500 700 0 0"
@@ -140,31 +135,7 @@ const CorpusCase kCorpusCases[] = {
         "",
         "",
         "Thin; Regular; Bold; Semi Consensed; Thin Condensed; Condensed; Bold Condensed"},
-    {"glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphs", 1000, "WghtVar", "wght",
-        "m02 Regular {wght=400} 737 -42 501 702 0 0 0; m01 Light {wght=300} 800 -200 500 700"
-        " 0 0 0; m03 Bold {wght=700} 800 -200 500 700 0 0 0",
-        4, "space", "manual-component",
-        4, 171, 0, 12, 0, 9, 36, 6, 0, 6000.0, 19425.0, 0, 0,
-        "",
-        "",
-        "Light; Regular; Medium; Bold"},
     {"glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphspackage", 1000, "WghtVar", "wght",
-        "m02 Regular {wght=400} 737 -42 501 702 0 0 0; m01 Light {wght=300} 800 -200 500 700"
-        " 0 0 0; m03 Bold {wght=700} 800 -200 500 700 0 0 0",
-        4, "space", "manual-component",
-        4, 171, 0, 12, 0, 9, 36, 6, 0, 6000.0, 19425.0, 0, 0,
-        "",
-        "",
-        "Light; Regular; Medium; Bold"},
-    {"glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphs", 1000, "WghtVar", "wght",
-        "m02 Regular {wght=400} 737 -42 501 702 0 0 0; m01 Light {wght=300} 800 -200 500 700"
-        " 0 0 0; m03 Bold {wght=700} 800 -200 500 700 0 0 0",
-        4, "space", "manual-component",
-        4, 171, 0, 12, 0, 9, 36, 6, 0, 6000.0, 19425.0, 0, 0,
-        "",
-        "",
-        "Light; Regular; Medium; Bold"},
-    {"glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphspackage", 1000, "WghtVar", "wght",
         "m02 Regular {wght=400} 737 -42 501 702 0 0 0; m01 Light {wght=300} 800 -200 500 700"
         " 0 0 0; m03 Bold {wght=700} 800 -200 500 700 0 0 0",
         4, "space", "manual-component",
@@ -226,7 +197,10 @@ TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
             std::size_t pairs = 0;
             double total = 0;
             for (const auto& [first, seconds] : m.kerning)
-                for (const auto& [second, value] : seconds) ++pairs, total += value;
+                for (const auto& [second, value] : seconds) {
+                    ++pairs;
+                    total += value;
+                }
             masters.push_back(join({m.id, name, join_map_entries(m.location), num(m.ascender), num(m.descender),
                                     num(m.x_height), num(m.cap_height), num(m.italic_angle), std::to_string(pairs),
                                     num(total)},
@@ -248,7 +222,10 @@ TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
             unexported += g.exported ? 0 : 1;
             for (const auto& [key, layer] : g.layers) {
                 ++layers;
-                if (key.starts_with("{")) ++brace, brace_keys.push_back(g.name + ":" + key);
+                if (key.starts_with("{")) {
+                    ++brace;
+                    brace_keys.push_back(g.name + ":" + key);
+                }
                 width_sum += layer.width;
                 contours += layer.contours.size();
                 for (const Contour& k : layer.contours) {
@@ -289,14 +266,28 @@ TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
 
 namespace {
 
-// A folder of its own for each test, emptied first.
-fs::path scratch_folder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(::testing::TempDir()) / (std::string("vellumar-glyphs-") + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+// A folder of its own for each test and process, removed when the test ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_path = fs::path(::testing::TempDir()) /
+                 (std::string("vellumar-glyphs-") + info->name() + "-" + std::to_string(::getpid()));
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    operator const fs::path&() const { return m_path; }
+    fs::path operator/(const fs::path& p) const { return m_path / p; }
+
+private:
+    fs::path m_path;
+};
 
 fs::path write_file(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
@@ -341,7 +332,7 @@ glyphs = (
     {closed = 1; nodes = ((0,0,l), (5,9,q), (10,0,qs));},
     {closed = 1; nodes = ((0,0,cs), (1,1,o), (2,2,o));},
     {ref = b; pos = (10,20); scale = (2,3);},
-    {ref = c; angle = 90;}
+    {ref = c; angle = 90; pos = (10,20); scale = (2,3);}
   ); anchors = ({name = top; pos = (250,700);}, {name = origin;});},
   {layerId = B; width = 510;},
   {layerId = X; associatedMasterId = A; attr = {coordinates = (250, 100);}; width = 505;},
@@ -372,7 +363,8 @@ versionMinor = 7;
 }  // namespace
 
 TEST(GlyphsImport, MastersAxesInstancesAndKerning) {
-    const Font f = import_ok(write_file(scratch_folder() / "three.glyphs", kThreeMasters));
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "three.glyphs", kThreeMasters));
     ASSERT_EQ(f.masters.size(), 3u);
     // The origin comes first and keeps its id; the width axis, flat, is gone.
     EXPECT_EQ(f.masters[0].id, "m02");
@@ -408,7 +400,8 @@ TEST(GlyphsImport, MastersAxesInstancesAndKerning) {
 }
 
 TEST(GlyphsImport, LayersPathsAndComponents) {
-    const Font f = import_ok(write_file(scratch_folder() / "three.glyphs", kThreeMasters));
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "three.glyphs", kThreeMasters));
     ASSERT_EQ(f.glyphs.size(), 2u);
     const Glyph& a = f.glyphs[0];
     EXPECT_EQ(a.unicodes, (std::vector<std::uint32_t>{65, 97}));
@@ -437,11 +430,11 @@ TEST(GlyphsImport, LayersPathsAndComponents) {
     ASSERT_EQ(l.components.size(), 2u);
     EXPECT_EQ(l.components[0].base, "b");
     EXPECT_EQ(l.components[0].xform, (Xform{2, 0, 0, 3, 10, 20}));
-    const Xform& turned = l.components[1].xform;  // a quarter turn counter-clockwise
-    EXPECT_NEAR(turned[0], 0, 1e-12);
-    EXPECT_EQ(turned[1], 1);
-    EXPECT_EQ(turned[2], -1);
-    EXPECT_NEAR(turned[3], 0, 1e-12);
+    // Scaled, then turned a quarter counter-clockwise, then moved: glyphsLib's
+    // transform for the same component is (0, 2, -3, 0, 10, 20).
+    const Xform& turned = l.components[1].xform;
+    const Xform expected{0, 2, -3, 0, 10, 20};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(turned[i], expected[i], 1e-12) << i;
     EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"top", 250, 700}, {"origin", 0, 0}}));
 
     EXPECT_EQ(f.groups, (std::map<std::string, std::vector<std::string>>{
@@ -471,7 +464,8 @@ glyphs = (
 );
 unitsPerEm = 1000;
 })";
-    const Font f = import_ok(write_file(scratch_folder() / "old.glyphs", source));
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "old.glyphs", source));
     std::vector<std::string> names, tags;
     for (const Master& m : f.masters) names.push_back(m.id + "=" + m.name);
     for (const Axis& a : f.axes) tags.push_back(a.tag + " " + num(a.min) + "-" + num(a.default_) + "-" + num(a.max));
@@ -520,7 +514,7 @@ TEST(GlyphsImport, NamingAndVersion) {
         {"v.glyphs", R"(designer = Old; customParameters = ({name = vendorID; value = "\U00c9T\U00c9SA";});)", "v",
          "\xC3\x89T\xC3\x89S", "Old", 1, 0},
     };
-    const fs::path dir = scratch_folder();
+    const ScratchFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.top);
         const std::string text = std::string("{") + c.top + "\nfontMaster = ({id = M;});\nunitsPerEm = 1000;\n}";
@@ -547,7 +541,8 @@ glyphs = ({glyphname = a; layers = ({layerId = M; width = 500;},
 instances = ({name = Solo; axesValues = (400);});
 unitsPerEm = 1000;
 })";
-    const Font f = import_ok(write_file(scratch_folder() / "solo.glyphs", source));
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "solo.glyphs", source));
     ASSERT_EQ(f.masters.size(), 1u);
     EXPECT_EQ(f.masters[0].id, "m01");
     EXPECT_TRUE(f.masters[0].location.empty());
@@ -566,7 +561,8 @@ features = ({code = "sub a by b;"; tag = liga;}, {code = "sub b by c;"; disabled
 fontMaster = ({id = M;});
 unitsPerEm = 1000;
 })";
-    const Font f = import_ok(write_file(scratch_folder() / "fea.glyphs", source));
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "fea.glyphs", source));
     EXPECT_EQ(f.features,
               "@lc = [ a b\n];\n# Prefix: Langs\nlanguagesystem DFLT dflt;\nfeature liga {\nsub a by b;\n} liga;");
 }
@@ -585,7 +581,8 @@ TEST(GlyphsImport, KernGroupNames) {
 }
 
 TEST(GlyphsImport, PackageGlyphsFollowOrderPlist) {
-    const fs::path pkg = scratch_folder() / "Order.glyphspackage";
+    const ScratchFolder dir;
+    const fs::path pkg = dir / "Order.glyphspackage";
     write_file(pkg / "fontinfo.plist", "{fontMaster = ({id = M;}); unitsPerEm = 1000;}");
     write_file(pkg / "order.plist", "(b, ghost, a, b)");
     for (const char* name : {"a", "b", "c", "A_"}) {
@@ -615,4 +612,101 @@ TEST(GlyphsImport, SerialisationsOfOneFontAgree) {
             EXPECT_TRUE(import_ok(kCorpus / other) == first) << other << " differs from " << group[0];
         }
     }
+}
+
+TEST(GlyphsImport, FailuresGiveTheReaderTexts) {
+    const ScratchFolder dir;
+    struct Case {
+        const char* file;
+        const char* source;  // null: the file is not written
+        const char* error;   // "$" stands for the file's path
+    };
+    const Case cases[] = {
+        {"missing.glyphs", nullptr, "IO failure"},
+        {"open.glyphs", "{\nfamilyName = \"Open;\nunitsPerEm = 1000;\n}", "Unable to parse $: unterminated string starting on line 2"},
+        {"escape.glyphs", "{\nfamilyName = \"a\\qb\";\n}", "Unable to parse $: bad escape \\q on line 2"},
+        {"nomaster.glyphs", "{familyName = A; unitsPerEm = 1000;}", "fichier Glyphs sans master"},
+        {"nomaster3.glyphs", "{.formatVersion = 3; fontMaster = (); unitsPerEm = 1000;}", "fichier Glyphs sans master"},
+        {"list.glyphs", "(1, 2)", "Unexpected file structure (the file is not a dictionary)"},
+        {"noupem.glyphs", "{fontMaster = ({id = M;});}", "No upem"},
+        {"zero.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 0;}", "Invalid upem"},
+        {"big.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 65536;}", "Invalid upem"},
+        {"noid.glyphs", "{fontMaster = ({name = M;}); unitsPerEm = 1000;}", "Unexpected file structure (a master has no id)"},
+        {"node.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; shapes = ({nodes = ((1,2,x));});});});}",
+         "Unrecognized name x in glyph 'a'"},
+        {"width.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; width = wide;});});}",
+         "Invalid value: width \"wide\" in glyph 'a'"},
+        {"cp.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; glyphs = ({glyphname = a; unicode = 110000;});}",
+         "unicode 110000 of glyph 'a' expected to be between 0 and 10FFFF"},
+        {"cp3.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000; glyphs = ({glyphname = a; unicode = 0x41;});}",
+         "Invalid value: unicode \"0x41\" of glyph 'a'"},
+        {"kern.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; kerning = {M = {a = {b = far;};};};}",
+         "Invalid value: kerning value \"far\""},
+        {"Empty.glyphspackage/", "", "Not a .glyphspackage directory: $"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = dir / c.file;
+        if (c.source) {
+            if (std::string_view(c.file).ends_with("/")) fs::create_directories(path);
+            else write_file(path, c.source);
+        }
+        auto font = import_glyphs_project(path);
+        ASSERT_FALSE(font.ok());
+        std::string expected = c.error;
+        if (const auto at = expected.find('$'); at != std::string::npos) expected.replace(at, 1, path.string());
+        EXPECT_EQ(font.error(), expected);
+    }
+    // A broken glyph file of a package is named in the message.
+    const fs::path pkg = dir / "Broken.glyphspackage";
+    write_file(pkg / "fontinfo.plist", "{fontMaster = ({id = M;}); unitsPerEm = 1000;}");
+    const fs::path glyph = write_file(pkg / "glyphs" / "a.glyph", "{glyphname = a;\nlayers = (;\n}");
+    auto font = import_glyphs_project(pkg);
+    ASSERT_FALSE(font.ok());
+    EXPECT_EQ(font.error(), "Unable to parse " + glyph.string() + ": unexpected ';', expected a value on line 2");
+}
+
+// Damaged copies of real files (cut short, a byte replaced by syntax, a span
+// dropped or doubled) must come back as a value or a text, never as a crash;
+// the sanitizer build is where this test earns its keep.
+TEST(GlyphsImport, DamagedFilesNeverCrash) {
+    const ScratchFolder dir;
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    const char* sources[] = {"glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphs", "glyphs-unit-test/BraceTestFont.glyphs"};
+    std::size_t failures = 0, loads = 0;
+    for (const char* source : sources) {
+        std::ifstream in(kCorpus / source, std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(original.empty());
+        for (int i = 0; i < 250; ++i) {
+            std::string text = original;
+            const std::size_t at = next() % text.size();
+            const std::size_t span = 1 + next() % 64;
+            switch (i % 4) {
+                case 0: text.resize(at); break;
+                case 1: text[at] = "{}();=\",\\<>"[next() % 11]; break;
+                case 2: text.erase(at, span); break;
+                case 3: text.insert(at, text.substr(at, span)); break;
+            }
+            auto font = import_glyphs_project(write_file(dir / "damaged.glyphs", text));
+            if (font.ok()) {
+                ++loads;
+            } else {
+                ++failures;
+                EXPECT_FALSE(font.error().empty());
+            }
+        }
+    }
+    // Both outcomes occur: the damage is neither always fatal nor always harmless.
+    EXPECT_GT(failures, 100u);
+    EXPECT_GT(loads, 10u);
 }

@@ -179,6 +179,7 @@ TEST(UfoImport, OlderFormats) {
     EXPECT_EQ(contours_text(o.contours), (std::vector<std::string>{"L0,0 L700,0 L700,700 |", "M10,10"}));
     EXPECT_EQ(two.masters[0].kerning.at("public.kern1.O").at("public.kern2.O"), -20);
     EXPECT_EQ(two.masters[0].ascender, 750);
+    EXPECT_EQ(two.masters[0].line_gap, 90);  // UFO 3 wants a whole number: 90.5 rounds to even
     EXPECT_EQ(two.groups.count("public.kern2.O"), 1u);
 
     const Font one = load_fixture("Legacy1.ufo");

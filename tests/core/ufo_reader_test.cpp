@@ -3,6 +3,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ufo/glif.h"
@@ -387,6 +388,17 @@ TEST(UfoReader, SymbolicLinksMayNotLeadOutOfTheFolder) {
     auto linked = read_ufo(root);
     ASSERT_FALSE(linked);
     EXPECT_NE(linked.error().find("the folder links outside the UFO"), std::string::npos) << linked.error();
+}
+
+TEST(UfoReader, OnlyPlainFilesAreRead) {
+    // A pipe would block the reader for ever; it is refused before any read.
+    ScratchDir dir;
+    const fs::path root = dir.path() / "F.ufo";
+    write_ufo(root, {{"glyphs/a.glif", std::nullopt}});
+    ASSERT_EQ(::mkfifo((root / "glyphs" / "a.glif").c_str(), 0600), 0);
+    auto ufo = read_ufo(root);
+    ASSERT_FALSE(ufo);
+    EXPECT_TRUE(ufo.error().ends_with("glyph 'a' (a.glif): not a regular file")) << ufo.error();
 }
 
 TEST(UfoReader, Ufo1FontInfoAndHintsAreUpgraded) {

@@ -16,6 +16,7 @@
 
 #include "compile/compile.h"
 #include "ufo/designspace_writer.h"
+#include "ufo/file_bytes.h"
 
 extern char** environ;
 
@@ -222,22 +223,9 @@ struct FolderGuard {
 };
 
 Result<FontBytes> read_font_file(const fs::path& path) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec) return fail(internal_error);
-    FontBytes bytes(static_cast<std::size_t>(size));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(internal_error);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (done != bytes.size() || bytes.empty()) return fail(internal_error);
-    return bytes;
+    std::string bytes;
+    if (!read_file_bytes(path, bytes) || bytes.empty()) return fail(internal_error);
+    return FontBytes(bytes.begin(), bytes.end());
 }
 
 }  // namespace

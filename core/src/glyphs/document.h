@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,8 +10,6 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
-
-#include "result.h"
 
 namespace core::glyphs {
 
@@ -166,13 +163,5 @@ struct GlyphsDocument {
 /// "dflt", else "default", else "ENG", else the first; none when the property is
 /// missing or empty.
 std::optional<std::string_view> default_property_text(const GlyphsDocument& doc, std::string_view key);
-
-/// Reads a ".glyphs" file, or a ".glyphspackage" folder (fontinfo.plist,
-/// glyphs/*.glyph, order.plist), written by Glyphs 2 or Glyphs 3. Fails with
-/// "IO failure" when a file cannot be read, "Unable to parse <path>: <reason>" on
-/// a syntax error, "Not a .glyphspackage directory: <path>", "Unexpected file
-/// structure <what>", "No upem", "Invalid upem", "Invalid value: <what>",
-/// "Unrecognized name <node type>" or "<what> expected to be between <a> and <b>".
-Result<GlyphsDocument> read_glyphs_file(const std::filesystem::path& path);
 
 }  // namespace core::glyphs

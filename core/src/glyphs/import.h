@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "glyphs/document.h"
+#include "glyphs/reader.h"
 #include "model/font.h"
 #include "result.h"
 

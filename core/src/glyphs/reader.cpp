@@ -1,15 +1,14 @@
-// The Glyphs-file reader: Glyphs 2 and Glyphs 3 property lists, flat or as packages, into one shape.
+#include "glyphs/reader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <numbers>
 #include <system_error>
 #include <unordered_set>
 
-#include "glyphs/document.h"
 #include "glyphs/plist.h"
 
 namespace core::glyphs {
@@ -96,6 +95,7 @@ Result<std::vector<double>> numbers_of(PlistValue v, std::string_view what) {
         }
         return out;
     }
+    if (v.is_dict()) return invalid(what, v);
     std::string_view t = trim(v.text());
     if (t.size() >= 2 && t.front() == '{' && t.back() == '}') t = t.substr(1, t.size() - 2);
     if (trim(t).empty()) return out;
@@ -181,7 +181,7 @@ Result<std::vector<GlyphsAxis>> read_axes(PlistValue root, int version) {
     }
     const PlistValue param = custom_parameter(root, "Axes");
     if (!param) return std::vector<GlyphsAxis>{{"Weight", "wght"}, {"Width", "wdth"}, {"Custom", "XXXX"}};
-    if (!param.is_array()) return structure("of the \"Axes\" custom parameter");
+    if (!param.is_array()) return structure("(the \"Axes\" custom parameter is not a list)");
     for (std::size_t i = 0; i < param.size(); ++i)
         axes.push_back({std::string(param[i]["Name"].text()), std::string(param[i]["Tag"].text())});
     return axes;
@@ -228,9 +228,9 @@ Result<std::vector<double>> legacy_axis_values(PlistValue owner, std::size_t axi
 
 Result<GlyphsMaster> read_master(PlistValue m, int version, std::size_t axis_count, PlistValue metric_list) {
     GlyphsMaster master;
-    if (!m.is_dict()) return structure("of a master in fontMaster");
+    if (!m.is_dict()) return structure("(a master is not a dictionary)");
     master.id = std::string(m["id"].text());
-    if (master.id.empty()) return structure("of a master: no id");
+    if (master.id.empty()) return structure("(a master has no id)");
     if (version >= 3) {
         auto values = numbers_of(m["axesValues"], "axesValues of master " + master.id);
         if (!values) return values.failure();
@@ -364,15 +364,15 @@ Result<std::vector<MasterKerning>> read_kerning(PlistValue root, int version) {
     if (!kerning && version >= 3) kerning = root["kerning"];
     std::vector<MasterKerning> out;
     if (!kerning) return out;
-    if (!kerning.is_dict()) return structure("of kerning");
+    if (!kerning.is_dict()) return structure("(kerning is not a dictionary of dictionaries)");
     for (std::size_t m = 0; m < kerning.size(); ++m) {
         const PlistValue firsts = kerning[m];
-        if (!firsts.is_dict()) return structure("of kerning");
+        if (!firsts.is_dict()) return structure("(kerning is not a dictionary of dictionaries)");
         MasterKerning mk;
         mk.master_id = std::string(kerning.key_at(m));
         for (std::size_t f = 0; f < firsts.size(); ++f) {
             const PlistValue seconds = firsts[f];
-            if (!seconds.is_dict()) return structure("of kerning");
+            if (!seconds.is_dict()) return structure("(kerning is not a dictionary of dictionaries)");
             for (std::size_t s = 0; s < seconds.size(); ++s) {
                 auto value = seconds[s].number();
                 if (!value) return invalid("kerning value", seconds[s]);
@@ -391,7 +391,7 @@ Result<std::vector<FeatureSnippet>> read_features(PlistValue root, int version) 
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const PlistValue c = classes[i];
         const std::string_view name = c["name"].text();
-        if (name.empty()) return structure("of a class: no name");
+        if (name.empty()) return structure("(a class has no name)");
         std::string code = name.starts_with('@') ? "" : "@";
         code.append(name).append(" = [ ").append(c["code"].text()).append("\n];");
         out.push_back({std::move(code), c["disabled"].flag(false)});
@@ -408,7 +408,7 @@ Result<std::vector<FeatureSnippet>> read_features(PlistValue root, int version) 
     for (std::size_t i = 0; i < features.size(); ++i) {
         const PlistValue f = features[i];
         const std::string_view tag = version >= 3 && f["tag"] ? f["tag"].text() : f["name"].text();
-        if (tag.empty()) return structure("of a feature: no tag");
+        if (tag.empty()) return structure("(a feature has no tag)");
         std::string code;
         code.append("feature ").append(tag).append(" {\n").append(f["code"].text()).append("\n} ").append(tag).append(";");
         out.push_back({std::move(code), f["disabled"].flag(false)});
@@ -636,19 +636,17 @@ std::optional<std::string> group_of(PlistValue v) {
 
 Result<GlyphsGlyph> glyph_of(PlistValue v, int version) {
     GlyphsGlyph glyph;
-    if (!v.is_dict()) return structure("of a glyph");
+    if (!v.is_dict()) return structure("(a glyph is not a dictionary)");
     glyph.name = std::string(v["glyphname"].text());
-    if (glyph.name.empty()) return structure("of a glyph: no glyphname");
+    if (glyph.name.empty()) return structure("(a glyph has no glyphname)");
     auto in_glyph = [&](Failure f) { return fail(f.text + " in glyph '" + glyph.name + "'"); };
     glyph.exported = v["export"].flag(true);
     auto cps = codepoints_of(v["unicode"], version, glyph.name);
     if (!cps) return cps.failure();
     glyph.codepoints = std::move(*cps);
-    const bool v3 = version >= 3;
-    glyph.left_group = group_of(v3 && v["kernLeft"] ? v["kernLeft"] : v["leftKerningGroup"]);
-    glyph.right_group = group_of(v3 && v["kernRight"] ? v["kernRight"] : v["rightKerningGroup"]);
-    if (!glyph.left_group) glyph.left_group = group_of(v["kernLeft"]);
-    if (!glyph.right_group) glyph.right_group = group_of(v["kernRight"]);
+    // Glyphs 3 renamed the keys; either spelling is taken.
+    glyph.left_group = group_of(v["kernLeft"] ? v["kernLeft"] : v["leftKerningGroup"]);
+    glyph.right_group = group_of(v["kernRight"] ? v["kernRight"] : v["rightKerningGroup"]);
     const PlistValue layers = v["layers"];
     glyph.layers.reserve(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -697,7 +695,7 @@ Result<GlyphsDocument> read_font(PlistValue root) {
     doc.axes = std::move(*axes);
 
     const PlistValue masters = root["fontMaster"];
-    if (masters && !masters.is_array()) return structure("of fontMaster");
+    if (masters && !masters.is_array()) return structure("(fontMaster is not a list)");
     const PlistValue metrics = version >= 3 ? root["metrics"] : PlistValue{};
     for (std::size_t i = 0; i < masters.size(); ++i) {
         auto m = read_master(masters[i], version, doc.axes.size(), metrics);
@@ -727,10 +725,13 @@ void add_glyph(GlyphsDocument& doc, GlyphsGlyph glyph, bool in_order) {
 }
 
 Result<std::string> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return fail("IO failure");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("IO failure");
+    const std::streamoff size = in.tellg();
+    if (size < 0) return fail("IO failure");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return fail("IO failure");
     return bytes;
 }
 
@@ -754,7 +755,7 @@ Result<GlyphsDocument> read_flat_file(const fs::path& path) {
     auto doc = read_font(root);
     if (!doc) return doc;
     const PlistValue glyphs = root["glyphs"];
-    if (glyphs && !glyphs.is_array()) return structure("of glyphs");
+    if (glyphs && !glyphs.is_array()) return structure("(glyphs is not a list)");
     doc->glyphs.reserve(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         auto g = glyph_of(glyphs[i], doc->format_version);
@@ -817,15 +818,6 @@ Result<GlyphsDocument> read_package(const fs::path& path) {
 }
 
 }  // namespace
-
-std::optional<std::string_view> default_property_text(const GlyphsDocument& doc, std::string_view key) {
-    const auto it = doc.properties.find(key);
-    if (it == doc.properties.end() || it->second.empty()) return std::nullopt;
-    for (std::string_view lang : {"dflt", "default", "ENG"})
-        for (const auto& v : it->second)
-            if (v.language == lang) return std::string_view(v.text);
-    return std::string_view(it->second.front().text);
-}
 
 Result<GlyphsDocument> read_glyphs_file(const fs::path& path) {
     std::error_code ec;

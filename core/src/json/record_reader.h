@@ -330,18 +330,23 @@ struct Read<std::map<std::string, V, C, A>> {
     }
 };
 
+/// An optional value: `null` is absent, any other value is read by
+/// `read_inner(Reader&, T&)`.
+template <class T, class F>
+bool read_optional(Reader& r, std::optional<T>& out, F&& read_inner) {
+    bool is_null = false;
+    if (!r.read_null_or_value(is_null)) return false;
+    if (is_null) {
+        out.reset();
+        return true;
+    }
+    if (!out) out.emplace();
+    return read_inner(r, *out);
+}
+
 template <class T>
 struct Read<std::optional<T>> {
-    static bool read(Reader& r, std::optional<T>& out) {
-        bool is_null = false;
-        if (!r.read_null_or_value(is_null)) return false;
-        if (is_null) {
-            out.reset();
-            return true;
-        }
-        if (!out) out.emplace();
-        return read_value(r, *out);
-    }
+    static bool read(Reader& r, std::optional<T>& out) { return read_optional(r, out, read_value<T>); }
 };
 
 template <class A, class B>

@@ -16,7 +16,7 @@ Failure fault(std::string what, const pugi::xml_node& node) {
                 std::to_string(node.offset_debug()) + ")");
 }
 
-bool named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+bool named(const pugi::xml_node& node, std::string_view name) { return node.name() == name; }
 
 /// A number attribute; `fallback` when absent, none when present and unreadable
 /// or absent without a fallback.
@@ -27,26 +27,40 @@ std::optional<double> number_attribute(const pugi::xml_node& node, const char* n
     return parse_number_text(a.value());
 }
 
-Result<void> read_point(const pugi::xml_node& node, UfoContour& contour) {
+Result<void> read_point(const pugi::xml_node& node, UfoContour& contour, const char*& name) {
+    // One pass over the attributes: points are most of a glyph file.
     UfoPoint p;
-    auto x = number_attribute(node, "x", std::nullopt);
-    auto y = number_attribute(node, "y", std::nullopt);
-    if (!x || !y) return fault("point without valid x and y", node);
-    p.x = *x;
-    p.y = *y;
-    const pugi::xml_attribute type = node.attribute("type");
-    if (type) {
-        const char* t = type.value();
-        if (std::strcmp(t, "move") == 0) p.type = UfoPointType::Move;
-        else if (std::strcmp(t, "line") == 0) p.type = UfoPointType::Line;
-        else if (std::strcmp(t, "curve") == 0) p.type = UfoPointType::Curve;
-        else if (std::strcmp(t, "qcurve") == 0) p.type = UfoPointType::QCurve;
-        else if (std::strcmp(t, "offcurve") == 0) p.type = UfoPointType::OffCurve;
-        else return fault("unknown point type '" + std::string(t) + "'", node);
+    bool has_x = false, has_y = false;
+    name = nullptr;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const char* key = a.name();
+        if (key[0] == 'x' && key[1] == 0) {
+            auto v = parse_number_text(a.value());
+            if (!v) return fault("point without valid x and y", node);
+            p.x = *v;
+            has_x = true;
+        } else if (key[0] == 'y' && key[1] == 0) {
+            auto v = parse_number_text(a.value());
+            if (!v) return fault("point without valid x and y", node);
+            p.y = *v;
+            has_y = true;
+        } else if (std::strcmp(key, "type") == 0) {
+            const std::string_view t = a.value();
+            if (t == "line") p.type = UfoPointType::Line;
+            else if (t == "curve") p.type = UfoPointType::Curve;
+            else if (t == "offcurve") p.type = UfoPointType::OffCurve;
+            else if (t == "qcurve") p.type = UfoPointType::QCurve;
+            else if (t == "move") p.type = UfoPointType::Move;
+            else return fault("unknown point type '" + std::string(t) + "'", node);
+        } else if (std::strcmp(key, "smooth") == 0) {
+            p.smooth = std::strcmp(a.value(), "yes") == 0;
+        } else if (std::strcmp(key, "name") == 0) {
+            name = a.value();
+        }
     }
+    if (!has_x || !has_y) return fault("point without valid x and y", node);
     if (p.type == UfoPointType::Move && !contour.points.empty())
         return fault("a 'move' point may only start a contour", node);
-    p.smooth = std::strcmp(node.attribute("smooth").value(), "yes") == 0;
     contour.points.push_back(p);
     return {};
 }
@@ -59,8 +73,9 @@ Result<void> read_outline(const pugi::xml_node& outline, int format, UfoGlyph& g
             const char* first_name = nullptr;
             for (pugi::xml_node p = item.first_child(); p; p = p.next_sibling()) {
                 if (p.type() != pugi::node_element || !named(p, "point")) continue;
-                if (contour.points.empty()) first_name = p.attribute("name").as_string(nullptr);
-                if (auto r = read_point(p, contour); !r) return r;
+                const char* point_name = nullptr;
+                if (auto r = read_point(p, contour, point_name); !r) return r;
+                if (contour.points.size() == 1) first_name = point_name;
             }
             if (format == 1 && contour.points.size() == 1 &&
                 contour.points[0].type == UfoPointType::Move && first_name) {

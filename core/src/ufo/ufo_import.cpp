@@ -171,23 +171,25 @@ void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master
 
     // The glyph order first (names without a glyph dropped, repeats once),
     // then the glyphs it leaves out, in byte order.
-    std::vector<const std::string*> order;
+    using Entry = std::pair<const std::string, UfoGlyph>;
+    std::vector<const Entry*> order;
     order.reserve(layer.glyphs.size());
     std::unordered_set<std::string_view> placed;
     for (std::string_view name : lib_names(ufo.lib, "public.glyphOrder")) {
         auto it = layer.glyphs.find(name);
-        if (it != layer.glyphs.end() && placed.insert(it->first).second) order.push_back(&it->first);
+        if (it != layer.glyphs.end() && placed.insert(it->first).second) order.push_back(&*it);
     }
-    for (const auto& [name, glyph] : layer.glyphs)
-        if (!placed.count(name)) order.push_back(&name);
+    for (const Entry& entry : layer.glyphs)
+        if (!placed.count(entry.first)) order.push_back(&entry);
     const auto skipped = lib_names(ufo.lib, "public.skipExportGlyphs");
     const std::unordered_set<std::string_view> skip(skipped.begin(), skipped.end());
 
     // Appending keeps the index fresh entry by entry; rebuilding it after each
     // new glyph would make a large font quadratic to read.
     rebuild_glyph_index(font);
-    for (const std::string* name : order) {
-        const UfoGlyph& ug = layer.glyphs.find(*name)->second;
+    for (const Entry* entry : order) {
+        const std::string* name = &entry->first;
+        const UfoGlyph& ug = entry->second;
         auto index = indexed_glyph(font, *name);
         if (!index) {
             Glyph g = new_glyph(*name, std::nullopt);

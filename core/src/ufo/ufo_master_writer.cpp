@@ -8,6 +8,7 @@
 #include "model/designspace_sources.h"
 #include "model/names.h"
 #include "model/outline.h"
+#include "ufo/metric_keys.h"
 
 namespace core {
 
@@ -23,21 +24,21 @@ std::int64_t round_metric(double value) {
 
 bool unicode_scalar(std::uint32_t c) { return c < 0x110000 && (c < 0xD800 || c > 0xDFFF); }
 
-OutPointType point_type(NodeKind kind) {
+UfoPointType point_type(NodeKind kind) {
     switch (kind) {
-        case NodeKind::Move: return OutPointType::Move;
-        case NodeKind::Line: return OutPointType::Line;
-        case NodeKind::Curve: return OutPointType::Curve;
-        case NodeKind::Off: return OutPointType::OffCurve;
+        case NodeKind::Move: return UfoPointType::Move;
+        case NodeKind::Line: return UfoPointType::Line;
+        case NodeKind::Curve: return UfoPointType::Curve;
+        case NodeKind::Off: return UfoPointType::OffCurve;
     }
-    return OutPointType::OffCurve;
+    return UfoPointType::OffCurve;
 }
 
-void add_metric_key(OutPlist::Dict& lib, const std::optional<std::string>& value, const char* ours,
-                    const char* glyphs_editor) {
+void add_metric_key(OutPlist::Dict& lib, const std::optional<std::string>& value, std::string_view ours,
+                    std::string_view glyphs_editor) {
     if (!value) return;
-    lib.insert_or_assign(ours, OutPlist(*value));
-    lib.insert_or_assign(glyphs_editor, OutPlist(*value));
+    lib.insert_or_assign(std::string(ours), OutPlist(*value));
+    lib.insert_or_assign(std::string(glyphs_editor), OutPlist(*value));
 }
 
 /// OS/2 Windows ascent and descent: the tallest and deepest exported drawing
@@ -129,8 +130,8 @@ bool kerning_side_resolves(const Font& font, const std::string& side) {
 
 }  // namespace
 
-std::vector<OutContour> contours_to_ufo(const std::vector<Contour>& contours, bool for_compile) {
-    std::vector<OutContour> out;
+std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool for_compile) {
+    std::vector<UfoContour> out;
     out.reserve(contours.size());
     for (const Contour& contour : contours) {
         if (contour.nodes.empty()) continue;
@@ -140,7 +141,7 @@ std::vector<OutContour> contours_to_ufo(const std::vector<Contour>& contours, bo
                                                 [](const Node& n) { return n.kind != NodeKind::Off; });
             if (!contour.closed || on_curve < 2) continue;
         }
-        OutContour c;
+        UfoContour c;
         c.points.reserve(contour.nodes.size());
         for (const Node& n : contour.nodes) c.points.push_back({n.x, n.y, point_type(n.kind), n.smooth});
         out.push_back(std::move(c));
@@ -160,16 +161,13 @@ OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_com
     for (const Component& c : layer.components)
         if (valid_glyph_name(c.base)) out.components.push_back({c.base, c.xform});
     for (const Anchor& a : layer.anchors) {
-        OutAnchor anchor{std::nullopt, a.x, a.y};
+        UfoAnchor anchor{std::nullopt, a.x, a.y};
         if (valid_glyph_name(a.name)) anchor.name = a.name;
         out.anchors.push_back(std::move(anchor));
     }
-    add_metric_key(out.lib, layer.lsb_key, "com.moorbright.vellumar.lsbKey",
-                   "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey");
-    add_metric_key(out.lib, layer.rsb_key, "com.moorbright.vellumar.rsbKey",
-                   "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey");
-    add_metric_key(out.lib, layer.width_key, "com.moorbright.vellumar.widthKey",
-                   "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey");
+    add_metric_key(out.lib, layer.lsb_key, lsb_key_lib_key, glyphs_lsb_key_lib_key);
+    add_metric_key(out.lib, layer.rsb_key, rsb_key_lib_key, glyphs_rsb_key_lib_key);
+    add_metric_key(out.lib, layer.width_key, width_key_lib_key, glyphs_width_key_lib_key);
     return out;
 }
 

@@ -30,7 +30,7 @@ OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_com
 /// Contours with nodes as UFO contours, point for node; empty contours are
 /// skipped, and with `for_compile` open ones and those with fewer than two
 /// on-curve nodes as well.
-std::vector<OutContour> contours_to_ufo(const std::vector<Contour>& contours, bool for_compile);
+std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool for_compile);
 
 /// The extent of the layer's drawing in one master, components included
 /// (resolved through their base glyphs' layers for `master_id`, at most eight

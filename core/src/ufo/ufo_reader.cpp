@@ -1,6 +1,8 @@
 #include "ufo/ufo_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -94,16 +96,20 @@ XmlPlist plist_integer(std::int64_t n) {
     return v;
 }
 
+/// Parses the property list `name` just read into `buffer` (or failed to read).
+Result<XmlPlist> parse_plist_file(const char* name, const Result<void>& read, std::string& buffer) {
+    if (!read) return fail(std::string("failed to parse ") + name + " file: " + read.error());
+    auto parsed = parse_xml_plist_in_place(buffer);
+    if (!parsed) return fail(std::string("failed to parse ") + name + " file: " + parsed.error());
+    return parsed;
+}
+
 /// Reads a property-list file of the folder; an absent file gives `absent`.
 Result<XmlPlist> read_plist_file(const fs::path& folder, const char* name, std::string& buffer,
                                  XmlPlist absent) {
     const fs::path file = folder / name;
     if (!exists_quietly(file)) return absent;
-    auto read = read_file_bytes(file, buffer);
-    if (!read) return fail(std::string("failed to parse ") + name + " file: " + read.error());
-    auto parsed = parse_xml_plist_in_place(buffer);
-    if (!parsed) return fail(std::string("failed to parse ") + name + " file: " + parsed.error());
-    return parsed;
+    return parse_plist_file(name, read_file_bytes(file, buffer), buffer);
 }
 
 Result<int> read_format_version(const fs::path& root, std::string& buffer) {
@@ -181,6 +187,39 @@ XmlPlist upgrade_ufo1_fontinfo(const XmlPlist& old) {
             if (v->integer == charsets[i]) set_key(info, "postscriptWindowsCharacterSet", plist_integer(i + 1));
     }
     return info;
+}
+
+/// UFO 3 wants whole numbers (or non-negative ones) where UFO 2 allowed any.
+void upgrade_ufo2_fontinfo(XmlPlist& info) {
+    static constexpr std::string_view whole_keys[] = {
+        "openTypeHeadLowestRecPPEM", "openTypeHheaAscender", "openTypeHheaDescender", "openTypeHheaLineGap",
+        "openTypeHheaCaretOffset", "openTypeOS2TypoAscender", "openTypeOS2TypoDescender", "openTypeOS2TypoLineGap",
+        "openTypeOS2WinAscent", "openTypeOS2WinDescent", "openTypeOS2SubscriptXSize", "openTypeOS2SubscriptYSize",
+        "openTypeOS2SubscriptXOffset", "openTypeOS2SubscriptYOffset", "openTypeOS2SuperscriptXSize",
+        "openTypeOS2SuperscriptYSize", "openTypeOS2SuperscriptXOffset", "openTypeOS2SuperscriptYOffset",
+        "openTypeOS2StrikeoutSize", "openTypeOS2StrikeoutPosition", "openTypeVheaVertTypoAscender",
+        "openTypeVheaVertTypoDescender", "openTypeVheaVertTypoLineGap", "openTypeVheaCaretOffset"};
+    static constexpr std::string_view unsigned_keys[] = {"versionMinor", "openTypeHeadLowestRecPPEM",
+                                                         "openTypeOS2WinAscent", "openTypeOS2WinDescent"};
+    const auto as_integer = [](XmlPlist& v, double n) {
+        if (!std::isfinite(n) || std::fabs(n) >= 9.2e18) return;
+        v.kind = XmlPlist::Kind::Integer;
+        v.integer = static_cast<std::int64_t>(n);
+    };
+    for (std::size_t i = 0; i < info.keys.size(); ++i) {
+        XmlPlist& v = info.items[i];
+        if (!v.is_number()) continue;
+        const std::string_view key = info.keys[i];
+        // Rounding half to even, as the UFO tools convert.
+        if (std::find(std::begin(whole_keys), std::end(whole_keys), key) != std::end(whole_keys))
+            as_integer(v, std::nearbyint(v.number()));
+        if (std::find(std::begin(unsigned_keys), std::end(unsigned_keys), key) != std::end(unsigned_keys))
+            as_integer(v, std::trunc(std::fabs(v.number())));
+        if (key == "unitsPerEm" && v.number() < 0) {
+            if (v.kind == XmlPlist::Kind::Integer) v.integer = -v.integer;
+            else v.real = -v.real;
+        }
+    }
 }
 
 /// Flattens a list of numbers, or of lists of numbers, as UFO 1 hint data wrote zones.
@@ -322,11 +361,10 @@ Result<Kerning> read_kerning(const fs::path& root, std::string& buffer) {
     for (std::size_t i = 0; i < plist->keys.size(); ++i) {
         const XmlPlist& seconds = plist->items[i];
         if (!seconds.is_dict()) return bad("the pairs of '" + plist->keys[i] + "' are not a dictionary");
-        auto& row = kerning[plist->keys[i]];
         for (std::size_t j = 0; j < seconds.keys.size(); ++j) {
             if (!seconds.items[j].is_number())
                 return bad("the value of '" + plist->keys[i] + "', '" + seconds.keys[j] + "' is not a number");
-            row.insert_or_assign(seconds.keys[j], seconds.items[j].number());
+            kerning[plist->keys[i]].insert_or_assign(seconds.keys[j], seconds.items[j].number());
         }
     }
     return kerning;
@@ -436,9 +474,11 @@ private:
             return {};
         };
 
+        const FolderReader files(folder);
+        if (!files.ok()) return fail(std::generic_category().message(errno));
         if (auto ok = check_entry("contents.plist"); !ok) return ok.failure();
         if (!exists_quietly(folder / "contents.plist")) return fail("cannot find contents.plist");
-        auto contents = read_plist_file(folder, "contents.plist", m_buffer, {});
+        auto contents = parse_plist_file("contents.plist", files.read("contents.plist", m_buffer), m_buffer);
         if (!contents) return contents.failure();
         if (!contents->is_dict()) return fail("contents.plist is not a dictionary");
 
@@ -449,7 +489,7 @@ private:
             const XmlPlist& file = contents->items[i];
             if (!file.is_string()) return fail("the file of glyph '" + glyph + "' is not a name");
             if (auto ok = check_entry(file.text); !ok) return ok.failure();
-            auto read = read_file_bytes(folder / file.text, m_buffer);
+            auto read = files.read(file.text, m_buffer);
             if (!read) return fail("glyph '" + glyph + "' (" + file.text + "): " + read.error());
             auto parsed = parse_glif_in_place(m_buffer);
             if (!parsed) return fail("glyph '" + glyph + "' (" + file.text + "): " + parsed.error());
@@ -534,6 +574,7 @@ Result<UfoSource> read_ufo(const fs::path& path) {
         ufo.fontinfo = upgrade_ufo1_fontinfo(ufo.fontinfo);
         if (auto moved = move_ufo1_hint_data(ufo.lib, ufo.fontinfo); !moved) return moved.failure();
     }
+    if (ufo.format_version < 3 && ufo.fontinfo.is_dict()) upgrade_ufo2_fontinfo(ufo.fontinfo);
     if (auto ok = check_fontinfo(ufo.fontinfo); !ok) return ok.failure();
 
     auto groups = read_groups(path, buffer);

@@ -145,12 +145,13 @@ void set_number(pugi::xml_node node, const char* attribute, double value) {
     node.append_attribute(attribute) = format_number(value).c_str();
 }
 
-const char* point_type_name(OutPointType type) {
+const char* point_type_name(UfoPointType type) {
     switch (type) {
-        case OutPointType::Move: return "move";
-        case OutPointType::Line: return "line";
-        case OutPointType::Curve: return "curve";
-        case OutPointType::OffCurve: return nullptr;
+        case UfoPointType::Move: return "move";
+        case UfoPointType::Line: return "line";
+        case UfoPointType::Curve: return "curve";
+        case UfoPointType::QCurve: return "qcurve";
+        case UfoPointType::OffCurve: return nullptr;
     }
     return nullptr;
 }
@@ -168,7 +169,7 @@ std::string glif_text(const OutGlyph& glyph) {
     if (glyph.width != 0) set_number(root.append_child("advance"), "width", glyph.width);
     for (std::uint32_t c : glyph.unicodes) root.append_child("unicode").append_attribute("hex") = hex_code_point(c).c_str();
     if (!glyph.note.empty()) root.append_child("note").text().set(xml_safe_text(glyph.note).c_str());
-    for (const OutAnchor& anchor : glyph.anchors) {
+    for (const UfoAnchor& anchor : glyph.anchors) {
         pugi::xml_node node = root.append_child("anchor");
         set_number(node, "x", anchor.x);
         set_number(node, "y", anchor.y);
@@ -176,9 +177,9 @@ std::string glif_text(const OutGlyph& glyph) {
     }
     if (!glyph.contours.empty() || !glyph.components.empty()) {
         pugi::xml_node outline = root.append_child("outline");
-        for (const OutContour& contour : glyph.contours) {
+        for (const UfoContour& contour : glyph.contours) {
             pugi::xml_node node = outline.append_child("contour");
-            for (const OutPoint& p : contour.points) {
+            for (const UfoPoint& p : contour.points) {
                 pugi::xml_node point = node.append_child("point");
                 set_number(point, "x", p.x);
                 set_number(point, "y", p.y);
@@ -190,7 +191,7 @@ std::string glif_text(const OutGlyph& glyph) {
         }
         static const char* const fields[6] = {"xScale", "xyScale", "yxScale", "yScale", "xOffset", "yOffset"};
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
-        for (const OutComponent& component : glyph.components) {
+        for (const UfoComponent& component : glyph.components) {
             pugi::xml_node node = outline.append_child("component");
             node.append_attribute("base") = xml_safe_text(component.base).c_str();
             for (int k = 0; k < 6; ++k)

@@ -1,63 +1,30 @@
 // Our UFO 3 writer: an in-memory UFO document and its saving as a UFO folder.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "result.h"
+#include "ufo/glif.h"
 #include "ufo/plist_writer.h"
 
 namespace core {
 
-enum class OutPointType : std::uint8_t { Move, Line, Curve, OffCurve };
-
-struct OutPoint {
-    double x = 0;
-    double y = 0;
-    OutPointType type = OutPointType::OffCurve;
-    bool smooth = false;
-
-    bool operator==(const OutPoint&) const = default;
-};
-
-struct OutContour {
-    std::vector<OutPoint> points;
-
-    bool operator==(const OutContour&) const = default;
-};
-
-/// Transform order: xScale, xyScale, yxScale, yScale, xOffset, yOffset.
-struct OutComponent {
-    std::string base;
-    std::array<double, 6> xform{1, 0, 0, 1, 0, 0};
-
-    bool operator==(const OutComponent&) const = default;
-};
-
-struct OutAnchor {
-    std::optional<std::string> name;
-    double x = 0;
-    double y = 0;
-
-    bool operator==(const OutAnchor&) const = default;
-};
-
-/// One glyph as a GLIF file holds it (format 2).
+/// One glyph to be written as a GLIF file (format 2); the points, components
+/// and anchors are those the GLIF reader gives.
 struct OutGlyph {
     std::string name;
     double width = 0;
     std::vector<std::uint32_t> unicodes;
     std::string note;  ///< written when not empty
-    std::vector<OutContour> contours;
-    std::vector<OutComponent> components;
-    std::vector<OutAnchor> anchors;
+    std::vector<UfoContour> contours;
+    std::vector<UfoComponent> components;
+    std::vector<UfoAnchor> anchors;
     OutPlist::Dict lib;
 
     bool operator==(const OutGlyph&) const = default;

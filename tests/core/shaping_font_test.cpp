@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cff/sfnt_reader.h"
+#include "font_test_support.h"
+#include "shaping/shaping_font.h"
+#include "woff/woff.h"
+
+using namespace core;
+using namespace testing_fonts;
+
+namespace {
+
+/// The SFNT data of a compiled font file, decoded by its extension as the open dispatcher does.
+std::vector<std::uint8_t> sfnt_of(const std::string& path) {
+    auto file = read_bytes(path);
+    if (path.ends_with(".woff2")) return std::move(woff2_to_sfnt(file)).value();
+    if (path.ends_with(".woff")) return std::move(woff_to_sfnt(file)).value();
+    return file;
+}
+
+struct Facts {
+    double upem = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> features;
+    std::vector<FontAxis> axes;
+};
+
+Facts oracle_facts(const std::string& path) {
+    Facts f;
+    for (const std::string& line : lines_of(run_oracle({"facts", path}))) {
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (key == "upem") in >> f.upem;
+        if (key == "glyphs") {
+            std::size_t n;
+            in >> n;
+            f.names.resize(n);
+        }
+        if (key == "name") {
+            std::size_t gid;
+            in >> gid;
+            in.get();
+            std::getline(in, f.names.at(gid));
+        }
+        if (key == "feature") f.features.push_back(line.substr(8));
+        if (key == "axis") {
+            FontAxis a;
+            double lo, def, hi;
+            in >> a.tag >> lo >> def >> hi;
+            a.min = float(lo), a.default_ = float(def), a.max = float(hi);
+            f.axes.push_back(a);
+        }
+    }
+    return f;
+}
+
+std::string load_error(std::vector<std::uint8_t> bytes) {
+    auto r = load_shaping_font(std::move(bytes));
+    return r ? "" : r.error();
+}
+
+std::vector<std::uint8_t> test_ttf() { return read_bytes(corpus("sfnt-edge-cases/TestTTF.ttf")); }
+
+/// TestTTF with its tables changed by `edit` and reassembled.
+template <class Edit>
+std::vector<std::uint8_t> edited_test_ttf(Edit edit) {
+    auto tables = tables_of(test_ttf());
+    edit(tables);
+    return assemble_sfnt(0x00010000, tables);
+}
+
+}  // namespace
+
+TEST(ShapingFontCorpus, NamesFeaturesAxesAndUpemMatchFontTools) {
+    const std::string files[] = {
+        corpus("sfnt-edge-cases/TestTTF.ttf"),
+        corpus("sfnt-edge-cases/TestOTF.otf"),
+        corpus("sfnt-edge-cases/TestWOFF.woff"),
+        corpus("sfnt-edge-cases/NotoSans-VF-cubic.subset.ttf"),
+        corpus("sfnt-edge-cases/Amstelvar-avar2.subset.ttf"),
+        corpus("mutatorsans/MutatorSans-VF.ttf"),
+        corpus("mutatorsans/MutatorSans.ttf"),
+        corpus("great-vibes/GreatVibes-Regular.ttf"),
+        fixture("sfnt/GreatVibes-Regular.untransformed.woff2"),
+        fixture("sfnt/MutatorSans-VF.woff"),
+        corpus("harmattan/compiled/v4.300/Harmattan-Regular.ttf"),
+        corpus("harmattan/compiled/v4.400/Harmattan-Regular.ttf"),
+        corpus("harmattan/compiled/v4.400/Harmattan-Bold.ttf"),
+        corpus("reem-kufi/ReemKufi-VF.ttf"),
+    };
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        auto font = load_shaping_font(sfnt_of(path));
+        ASSERT_TRUE(font) << font.error();
+        const Facts want = oracle_facts(path);
+        EXPECT_EQ(font->units_per_em, want.upem);
+        EXPECT_EQ(font->glyph_names, want.names);
+        EXPECT_EQ(font->features, want.features);
+        EXPECT_EQ(font->axes, want.axes);
+    }
+}
+
+TEST(ShapingFont, BytesAreKeptAndClonesShareTheFace) {
+    const auto bytes = read_bytes(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    auto font = load_shaping_font(bytes);
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_EQ(font->bytes, bytes);
+    const ShapingFont clone = *font;
+    EXPECT_EQ(clone.face, font->face);
+    EXPECT_EQ(font->axes[0], (FontAxis{"wdth", 0, 0, 1000}));
+}
+
+TEST(ShapingFont, RefusedFontsGiveTheReaderText) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+    };
+    auto head_cut = edited_test_ttf([](auto& t) { find_table(t, "head")->data.resize(53); });
+    auto bad_version = test_ttf();
+    put32(bad_version.data(), 0x12345678);
+    auto cut_directory = test_ttf();
+    cut_directory.resize(12 + 16 * 3);
+    // maxp 1.0 needs 32 bytes; the shaper refuses the short one that the reader accepts.
+    auto short_maxp = edited_test_ttf([](auto& t) {
+        auto& maxp = find_table(t, "maxp")->data;
+        put32(maxp.data(), 0x00010000);
+        maxp.resize(6);
+    });
+    const Case cases[] = {
+        {"eleven bytes", std::vector<std::uint8_t>(11, 0), "An offset was out of bounds"},
+        {"unknown version", bad_version, "Invalid sfnt version 0x12345678"},
+        {"directory cut", cut_directory, "An offset was out of bounds"},
+        {"no head", edited_test_ttf([](auto& t) { remove_table(t, "head"); }), "the head table is missing"},
+        {"head of 53 bytes", head_cut, "An offset was out of bounds"},
+        {"no maxp", edited_test_ttf([](auto& t) { remove_table(t, "maxp"); }), "the maxp table is missing"},
+        {"maxp of 5 bytes", edited_test_ttf([](auto& t) { find_table(t, "maxp")->data.resize(5); }),
+         "An offset was out of bounds"},
+        {"maxp the shaper cannot read", short_maxp, "fonte illisible par le moteur de shaping"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(load_error(c.bytes), c.error) << c.name;
+}
+
+TEST(ShapingFont, CollectionsOpenAtTheirFirstFont) {
+    const auto single = test_ttf();
+    // A collection header, then the font with its table offsets moved along.
+    auto collection = [&](std::uint32_t num_fonts, std::uint32_t first_offset) {
+        std::vector<std::uint8_t> c(16 + single.size(), 0);
+        std::copy(single.begin(), single.end(), c.begin() + 16);
+        std::copy_n("ttcf", 4, c.begin());
+        put32(&c[4], 0x00010000);
+        put32(&c[8], num_fonts);
+        put32(&c[12], first_offset);
+        for (std::size_t i = 0; i < be16(single, 4); ++i) {
+            std::uint8_t* offset = &c[16 + 12 + 16 * i + 8];
+            put32(offset, be32(Bytes(offset, 4), 0) + 16);
+        }
+        return c;
+    };
+    const auto ttc = collection(1, 16);
+    auto font = load_shaping_font(ttc);
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_EQ(font->bytes, ttc);
+    EXPECT_EQ(font->glyph_names[5], "ellipsis");
+
+    EXPECT_EQ(load_error(collection(0, 16)), "Invalid index 0 for font collection");
+    auto list_cut = collection(2, 16);
+    list_cut.resize(16);
+    EXPECT_EQ(load_error(list_cut), "Invalid index 0 for font collection");
+    EXPECT_EQ(load_error(collection(1, static_cast<std::uint32_t>(ttc.size() - 11))), "An offset was out of bounds");
+}
+
+TEST(ShapingFont, GlyphNameSources) {
+    // post 2.0 over TestTTF's six glyphs: a long name, a name that is not UTF-8, an
+    // empty one, a missing string, a valid accented one, and a count short of maxp.
+    auto post_v2 = [](std::uint16_t count) {
+        std::vector<std::uint8_t> post(32, 0);
+        put32(post.data(), 0x00020000);
+        post.push_back(0), post.push_back(static_cast<std::uint8_t>(count));
+        for (int index : {0, 258, 259, 260, 265}) post.push_back(static_cast<std::uint8_t>(index >> 8)), post.push_back(static_cast<std::uint8_t>(index));
+        for (std::string s : {std::string(70, 'x'), std::string("\xC3\x28"), std::string(), std::string("\xC3\xA9t\xC3\xA9")}) {
+            post.push_back(static_cast<std::uint8_t>(s.size()));
+            post.insert(post.end(), s.begin(), s.end());
+        }
+        return post;
+    };
+    auto names_of = [](std::vector<std::uint8_t> bytes) {
+        auto font = load_shaping_font(std::move(bytes));
+        return font ? font->glyph_names : std::vector<std::string>{font.error()};
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names_of(edited_test_ttf([&](auto& t) { find_table(t, "post")->data = post_v2(5); })),
+              (Names{".notdef", std::string(63, 'x'), "gid2", "gid3", "gid4", ""}));
+    auto valid_last = post_v2(5);
+    valid_last[34 + 2 * 4 + 1] = 261 - 256;  // the fifth index now names "été"
+    EXPECT_EQ(names_of(edited_test_ttf([&](auto& t) { find_table(t, "post")->data = valid_last; }))[4], "\xC3\xA9t\xC3\xA9");
+
+    auto post_v3 = [](auto& t) {
+        auto& post = find_table(t, "post")->data;
+        post.resize(32);
+        put32(post.data(), 0x00030000);
+    };
+    EXPECT_EQ(names_of(edited_test_ttf(post_v3)), (Names{"gid0", "gid1", "gid2", "gid3", "gid4", "gid5"}));
+    auto post_v1 = [](auto& t) {
+        auto& post = find_table(t, "post")->data;
+        post.resize(32);
+        put32(post.data(), 0x00010000);
+    };
+    EXPECT_EQ(names_of(edited_test_ttf(post_v1)), (Names{".notdef", ".null", "nonmarkingreturn", "space", "exclam", "quotedbl"}));
+    // A post 2.0 with a zero glyph count does not apply either.
+    EXPECT_EQ(names_of(edited_test_ttf([&](auto& t) { find_table(t, "post")->data = post_v2(0); }))[1], "gid1");
+}
+
+TEST(ShapingFont, FeatureAndAxisTablesThatCannotBeRead) {
+    const auto base = read_bytes(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    auto edited = [&](auto edit) {
+        auto tables = tables_of(base);
+        edit(tables);
+        auto font = load_shaping_font(assemble_sfnt(0x00010000, tables));
+        EXPECT_TRUE(font) << font.error();
+        return font ? std::move(font).value() : ShapingFont{};
+    };
+    EXPECT_TRUE(edited([](auto& t) { find_table(t, "fvar")->data.resize(15); }).axes.empty());
+    EXPECT_TRUE(edited([](auto& t) {
+        auto& fvar = find_table(t, "fvar")->data;
+        fvar.resize(be16(fvar, 4) + 20 * 2 - 1);  // the second axis record is cut
+    }).axes.empty());
+    EXPECT_TRUE(edited([](auto& t) { put16(find_table(t, "fvar")->data.data() + 4, 0); }).axes.empty());
+
+    const ShapingFont gsub_cut = edited([](auto& t) { find_table(t, "GSUB")->data.resize(9); });
+    EXPECT_EQ(gsub_cut.features, (std::vector<std::string>{"kern"}));
+    const ShapingFont list_astray = edited([](auto& t) { put16(find_table(t, "GPOS")->data.data() + 6, 0xFFF0); });
+    EXPECT_EQ(list_astray.features, (std::vector<std::string>{"rvrn"}));
+    const ShapingFont odd_tags = edited([](auto& t) {
+        auto& gsub = find_table(t, "GSUB")->data;
+        const std::size_t record = be16(gsub, 6) + 2u;
+        gsub[record + 2] = 0x07;  // "rv\x07n"
+        gsub[record + 3] = ' ';
+    });
+    EXPECT_EQ(odd_tags.features, (std::vector<std::string>{"kern", "rv{0x07} "}));
+}
