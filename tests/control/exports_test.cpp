@@ -47,7 +47,7 @@ TEST(ExportsFolder, ListsJsonFilesOnly) {
 TEST(ExportsFolder, PruneKeepsTheTwentyNewest) {
     testutil::TempFolder dir;
     for (int i = 0; i < 21; ++i) {
-        const fs::path file = dir / ("e" + std::to_string(i)).append(".json");
+        const fs::path file = dir / std::string("e").append(std::to_string(i)).append(".json");
         write_text(file, "{}");
         set_age(file, 100 - i);  // e0 is the oldest
     }
