@@ -41,9 +41,9 @@ struct GlyphPass {
         s.exported = "2026-12-13T21:27:05Z";
         s.describe = [](std::size_t k, FixItem& item) {
             const char32_t cp = k == 1 ? U'b' : U'é';
-            item.characters = *codepoint_text(cp);
-            item.codes = codepoint_codes(std::span(&cp, 1));
-            item.group = k == 1 ? "Latin de base" : "Latin-1";
+            item.car = *codepoint_text(cp);
+            item.code = codepoint_codes(std::span(&cp, 1));
+            item.groupe = k == 1 ? "Latin de base" : "Latin-1";
         };
         return s;
     }
@@ -67,11 +67,11 @@ TEST(ReviewExport, JoinsModeMatchesGoldenFile) {
     s.exported = "2026-01-02T03:04:05Z";
     s.describe = [](std::size_t, FixItem& item) {
         const char32_t cps[] = {U'\u0628', U'\u0647'};
-        item.characters = *codepoint_text(cps[0]) + *codepoint_text(cps[1]);
-        item.codes = codepoint_codes(cps);
-        item.group = "Arabe";
-        item.glyphs = {"beh-ar.init", "heh-ar.fina"};
-        item.measure = "écart 12";
+        item.car = *codepoint_text(cps[0]) + *codepoint_text(cps[1]);
+        item.code = codepoint_codes(cps);
+        item.groupe = "Arabe";
+        item.glyphes = {"beh-ar.init", "heh-ar.fina"};
+        item.mesure = "écart 12";
     };
     EXPECT_EQ(write_review_export(build_review_export(s)), golden("joins.json"));
 }
@@ -85,7 +85,7 @@ TEST(ReviewExport, PassWithNothingSeenHasEmptyLists) {
     s.exported = "2026-01-02T03:04:05Z";
     const ReviewExport e = build_review_export(s);
     EXPECT_EQ(e.total, 3u);
-    EXPECT_EQ(e.seen + e.approved + e.to_fix, 0u);
+    EXPECT_EQ(e.vus + e.valides + e.a_corriger, 0u);
     EXPECT_FALSE(e.position.has_value());
     const std::string text = write_review_export(e);
     EXPECT_NE(text.find("\"position\": null,\n  \"liste_a_corriger\": [],\n  \"statuts\": {}\n}"),
@@ -247,10 +247,10 @@ TEST(ReviewImport, KeepsOnlyTheNamesOfThePass) {
 
 TEST(FixListCopy, LinesAndMessage) {
     std::vector<FixItem> items(2);
-    items[0].name = "a_n";
-    items[0].characters = "an";
-    items[1].name = "b";
-    items[1].characters = "b";
+    items[0].nom = "a_n";
+    items[0].car = "an";
+    items[1].nom = "b";
+    items[1].car = "b";
     items[1].note = "trop gras";
     const FixListCopy en = fix_list_copy(items, Lang::En);
     EXPECT_EQ(en.clipboard, "an\ta_n\tno note\nb\tb\ttrop gras");

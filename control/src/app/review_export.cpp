@@ -49,16 +49,16 @@ std::vector<std::string> source_file_names(std::span<const fs::path> paths) {
 
 ReviewExport build_review_export(const ExportSource& source) {
     ReviewExport out;
-    out.family = std::string(source.family);
+    out.police = std::string(source.family);
     for (const std::string& name : source_file_names(source.font_paths)) {
-        if (!out.files.empty()) out.files += ", ";
-        out.files += name;
+        if (!out.fichier.empty()) out.fichier += ", ";
+        out.fichier += name;
     }
     out.application = application_text();
-    out.pass = source.pass_index + 1;
-    out.exported = source.exported;
+    out.passe = source.pass_index + 1;
+    out.exporte = source.exported;
     out.total = source.item_names.size();
-    out.joins = source.joins;
+    out.liaisons = source.joins;
     if (source.position && *source.position < source.item_names.size())
         out.position = std::string(source.item_names[*source.position]);
     if (!source.pass) return out;
@@ -66,19 +66,19 @@ ReviewExport build_review_export(const ExportSource& source) {
         const std::string_view name = source.item_names[k];
         const Entry* entry = find_entry(*source.pass, name);
         if (!entry) continue;
-        out.statuses.insert_or_assign(std::string(name), entry->s);
+        out.statuts.insert_or_assign(std::string(name), entry->s);
         if (entry->s == k_status_ok) {
-            ++out.approved;
+            ++out.valides;
         } else if (entry->s == k_status_fix) {
-            ++out.to_fix;
-            FixItem& item = out.fix_list.emplace_back();
-            item.name = std::string(name);
+            ++out.a_corriger;
+            FixItem& item = out.liste_a_corriger.emplace_back();
+            item.nom = std::string(name);
             if (source.describe) source.describe(k, item);
             item.note = entry->n;
-            item.marks = marks_to_reperes(entry->m);
+            item.reperes = marks_to_reperes(entry->m);
         }
     }
-    out.seen = out.approved + out.to_fix;
+    out.vus = out.valides + out.a_corriger;
     return out;
 }
 
@@ -131,45 +131,45 @@ Value write_repere(const Repere& repere) {
 
 Value write_fix_item(const FixItem& item) {
     Value v = Value::object();
-    v.set("nom", item.name);
-    v.set("car", item.characters);
-    v.set("code", item.codes);
-    v.set("groupe", item.group);
+    v.set("nom", item.nom);
+    v.set("car", item.car);
+    v.set("code", item.code);
+    v.set("groupe", item.groupe);
     v.set("note", item.note);
-    if (!item.marks.empty()) {
+    if (!item.reperes.empty()) {
         Value marks = Value::array();
-        for (const Repere& r : item.marks) marks.push(write_repere(r));
+        for (const Repere& r : item.reperes) marks.push(write_repere(r));
         v.set("reperes", std::move(marks));
     }
-    if (!item.glyphs.empty()) {
+    if (!item.glyphes.empty()) {
         Value glyphs = Value::array();
-        for (const std::string& g : item.glyphs) glyphs.push(g);
+        for (const std::string& g : item.glyphes) glyphs.push(g);
         v.set("glyphes", std::move(glyphs));
     }
-    if (!item.measure.empty()) v.set("mesure", item.measure);
+    if (!item.mesure.empty()) v.set("mesure", item.mesure);
     return v;
 }
 
 std::string write_review_export(const ReviewExport& record) {
     Value::Array fix_list;
-    fix_list.reserve(record.fix_list.size());
-    for (const FixItem& item : record.fix_list) fix_list.push_back(write_fix_item(item));
+    fix_list.reserve(record.liste_a_corriger.size());
+    for (const FixItem& item : record.liste_a_corriger) fix_list.push_back(write_fix_item(item));
     Value::Object statuses;  // the map is already in byte order, each name once
-    statuses.reserve(record.statuses.size());
-    for (const auto& [name, status] : record.statuses) statuses.emplace_back(name, status);
+    statuses.reserve(record.statuts.size());
+    for (const auto& [name, status] : record.statuts) statuses.emplace_back(name, status);
 
     Value root = Value::object();
-    root.set("police", record.family);
-    root.set("fichier", record.files);
+    root.set("police", record.police);
+    root.set("fichier", record.fichier);
     root.set("application", record.application);
-    root.set("passe", record.pass);
-    root.set("exporte", record.exported);
+    root.set("passe", record.passe);
+    root.set("exporte", record.exporte);
     root.set("total", record.total);
-    root.set("vus", record.seen);
-    root.set("valides", record.approved);
-    root.set("a_corriger", record.to_fix);
+    root.set("vus", record.vus);
+    root.set("valides", record.valides);
+    root.set("a_corriger", record.a_corriger);
     root.set("position", record.position ? Value(*record.position) : Value());
-    if (record.joins) root.set("liaisons", true);
+    if (record.liaisons) root.set("liaisons", true);
     root.set("liste_a_corriger", std::move(fix_list));
     root.set("statuts", std::move(statuses));
     return core::json::to_pretty_string(root);
@@ -464,9 +464,9 @@ std::vector<std::string> fix_list_lines(std::span<const FixItem> items, Lang lan
     std::vector<std::string> lines;
     lines.reserve(items.size());
     for (const FixItem& item : items) {
-        std::string line = item.characters;
+        std::string line = item.car;
         line += '\t';
-        line += item.name;
+        line += item.nom;
         line += '\t';
         line += item.note.empty() ? tr(lang, "sans note", "no note") : std::string_view(item.note);
         lines.push_back(std::move(line));

@@ -31,35 +31,35 @@ struct Repere {
     bool operator==(const Repere&) const = default;
 };
 
-/// One item left to fix.
+/// One item left to fix, its fields named by the file's keys.
 struct FixItem {
-    std::string name;
-    std::string characters;  ///< "car": the item's characters, empty when it has none
-    std::string codes;       ///< "code": "U+0061 U+006E"
-    std::string group;       ///< "groupe": the group's label in the interface language
+    std::string nom;     ///< the item's name
+    std::string car;     ///< the item's characters, empty when it has none
+    std::string code;    ///< its code points: "U+0061 U+006E"
+    std::string groupe;  ///< the group's label in the interface language
     std::string note;
-    std::vector<Repere> marks;        ///< "reperes"
-    std::vector<std::string> glyphs;  ///< "glyphes": a pair's glyphs as shaped in the main style
-    std::string measure;              ///< "mesure": a pair's join label in the main style
+    std::vector<Repere> reperes;
+    std::vector<std::string> glyphes;  ///< a pair's glyphs as shaped in the main style
+    std::string mesure;                ///< a pair's join label in the main style
 
     bool operator==(const FixItem&) const = default;
 };
 
-/// One exported pass, fields in the order they are written.
+/// One exported pass. The fields bear the file's keys and come in the order written.
 struct ReviewExport {
-    std::string family;       ///< "police"
-    std::string files;        ///< "fichier": the font's file names joined by ", "
+    std::string police;       ///< the review's family
+    std::string fichier;      ///< the font's file names joined by ", "
     std::string application;  ///< "Vellumar Dizuduz 1.2.0"
-    std::uint64_t pass = 1;   ///< "passe": counted from 1
-    std::string exported;     ///< "exporte": now_string at export
+    std::uint64_t passe = 1;  ///< counted from 1
+    std::string exporte;      ///< now_string at export
     std::uint64_t total = 0;
-    std::uint64_t seen = 0;      ///< "vus" = approved + to_fix
-    std::uint64_t approved = 0;  ///< "valides"
-    std::uint64_t to_fix = 0;    ///< "a_corriger"
+    std::uint64_t vus = 0;         ///< valides + a_corriger
+    std::uint64_t valides = 0;     ///< items "ok"
+    std::uint64_t a_corriger = 0;  ///< items "fix"
     std::optional<std::string> position;  ///< the current item; written null when absent
-    bool joins = false;                   ///< "liaisons", written only when true
-    std::vector<FixItem> fix_list;        ///< "liste_a_corriger"
-    std::map<std::string, std::string> statuses;  ///< "statuts", in byte order of the names
+    bool liaisons = false;                ///< joins mode; written only when true
+    std::vector<FixItem> liste_a_corriger;
+    std::map<std::string, std::string> statuts;  ///< in byte order of the names
 
     bool operator==(const ReviewExport&) const = default;
 };
@@ -86,7 +86,7 @@ struct ExportSource {
     std::optional<std::size_t> position;           ///< index into item_names
     bool joins = false;
     std::string exported;  ///< now_string
-    /// Fills the characters, codes, group, glyphs and measure of the item at that index.
+    /// Fills car, code, groupe, glyphes and mesure of the item at that index.
     std::function<void(std::size_t, FixItem&)> describe;
 };
 
