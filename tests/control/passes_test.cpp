@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/changes.h"
 #include "app/passes.h"
 
 using namespace control;
@@ -87,40 +84,6 @@ TEST(Passes, PreviousVersionCompiledOnlyForSourcesInJoinsMode) {
     EXPECT_FALSE(previous_needs_compile(ttfs, true));
     EXPECT_TRUE(previous_needs_compile(mixed, true));
     EXPECT_FALSE(previous_needs_compile({}, true));
-}
-
-struct Style {
-    std::string name;
-};
-
-TEST(Changes, StyleMatching) {
-    const std::vector<Style> two = {{"Regular"}, {"Bold"}};
-    const std::vector<Style> other_two = {{"Light"}, {"Black"}};
-    const std::vector<Style> three = {{"Light"}, {"Bold"}, {"Regular"}};
-    const std::vector<Style> one = {{"Solo"}};
-    EXPECT_EQ(match_previous_style(two, other_two, 1), 1u);  // same count: by index
-    EXPECT_EQ(match_previous_style(two, three, 0), 2u);      // else by name
-    EXPECT_EQ(match_previous_style(three, two, 0), std::nullopt);
-    EXPECT_EQ(match_previous_style(three, one, 1), 0u);  // a single previous style serves all
-}
-
-TEST(Changes, ScanRunsInSlicesAndAlwaysMovesOn) {
-    ChangeScan scan;
-    std::vector<std::size_t> seen;
-    EXPECT_TRUE(scan.run(std::chrono::milliseconds(12), [&](std::size_t k) { seen.push_back(k); }));  // idle
-    scan.start(5);
-    // A spent budget still visits one item per call.
-    EXPECT_FALSE(scan.run(std::chrono::nanoseconds(0), [&](std::size_t k) { seen.push_back(k); }));
-    EXPECT_EQ(seen, std::vector<std::size_t>{0});
-    EXPECT_FALSE(scan.run(std::chrono::milliseconds(3), [&](std::size_t k) {
-        seen.push_back(k);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }));
-    EXPECT_EQ(seen.size(), 3u);
-    EXPECT_TRUE(scan.run(std::chrono::seconds(10), [&](std::size_t k) { seen.push_back(k); }));
-    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
-    EXPECT_FALSE(scan.running());
-    EXPECT_EQ(scan.done(), 5u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 namespace control {
 
+struct LoadedFont;
+
 /// The previous version's style compared with style `s` of the font: `s` itself when
 /// both have as many styles, else the previous style of the same name, else style 0
 /// when the previous version has a single style, else none (the style is skipped).
@@ -67,6 +69,12 @@ private:
     std::size_t m_done = 0;
     bool m_running = false;
 };
+
+/// Whether the item differs from the previous version in some style of the font (hidden
+/// styles included): its previous outline is missing, or the outlines differ, strictly
+/// when both versions are of the same kind (sources, or compiled fonts), coarsely
+/// otherwise. A missing current outline counts as empty.
+bool item_changed(const LoadedFont& font, const LoadedFont& previous, std::string_view name);
 
 /// The slice of the change walk in one frame, as for the join measurement.
 inline constexpr std::chrono::milliseconds k_change_slice{12};
