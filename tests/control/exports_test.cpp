@@ -6,7 +6,7 @@
 
 #include "app/exports.h"
 #include "app/rescue.h"
-#include "fake_dialogs.h"
+#include "scripted_dialogs.h"
 #include "temp_folder.h"
 
 using namespace control;
@@ -67,7 +67,7 @@ TEST(ExportFlow, MarkerLivesWhileTheSaveDialogIsOpen) {
     testutil::TempFolder dir;
     const fs::path exports = dir / "exports";
     fs::create_directories(exports);
-    control::testing::FakeDialogs dialogs;
+    control::testing::ScriptedDialogs dialogs;
     dialogs.saved.push_back(dir / "out" / "mine.json");
     fs::create_directories(dir / "out");
     std::string marker_text;
@@ -164,7 +164,7 @@ TEST(Rescue, DialogAnswers) {
     const fs::path file = dir / "sans-review-pass1-2026-01-02.json";
     write_text(file, "{\"statuts\": {}}");
 
-    control::testing::FakeDialogs dialogs;
+    control::testing::ScriptedDialogs dialogs;
     // Save as: the copy is written and the rescued file stays where it is.
     dialogs.answers.push_back(0);
     dialogs.saved.push_back(dir / "saved.json");
