@@ -55,9 +55,9 @@ ScreenshotTick screenshot_mode_tick(ScreenshotState& state, const ScreenshotRead
     ++state.frames;
     if (state.frames < k_screenshot_frame) return ScreenshotTick::Counting;
 
-    if (!screenshot_ready(readiness)) {
+    const bool hopeless = screenshot_hopeless(readiness);
+    if (hopeless || !screenshot_ready(readiness)) {
         if (!state.waiting_since) state.waiting_since = frame.time;
-        const bool hopeless = screenshot_hopeless(readiness);
         const bool out_of_patience = frame.time - *state.waiting_since >= k_screenshot_patience_seconds;
         if (!hopeless && !out_of_patience) {
             state.frames = k_screenshot_frame - 1;
