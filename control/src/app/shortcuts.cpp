@@ -42,30 +42,47 @@ SingleKeyPresses take_single_key_presses(FrameContext& frame) {
     return p;
 }
 
-std::vector<SingleKeyAction> single_key_actions(const SingleKeyPresses& p) {
-    using A = SingleKeyAction;
-    std::vector<A> actions;
-    if (p.r) actions.push_back(A::ToggleMarkMode);
+std::vector<AppCommand> command_shortcut_commands(const CommandShortcuts& s) {
+    using C = AppCommand;
+    std::vector<AppCommand> commands;
+    auto add = [&](bool pressed, C::Kind kind) {
+        if (pressed) commands.push_back({kind});
+    };
+    add(s.open, C::OpenFontDialog);
+    add(s.export_review, C::ExportReview);
+    add(s.import_review, C::ImportReviewDialog);
+    add(s.reload, C::ReloadFont);
+    add(s.close, C::CloseFont);
+    add(s.quit, C::Quit);
+    add(s.copy_list, C::CopyFixList);
+    return commands;
+}
+
+std::vector<AppCommand> single_key_commands(const SingleKeyPresses& p) {
+    using C = AppCommand;
+    std::vector<AppCommand> commands;
+    auto add = [&](bool pressed, C::Kind kind) {
+        if (pressed) commands.push_back({kind});
+    };
+    add(p.r, C::ToggleMarkMode);
     if (p.l) {
-        // The mode switch rebuilds the item list: keys meant for the old list must not act on
-        // the new one.
-        actions.push_back(A::SwitchMode);
-        return actions;
+        commands.push_back({C::SwitchReviewMode});
+        return commands;
     }
-    if (p.escape) actions.push_back(A::EndMarkMode);
-    if (p.zero) actions.push_back(A::ResetZoom);
-    if (p.plus || p.equals) actions.push_back(A::ZoomIn);
-    if (p.minus) actions.push_back(A::ZoomOut);
-    if (p.n || p.slash) actions.push_back(A::SwallowFocusKeyTexts);
-    if (p.space || p.right || p.enter) actions.push_back(A::ApproveNext);
-    if (p.left) actions.push_back(A::StepBack);
-    if (p.x || p.c) actions.push_back(A::ToggleFix);
-    if (p.n) actions.push_back(A::FocusNote);
-    if (p.p) actions.push_back(A::TogglePoints);
-    if (p.a) actions.push_back(A::ToggleShowOld);
-    if (p.g) actions.push_back(A::ToggleGhost);
-    if (p.slash) actions.push_back(A::FocusGoto);
-    return actions;
+    add(p.escape, C::EndMarkMode);
+    add(p.zero, C::ResetZoom);
+    add(p.plus || p.equals, C::ZoomIn);
+    add(p.minus, C::ZoomOut);
+    add(p.n || p.slash, C::SwallowFocusKeyTexts);
+    add(p.space || p.right || p.enter, C::ApproveNext);
+    add(p.left, C::StepBack);
+    add(p.x || p.c, C::ToggleFix);
+    add(p.n, C::FocusNote);
+    add(p.p, C::TogglePoints);
+    add(p.a, C::ToggleShowOld);
+    add(p.g, C::ToggleGhost);
+    add(p.slash, C::FocusGoto);
+    return commands;
 }
 
 ZoomStep settle_zoom(float zoom) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/app_command.h"
 #include "platform/app_interface.h"
 
 namespace control {
@@ -35,27 +36,14 @@ struct SingleKeyPresses {
 /// Tests and consumes all eighteen presses at once, before any action runs.
 SingleKeyPresses take_single_key_presses(FrameContext& frame);
 
-/// What the single keys ask for, in the order the actions run.
-enum class SingleKeyAction {
-    ToggleMarkMode,   ///< R
-    SwitchMode,       ///< L: nothing after it runs in the same frame
-    EndMarkMode,      ///< Escape
-    ResetZoom,        ///< 0
-    ZoomIn,           ///< plus or equals, once
-    ZoomOut,          ///< minus
-    SwallowFocusKeyTexts,  ///< N or slash: the typed "n", "N" or "/" must not reach the field
-    ApproveNext,      ///< Space, Right or Enter, once
-    StepBack,         ///< Left
-    ToggleFix,        ///< X or C, once
-    FocusNote,        ///< N
-    TogglePoints,     ///< P
-    ToggleShowOld,    ///< A (only with a previous version)
-    ToggleGhost,      ///< G (only with a previous version)
-    FocusGoto,        ///< slash
-};
+/// The commands of the command shortcuts, in the order they run.
+std::vector<AppCommand> command_shortcut_commands(const CommandShortcuts& shortcuts);
 
-/// The actions of the presses, in order. L cuts the list after itself (R before it still runs).
-std::vector<SingleKeyAction> single_key_actions(const SingleKeyPresses& presses);
+/// The commands of the single keys, in the order they run: R, L, Escape, 0, plus or equals,
+/// minus, the focus keys' texts, Space or Right or Enter, Left, X or C, N, P, A, G, slash. L
+/// ends the list (R before it still runs): the mode switch rebuilds the item list, and keys
+/// meant for the old list must not act on the new one.
+std::vector<AppCommand> single_key_commands(const SingleKeyPresses& presses);
 
 /// A zoom change: the new factor, and whether the drawing goes back to the centre.
 struct ZoomStep {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ui/fonts.h"
-#include "ui/frame_layout.h"
 #include "ui/icons.h"
 #include "ui/path_names.h"
 #include "ui/widgets.h"
@@ -131,14 +130,6 @@ TopBarRequests document_bar(const DocumentBarView& view, const Rect& bar) {
     if (!view.font_paths) return requests;
     const float tab_end = document_tab(view, *view.font_paths, bar, layout.tab_x, requests.close);
     mode_tabs(view.tabs, {tab_end + k_item_spacing, bar.min_y, bar.max_x, bar.max_y}, requests.tabs);
-    return requests;
-}
-
-TopBarRequests show_top_bar(const DocumentBarView& view, const Rect& rect) {
-    const ThemePalette& p = *view.palette;
-    begin_panel("##top-bar", rect, p[2], 0, 0, PanelEdge::Bottom, p[7]);
-    TopBarRequests requests = document_bar(view, rect);
-    end_panel();
     return requests;
 }
 

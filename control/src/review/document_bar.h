@@ -57,11 +57,8 @@ float document_tab_max_width(float available);
 /// when they have three or fewer.
 std::string document_tab_text(std::string_view names, float max_width);
 
-/// Draws the bar inside the top panel, which covers `bar`; answers the requests of the frame.
+/// Draws the bar inside the top panel, which covers `bar` (the panel paints its fill and its
+/// bottom hairline); answers the requests of the frame.
 TopBarRequests document_bar(const DocumentBarView& view, const Rect& bar);
-
-/// Opens the top panel over `rect` (slot 2, no margin, the hairline in slot 7 along its
-/// bottom) and draws the bar in it.
-TopBarRequests show_top_bar(const DocumentBarView& view, const Rect& rect);
 
 }  // namespace control

@@ -7,7 +7,13 @@
 namespace control {
 namespace {
 
-using A = SingleKeyAction;
+using A = AppCommand;
+
+std::vector<A::Kind> kinds(const std::vector<AppCommand>& commands) {
+    std::vector<A::Kind> out;
+    for (const AppCommand& c : commands) out.push_back(c.kind);
+    return out;
+}
 
 KeyEvent press(Key key, unsigned mods = 0) { return {key, true, false, mods}; }
 
@@ -27,8 +33,8 @@ TEST(CommandShortcuts, CtrlWithAnyShiftOrAltButTheCopyNeedsShift) {
     frame.set_events({press(Key::C, k_mod_ctrl | k_mod_shift), press(Key::I, k_mod_ctrl), press(Key::R, k_mod_ctrl),
                       press(Key::E, k_mod_ctrl)});
     s = take_command_shortcuts(frame);
-    EXPECT_TRUE(s.copy_list && s.import_review && s.reload && s.export_review);
-    EXPECT_FALSE(s.open);
+    EXPECT_EQ(kinds(command_shortcut_commands(s)),
+              (std::vector<A::Kind>{A::ExportReview, A::ImportReviewDialog, A::ReloadFont, A::CopyFixList}));
     EXPECT_TRUE(frame.events().empty());
 }
 
@@ -45,11 +51,11 @@ TEST(SingleKeyPresses, AllEighteenAreTakenAtOnceAndCtrlKeepsThemOut) {
     EXPECT_EQ(frame.events().size(), 3u);
 }
 
-TEST(SingleKeyActions, OrderAndPrecedence) {
+TEST(SingleKeyCommands, OrderAndPrecedence) {
     struct Case {
         const char* what;
         SingleKeyPresses presses;
-        std::vector<A> actions;
+        std::vector<A::Kind> actions;
     };
     auto keys = [](auto... fields) {
         SingleKeyPresses p;
@@ -59,8 +65,8 @@ TEST(SingleKeyActions, OrderAndPrecedence) {
     using P = SingleKeyPresses;
     const Case cases[] = {
         {"L with R and Space: mark mode, mode switch, nothing else", keys(&P::l, &P::r, &P::space, &P::x, &P::n),
-         {A::ToggleMarkMode, A::SwitchMode}},
-        {"L alone", keys(&P::l), {A::SwitchMode}},
+         {A::ToggleMarkMode, A::SwitchReviewMode}},
+        {"L alone", keys(&P::l), {A::SwitchReviewMode}},
         {"Space and Enter and Right approve once", keys(&P::space, &P::enter, &P::right), {A::ApproveNext}},
         {"X and C toggle once", keys(&P::x, &P::c), {A::ToggleFix}},
         {"plus and equals zoom once", keys(&P::plus, &P::equals), {A::ZoomIn}},
@@ -76,7 +82,7 @@ TEST(SingleKeyActions, OrderAndPrecedence) {
           A::FocusGoto}},
         {"nothing pressed", P{}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(single_key_actions(c.presses), c.actions) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(kinds(single_key_commands(c.presses)), c.actions) << c.what;
 }
 
 TEST(Zoom, StepsStayWithinOneAndFortyAndOneRecentres) {

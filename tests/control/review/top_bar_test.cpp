@@ -101,7 +101,10 @@ struct TopBar {
             view.font_paths = font_open ? std::optional<std::span<const std::string>>(paths) : std::nullopt;
             view.menu.font_open = font_open;
             view.tabs.passes = passes;
-            TopBarRequests r = show_top_bar(view, frame_layout(1380, 880, font_open).top_bar);
+            const Rect rect = frame_layout(1380, 880, font_open).top_bar;
+            begin_panel("##top-bar", rect, palette[2], 0, 0, PanelEdge::Bottom, palette[7]);
+            TopBarRequests r = document_bar(view, rect);
+            end_panel();
             // Later frames never undo what an earlier one asked for.
             if (r.menu != MenuActions{}) seen.menu = r.menu;
             if (r.tabs != ModeTabRequests{}) seen.tabs = r.tabs;
