@@ -125,17 +125,22 @@ Rect segment_bounds(const Segment& s) {
     return r;
 }
 
-void flatten_segment(const Segment& s, double tolerance, std::vector<Point>& out) {
+int flatten_steps(const Segment& s, double tolerance) {
     // Uniform steps: the chord error of a piece is at most |B''|max·h²/8.
-    int n = 1;
     if (const auto* q = std::get_if<QuadSeg>(&s)) {
         const double dd = length(q->p0.x - 2 * q->p1.x + q->p2.x, q->p0.y - 2 * q->p1.y + q->p2.y);
-        n = pieces_for(dd / 4, tolerance);
-    } else if (const auto* c = std::get_if<CubicSeg>(&s)) {
+        return pieces_for(dd / 4, tolerance);
+    }
+    if (const auto* c = std::get_if<CubicSeg>(&s)) {
         const double d1 = length(c->p0.x - 2 * c->p1.x + c->p2.x, c->p0.y - 2 * c->p1.y + c->p2.y);
         const double d2 = length(c->p1.x - 2 * c->p2.x + c->p3.x, c->p1.y - 2 * c->p2.y + c->p3.y);
-        n = pieces_for(0.75 * std::max(d1, d2), tolerance);
+        return pieces_for(0.75 * std::max(d1, d2), tolerance);
     }
+    return 1;
+}
+
+void flatten_segment(const Segment& s, double tolerance, std::vector<Point>& out) {
+    const int n = flatten_steps(s, tolerance);
     for (int i = 1; i < n; ++i) out.push_back(segment_point(s, static_cast<double>(i) / n));
     out.push_back(segment_end(s));
 }

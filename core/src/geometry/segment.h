@@ -53,4 +53,8 @@ Rect segment_bounds(const Segment& s);
 /// capped, so hostile coordinates cannot make the output explode.
 void flatten_segment(const Segment& s, double tolerance, std::vector<Point>& out);
 
+/// The number of chords `flatten_segment` cuts the segment into: it places them
+/// at the uniform parameters k / n, k = 1 … n.
+int flatten_steps(const Segment& s, double tolerance);
+
 }  // namespace core
