@@ -258,8 +258,8 @@ CheckGrid check_grid(const Path& polygon) {
     return g;
 }
 
-std::vector<Point> subdivide_polygon(std::vector<Point> p) {
-    for (int round = 0; round < 3 && p.size() >= 4; ++round) {
+std::vector<Point> subdivide_polygon(std::vector<Point> p, int rounds) {
+    for (int round = 0; round < rounds && p.size() >= 4; ++round) {
         const std::size_t n = p.size();
         auto at = [&](std::size_t i) { return p[i % n]; };
         std::vector<bool> corner(n), near(n);

@@ -44,10 +44,10 @@ struct CheckGrid {
 
 CheckGrid check_grid(const Path& polygon);
 
-/// Up to three rounds of corner-keeping refinement: corners stay sharp,
-/// vertices beside short edges get a small chamfer, smooth runs follow the
-/// four-point scheme. Stops early below four vertices.
-std::vector<Point> subdivide_polygon(std::vector<Point> polygon);
+/// Rounds of corner-keeping refinement (three when tracing): corners stay
+/// sharp, vertices beside short edges get a small chamfer, smooth runs follow
+/// the four-point scheme. Stops early below four vertices.
+std::vector<Point> subdivide_polygon(std::vector<Point> polygon, int rounds = 3);
 
 /// Drops every vertex closer than 0.5 to the last one kept, then the last
 /// vertex when it is that close to the first (and three or more remain).

@@ -288,6 +288,24 @@ bool is_corner(Point before, Point at, Point after, double threshold) {
     return std::abs(cross(t1, t2)) > threshold * std::abs(dot(t1, t2));
 }
 
+// The direction of travel at the end vertex `at` of a span reaching towards
+// `towards`: from the parabola through the three vertices there when it
+// agrees with the first edge within 30 degrees, else along that edge.
+Point end_direction(const std::vector<Point>& v, std::size_t at, std::size_t towards) {
+    const bool forward = towards > at;
+    const std::size_t i1 = forward ? at + 1 : at - 1;
+    const Point edge = unit(v[i1] - v[at]);
+    if ((forward ? towards - at : at - towards) < 2) return forward ? edge : edge * -1;
+    const std::size_t i2 = forward ? at + 2 : at - 2;
+    const double h1 = norm(v[i1] - v[at]), h2 = norm(v[i2] - v[i1]);
+    if (h1 < 1e-9 || h2 < 1e-9) return forward ? edge : edge * -1;
+    const Point d = v[at] * (-(2 * h1 + h2) / (h1 * (h1 + h2))) + v[i1] * ((h1 + h2) / (h1 * h2)) +
+                    v[i2] * (-h1 / (h2 * (h1 + h2)));
+    const Point t = unit(d);
+    const Point chosen = dot(t, edge) >= 0.8660254037844386 ? t : edge;
+    return forward ? chosen : chosen * -1;
+}
+
 bool all_finite(const Fitted& f) {
     for (const auto& [end, p] : f)
         if (!p.straight && !(finite(p.curve.p1) && finite(p.curve.p2))) return false;
@@ -334,8 +352,8 @@ std::optional<Path> fit_curves(const Path& polygon, double accuracy, double corn
         Fitted pieces;
         for (std::size_t k = 0; k + 1 < corners.size(); ++k) {
             const std::size_t a = corners[k], b = corners[k + 1];
-            const Span span{a, b, smooth_loop ? loop_tangent : unit(v[a + 1] - v[a]),
-                            smooth_loop ? loop_tangent : unit(v[b] - v[b - 1])};
+            const Span span{a, b, smooth_loop ? loop_tangent : end_direction(v, a, b),
+                            smooth_loop ? loop_tangent : end_direction(v, b, a)};
             if (mode == CurveFitMode::Optimizing) {
                 if (!fit_optimizing(fitter, span, pieces)) return std::nullopt;
             } else {
