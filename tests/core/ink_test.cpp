@@ -17,6 +17,7 @@
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/outline.h"
+#include "model/project_reader.h"
 #include "scan/coverage_mask.h"
 
 using namespace core;
@@ -405,4 +406,27 @@ TEST(InkLayer, StrokeEndCuts) {
     // Inked with the cut, the stroke ends square at x = 0.
     const Layer inked = ink_layer(brushed(pen, {s}), false);
     EXPECT_NEAR(path_bounds(outline_of(inked.contours))->x0, 0, 1);
+}
+
+TEST(InkLayer, PresetFixtureInksEveryGlyphInEveryMaster) {
+    Result<Font> font = load_project_file(std::string(VELLUMAR_FIXTURES) + "/brush/presets.vellumar");
+    ASSERT_TRUE(font) << font.error();
+    ASSERT_EQ(font->masters.size(), 6u);
+    std::size_t layers = 0;
+    for (const Glyph& g : font->glyphs) {
+        for (const auto& [id, layer] : g.layers) {
+            if (!layer.ink) continue;
+            ++layers;
+            const std::string what = g.name + " in " + layer.ink->name;
+            const Path drawn = layer_to_path(layer);
+            EXPECT_FALSE(drawn.empty()) << what;
+            EXPECT_EQ(std::count_if(drawn.elements.begin(), drawn.elements.end(),
+                                    [](const PathElement& e) { return e.verb == PathVerb::Move; }),
+                      std::count_if(drawn.elements.begin(), drawn.elements.end(),
+                                    [](const PathElement& e) { return e.verb == PathVerb::Close; }))
+                << what << ": every subpath filled";
+            expect_clean_outlines(ink_layer(layer, false).contours, what);
+        }
+    }
+    EXPECT_EQ(layers, 6u * 6);
 }
