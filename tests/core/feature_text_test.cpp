@@ -21,29 +21,12 @@ Font with_features(std::string text) {
 
 }  // namespace
 
-TEST(FeatureText, StrippingBlocks) {
-    struct Case {
-        const char* title;
-        std::string text;
-        std::string without_collisions;
-        std::string user;
-    };
-    const Case cases[] = {
-        {"block between two lines", "A\n" + CS + "\nx\n" + CE + "\nB", "A\nB", "A\nB"},
-        {"end before start", CE + "\n" + CS + "\nU", CE + "\n" + CS + "\nU", CE + "\n" + CS + "\nU"},
-        {"start without end", CS + "\nx\nU", CS + "\nx\nU", CS + "\nx\nU"},
-        {"older and current blocks: the older goes", CS + "\ny\n" + CE + "\n" + OS + "\nx\n" + OE + "\nU",
-         CS + "\ny\n" + CE + "\nU", CS + "\ny\n" + CE + "\nU"},
-        {"two blocks: the first goes", CS + "\nx\n" + CE + "\n" + CS + "\ny\n" + CE + "\nU", CS + "\ny\n" + CE + "\nU",
-         CS + "\ny\n" + CE + "\nU"},
-        {"collisions after the automatic block", AS + "\na\n" + AE + "\n" + CS + "\nc\n" + CE + "\nU",
-         AS + "\na\n" + AE + "\nU", "U"},
-    };
-    for (const Case& c : cases) {
-        const Font font = with_features(c.text);
-        EXPECT_EQ(strip_collisions_block(font), c.without_collisions) << c.title;
-        EXPECT_EQ(strip_auto_block(font), c.user) << c.title;
-    }
+// (The plain stripping cases are with the designspace export's tests.)
+TEST(FeatureText, StrippingCollisionsKeepsTheOtherBlocks) {
+    const std::string current = CS + "\ny\n" + CE + "\n";
+    const std::string automatic = AS + "\na\n" + AE + "\n";
+    EXPECT_EQ(strip_collisions_block(with_features(current + OS + "\nx\n" + OE + "\nU")), current + "U");
+    EXPECT_EQ(strip_collisions_block(with_features(automatic + CS + "\nc\n" + CE + "\nU")), automatic + "U");
 }
 
 TEST(FeatureText, WithoutBlocksTheUserCodeStaysAsItIs) {
