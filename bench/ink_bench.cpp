@@ -19,7 +19,7 @@ namespace {
 const std::vector<Layer>& fixture_layers() {
     static const std::vector<Layer> layers = [] {
         std::vector<Layer> out;
-        Result<Font> font = load_project_file(VELLUMAR_BENCH_FIXTURES "/brush/presets.vellumar");
+        Result<Font> font = load_project_file(VELLUMAR_FIXTURES "/brush/presets.vellumar");
         if (!font) return out;
         for (const Glyph& g : font->glyphs)
             for (const auto& [id, layer] : g.layers)

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "cff/sfnt_reader.h"
+#include "woff/woff.h"
 
 namespace testing_fonts {
 
@@ -23,6 +24,21 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> sfnt_of(const std::string& path) {
+    auto file = read_bytes(path);
+    auto decoded = path.ends_with(".woff2") ? woff2_to_sfnt(file)
+                   : path.ends_with(".woff") ? woff_to_sfnt(file)
+                                             : Result<std::vector<std::uint8_t>>(file);
+    if (!decoded) throw std::runtime_error(path + ": " + decoded.error());
+    return std::move(decoded).value();
+}
+
+ShapingFont load_font_file(const std::string& path) {
+    auto font = load_shaping_font(sfnt_of(path));
+    if (!font) throw std::runtime_error(path + ": " + font.error());
+    return std::move(font).value();
 }
 
 std::string run_oracle(const std::vector<std::string>& args) {

@@ -7,12 +7,17 @@
 
 #include "cff/sfnt_assembly.h"
 #include "geometry/path.h"
+#include "shaping/shaping_font.h"
 
 namespace testing_fonts {
 
 std::string corpus(const std::string& relative);
 std::string fixture(const std::string& relative);
 std::vector<std::uint8_t> read_bytes(const std::string& path);
+/// The SFNT data of a compiled font file, decoded by its extension as the open
+/// dispatcher does, and the ShapingFont made of it; throws on failure.
+std::vector<std::uint8_t> sfnt_of(const std::string& path);
+core::ShapingFont load_font_file(const std::string& path);
 
 /// The standard output of tests/oracles/fonttools_oracle.py with these arguments;
 /// the test fails (through an exception message) when the oracle does not run.

@@ -5,20 +5,11 @@
 
 #include "font_test_support.h"
 #include "shaping/glyph_outline.h"
-#include "woff/woff.h"
 
 using namespace core;
 using namespace testing_fonts;
 
 namespace {
-
-ShapingFont load(const std::string& path) {
-    auto bytes = read_bytes(path);
-    if (path.ends_with(".woff2")) bytes = std::move(woff2_to_sfnt(bytes)).value();
-    auto font = load_shaping_font(std::move(bytes));
-    if (!font) throw std::runtime_error(font.error());
-    return std::move(font).value();
-}
 
 std::vector<AxisSetting> location_of(const std::vector<std::string>& settings) {
     std::vector<AxisSetting> location;
@@ -60,7 +51,7 @@ TEST(GlyphOutlineCorpus, EveryGlyphMatchesFontToolsAtTheLocation) {
         std::vector<std::string> args = {"outlines", c.path};
         args.insert(args.end(), c.location.begin(), c.location.end());
         const std::vector<Path> want = parse_oracle_outlines(run_oracle(args));
-        const ShapingFont font = load(c.path);
+        const ShapingFont font = load_font_file(c.path);
         const std::vector<Path> got = all_outlines(font, location_of(c.location));
         ASSERT_EQ(got.size(), want.size()) << c.path;
         int failures = 0;
@@ -76,7 +67,7 @@ TEST(GlyphOutlineCorpus, EveryGlyphMatchesFontToolsAtTheLocation) {
 }
 
 TEST(GlyphOutline, LocationsAreClampedAndUnknownSettingsIgnored) {
-    const ShapingFont font = load(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    const ShapingFont font = load_font_file(corpus("mutatorsans/MutatorSans-VF.ttf"));
     const std::uint32_t a = 1;  // "A"
     ASSERT_EQ(font.glyph_names[a], "A");
     const Path at_default = glyph_outline_at(font, a, {});
@@ -99,7 +90,7 @@ TEST(GlyphOutline, LocationsAreClampedAndUnknownSettingsIgnored) {
 }
 
 TEST(GlyphOutline, EmptyOutlines) {
-    const ShapingFont ttf = load(corpus("sfnt-edge-cases/TestTTF.ttf"));
+    const ShapingFont ttf = load_font_file(corpus("sfnt-edge-cases/TestTTF.ttf"));
     EXPECT_TRUE(glyph_outline_at(ttf, 3, {}).empty()) << "space";
     EXPECT_TRUE(glyph_outline_at(ttf, 6, {}).empty()) << "past the last glyph";
     EXPECT_TRUE(glyph_outline_at(ttf, 0xFFFFFFFF, {}).empty());
@@ -109,7 +100,7 @@ TEST(GlyphOutline, EmptyOutlines) {
 }
 
 TEST(GlyphOutline, ConcurrentReadersAtManyLocationsAgree) {
-    auto shared = std::make_shared<const ShapingFont>(load(corpus("mutatorsans/MutatorSans-VF.ttf")));
+    auto shared = std::make_shared<const ShapingFont>(load_font_file(corpus("mutatorsans/MutatorSans-VF.ttf")));
     // More locations than the font keeps ready, so that threads also make new ones.
     std::vector<std::vector<AxisSetting>> locations;
     for (int i = 0; i < 12; ++i) locations.push_back({{"wdth", 80.f * i}, {"wght", 1000.f - 75.f * i}});

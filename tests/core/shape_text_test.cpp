@@ -11,12 +11,6 @@ using namespace testing_fonts;
 
 namespace {
 
-ShapingFont load(const std::string& path) {
-    auto font = load_shaping_font(read_bytes(path));
-    if (!font) throw std::runtime_error(font.error());
-    return std::move(font).value();
-}
-
 std::vector<std::string> names_of(const ShapingFont& font, const std::vector<ShapedGlyph>& run) {
     std::vector<std::string> names;
     for (const ShapedGlyph& g : run) names.push_back(font.glyph_names.at(g.glyph_id));
@@ -35,7 +29,7 @@ using Names = std::vector<std::string>;
 
 TEST(ShapeText, UnkernedAdvancesMatchFontToolsAtTwoLocations) {
     const std::string path = corpus("mutatorsans/MutatorSans-VF.ttf");
-    const ShapingFont font = load(path);
+    const ShapingFont font = load_font_file(path);
     struct Case {
         std::vector<std::string> oracle_location;
         std::vector<AxisSetting> location;
@@ -61,9 +55,9 @@ TEST(ShapeText, UnkernedAdvancesMatchFontToolsAtTwoLocations) {
 }
 
 TEST(ShapeText, FeatureTogglesChangeTheGlyphs) {
-    const ShapingFont vibes = load(corpus("great-vibes/GreatVibes-Regular.ttf"));
-    const ShapingFont mutator = load(corpus("mutatorsans/MutatorSans-VF.ttf"));
-    const ShapingFont harmattan = load(corpus("harmattan/compiled/v4.400/Harmattan-Regular.ttf"));
+    const ShapingFont vibes = load_font_file(corpus("great-vibes/GreatVibes-Regular.ttf"));
+    const ShapingFont mutator = load_font_file(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    const ShapingFont harmattan = load_font_file(corpus("harmattan/compiled/v4.400/Harmattan-Regular.ttf"));
     const std::string bsm = "\xD8\xA8\xD8\xB3\xD9\x85";  // ب س م
     struct Case {
         const char* name;
@@ -95,7 +89,7 @@ TEST(ShapeText, FeatureTogglesChangeTheGlyphs) {
 }
 
 TEST(ShapeText, KerningTogglesAndInvalidTags) {
-    const ShapingFont font = load(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    const ShapingFont font = load_font_file(corpus("mutatorsans/MutatorSans-VF.ttf"));
     const auto kerned = shape_text_no_language(font, "AV", {}, {});
     const auto unkerned = shape_text_no_language(font, "AV", {{"kern", false}}, {});
     ASSERT_EQ(kerned.size(), 2u);
@@ -109,7 +103,7 @@ TEST(ShapeText, KerningTogglesAndInvalidTags) {
 }
 
 TEST(ShapeText, LanguageReplacesTheGuessedOne) {
-    const ShapingFont font = load(corpus("great-vibes/GreatVibes-Regular.ttf"));
+    const ShapingFont font = load_font_file(corpus("great-vibes/GreatVibes-Regular.ttf"));
     struct Case {
         std::optional<std::string_view> language;
         Names glyphs;
@@ -121,7 +115,7 @@ TEST(ShapeText, LanguageReplacesTheGuessedOne) {
 }
 
 TEST(ShapeText, NothingToShape) {
-    const ShapingFont font = load(corpus("sfnt-edge-cases/TestTTF.ttf"));
+    const ShapingFont font = load_font_file(corpus("sfnt-edge-cases/TestTTF.ttf"));
     EXPECT_TRUE(shape_text_no_language(font, "", {}, {}).empty());
     EXPECT_TRUE(shape_text_no_language(ShapingFont{}, "abc", {}, {}).empty());
     const auto notdef = shape_text_no_language(font, "Z", {}, {});

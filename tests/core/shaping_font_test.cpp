@@ -5,20 +5,11 @@
 #include "cff/sfnt_reader.h"
 #include "font_test_support.h"
 #include "shaping/shaping_font.h"
-#include "woff/woff.h"
 
 using namespace core;
 using namespace testing_fonts;
 
 namespace {
-
-/// The SFNT data of a compiled font file, decoded by its extension as the open dispatcher does.
-std::vector<std::uint8_t> sfnt_of(const std::string& path) {
-    auto file = read_bytes(path);
-    if (path.ends_with(".woff2")) return std::move(woff2_to_sfnt(file)).value();
-    if (path.ends_with(".woff")) return std::move(woff_to_sfnt(file)).value();
-    return file;
-}
 
 struct Facts {
     double upem = 0;

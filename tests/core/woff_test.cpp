@@ -119,6 +119,14 @@ std::vector<std::uint8_t> make_woff2(const std::vector<Woff2Entry>& entries, con
 
 std::vector<std::uint8_t> bytes_of(std::initializer_list<int> v) { return {v.begin(), v.end()}; }
 
+/// A file to decode, the error text it must give ("" for none) and the size cap.
+struct DecodeCase {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::string error;
+    std::size_t cap = k_max_decoded_font_bytes;
+};
+
 std::string error_of(const Result<std::vector<std::uint8_t>>& r) { return r ? "" : r.error(); }
 
 }  // namespace
@@ -129,13 +137,7 @@ TEST(Woff, ErrorsAndBounds) {
     cut_zlib.resize(cut_zlib.size() - 3);
     auto bad_zlib = zlib_of(ten);
     bad_zlib[0] = 0x77;
-    struct Case {
-        const char* name;
-        std::vector<std::uint8_t> file;
-        std::string error;
-        std::size_t cap = k_max_decoded_font_bytes;
-    };
-    const Case cases[] = {
+    const DecodeCase cases[] = {
         {"under 44 bytes", std::vector<std::uint8_t>(43, 0), "pas un fichier WOFF"},
         {"wrong signature", [] { auto f = make_woff({}); f[3] = 'X'; return f; }(), "pas un fichier WOFF"},
         {"three tables announced, two written",
@@ -152,7 +154,7 @@ TEST(Woff, ErrorsAndBounds) {
          make_woff({{"aaaa", zlib_of_zeros(700 << 10), 700 << 10}, {"bbbb", zlib_of_zeros(700 << 10), 700 << 10}}),
          "fonte décompressée trop grande (plus de 1 Mio)", 1 << 20},
     };
-    for (const Case& c : cases) EXPECT_EQ(error_of(woff_to_sfnt(c.file, c.cap)), c.error) << c.name;
+    for (const DecodeCase& c : cases) EXPECT_EQ(error_of(woff_to_sfnt(c.file, c.cap)), c.error) << c.name;
 }
 
 TEST(Woff, StoredCompressedAndEmptyTables) {
@@ -188,13 +190,7 @@ TEST(Woff2, ErrorsAndBounds) {
     cut_length.resize(48 + 2);
     auto stream_past_end = make_woff2({{"cmap", 100}}, stream);
     stream_past_end.pop_back();
-    struct Case {
-        const char* name;
-        std::vector<std::uint8_t> file;
-        std::string error;
-        std::size_t cap = k_max_decoded_font_bytes;
-    };
-    const Case cases[] = {
+    const DecodeCase cases[] = {
         {"under 48 bytes", std::vector<std::uint8_t>(47, 0), "pas un fichier WOFF2"},
         {"WOFF signature", make_woff({}), "pas un fichier WOFF2"},
         {"directory cut", cut_directory, "répertoire WOFF2 tronqué"},
@@ -220,7 +216,7 @@ TEST(Woff2, ErrorsAndBounds) {
         {"collection", make_woff2({{"cmap", 100}}, stream, 0x74746366),
          "collection WOFF2 : ce décodeur ne lit que les fontes seules"},
     };
-    for (const Case& c : cases) EXPECT_EQ(error_of(woff2_to_sfnt(c.file, c.cap)), c.error) << c.name;
+    for (const DecodeCase& c : cases) EXPECT_EQ(error_of(woff2_to_sfnt(c.file, c.cap)), c.error) << c.name;
 }
 
 TEST(Woff2, TablesAreCutFromTheStreamInDirectoryOrder) {

@@ -203,13 +203,16 @@ def draw_cubic(points, ends, flags, out):
         out.append("Z")
 
 
-def outlines(path, args):
-    font = open_font(path)
+def glyph_set(font, args):
     settings = parse_settings(args)
     if settings and "fvar" in font:
-        gs = font.getGlyphSet(location=normalized_location(font, settings), normalized=True)
-    else:
-        gs = font.getGlyphSet()
+        return font.getGlyphSet(location=normalized_location(font, settings), normalized=True)
+    return font.getGlyphSet()
+
+
+def outlines(path, args):
+    font = open_font(path)
+    gs = glyph_set(font, args)
     out = []
     for gid, name in enumerate(font.getGlyphOrder()):
         out.append("glyph %d" % gid)
@@ -251,11 +254,7 @@ def facts(path):
 
 def advances(path, text, args):
     font = open_font(path)
-    settings = parse_settings(args)
-    if settings and "fvar" in font:
-        gs = font.getGlyphSet(location=normalized_location(font, settings), normalized=True)
-    else:
-        gs = font.getGlyphSet()
+    gs = glyph_set(font, args)
     cmap = font.getBestCmap()
     for ch in text:
         name = cmap[ord(ch)]

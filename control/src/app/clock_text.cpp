@@ -23,22 +23,22 @@ Civil civil_time(std::chrono::system_clock::time_point when) {
                  unsigned(time.minutes().count()), unsigned(time.seconds().count())};
 }
 
-}  // namespace
-
-std::string date_time_text(std::chrono::system_clock::time_point when) {
+/// The moment's fields in `format`: year, month, day, hour, minute, second.
+std::string civil_text(std::chrono::system_clock::time_point when, const char* format) {
     const Civil c = civil_time(when);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02u:%02u:%02uZ", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second);
+    std::snprintf(buf, sizeof buf, format, c.year, c.month, c.day, c.hour, c.minute, c.second);
     return buf;
 }
 
+}  // namespace
+
+std::string date_time_text(std::chrono::system_clock::time_point when) {
+    return civil_text(when, "%04d-%02u-%02uT%02u:%02u:%02uZ");
+}
+
 std::string date_time_stamp(std::chrono::system_clock::time_point when) {
-    const Civil c = civil_time(when);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02u%02uT%02u%02u%02uZ", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second);
-    return buf;
+    return civil_text(when, "%04d%02u%02uT%02u%02u%02uZ");
 }
 
 std::string now_string() { return date_time_text(std::chrono::system_clock::now()); }

@@ -22,6 +22,8 @@ constexpr double kScale = 65536.0;
 constexpr double kMaxCoordinate = 1e9;
 // Curves go in as chords this close to them.
 constexpr double kCurveFlatness = 0.02;
+// As many chords as `flatten_segment` cuts at most.
+constexpr int kMaxCurveSteps = 1024;
 // How far (in Clipper units) a computed crossing may lie off the chord it was found on.
 constexpr double kOnChord = 2.0;
 
@@ -153,7 +155,7 @@ public:
 private:
     void add_curve(const Segment& s, cl::Path& poly) {
         const auto id = static_cast<std::uint32_t>(m_curves.size());
-        const int n = flatten_steps(s, kCurveFlatness);
+        const int n = segment_flatten_steps(s, kCurveFlatness, kMaxCurveSteps);
         m_curves.push_back({s, static_cast<std::uint32_t>(n)});
         m_marks[key_of(to_int(segment_start(s)))].push_back({id, 0});
         for (int k = 1; k <= n; ++k) {

@@ -114,7 +114,7 @@ NearestPoint segment_nearest_point(const Segment& s, Point q, double accuracy) {
     }
     // Chords within the accuracy of the curve: the nearest chord point is
     // within the accuracy of the nearest curve point.
-    const int n = flatten_steps(s, std::max(accuracy, kMinAccuracy));
+    const int n = segment_flatten_steps(s, std::max(accuracy, kMinAccuracy), 1024);
     NearestPoint best{0, segment_start(s), dist(segment_start(s), q)};
     Point prev = best.point;
     for (int k = 1; k <= n; ++k) {

@@ -1,5 +1,6 @@
 #include "glyphs/plist.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -57,7 +58,10 @@ class PlistParser {
 public:
     using Node = Plist::Node;
 
-    PlistParser(char* begin, char* end, std::vector<Node>& nodes) : m_p(begin), m_end(end), m_nodes(nodes) {}
+    PlistParser(char* base, char* begin, char* end, std::vector<Node>& nodes)
+        : m_base(base), m_p(begin), m_end(end), m_nodes(nodes) {
+        m_scratch.reserve(1024);
+    }
 
     // Returns the root's index, or an error text.
     Result<std::uint32_t> run();
@@ -84,6 +88,12 @@ private:
     Result<void> value(std::string_view key);
     Result<void> close_container();
 
+    Plist::Span span(std::string_view s) const {
+        if (s.empty()) return {};
+        return {static_cast<std::uint32_t>(s.data() - m_base), static_cast<std::uint32_t>(s.size())};
+    }
+
+    char* m_base;  // offsets of spans count from here
     char* m_p;
     char* m_end;
     std::size_t m_line = 1;
@@ -130,11 +140,15 @@ Result<std::string_view> PlistParser::quoted_string() {
     const std::size_t first_line = m_line;
     char* const start = ++m_p;  // past the opening quote
     // Fast path: most strings hold no escape and stay where they are.
-    while (m_p < m_end && *m_p != '"' && *m_p != '\\') {
-        if (*m_p == '\n') ++m_line;
-        ++m_p;
+    if (const void* q = std::memchr(start, '"', static_cast<std::size_t>(m_end - start))) {
+        char* const quote = static_cast<char*>(const_cast<void*>(q));
+        const std::size_t len = static_cast<std::size_t>(quote - start);
+        if (!std::memchr(start, '\\', len)) {
+            m_line += static_cast<std::size_t>(std::count(start, quote, '\n'));
+            m_p = quote + 1;
+            return std::string_view(start, len);
+        }
     }
-    if (m_p < m_end && *m_p == '"') return std::string_view(start, static_cast<std::size_t>(m_p++ - start));
 
     char* out = m_p;
     std::uint32_t pending_high = 0;  // a UTF-16 high surrogate waiting for its partner
@@ -234,7 +248,7 @@ Result<void> PlistParser::value(std::string_view key) {
     if (!skip_space()) return error("unterminated comment");
     if (m_p >= m_end) return unexpected("a value");
     Node n;
-    n.key = key;
+    n.key = span(key);
     switch (*m_p) {
         case '{':
         case '(':
@@ -245,20 +259,22 @@ Result<void> PlistParser::value(std::string_view key) {
         case '"': {
             auto s = quoted_string();
             if (!s) return s.failure();
-            n.text = *s;
+            n.text = span(*s);
             n.quoted = true;
             break;
         }
         case '<': {
             auto d = data();
             if (!d) return d.failure();
-            n.text = *d;
+            n.text = span(*d);
             n.kind = PlistKind::Data;
             break;
         }
-        default:
-            n.text = token();
-            if (n.text.empty()) return unexpected("a value");
+        default: {
+            const std::string_view t = token();
+            if (t.empty()) return unexpected("a value");
+            n.text = span(t);
+        }
     }
     m_scratch.push_back(n);
     return {};
@@ -269,7 +285,7 @@ Result<void> PlistParser::close_container() {
     m_open.pop_back();
     Node n;
     n.kind = open.kind;
-    n.key = open.key;
+    n.key = span(open.key);
     n.first = static_cast<std::uint32_t>(m_nodes.size());
     n.count = static_cast<std::uint32_t>(m_scratch.size() - open.start);
     m_nodes.insert(m_nodes.end(), m_scratch.begin() + static_cast<std::ptrdiff_t>(open.start), m_scratch.end());
@@ -307,7 +323,7 @@ Result<std::uint32_t> PlistParser::run() {
         // Dictionary: every value is followed by ';', then a key or '}'.
         if (!empty) {
             if (m_p >= m_end || *m_p != ';') {
-                return unexpected(("';' after the value of \"" + std::string(m_scratch.back().key) + "\"").c_str());
+                return unexpected(("';' after the value of \"" + std::string(m_base + m_scratch.back().key.offset, m_scratch.back().key.size) + "\"").c_str());
             }
             ++m_p;
             if (!skip_space()) return error("unterminated comment");
@@ -343,7 +359,7 @@ Result<Plist> parse_plist(std::string source) {
     // A rough guess keeps the node vector from regrowing many times on big files.
     doc.m_nodes.reserve(s.size() / 16);
     const std::size_t bom = s.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    PlistParser parser(s.data() + bom, s.data() + s.size(), doc.m_nodes);
+    PlistParser parser(s.data(), s.data() + bom, s.data() + s.size(), doc.m_nodes);
     auto root = parser.run();
     if (!root) return root.failure();
     doc.m_root = *root;
@@ -360,7 +376,7 @@ bool PlistValue::is_array() const { return m_doc && m_doc->m_nodes[m_index].kind
 bool PlistValue::is_dict() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Dict; }
 bool PlistValue::quoted() const { return m_doc && m_doc->m_nodes[m_index].quoted; }
 
-std::string_view PlistValue::text() const { return m_doc ? m_doc->m_nodes[m_index].text : std::string_view{}; }
+std::string_view PlistValue::text() const { return m_doc ? m_doc->view(m_doc->m_nodes[m_index].text) : std::string_view{}; }
 
 std::optional<double> parse_number(std::string_view t) {
     if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
@@ -400,13 +416,13 @@ PlistValue PlistValue::operator[](std::string_view key) const {
     if (!is_dict()) return {};
     const auto& n = m_doc->m_nodes[m_index];
     for (std::uint32_t i = n.first, end = n.first + n.count; i < end; ++i)
-        if (m_doc->m_nodes[i].key == key) return PlistValue(m_doc, i);
+        if (m_doc->view(m_doc->m_nodes[i].key) == key) return PlistValue(m_doc, i);
     return {};
 }
 
 std::string_view PlistValue::key_at(std::size_t i) const {
     if (!is_dict() || i >= size()) return {};
-    return m_doc->m_nodes[m_doc->m_nodes[m_index].first + i].key;
+    return m_doc->view(m_doc->m_nodes[m_doc->m_nodes[m_index].first + i].key);
 }
 
 }  // namespace core::glyphs

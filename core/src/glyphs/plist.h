@@ -76,9 +76,15 @@ private:
     friend class PlistParser;
     friend Result<Plist> parse_plist(std::string source);
 
+    /// A piece of the source; offsets keep nodes small, which is most of the
+    /// parse time on big files.
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
     struct Node {
-        std::string_view key;   ///< the entry's key when the node sits in a dictionary
-        std::string_view text;  ///< strings and data
+        Span key;   ///< the entry's key when the node sits in a dictionary
+        Span text;  ///< strings and data
         std::uint32_t first = 0;  ///< first child in `m_nodes` (containers)
         std::uint32_t count = 0;  ///< children (containers)
         PlistKind kind = PlistKind::String;
@@ -90,6 +96,8 @@ private:
     std::unique_ptr<std::string> m_source;
     std::vector<Node> m_nodes;  ///< every container's children are contiguous
     std::uint32_t m_root = 0;
+
+    std::string_view view(Span s) const { return {m_source->data() + s.offset, s.size}; }
 };
 
 /// A whole text read as a finite decimal number (an optional leading "+" or

@@ -433,23 +433,28 @@ Result<NodeType> node_type(std::string_view t, bool smooth) {
 }
 
 // Glyphs 2 writes a node as one text: "x y TYPE", "SMOOTH" after it when the
-// node is smooth, sometimes followed by the node's user data.
+// node is smooth, sometimes followed by the node's user data. Read in place:
+// there are tens of thousands of them in a big file.
 Result<GlyphsNode> legacy_node(PlistValue v) {
-    std::string_view t = v.text();
-    std::string_view words[4];
-    std::size_t n = 0;
-    while (n < 4) {
-        const std::size_t start = t.find_first_not_of(' ');
-        if (start == std::string_view::npos || t[start] == '{') break;
-        t.remove_prefix(start);
-        const std::size_t end = std::min(t.find(' '), t.size());
-        words[n++] = t.substr(0, end);
-        t.remove_prefix(end);
-    }
-    const auto x = n >= 3 ? parse_number(words[0]) : std::nullopt;
-    const auto y = n >= 3 ? parse_number(words[1]) : std::nullopt;
-    if (!x || !y || (n == 4 && words[3] != "SMOOTH")) return invalid("node", v);
-    auto type = node_type(words[2], n == 4);
+    const std::string_view t = v.text();
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    auto skip_spaces = [&] {
+        while (p < end && *p == ' ') ++p;
+    };
+    auto word = [&] {
+        skip_spaces();
+        const char* const from = p;
+        while (p < end && *p != ' ') ++p;
+        return std::string_view(from, static_cast<std::size_t>(p - from));
+    };
+    const auto x = parse_number(word());
+    const auto y = parse_number(word());
+    const std::string_view type_name = word();
+    const std::string_view rest = word();
+    const bool smooth = rest == "SMOOTH";
+    if (!x || !y || (!rest.empty() && !smooth && !rest.starts_with('{'))) return invalid("node", v);
+    auto type = node_type(type_name, smooth);
     if (!type) return type.failure();
     return GlyphsNode{*x, *y, *type};
 }

@@ -10,8 +10,8 @@ namespace core::json {
 namespace {
 
 // Lays out shortest digits d1 d2 … dn × 10^(kk − n): fixed notation while
-// 10^min_kk < value < 10^max_kk, exponent notation beyond. Both limits are
-// those of the Rust formatter that wrote the files the program reads back.
+// 10^min_kk < value < 10^max_kk, exponent notation beyond. The limits belong to
+// the file formats: files written earlier must come out byte for byte the same.
 template <class F>
 void append_shortest(std::string& out, F v, int max_kk, int min_kk) {
     assert(std::isfinite(v));

@@ -1,9 +1,9 @@
 // The strict JSON reader behind every file the program reads (project, settings, review, export).
 //
 // One pass over a byte buffer. The messages and their positions are part of the
-// file formats: they are those of the Rust reader the formats were defined with,
-// so the order in which bytes are consumed before an error is fixed matters and
-// is kept exactly (see `fail_custom`).
+// file formats (users and tests compare them), so the order in which bytes are
+// consumed before an error's position is fixed matters and is kept exactly
+// (see `fail_custom`).
 //
 // Errors are sticky: every reading function returns false once the reader has
 // failed, and `error_text()` gives the one message with its line and column.

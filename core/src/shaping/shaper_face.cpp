@@ -8,6 +8,8 @@ namespace {
 
 /// A face over bytes that the blob keeps alive by holding one more reference.
 HbFace face_over(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    // The shaper refuses data of 2 GiB or more anyway; sizes are 32-bit on its side.
+    if (bytes->size() >= (std::size_t{1} << 31)) return HbFace();
     auto* keeper = new std::shared_ptr<const std::vector<std::uint8_t>>(std::move(bytes));
     HbBlob blob(hb_blob_create_or_fail(reinterpret_cast<const char*>((*keeper)->data()),
                                        static_cast<unsigned>((*keeper)->size()), HB_MEMORY_MODE_READONLY, keeper,
@@ -32,20 +34,10 @@ FontsByLocation::FontsByLocation(HbFace face) : m_face(std::move(face)), m_defau
 
 HbFont FontsByLocation::at(const std::vector<float>& design) const {
     if (design.empty()) return m_default;
-    std::lock_guard lock(m_mutex);
-    auto hit = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto& e) { return e.first == design; });
-    if (hit != m_recent.end()) {
-        std::rotate(m_recent.begin(), hit, hit + 1);
-        return m_recent.front().second;
-    }
     HbFont font(hb_font_create(m_face.get()));
     hb_font_set_var_coords_design(font.get(), design.data(), static_cast<unsigned>(design.size()));
     // A location that normalises to the origin is the default instance itself.
-    if (at_default(font.get())) font = m_default;
-    hb_font_make_immutable(font.get());
-    if (m_recent.size() == k_recent) m_recent.pop_back();
-    m_recent.emplace(m_recent.begin(), design, font);
-    return font;
+    return at_default(font.get()) ? m_default : font;
 }
 
 std::shared_ptr<const ShaperFace> ShaperFace::create(Bytes font, std::vector<RawAxis> axes, std::uint32_t num_glyphs) {

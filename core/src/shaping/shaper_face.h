@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,9 +15,10 @@
 namespace core {
 
 /// The fonts of one face by design location. The default-location font is made
-/// once; others come from a small cache of recent locations, so that drawing every
-/// glyph at one location sets the variations once. Every font handed out is
-/// immutable, hence safe to read from several threads at once.
+/// once, immutable and shared by every caller; a font at another location is made
+/// for the one call that asks for it. Making one costs about as much as looking it
+/// up in a locked cache of recent locations, and unlike the cache it leaves
+/// threads that draw at once nothing to wait for.
 class FontsByLocation {
 public:
     explicit FontsByLocation(HbFace face);
@@ -27,12 +27,8 @@ public:
     HbFont at(const std::vector<float>& design) const;
 
 private:
-    static constexpr std::size_t k_recent = 8;
-
     HbFace m_face;
     HbFont m_default;
-    mutable std::mutex m_mutex;
-    mutable std::vector<std::pair<std::vector<float>, HbFont>> m_recent;  // most recent first
 };
 
 /// Everything the shaper reads of one compiled font, built once by
