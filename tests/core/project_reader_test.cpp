@@ -45,7 +45,7 @@ TEST(ProjectReader, Errors) {
         {"nul", "EOF while parsing a value at line 1 column 3"},
         {"\"vellumar/1\"", "invalid type: string \"vellumar/1\", expected struct Font at line 1 column 12"},
         {R"({"format":"a","format":"a"})", "duplicate field `format` at line 1 column 22"},
-        {R"({"fixes":1,"fixes":2})", "duplicate field `fixes` at line 1 column 18"},
+        {R"({"fixes":[],"fixes":[]})", "duplicate field `fixes` at line 1 column 19"},
         {R"({"glyphs":null})", "invalid type: null, expected a sequence at line 1 column 14"},
         {R"({"auto_features":1})", "invalid type: integer `1`, expected a boolean at line 1 column 18"},
         {R"(["f",{},[],[],[],[],{},"",[],[],[],false,null,null,null,null,{},[],1])",
@@ -193,7 +193,7 @@ TEST(ProjectReader, NodesContoursAndTheOtherLayerRecords) {
         "anchors": [["top", 5, 6]],
         "guides": [[0, 500, 90], {"x": 1, "y": 2, "angle": 3, "locked": true}],
         "notes": [{"text": "t", "y": 2, "x": 1}],
-        "lsb_key": "=a", "rsb_key": null, "image": {"anything": [1]}
+        "lsb_key": "=a", "rsb_key": null, "image": null
     })"));
     const Layer& l = only_layer(f);
     ASSERT_EQ(l.contours.size(), 2u);
@@ -227,16 +227,12 @@ TEST(ProjectReader, LayerAndContourBrushes) {
     EXPECT_EQ(only_layer(read_ok(in_layer(R"({"ink":null})"))).ink, std::nullopt);
 }
 
-TEST(ProjectReader, SkipsRecordsReadElsewhereAndUnknownKeys) {
+TEST(ProjectReader, SkipsUnknownKeys) {
     const std::string deep = std::string(1000, '[') + std::string(1000, ']');
-    Font f = read_ok(R"({"fixes":[["a","b","Ligature"]],"scans":{"x":1},"cross":null,"modules":null,
-        "liquid":{"mass":2},"spacing":null,"liquid_masters":{},"posters":[{}],
-        "glyphs":[{"name":"a","modules":[[1,2]],"liquid":[[]]}],
+    Font f = read_ok(R"({"glyphs":[{"name":"a","comment":{"x":[1]}}],
         "unknown":)" + deep + R"(,"groups":{"g":["a"],"g":["b","c"]}})");
     EXPECT_EQ(f.glyphs.at(0).name, "a");
     EXPECT_EQ(f.groups, (std::map<std::string, std::vector<std::string>>{{"g", {"b", "c"}}}));
-    EXPECT_TRUE(f.fixes.empty());
-    EXPECT_FALSE(f.liquid.has_value());
 }
 
 TEST(ProjectReader, GlyphIndexAfterReading) {

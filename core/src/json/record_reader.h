@@ -85,6 +85,7 @@ struct Field {
     M T::*member;
     bool required;
     F reader;
+    bool array_required = false;  ///< in the array form only; see `required_in_array`
 
     bool read(Reader& r, T& record) const {
         if constexpr (std::is_same_v<F, ByType>)
@@ -98,6 +99,7 @@ struct Field {
 struct Skipped {
     std::string_view key;
     bool required = false;
+    bool array_required = false;
 
     template <class T>
     bool read(Reader& r, T&) const {
@@ -120,6 +122,12 @@ constexpr Field<T, M> required(std::string_view key, M T::*member) {
 template <class T, class M, class F>
 constexpr Field<T, M, F> required(std::string_view key, M T::*member, F reader) {
     return {key, member, true, reader};
+}
+/// A field that an object may leave out (it keeps its default) but an array
+/// must hold: an optional member that has no default of its own in the array form.
+template <class T, class M>
+constexpr Field<T, M> required_in_array(std::string_view key, M T::*member) {
+    return {key, member, false, {}, true};
 }
 constexpr Skipped skipped(std::string_view key) { return {key}; }
 
@@ -156,6 +164,13 @@ constexpr std::array<std::string_view, sizeof...(I)> keys_of(std::index_sequence
 template <class T, std::size_t... I>
 constexpr std::uint64_t required_mask_of(std::index_sequence<I...>) {
     return (std::uint64_t{0} | ... | (std::uint64_t{std::get<I>(Record<T>::fields).required} << I));
+}
+
+template <class T, std::size_t... I>
+constexpr std::uint64_t array_required_mask_of(std::index_sequence<I...>) {
+    return (std::uint64_t{0} | ... |
+            (std::uint64_t{std::get<I>(Record<T>::fields).required || std::get<I>(Record<T>::fields).array_required}
+             << I));
 }
 
 // Calls the reader of field `index`; the fold compiles to a jump on the index.
@@ -196,6 +211,7 @@ bool read_record(Reader& r, T& out) {
     using Indices = std::make_index_sequence<n>;
     static constexpr auto keys = detail::keys_of<T>(Indices{});
     static constexpr std::uint64_t required = detail::required_mask_of<T>(Indices{});
+    static constexpr std::uint64_t array_required = detail::array_required_mask_of<T>(Indices{});
 
     out = detail::default_of<T>();
     auto on_seq = [&](Reader::Seq& seq) {
@@ -203,7 +219,7 @@ bool read_record(Reader& r, T& out) {
             bool has = false;
             if (!seq.next(has)) return false;
             if (!has) {
-                const std::uint64_t left = required >> i;
+                const std::uint64_t left = array_required >> i;
                 if (left == 0) return true;
                 return r.fail_custom(detail::invalid_length_text(
                     i + static_cast<std::size_t>(std::countr_zero(left)), detail::record_length_text(R::name, n)));

@@ -12,6 +12,9 @@
 #include "brush/brush_reader.h"
 #include "json/record_reader.h"
 #include "model/font.h"
+#include "model/grid_records.h"
+#include "model/poster_records.h"
+#include "model/side_records.h"
 
 namespace core::json {
 
@@ -74,8 +77,7 @@ struct Record<Layer> {
         field("guides", &Layer::guides), field("ink", &Layer::ink, read_optional_brush),
         field("background", &Layer::background), field("lsb_key", &Layer::lsb_key),
         field("rsb_key", &Layer::rsb_key), field("width_key", &Layer::width_key),
-        field("notes", &Layer::notes),
-        skipped("image"));  // ScanImage: becomes field("image", &Layer::image) with its reader
+        field("notes", &Layer::notes), field("image", &Layer::image));
 };
 
 template <>
@@ -84,8 +86,7 @@ struct Record<Glyph> {
     static constexpr auto fields = json::fields(
         field("name", &Glyph::name), field("unicodes", &Glyph::unicodes), field("layers", &Glyph::layers),
         field("export", &Glyph::exported), field("mark", &Glyph::mark), field("note", &Glyph::note),
-        skipped("modules"),  // module cells
-        skipped("liquid"));  // LiquidStroke
+        field("modules", &Glyph::modules), field("liquid", &Glyph::liquid));
 };
 
 template <>
@@ -136,8 +137,6 @@ struct Record<Rule> {
 };
 
 // Every field may be missing and then keeps its value from `default_font`.
-// The `skipped` entries hold the place of records read elsewhere: swap each for
-// `field(key, &Font::member)` once that member's reader exists.
 template <>
 struct Record<Font> {
     static constexpr std::string_view name = "Font";
@@ -145,15 +144,10 @@ struct Record<Font> {
         field("format", &Font::format), field("info", &Font::info), field("axes", &Font::axes),
         field("masters", &Font::masters), field("instances", &Font::instances), field("glyphs", &Font::glyphs),
         field("groups", &Font::groups), field("features", &Font::features), field("rules", &Font::rules),
-        skipped("fixes"),  // Fix
-        skipped("scans"),  // ScanGlyph
-        field("auto_features", &Font::auto_features),
-        skipped("cross"),           // CrossSource, behind a shared handle
-        skipped("modules"),         // ModuleGrid
-        skipped("liquid"),          // LiquidStyle
-        skipped("spacing"),         // SpacingParams
-        skipped("liquid_masters"),  // map of LiquidStyle
-        skipped("posters"));        // Poster
+        field("fixes", &Font::fixes), field("scans", &Font::scans), field("auto_features", &Font::auto_features),
+        field("cross", &Font::cross), field("modules", &Font::modules), field("liquid", &Font::liquid),
+        field("spacing", &Font::spacing), field("liquid_masters", &Font::liquid_masters),
+        field("posters", &Font::posters));
     static Font make_default() { return default_font(); }
 };
 
