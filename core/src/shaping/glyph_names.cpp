@@ -79,7 +79,7 @@ std::optional<std::vector<std::string_view>> post_names(Bytes post, std::uint32_
 
 }  // namespace
 
-std::vector<std::string> glyph_names(const FontTables& tables, std::uint32_t num_glyphs) {
+std::optional<std::vector<std::string>> font_glyph_names(const FontTables& tables, std::uint32_t num_glyphs) {
     std::vector<std::string> names(num_glyphs);
     auto fill = [&](const auto& source) {
         for (std::uint32_t g = 0; g < num_glyphs && g < source.size(); ++g) names[g] = usable_name(source[g], g);
@@ -94,6 +94,12 @@ std::vector<std::string> glyph_names(const FontTables& tables, std::uint32_t num
             fill(*from_cff);
             return names;
         }
+    return std::nullopt;
+}
+
+std::vector<std::string> glyph_names(const FontTables& tables, std::uint32_t num_glyphs) {
+    if (auto own = font_glyph_names(tables, num_glyphs)) return std::move(*own);
+    std::vector<std::string> names(num_glyphs);
     for (std::uint32_t g = 0; g < num_glyphs; ++g) names[g] = "gid" + std::to_string(g);
     return names;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,9 @@ namespace core {
 /// is cut to 63 bytes; one that is then empty or not UTF-8 takes the "gid" form;
 /// a glyph id that the source does not reach gets "".
 std::vector<std::string> glyph_names(const FontTables& tables, std::uint32_t num_glyphs);
+
+/// The names the font itself gives, made usable as `glyph_names` makes them; none
+/// when neither post nor a CFF charset names the glyphs (every name would be made up).
+std::optional<std::vector<std::string>> font_glyph_names(const FontTables& tables, std::uint32_t num_glyphs);
 
 }  // namespace core

@@ -1,0 +1,148 @@
+#include "source/background_compile.h"
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "compile/compile.h"
+
+namespace control {
+
+namespace {
+
+/// What one worker owns alone: its copy of the font and its reference to the slot.
+struct CompileJob {
+    core::Font font;
+    std::shared_ptr<CompileSlot> slot;
+    std::size_t master_count = 0;
+
+    /// Someone besides the job still holds the slot. Once the count falls to one it
+    /// cannot rise again (no weak references exist), so the answer is final.
+    bool wanted() const { return slot.use_count() > 1; }
+};
+
+struct CompileQueue {
+    std::mutex mutex;
+    std::deque<CompileJob> waiting;
+    std::size_t alive = 0;
+};
+
+// Never destroyed: detached workers may still reach it while the process exits.
+CompileQueue& compile_queue() {
+    static CompileQueue* queue = new CompileQueue;
+    return *queue;
+}
+
+/// Moves the superseded waiting jobs out, so that their fonts are freed after the
+/// queue's lock is released.
+void take_superseded(std::deque<CompileJob>& waiting, std::vector<CompileJob>& out) {
+    auto keep = std::stable_partition(waiting.begin(), waiting.end(), [](const CompileJob& j) { return j.wanted(); });
+    std::move(keep, waiting.end(), std::back_inserter(out));
+    waiting.erase(keep, waiting.end());
+}
+
+void run_job(CompileJob job) {
+    const StillWanted wanted = [&job] { return job.wanted(); };
+    if (!wanted()) return;
+    std::optional<CompileOutcome> outcome;
+    try {
+        outcome = compile_source(job.font, job.master_count, wanted);
+    } catch (const std::exception& e) {
+        outcome = std::string(k_context_failed) + " : " + e.what();
+    }
+    if (outcome) job.slot->store(std::move(*outcome));
+}
+
+void worker_loop(CompileJob job) {
+    CompileQueue& queue = compile_queue();
+    for (;;) {
+        run_job(std::move(job));
+        std::vector<CompileJob> superseded;
+        std::lock_guard lock(queue.mutex);
+        take_superseded(queue.waiting, superseded);
+        if (queue.waiting.empty()) {
+            --queue.alive;
+            return;
+        }
+        job = std::move(queue.waiting.front());
+        queue.waiting.pop_front();
+    }
+}
+
+}  // namespace
+
+void start_compile_worker(core::Font font, std::shared_ptr<CompileSlot> slot) {
+    const std::size_t masters = font.masters.size();
+    CompileJob job{std::move(font), std::move(slot), masters};
+    CompileQueue& queue = compile_queue();
+    std::vector<CompileJob> superseded;
+    std::lock_guard lock(queue.mutex);
+    take_superseded(queue.waiting, superseded);
+    if (queue.alive < k_max_compile_workers) {
+        ++queue.alive;
+        std::thread(worker_loop, std::move(job)).detach();
+    } else {
+        queue.waiting.push_back(std::move(job));
+    }
+}
+
+std::size_t compile_workers_alive() {
+    CompileQueue& queue = compile_queue();
+    std::lock_guard lock(queue.mutex);
+    return queue.alive;
+}
+
+MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std::size_t last,
+                                 const StillWanted& wanted) {
+    MasterBuilds builds;
+    for (std::size_t i = first; i < last; ++i) {
+        if (!wanted()) {
+            builds.stopped = true;
+            return builds;
+        }
+        std::optional<core::ShapingFont>& entry = builds.fonts.emplace_back();
+        if (i >= font.masters.size()) continue;
+        std::string error;
+        if (auto bytes = core::compile_master(font, font.masters[i].id)) {
+            if (auto loaded = core::load_shaping_font(std::move(*bytes))) entry = std::move(*loaded);
+            else error = loaded.error();
+        } else {
+            error = bytes.error();
+        }
+        if (builds.first_error.empty()) builds.first_error = std::move(error);
+    }
+    return builds;
+}
+
+std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t master_count,
+                                             const StillWanted& wanted) {
+    if (!font.axes.empty() && font.masters.size() >= 2) {
+        if (!wanted()) return std::nullopt;
+        // Any reason the variable build fails for is dropped: the masters alone
+        // still give a context.
+        if (auto bytes = core::compile_font(font))
+            if (auto variable = core::load_shaping_font(std::move(*bytes)))
+                return std::make_shared<const CompiledContext>(VariableContext{std::move(*variable)});
+    }
+    MasterBuilds builds = compile_each_master(font, 0, master_count, wanted);
+    if (builds.stopped) return std::nullopt;
+    if (std::none_of(builds.fonts.begin(), builds.fonts.end(), [](const auto& f) { return f.has_value(); })) {
+        std::string text = k_context_failed;
+        if (!builds.first_error.empty()) text += " : " + builds.first_error;
+        return text;
+    }
+    return std::make_shared<const CompiledContext>(PerMasterContext{std::move(builds.fonts)});
+}
+
+CompileStatus poll_compile_status(const LoadedFont& font) {
+    if (!font.is_source()) return {CompileState::Ready, {}};
+    if (!font.compile) return {CompileState::Failed, {}};
+    const CompileOutcome outcome = font.compile->outcome();
+    if (std::holds_alternative<std::monostate>(outcome)) return {CompileState::Pending, {}};
+    if (const auto* text = std::get_if<std::string>(&outcome)) return {CompileState::Failed, *text};
+    return {CompileState::Ready, {}};
+}
+
+}  // namespace control

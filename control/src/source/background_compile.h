@@ -1,0 +1,56 @@
+// Compiling a font source in the background, so that proofing text is shaped with its own features.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/font.h"
+#include "source/compile_slot.h"
+#include "source/loaded_font.h"
+
+namespace control {
+
+/// At most this many compile workers are alive in the process at once; later
+/// requests wait their turn. A request whose slot nobody else holds any more (the
+/// font was closed or reloaded meanwhile) is dropped before it starts, and a
+/// running one stops before its next compiler run, leaving its slot unwritten.
+inline constexpr std::size_t k_max_compile_workers = 2;
+
+/// Hands a deep copy of a source and a second reference to its slot to a detached
+/// worker, which stores the outcome into the slot once. Returns at once.
+void start_compile_worker(core::Font font, std::shared_ptr<CompileSlot> slot);
+
+/// The number of compile workers alive now (running or about to end).
+std::size_t compile_workers_alive();
+
+/// Asked before each compiler run; false stops the compilation.
+using StillWanted = std::function<bool()>;
+
+/// The fonts of masters [first, last), absent where a master did not compile, and
+/// the first failure's text (empty when none failed with a text).
+struct MasterBuilds {
+    std::vector<std::optional<core::ShapingFont>> fonts;
+    std::string first_error;
+    bool stopped = false;  ///< `wanted` said no before the range was done
+};
+
+MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std::size_t last,
+                                 const StillWanted& wanted);
+
+/// The whole compilation of a source: one variable font when it has an axis and
+/// two masters that interpolate and compile, else one font per master of the
+/// first `master_count`. When no master compiles the outcome is the failure
+/// "la fonte n'a pas pu être compilée pour le contexte", followed by " : " and the
+/// first master's compiler text when there is one. None when `wanted` stopped it.
+std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t master_count,
+                                             const StillWanted& wanted);
+
+/// The font's compilation as it is now, without waiting: compiled fonts are ready
+/// at once; a source is pending, ready or failed with its slot's text.
+CompileStatus poll_compile_status(const LoadedFont& font);
+
+}  // namespace control

@@ -1,0 +1,70 @@
+// The result slot of a background compilation, shared by the font under review and its worker.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "shaping/shaping_font.h"
+
+namespace control {
+
+/// The whole source compiled into one variable font; every style is shaped with it
+/// at its own location.
+struct VariableContext {
+    core::ShapingFont font;
+};
+
+/// One font per master, in master order; absent where that master did not compile.
+struct PerMasterContext {
+    std::vector<std::optional<core::ShapingFont>> fonts;
+};
+
+/// What proofing text of a source is shaped with; immutable once made and shared
+/// by reference count between the slot and its readers.
+using CompiledContext = std::variant<VariableContext, PerMasterContext>;
+
+/// Pending (nothing yet), a compiled context, or the failure's text.
+using CompileOutcome = std::variant<std::monostate, std::shared_ptr<const CompiledContext>, std::string>;
+
+/// Written once by its worker, read by the interface every frame. The lock is held
+/// only to store or copy the outcome, so a reader never waits for a compilation.
+class CompileSlot {
+public:
+    CompileSlot() = default;
+    /// A slot that already holds its final outcome (no worker will write it).
+    explicit CompileSlot(CompileOutcome outcome) : m_outcome(std::move(outcome)) {}
+
+    CompileSlot(const CompileSlot&) = delete;
+    CompileSlot& operator=(const CompileSlot&) = delete;
+
+    /// Replaces a pending outcome; a slot that already holds a result keeps it.
+    void store(CompileOutcome outcome);
+
+    /// A copy of the outcome as it is now.
+    CompileOutcome outcome() const;
+
+    /// The compiled context when the slot holds one, else null.
+    std::shared_ptr<const CompiledContext> context() const;
+
+private:
+    mutable std::mutex m_mutex;
+    CompileOutcome m_outcome;
+};
+
+enum class CompileState : std::uint8_t { Pending, Ready, Failed };
+
+struct CompileStatus {
+    CompileState state = CompileState::Pending;
+    std::string message;  ///< the failure's text; empty when no compilation was asked for
+
+    bool operator==(const CompileStatus&) const = default;
+};
+
+/// The failure text of a source none of whose masters compiled.
+inline constexpr const char* k_context_failed = "la fonte n'a pas pu être compilée pour le contexte";
+
+}  // namespace control

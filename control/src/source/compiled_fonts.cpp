@@ -1,0 +1,199 @@
+#include "source/compiled_fonts.h"
+
+#include <cstdio>
+#include <unordered_set>
+
+#include "app/file_stamp.h"
+#include "cff/sfnt_reader.h"
+#include "glyphdata/glyph_names.h"
+#include "io/file_bytes.h"
+#include "shaping/font_queries.h"
+#include "shaping/glyph_names.h"
+#include "source/load_font.h"
+#include "source/path_names.h"
+#include "source/review_items.h"
+#include "woff/woff.h"
+
+namespace control {
+
+namespace {
+
+constexpr unsigned k_family_id = 1;
+constexpr unsigned k_subfamily_id = 2;
+constexpr unsigned k_typographic_family_id = 16;
+constexpr unsigned k_typographic_subfamily_id = 17;
+constexpr std::size_t k_os2_min_size = 78;
+constexpr std::size_t k_os2_weight_at = 4;
+
+std::string numbered(std::string_view name, unsigned k) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, ".%03u", k);
+    return std::string(name) + digits;
+}
+
+/// The first non-empty name of the two ids.
+std::string name_or(const core::ShapingFont& font, unsigned preferred, unsigned fallback) {
+    std::string name = core::font_name(font, preferred);
+    return name.empty() ? core::font_name(font, fallback) : name;
+}
+
+float os2_weight_class(const core::FontTables& tables) {
+    auto os2 = tables.find(core::make_tag("OS/2"));
+    if (!os2 || os2->size() < k_os2_min_size) return 400;
+    return core::be16(*os2, k_os2_weight_at);
+}
+
+std::optional<float> wght_of(const std::vector<core::AxisSetting>& location) {
+    for (const core::AxisSetting& s : location)
+        if (s.tag == "wght") return s.value;
+    return std::nullopt;
+}
+
+/// The styles one file contributes: its named instances when it has axes, else the file itself.
+std::vector<FontStyle> file_styles(const core::ShapingFont& font, const core::FontTables& tables,
+                                   std::size_t font_index) {
+    std::vector<FontStyle> styles;
+    const std::vector<core::NamedInstance> instances =
+        font.axes.empty() ? std::vector<core::NamedInstance>{} : core::named_instances(font);
+    for (const core::NamedInstance& instance : instances) {
+        FontStyle style;
+        style.name = core::font_name(font, instance.subfamily_name_id);
+        const std::size_t n = std::min(font.axes.size(), instance.coordinates.size());
+        for (std::size_t a = 0; a < n; ++a) style.location.push_back({font.axes[a].tag, instance.coordinates[a]});
+        styles.push_back(std::move(style));
+    }
+    if (styles.empty()) {
+        FontStyle style;
+        style.name = name_or(font, k_typographic_subfamily_id, k_subfamily_id);
+        if (style.name.empty()) style.name = "Regular";
+        styles.push_back(std::move(style));
+    }
+    const float default_weight = os2_weight_class(tables);
+    for (FontStyle& style : styles) {
+        style.font_index = font_index;
+        const core::VerticalMetrics metrics = core::vertical_metrics_at(font, style.location);
+        style.ascender = metrics.ascender;
+        style.descender = metrics.descender;
+        style.x_height = metrics.x_height.value_or(0.5 * font.units_per_em);
+        style.cap_height = metrics.cap_height.value_or(0.7 * font.units_per_em);
+        style.weight = wght_of(style.location).value_or(default_weight);
+    }
+    return styles;
+}
+
+/// Stable by weight, then by file; a weight that does not compare (NaN) counts as
+/// equal to any, which no standard sort accepts, hence the insertion sort (the
+/// styles of a few files).
+void sort_styles(std::vector<FontStyle>& styles) {
+    auto before = [](const FontStyle& a, const FontStyle& b) {
+        if (a.weight < b.weight) return true;
+        if (b.weight < a.weight) return false;
+        return a.font_index < b.font_index;
+    };
+    for (std::size_t i = 1; i < styles.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(styles[j], styles[j - 1]); --j) std::swap(styles[j], styles[j - 1]);
+}
+
+core::Failure path_failure(const std::filesystem::path& path, const std::string& reason) {
+    return core::fail(path.string() + " : " + reason);
+}
+
+}  // namespace
+
+std::vector<std::string> unique_glyph_names(std::vector<std::string> names) {
+    const std::unordered_set<std::string> listed(names.begin(), names.end());
+    std::unordered_set<std::string> given;
+    std::unordered_map<std::string, unsigned> repeats;
+    for (std::string& name : names) {
+        if (given.insert(name).second) continue;
+        unsigned& k = repeats[name];
+        std::string candidate;
+        do candidate = numbered(name, ++k);
+        while (listed.count(candidate) || given.count(candidate));
+        given.insert(candidate);
+        name = std::move(candidate);
+    }
+    return names;
+}
+
+std::vector<std::string> compiled_glyph_names(const std::vector<std::string>& own,
+                                              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
+                                              std::size_t glyph_count) {
+    std::vector<std::optional<std::uint32_t>> lowest(glyph_count);
+    for (const auto& [code, glyph] : cmap)
+        if (glyph < glyph_count && !lowest[glyph]) lowest[glyph] = code;
+    std::vector<std::string> names(glyph_count);
+    for (std::size_t g = 0; g < glyph_count; ++g) {
+        if (g < own.size() && !own[g].empty()) names[g] = own[g];
+        else if (lowest[g]) names[g] = core::glyph_name_for_codepoint(*lowest[g]);
+        else if (g == 0) names[g] = ".notdef";
+        else {
+            char text[24];
+            std::snprintf(text, sizeof text, "glyph%05zu", g);
+            names[g] = text;
+        }
+    }
+    return unique_glyph_names(std::move(names));
+}
+
+core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::path>& paths) {
+    LoadedFont loaded;
+    std::vector<NamedCodes> glyphs;
+    std::unordered_map<std::string, std::size_t> glyph_at;
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+        const std::filesystem::path& path = paths[f];
+        core::Result<std::string> file = core::read_file_bytes(path);
+        if (!file) return path_failure(path, file.error());
+        std::vector<std::uint8_t> bytes(file->begin(), file->end());
+        const std::string extension = file_extension(path);
+        if (extension == "woff" || extension == "woff2") {
+            auto sfnt = extension == "woff" ? core::woff_to_sfnt(bytes) : core::woff2_to_sfnt(bytes);
+            if (!sfnt) return path_failure(path, sfnt.error());
+            bytes = std::move(*sfnt);
+        }
+        core::Result<core::ShapingFont> shaping = core::load_shaping_font(std::move(bytes));
+        if (!shaping) return path_failure(path, shaping.error());
+        auto font = std::make_shared<const core::ShapingFont>(std::move(*shaping));
+        core::Result<core::FontTables> tables = core::read_font_tables(font->bytes);
+        if (!tables) return tables.failure();
+
+        if (f == 0) {
+            loaded.family = name_or(*font, k_typographic_family_id, k_family_id);
+            loaded.upm = font->units_per_em;
+        }
+        const auto cmap = core::character_map(*font);
+        const std::size_t glyph_count = font->glyph_names.size();
+        const auto own = core::font_glyph_names(*tables, static_cast<std::uint32_t>(glyph_count));
+        CompiledFont compiled{font, compiled_glyph_names(own.value_or(std::vector<std::string>{}), cmap, glyph_count), {}};
+        compiled.glyph_ids.reserve(glyph_count);
+        for (std::size_t g = 0; g < glyph_count; ++g)
+            compiled.glyph_ids.emplace(compiled.glyph_names[g], static_cast<std::uint32_t>(g));
+
+        for (FontStyle& style : file_styles(*font, *tables, f)) {
+            if (paths.size() > 1 && std::any_of(loaded.styles.begin(), loaded.styles.end(),
+                                                [&](const FontStyle& s) { return s.name == style.name; }))
+                style.name += " (" + file_stem_text(path) + ")";
+            loaded.styles.push_back(std::move(style));
+        }
+
+        // cmap runs by code point, so each glyph's code points arrive sorted.
+        std::vector<std::vector<std::uint32_t>> codes(glyph_count);
+        for (const auto& [code, glyph] : cmap)
+            if (glyph < glyph_count) codes[glyph].push_back(code);
+        for (std::size_t g = 0; g < glyph_count; ++g) {
+            auto [at, fresh] = glyph_at.emplace(compiled.glyph_names[g], glyphs.size());
+            if (fresh) glyphs.push_back({compiled.glyph_names[g], std::move(codes[g])});
+            else if (glyphs[at->second].codes.empty()) glyphs[at->second].codes = std::move(codes[g]);
+        }
+        loaded.compiled.push_back(std::move(compiled));
+    }
+    if (paths.size() > 1) sort_styles(loaded.styles);
+    if (loaded.family.empty() && !paths.empty()) loaded.family = file_stem_text(paths.front());
+    loaded.paths = paths;
+    for (const std::filesystem::path& path : paths) loaded.stamps.push_back(latest_modified(path));
+    loaded.compile = std::make_shared<CompileSlot>(CompileOutcome{std::string()});
+    build_glyph_items(loaded, glyphs);
+    return loaded;
+}
+
+}  // namespace control

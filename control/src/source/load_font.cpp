@@ -1,0 +1,158 @@
+#include "source/load_font.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "app/file_stamp.h"
+#include "app/text.h"
+#include "glyphs/import.h"
+#include "model/project_reader.h"
+#include "source/background_compile.h"
+#include "source/compiled_fonts.h"
+#include "source/path_names.h"
+#include "source/review_items.h"
+#include "ufo/designspace_import.h"
+#include "ufo/ufo_import.h"
+#include "ufo/ufo_writer.h"
+
+namespace control {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> k_source_extensions = {"ufo",      "glyphs",    "glyphspackage",
+                                                                 "vellumar", "quillvane", "designspace"};
+constexpr std::array<std::string_view, 4> k_compiled_extensions = {"ttf", "otf", "woff", "woff2"};
+
+core::Result<core::Font> read_source(const std::filesystem::path& path, std::string_view extension) {
+    if (extension == "ufo") return core::load_ufo(path);
+    if (extension == "glyphs" || extension == "glyphspackage") return core::import_glyphs_project(path);
+    if (extension == "designspace") return core::load_designspace(path);
+    return core::load_project_file(path);
+}
+
+/// Whether the text holds a character other than Unicode white space.
+bool has_visible_text(std::string_view text) {
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(text.size());) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
+        if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return true;
+    }
+    return false;
+}
+
+LoadedFont from_source(core::Font model, const std::filesystem::path& path, bool compile) {
+    LoadedFont loaded;
+    loaded.styles = master_styles(model);
+    std::vector<NamedCodes> glyphs;
+    const bool any_exported =
+        std::any_of(model.glyphs.begin(), model.glyphs.end(), [](const core::Glyph& g) { return g.exported; });
+    for (const core::Glyph& g : model.glyphs)
+        if (g.exported || !any_exported) glyphs.push_back({g.name, g.unicodes});
+    loaded.family = has_visible_text(model.info.family) ? model.info.family : file_stem_text(path);
+    loaded.upm = model.info.upm;
+    loaded.paths = {path};
+    loaded.stamps = {latest_modified(path)};
+    build_glyph_items(loaded, glyphs);
+    if (compile) {
+        start_compile_worker(model, loaded.compile);
+    } else {
+        loaded.compile->store(std::string());
+    }
+    loaded.model = std::move(model);
+    return loaded;
+}
+
+struct OpenQueue {
+    std::mutex mutex;
+    std::vector<std::filesystem::path> paths;
+};
+
+OpenQueue& open_queue() {
+    static OpenQueue* queue = new OpenQueue;  // never destroyed: any thread may still queue at exit
+    return *queue;
+}
+
+}  // namespace
+
+std::string file_extension(const std::filesystem::path& path) {
+    const std::string name = file_name_bytes(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    const std::string extension = name.substr(dot + 1);
+    if (!is_utf8(extension)) return {};
+    return core::lower_case_text(extension);
+}
+
+bool is_source_extension(std::string_view extension) {
+    return std::find(k_source_extensions.begin(), k_source_extensions.end(), extension) != k_source_extensions.end();
+}
+
+bool is_compiled_font_extension(std::string_view extension) {
+    return std::find(k_compiled_extensions.begin(), k_compiled_extensions.end(), extension) !=
+           k_compiled_extensions.end();
+}
+
+core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, bool compile) {
+    if (paths.empty()) return core::fail("aucun fichier");
+    std::vector<std::string> extensions;
+    extensions.reserve(paths.size());
+    for (const std::filesystem::path& p : paths) extensions.push_back(file_extension(p));
+    if (std::any_of(extensions.begin(), extensions.end(), [](const std::string& e) { return is_source_extension(e); })) {
+        if (paths.size() > 1) return core::fail("une seule source à la fois (.vellumar, .glyphs, .ufo, .designspace)");
+        core::Result<core::Font> model = read_source(paths.front(), extensions.front());
+        if (!model) return model.failure();
+        return from_source(std::move(*model), paths.front(), compile);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!is_compiled_font_extension(extensions[i])) return core::fail(paths[i].string() + " : format non reconnu");
+    return load_compiled_fonts(paths);
+}
+
+core::Result<LoadedFont> load_font_compiled(const std::vector<std::filesystem::path>& paths) {
+    return load_font(paths, true);
+}
+
+std::vector<core::AxisSetting> master_user_location(const core::Font& font, const core::Master& master) {
+    std::vector<core::AxisSetting> location;
+    location.reserve(font.axes.size());
+    for (const core::Axis& axis : font.axes) {
+        auto at = master.location.find(axis.tag);
+        const double value = at != master.location.end() ? at->second : axis.default_;
+        location.push_back({axis.tag, static_cast<float>(value)});
+    }
+    return location;
+}
+
+std::vector<FontStyle> master_styles(const core::Font& font) {
+    std::vector<FontStyle> styles;
+    styles.reserve(font.masters.size());
+    for (const core::Master& m : font.masters) {
+        FontStyle style{m.name, m.id, master_user_location(font, m), 0, m.ascender, m.descender, m.x_height,
+                        m.cap_height, 400};
+        for (const core::AxisSetting& s : style.location)
+            if (s.tag == "wght") {
+                style.weight = s.value;
+                break;
+            }
+        styles.push_back(std::move(style));
+    }
+    return styles;
+}
+
+void queue_open_paths(std::vector<std::filesystem::path> paths) {
+    OpenQueue& queue = open_queue();
+    std::lock_guard lock(queue.mutex);
+    queue.paths.insert(queue.paths.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
+}
+
+std::vector<std::filesystem::path> take_pending_open_paths() {
+    OpenQueue& queue = open_queue();
+    std::lock_guard lock(queue.mutex);
+    return std::exchange(queue.paths, {});
+}
+
+}  // namespace control

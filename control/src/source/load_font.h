@@ -1,0 +1,52 @@
+// Opening fonts: one source, or one or more compiled fonts, into the font under review.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/font.h"
+#include "result.h"
+#include "source/loaded_font.h"
+
+namespace control {
+
+/// The lower-cased extension of the path's file name: what follows its last "."
+/// when that is not the name's first character. Empty without one, for a file
+/// name "..", and for an extension that is not UTF-8. Trailing separators are
+/// ignored ("A.ufo/" is a UFO).
+std::string file_extension(const std::filesystem::path& path);
+
+/// "ufo", "glyphs", "glyphspackage", "vellumar", "quillvane", "designspace".
+bool is_source_extension(std::string_view extension);
+
+/// "ttf", "otf", "woff", "woff2".
+bool is_compiled_font_extension(std::string_view extension);
+
+/// Opens one source, or one or more compiled fonts (one style per named instance,
+/// or per file), with its styles, glyph items and file stamps. With `compile` a
+/// source starts its background compilation; without it, its slot holds the
+/// empty failure at once. Fails with "aucun fichier", "une seule source à la fois
+/// (.vellumar, .glyphs, .ufo, .designspace)", "{path} : format non reconnu",
+/// "{path} : {reason}" for a compiled font that cannot be read, decoded or
+/// loaded, or a source reader's own text. Nothing is left behind on failure.
+core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, bool compile);
+
+/// `load_font` with the background compilation requested.
+core::Result<LoadedFont> load_font_compiled(const std::vector<std::filesystem::path>& paths);
+
+/// A master's location as a style shows it: one (tag, value) per axis in axis
+/// order, the master's own user value or else the axis default.
+std::vector<core::AxisSetting> master_user_location(const core::Font& font, const core::Master& master);
+
+/// One style per master, in master order, with the master's metrics.
+std::vector<FontStyle> master_styles(const core::Font& font);
+
+/// Adds paths to the process-wide list of paths waiting to be opened; callable
+/// from any thread.
+void queue_open_paths(std::vector<std::filesystem::path> paths);
+
+/// Takes every path waiting to be opened, leaving the list empty.
+std::vector<std::filesystem::path> take_pending_open_paths();
+
+}  // namespace control

@@ -1,0 +1,117 @@
+// The font under review: a source model or compiled fonts, its styles, review items and lookup maps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "links/join_pairs.h"
+#include "model/font.h"
+#include "shaping/location.h"
+#include "shaping/shaping_font.h"
+#include "source/compile_slot.h"
+
+namespace control {
+
+/// One style shown side by side with the others: a master of a source, a named
+/// instance or a file of compiled fonts.
+struct FontStyle {
+    std::string name;
+    std::string master_id;                    ///< sources only; empty for compiled fonts
+    std::vector<core::AxisSetting> location;  ///< user coordinates, in the font's axis order
+    std::size_t font_index = 0;               ///< into `compiled` (compiled fonts only)
+    double ascender = 0;
+    double descender = 0;
+    double x_height = 0;
+    double cap_height = 0;
+    float weight = 400;
+
+    bool operator==(const FontStyle&) const = default;
+};
+
+/// One reviewable item: a glyph, or in joins mode a pair of letters.
+struct ReviewItem {
+    std::string name;
+    std::vector<std::uint32_t> codes;       ///< own code points; a pair's two letters
+    std::string suffix;                     ///< the glyph name after its first "."
+    std::vector<std::uint32_t> components;  ///< ligature parts of an unencoded glyph
+    std::optional<std::uint32_t> base_char; ///< what an unencoded glyph stands for
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair;
+    std::uint64_t group = 0;                ///< row of CHAR_GROUPS; 25 and above: none
+
+    bool operator==(const ReviewItem&) const = default;
+};
+
+/// One opened compiled-font file with a unique name per glyph id.
+struct CompiledFont {
+    std::shared_ptr<const core::ShapingFont> font;
+    std::vector<std::string> glyph_names;
+    std::unordered_map<std::string, std::uint32_t> glyph_ids;
+};
+
+/// A join pair shaped in one style, in the pair's own frame (x from the pen
+/// position where the pair starts on the line).
+struct PairGlyph {
+    std::string name;
+    double x = 0;
+    double y = 0;
+    bool second = false;  ///< comes from the second letter
+
+    bool operator==(const PairGlyph&) const = default;
+};
+
+struct ShapedPair {
+    std::vector<PairGlyph> glyphs;
+    double advance = 0;
+    bool ligature = false;  ///< no glyph comes from the second letter
+
+    bool operator==(const ShapedPair&) const = default;
+};
+
+/// Shaped pairs by (pair index, style index); filled on first use, never evicted.
+/// The lock is held for a lookup or an insertion only, never while shaping.
+struct PairCache {
+    std::mutex mutex;
+    std::map<std::pair<std::size_t, std::size_t>, std::shared_ptr<const ShapedPair>> pairs;
+};
+
+/// Present exactly while pairs are under review.
+struct JoinsState {
+    std::vector<JoinPair> pairs;  ///< pair item i is made from pairs[i]
+    std::vector<ReviewItem> glyph_items;  ///< set aside while pairs are reviewed
+    std::unordered_map<std::string, std::size_t> glyph_index;
+    std::unique_ptr<PairCache> pair_cache = std::make_unique<PairCache>();
+};
+
+/// Built whole by `load_font`; afterwards only the joins mode and the pair cache
+/// change it. A source has its model and one path; compiled fonts have one
+/// `CompiledFont` per path, in path order, and no model.
+struct LoadedFont {
+    std::optional<core::Font> model;
+    std::vector<std::filesystem::path> paths;
+    std::string family;
+    std::vector<FontStyle> styles;
+    std::vector<ReviewItem> items;
+    std::vector<CompiledFont> compiled;
+    std::vector<std::optional<std::filesystem::file_time_type>> stamps;
+    std::optional<JoinsState> joins_state;
+    /// Item name to its index in `items`; the later of two items of one name.
+    std::unordered_map<std::string, std::size_t> item_index;
+    /// Code point to the first glyph item that has it: into `items` in glyph mode,
+    /// into the `glyph_items` of `joins_state` in joins mode.
+    std::unordered_map<std::uint32_t, std::size_t> char_map;
+    std::shared_ptr<CompileSlot> compile = std::make_shared<CompileSlot>();
+    double upm = 1000;
+
+    bool is_source() const { return model.has_value(); }
+};
+
+}  // namespace control

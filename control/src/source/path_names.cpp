@@ -1,0 +1,22 @@
+#include "source/path_names.h"
+
+#include "app/text.h"
+
+namespace control {
+
+std::string file_name_bytes(const std::filesystem::path& path) {
+    std::string text = path.native();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const std::size_t slash = text.rfind('/');
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (name == ".." || name == "." || name == "/") return {};
+    return name;
+}
+
+std::string file_stem_text(const std::filesystem::path& path) {
+    const std::string name = file_name_bytes(path);
+    const std::size_t dot = name.rfind('.');
+    return utf8_lossy(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+}  // namespace control
