@@ -17,23 +17,6 @@ namespace {
 
 const fs::path corpus = VELLUMAR_CORPUS;
 
-struct Waited {
-    CompileStatus status;
-    int polls = 0;
-};
-
-/// Polls as the interface does, a frame at a time, until the compilation ends.
-Waited wait_for_compilation(const LoadedFont& font) {
-    Waited w;
-    const auto deadline = std::chrono::steady_clock::now() + 300s;
-    while ((w.status = poll_compile_status(font)).state == CompileState::Pending &&
-           std::chrono::steady_clock::now() < deadline) {
-        ++w.polls;
-        std::this_thread::sleep_for(16ms);
-    }
-    return w;
-}
-
 void wait_until_no_worker() {
     const auto deadline = std::chrono::steady_clock::now() + 300s;
     while (compile_workers_alive() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);

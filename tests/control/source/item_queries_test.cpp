@@ -28,15 +28,6 @@ LoadedFont open_ok(const fs::path& path, bool compile = false) {
     return font ? std::move(font).value() : LoadedFont{};
 }
 
-bool wait_ready(const LoadedFont& font) {
-    const auto deadline = std::chrono::steady_clock::now() + 300s;
-    CompileStatus s;
-    while ((s = poll_compile_status(font)).state == CompileState::Pending && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(16ms);
-    EXPECT_EQ(s.state, CompileState::Ready) << s.message;
-    return s.state == CompileState::Ready;
-}
-
 std::size_t item_of(const LoadedFont& f, const std::string& name) { return f.item_index.at(name); }
 
 core::Path rect(double x0, double y0, double x1, double y1) {
@@ -162,7 +153,7 @@ TEST(ItemQueries, JoinPairsAreShapedOnceTheContextIsReady) {
         EXPECT_EQ(pair_outlines(f, 0, 0), std::nullopt);
         EXPECT_EQ(item_advance(f, "n\u2192o", 0), std::nullopt);
     }
-    ASSERT_TRUE(wait_ready(f));
+    ASSERT_EQ(wait_for_compilation(f).status.state, CompileState::Ready);
 
     // The ligature: everything belongs to the first letter; the companions are not part of it.
     auto ligature = shaped_pair(f, 0, 0);

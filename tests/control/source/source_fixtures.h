@@ -1,13 +1,16 @@
 // Small project files written on the fly: just the glyphs, masters and features a test needs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../temp_folder.h"
+#include "source/background_compile.h"
 
 namespace control::testutil {
 
@@ -44,6 +47,25 @@ inline std::filesystem::path write_project(const TempFolder& folder, const std::
     const std::filesystem::path path = folder / file;
     write_text(path, json);
     return path;
+}
+
+struct Waited {
+    CompileStatus status;
+    int polls = 0;  ///< how many polls answered pending
+};
+
+/// Polls as the interface does, a frame at a time, until the compilation ends
+/// (or five minutes have passed).
+inline Waited wait_for_compilation(const LoadedFont& font) {
+    using namespace std::chrono_literals;
+    Waited w;
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
+    while ((w.status = poll_compile_status(font)).state == CompileState::Pending &&
+           std::chrono::steady_clock::now() < deadline) {
+        ++w.polls;
+        std::this_thread::sleep_for(16ms);
+    }
+    return w;
 }
 
 }  // namespace control::testutil
