@@ -143,7 +143,7 @@ std::vector<std::string> compiled_glyph_names(const std::vector<std::string>& ow
         else if (lowest[g]) names[g] = core::glyph_name_for_codepoint(*lowest[g]);
         else if (g == 0) names[g] = ".notdef";
         else {
-            char text[24];
+            char text[32];
             std::snprintf(text, sizeof text, "glyph%05zu", g);
             names[g] = text;
         }

@@ -148,6 +148,7 @@ TEST(LoadFont, OpensEveryKindOfCorpusFont) {
          {"Regular", "Medium", "SemiBold", "Bold"}, 4, {{"wght", 400}}, 1000},
         {corpus / "harmattan/Harmattan.designspace", "Harmattan", 1863, {"space", "exclam"}, {"Regular", "Bold"}, 2,
          {{"wght", 400}, {"wdth", 100}, {"XXXX", 0}}, 2048},
+        {corpus / "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage", "Glyphs Unit Test Sans", 9, {"A"}, {"Regular", "Light", "Bold"}, 3, {{"wght", 90}}, 1000},
         // Its space has U+00A0 before U+0020, so it goes to Latin-1.
         {corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace", "Source Sans 3 VF", 2497,
          {"exclam", "quotedbl", "numbersign"}, {"Roman", "Semibold", "Black"}, 3, {{"wght", 200}}, 1000},
