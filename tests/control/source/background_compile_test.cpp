@@ -188,3 +188,20 @@ TEST(BackgroundCompile, SlotTakesOneOutcomeOnly) {
     EXPECT_EQ(std::get<std::string>(slot.outcome()), "first");
     EXPECT_EQ(slot.context(), nullptr);
 }
+
+TEST(BackgroundCompile, SourceSansFailsToCompileButStaysReviewable) {
+    // Its masters do not interpolate (the sparse Semibold's filler layers), and each
+    // master alone includes feature files this copy lacks.
+    LoadedFont f = open_compiling(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
+    const Waited w = wait_for_compilation(f);
+    ASSERT_EQ(w.status.state, CompileState::Failed);
+    EXPECT_EQ(w.status.message.rfind(std::string(k_context_failed) + " : ", 0), 0u) << w.status.message;
+    EXPECT_NE(w.status.message.find("featuresVar.fea"), std::string::npos) << w.status.message;
+    for (std::size_t style = 0; style < 3; ++style) {
+        auto a = item_outline(f, "A", style);
+        ASSERT_TRUE(a) << style;
+        EXPECT_FALSE(a->empty()) << style;
+    }
+    EXPECT_EQ(item_outline(f, "AE", 1), core::Path{}) << "a filler layer of the sparse master draws nothing";
+    EXPECT_EQ(shape_in_style(f, 0, "A", {}), std::nullopt);
+}
