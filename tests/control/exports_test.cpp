@@ -6,6 +6,7 @@
 
 #include "app/exports.h"
 #include "app/rescue.h"
+#include "app/review_helpers.h"
 #include "scripted_dialogs.h"
 #include "temp_folder.h"
 

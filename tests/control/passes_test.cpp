@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/passes.h"
+#include "app/review_helpers.h"
 
 using namespace control;
 
@@ -24,9 +25,13 @@ TEST(Passes, NewPassFromTheFlaggedItems) {
     first.st["b"] = Entry{"fix", "n", {}};
     first.st["c"] = Entry{"Fix", "", {}};  // not exactly "fix"
     first.st["d"] = Entry{"fix", "", {}};
-    const std::vector<std::string_view> names = {"a", "b", "c", "d", "e"};
+    struct Item {
+        std::string name;
+    };
+    const std::vector<Item> items = {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}};
+    const std::vector<std::size_t> list = {0, 1, 2, 3, 4};
 
-    const std::vector<std::string> fixes = fix_item_names(first, names);
+    const std::vector<std::string> fixes = fix_item_names(std::span<const std::size_t>(list), std::span(items), first);
     EXPECT_EQ(fixes, (std::vector<std::string>{"b", "d"}));
     leave_current_pass(r, "c");
     append_pass(r, fixes, {"/data/versions/x-passe2/1/Font.ufo"}, "2026-01-02T03:04:05Z");

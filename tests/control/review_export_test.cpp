@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "app/navigation.h"
 #include "app/review_export.h"
+#include "app/review_helpers.h"
 #include "temp_folder.h"
 
 using namespace control;
@@ -40,9 +42,9 @@ struct GlyphPass {
         s.position = 2;
         s.exported = "2026-12-13T21:27:05Z";
         s.describe = [](std::size_t k, FixItem& item) {
-            const char32_t cp = k == 1 ? U'b' : U'é';
-            item.car = *codepoint_text(cp);
-            item.code = codepoint_codes(std::span(&cp, 1));
+            const std::uint32_t cp = k == 1 ? U'b' : U'é';
+            item.car = utf8_of(cp);
+            item.code = code_point_labels(std::span(&cp, 1));
             item.groupe = k == 1 ? "Latin de base" : "Latin-1";
         };
         return s;
@@ -66,9 +68,9 @@ TEST(ReviewExport, JoinsModeMatchesGoldenFile) {
     s.joins = true;
     s.exported = "2026-01-02T03:04:05Z";
     s.describe = [](std::size_t, FixItem& item) {
-        const char32_t cps[] = {U'\u0628', U'\u0647'};
-        item.car = *codepoint_text(cps[0]) + *codepoint_text(cps[1]);
-        item.code = codepoint_codes(cps);
+        const std::uint32_t cps[] = {0x0628, 0x0647};
+        item.car = utf8_of(cps[0]) + utf8_of(cps[1]);
+        item.code = code_point_labels(cps);
         item.groupe = "Arabe";
         item.glyphes = {"beh-ar.init", "heh-ar.fina"};
         item.mesure = "écart 12";
@@ -94,14 +96,7 @@ TEST(ReviewExport, PassWithNothingSeenHasEmptyLists) {
     EXPECT_EQ(text.find("liaisons"), std::string::npos);
 }
 
-TEST(ReviewExport, ItemTexts) {
-    EXPECT_EQ(codepoint_text(U'é'), "é");
-    EXPECT_EQ(codepoint_text(U'\U0001F600'), "\U0001F600");
-    EXPECT_EQ(codepoint_text(char32_t{0xD800}), std::nullopt);
-    EXPECT_EQ(codepoint_text(char32_t{0x110000}), std::nullopt);
-    const char32_t cps[] = {U'A', U'\U0001F600', 0x10FFFF};
-    EXPECT_EQ(codepoint_codes(cps), "U+0041 U+1F600 U+10FFFF");
-    EXPECT_EQ(codepoint_codes({}), "");
+TEST(ReviewExport, FileNamesOfTheFont) {
     const std::vector<fs::path> paths = {"/a/b.ufo", "/", "c.ttf"};
     EXPECT_EQ(source_file_names(paths), (std::vector<std::string>{"b.ufo", "c.ttf"}));
 }

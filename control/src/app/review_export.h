@@ -95,11 +95,6 @@ ReviewExport build_review_export(const ExportSource& source);
 /// The last component of each path as text, in order; paths without one are skipped.
 std::vector<std::string> source_file_names(std::span<const std::filesystem::path> paths);
 
-/// The character of a code point as UTF-8; none for a surrogate or a value past U+10FFFF.
-std::optional<std::string> codepoint_text(char32_t cp);
-/// The code points written "U+0041 U+1F600": upper-case hexadecimal, at least four digits.
-std::string codepoint_codes(std::span<const char32_t> cps);
-
 // ---- writing --------------------------------------------------------------------------
 
 core::json::Value write_repere(const Repere& repere);
@@ -147,9 +142,6 @@ std::string import_done_text(std::size_t kept, std::uint64_t pass_number, std::s
                              Lang lang);
 
 // ---- clipboard ------------------------------------------------------------------------
-
-/// One line per item to fix: characters, tab, name, tab, note (or "sans note"/"no note").
-std::vector<std::string> fix_list_lines(std::span<const FixItem> items, Lang lang);
 
 /// The clipboard copy of the list to fix: the text to put there (none when nothing is
 /// flagged, the clipboard is then left alone) and the message to show.
