@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -30,18 +29,22 @@ TEST(Changes, StyleMatching) {
 
 TEST(Changes, ScanRunsInSlicesAndAlwaysMovesOn) {
     ChangeScan scan;
+    double clock = 0;
+    const auto tick = [&] { return clock += 0.005; };  // every reading is 5 ms later
     std::vector<std::size_t> seen;
-    EXPECT_TRUE(scan.run(std::chrono::milliseconds(12), [&](std::size_t k) { seen.push_back(k); }));  // idle
+    const auto visit = [&](std::size_t k) { seen.push_back(k); };
+    EXPECT_TRUE(scan.run(0.012, tick, visit));  // no walk
     scan.start(5);
-    // A spent budget still visits one item per call.
-    EXPECT_FALSE(scan.run(std::chrono::nanoseconds(0), [&](std::size_t k) { seen.push_back(k); }));
-    EXPECT_EQ(seen, std::vector<std::size_t>{0});
-    EXPECT_FALSE(scan.run(std::chrono::nanoseconds(0), [&](std::size_t k) { seen.push_back(k); }));
-    EXPECT_EQ(seen.size(), 2u);
-    EXPECT_TRUE(scan.run(std::chrono::seconds(10), [&](std::size_t k) { seen.push_back(k); }));
+    EXPECT_FALSE(scan.run(0.012, tick, visit));  // 5, 10, 15 ms: three items fit the slice
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_FALSE(scan.run(0, tick, visit));  // a spent budget still moves one item on
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(scan.run(1, tick, visit));
     EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(scan.running());
     EXPECT_EQ(scan.done(), 5u);
+    scan.start(0);
+    EXPECT_FALSE(scan.running());
 }
 
 TEST(Changes, HarmattanVersionsToldApart) {

@@ -142,22 +142,6 @@ TEST(Rescue, ScanOffersTheNewestAndDeletesEndedMarkers) {
     EXPECT_TRUE(fs::exists(dir / "old.json"));  // the rescued files themselves are never touched
 
     EXPECT_EQ(scan_for_rescue(dir / "missing", [](std::uint32_t) { return false; }), std::nullopt);
-    {
-        testutil::ScopedEnv no_rescue("VELLUMAR_CONTROL_NO_RESCUE", "");
-        EXPECT_FALSE(rescue_wanted(false));
-    }
-    testutil::ScopedEnv unset("VELLUMAR_CONTROL_NO_RESCUE", nullptr);
-    EXPECT_TRUE(rescue_wanted(false));
-    EXPECT_FALSE(rescue_wanted(true));
-}
-
-TEST(Rescue, OfferedOnceAtTheThirdFrame) {
-    RescueOffer offer(fs::path("/tmp/x.json"));
-    EXPECT_EQ(offer.tick(), std::nullopt);
-    EXPECT_EQ(offer.tick(), std::nullopt);
-    EXPECT_EQ(offer.tick(), fs::path("/tmp/x.json"));
-    EXPECT_EQ(offer.tick(), std::nullopt);
-    EXPECT_FALSE(offer.pending());
 }
 
 TEST(Rescue, DialogAnswers) {

@@ -118,7 +118,7 @@ TEST(ReviewImport, ExportReadsBackToTheSameEntries) {
     expected["b"] = Entry{"fix", "trop \"large\"\tici", {Mark{13, -4, "Bold", "pointe"}, Mark{1, 4, "", ""}}};
     expected["eacute"] = Entry{"fix", "", {}};
     EXPECT_EQ(read->entries, expected);
-    EXPECT_EQ(read->skipped_marks, 0u);
+    EXPECT_EQ(read->skipped_mark_count(), 0u);
 }
 
 TEST(ReviewImport, ReadingRules) {
@@ -160,7 +160,7 @@ TEST(ReviewImport, ReadingRules) {
         auto read = read_review_export(c.text);
         ASSERT_TRUE(read) << c.what << ": " << read.error();
         EXPECT_EQ(read->entries, c.entries) << c.what;
-        EXPECT_EQ(read->skipped_marks, c.skipped) << c.what;
+        EXPECT_EQ(read->skipped_mark_count(), c.skipped) << c.what;
     }
 }
 
@@ -227,12 +227,15 @@ TEST(ReviewImport, ModeOfTheFile) {
 }
 
 TEST(ReviewImport, KeepsOnlyTheNamesOfThePass) {
-    auto read = read_review_export(R"({"statuts": {"a": "ok", "b": "fix", "c": "ok"}})");
+    auto read = read_review_export(
+        R"({"statuts": {"a": "fix", "b": "fix", "c": "ok"}, "liste_a_corriger": [{"nom": "a", "reperes": [[null, 0]]}]})");
     ASSERT_TRUE(read);
+    EXPECT_EQ(read->skipped_mark_count(), 1u);
     const std::vector<std::string_view> names = {"b", "c", "d"};
     keep_listed_entries(*read, names);
     EXPECT_EQ(read->entries.size(), 2u);
     EXPECT_TRUE(read->entries.contains("b") && read->entries.contains("c"));
+    EXPECT_EQ(read->skipped_mark_count(), 0u);  // the mark of an item left out is not told
     EXPECT_EQ(import_done_text(2, 2, 0, Lang::En), "2 status(es) imported into pass 2");
     EXPECT_EQ(import_done_text(1, 1, 3, Lang::Fr),
               "1 statut(s) importé(s) dans la passe 1 ; 3 repère(s) ignoré(s), coordonnées non finies");

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "app/app_platform.h"
+#include "app/changes.h"
 #include "app/join_verdict.h"
 #include "app/menu_actions.h"
+#include "app/notice.h"
 #include "app/review.h"
 #include "app/settings.h"
 #include "app/status_filter.h"
@@ -101,6 +103,8 @@ public:
     /// A question with buttons in a message box; none when closed without an answer. In
     /// screenshot mode no box is shown: the text goes to the error stream, and none.
     std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
+    /// Shows what an operation wants said, by its kind.
+    void show_notice(const Notice& notice);
     bool screenshot_mode() const { return screenshot_path.has_value(); }
 
     // ---- opening, closing, modes -----------------------------------------------------------
@@ -181,7 +185,11 @@ public:
     void load_previous_version();
     void stop_comparing();
     void previous_version_dialog();
+    /// Starts the change walk when `changes_pending`, then walks one slice of it: the
+    /// change set fills in over the frames and the window never waits for it.
     void compute_changes();
+    /// The change walk still has items to compare: `changes` is not complete yet.
+    bool changes_running() const { return m_change_walk.running(); }
     void export_review();
     void export_review_to(const std::filesystem::path& path);
     void import_review_dialog();
@@ -277,6 +285,12 @@ private:
     const ReviewItem* item_at(std::size_t position) const;
 
     std::unique_ptr<AppPlatform> m_platform;
+    /// The change walk: the item list and the two fonts it was started over, so that it
+    /// stops when any of them goes away.
+    ChangeScan m_change_walk;
+    std::vector<std::size_t> m_change_items;
+    const LoadedFont* m_change_font = nullptr;
+    const LoadedFont* m_change_previous = nullptr;
     /// Bumped by every change of the review, the item list or the font: the cached counts
     /// are recomputed when it moved.
     std::uint64_t m_revision = 0;

@@ -365,7 +365,7 @@ core::Result<ImportedEntries> read_review_export(std::string_view text) {
                 if (it->second.marks) {
                     for (const Mark& m : reperes_to_marks(*it->second.marks)) {
                         if (std::isfinite(m.x) && std::isfinite(m.y)) entry.m.push_back(m);
-                        else ++out.skipped_marks;
+                        else ++out.skipped_marks[name];
                     }
                 }
             }
@@ -401,14 +401,21 @@ std::optional<std::string> import_mode_refusal(std::optional<bool> file_joins, b
                           "This review is about glyphs: switch to Glyphs mode (L) to import it."));
 }
 
+std::size_t ImportedEntries::skipped_mark_count() const {
+    std::size_t n = 0;
+    for (const auto& [name, count] : skipped_marks) n += count;
+    return n;
+}
+
 void keep_listed_entries(ImportedEntries& imported, std::span<const std::string_view> item_names) {
-    std::map<std::string, Entry, std::less<>> kept;
+    ImportedEntries kept;
     for (const std::string_view name : item_names) {
-        auto it = imported.entries.find(name);
-        if (it == imported.entries.end()) continue;
-        kept.insert(imported.entries.extract(it));
+        if (auto it = imported.entries.find(name); it != imported.entries.end())
+            kept.entries.insert(imported.entries.extract(it));
+        if (auto it = imported.skipped_marks.find(name); it != imported.skipped_marks.end())
+            kept.skipped_marks.insert(imported.skipped_marks.extract(it));
     }
-    imported.entries = std::move(kept);
+    imported = std::move(kept);
 }
 
 std::string import_done_text(std::size_t kept, std::uint64_t pass_number, std::size_t skipped_marks, Lang lang) {

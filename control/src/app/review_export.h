@@ -115,9 +115,11 @@ bool read_repere(core::json::Reader& r, Repere& out);
 /// The entries an exported file describes.
 struct ImportedEntries {
     std::map<std::string, Entry, std::less<>> entries;
-    /// Marks left out because a coordinate is not finite; a review holding one could not
-    /// be saved and read back.
-    std::size_t skipped_marks = 0;
+    /// By item name, the marks left out because a coordinate is not finite: a review
+    /// holding one could not be saved and read back.
+    std::map<std::string, std::size_t, std::less<>> skipped_marks;
+
+    std::size_t skipped_mark_count() const;
 };
 
 /// Reads an exported review: the statuses "ok" and "fix" of its "statuts" object, "fix"
@@ -134,7 +136,7 @@ std::optional<bool> review_export_joins(std::string_view text);
 /// a glyph review), or none when the modes agree.
 std::optional<std::string> import_mode_refusal(std::optional<bool> file_joins, bool joins, Lang lang);
 
-/// Keeps the entries whose names are among the pass's item names.
+/// Keeps the entries (and skipped marks) whose names are among the pass's item names.
 void keep_listed_entries(ImportedEntries& imported, std::span<const std::string_view> item_names);
 
 /// "N statut(s) importé(s) dans la passe P", with the skipped marks when there are some.
