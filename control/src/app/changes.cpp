@@ -11,8 +11,12 @@ bool item_changed(const LoadedFont& font, const LoadedFont& previous, std::strin
         const auto previous_style = match_previous_style(font.styles, previous.styles, s);
         if (!previous_style) continue;
         const auto before = item_outline(previous, name, *previous_style);
-        if (!before) return true;
         const auto now = item_outline(font, name, s);
+        // An item the previous version lacks is new, unless the font lacks it there too.
+        if (!before) {
+            if (now) return true;
+            continue;
+        }
         if (outlines_differ(*before, now.value_or(core::Path{}), strict)) return true;
     }
     return false;

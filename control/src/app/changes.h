@@ -69,9 +69,10 @@ private:
 };
 
 /// Whether the item differs from the previous version in some style of the font (hidden
-/// styles included): its previous outline is missing, or the outlines differ, strictly
-/// when both versions are of the same kind (sources, or compiled fonts), coarsely
-/// otherwise. A missing current outline counts as empty.
+/// styles included): it has an outline there that the previous version lacks, or the
+/// outlines differ, strictly when both versions are of the same kind (sources, or
+/// compiled fonts), coarsely otherwise. A missing current outline counts as empty against
+/// a previous one; missing in both is no change.
 bool item_changed(const LoadedFont& font, const LoadedFont& previous, std::string_view name);
 
 /// Seconds of the change walk per frame, as for the join measurement.
