@@ -265,7 +265,8 @@ ScreenshotReadiness App::screenshot_readiness() {
 
 void App::screenshot_mode_tick(FrameContext& frame) {
     if (!screenshot_path || screenshot_state.done) return;
-    if (control::screenshot_mode_tick(screenshot_state, screenshot_readiness(), frame, *screenshot_path) !=
+    const auto report = [this](const std::string& text) { m_platform->error_line(text); };
+    if (control::screenshot_mode_tick(screenshot_state, screenshot_readiness(), frame, *screenshot_path, report) !=
         ScreenshotTick::Finished) {
         return;
     }
