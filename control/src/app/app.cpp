@@ -8,8 +8,10 @@
 #include "app/file_stamp.h"
 #include "app/review_file.h"
 #include "app/review_helpers.h"
+#include "app/shortcuts.h"
 #include "source/joins_mode.h"
 #include "source/load_font.h"
+#include "ui/app_host.h"
 #include "ui/fonts.h"
 #include "ui/menu_entry.h"
 #include "ui/theme.h"
@@ -59,6 +61,8 @@ App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang
     export_path = std::move(start.export_);
     screenshot_path = std::move(start.screenshot);
     joins = start.links;
+    m_fonts_requested = !start.fonts.empty();
+    m_host = make_app_host(*this);
 
     if (!start.fonts.empty()) open_fonts(start.fonts);
     apply_start_options(std::move(start));
@@ -366,11 +370,9 @@ void App::set_theme(ImGuiContext* toolkit, Theme theme) {
 }
 
 void App::set_zoom(float z) {
-    zoom = std::isnan(z) ? k_zoom_min : std::clamp(z, k_zoom_min, k_zoom_max);
-    if (zoom <= 1.0001f) {
-        zoom = 1;
-        pan.reset();
-    }
+    const ZoomStep step = settle_zoom(z);
+    zoom = step.zoom;
+    if (step.recentre) pan.reset();
 }
 
 void App::reset_view_on_item_change() {
