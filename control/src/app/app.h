@@ -38,6 +38,8 @@
 
 namespace control {
 
+struct SidePanelState;
+
 inline constexpr double k_autosave_delay = 0.8;         ///< seconds after the last save
 inline constexpr double k_save_retry_delay = 5;         ///< seconds between tries of a failing save
 inline constexpr double k_reload_check_interval = 1.5;  ///< seconds between file-change checks
@@ -156,6 +158,9 @@ public:
     /// Makes the cached counts be recomputed: for changes made without mark_dirty (the
     /// change set, the measurements).
     void invalidate_counts() { ++m_revision; }
+    /// Moves with every change of the review, the item list or the font: the screens key
+    /// what they derive from the review on it.
+    std::uint64_t revision() const { return m_revision; }
 
     // ---- navigation -----------------------------------------------------------------------
     bool matches_filter(std::size_t position);
@@ -242,6 +247,8 @@ public:
     /// Goes up whenever the screens' outline and shaping caches must be emptied (another
     /// font, version or mode); the screens keep their caches and compare it each frame.
     std::uint64_t cache_generation = 0;
+    /// The side panel's lists and thumbnails, made by its first frame (review/side_panel.h).
+    std::shared_ptr<SidePanelState> side_panel_state;
     std::map<MeasureKey, JoinMeasure> measurements;
     std::size_t measured_count = 0;
     std::set<std::uint64_t> touching_groups;

@@ -58,9 +58,42 @@ private:
     std::map<std::tuple<std::string, std::size_t>, std::unique_ptr<FillMesh>> m_entries;
 };
 
-ThumbnailCache& thumbnails() {
-    static ThumbnailCache cache;
-    return cache;
+}  // namespace
+
+/// What the panel derives from the review, recomputed only when the review, the list or the
+/// font changed, so that an idle frame does not look up thousands of statuses.
+struct SidePanelState {
+    std::uint64_t revision = ~std::uint64_t(0);
+    const LoadedFont* font = nullptr;
+    std::vector<std::size_t> fixes;  ///< positions of the list flagged "fix"
+    std::array<StatusCounts, k_char_group_count> groups{};
+    ThumbnailCache thumbnails;
+};
+
+namespace {
+
+SidePanelState& panel_state(App& app) {
+    if (!app.side_panel_state) app.side_panel_state = std::make_shared<SidePanelState>();
+    SidePanelState& state = *app.side_panel_state;
+    if (state.revision == app.revision() && state.font == app.font.get()) return state;
+    state.revision = app.revision();
+    state.font = app.font.get();
+    state.fixes.clear();
+    state.groups = {};
+    const Pass* pass = app.pass();
+    const bool any_status = pass && !pass->st.empty();
+    for (std::size_t p = 0; p < app.items.size(); ++p) {
+        const std::size_t index = app.items[p];
+        const std::string_view status = any_status ? app.item_status(index) : std::string_view();
+        if (status == k_status_fix) state.fixes.push_back(p);
+        const std::uint64_t g = app.font->items[index].group;
+        if (g >= k_char_group_count) continue;
+        StatusCounts& counts = state.groups[g];
+        ++counts.total;
+        if (status == k_status_ok) ++counts.ok;
+        else if (status == k_status_fix) ++counts.fix;
+    }
+    return state;
 }
 
 void vertical_line(ImDrawList* painter, float x, float y0, float y1, std::uint32_t colour) {
@@ -101,7 +134,7 @@ void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optio
     painter->AddLine(v(min.x, max.y - 0.5f), v(max.x, max.y - 0.5f), palette[6], 1);
 
     if (thumb_style < app.font->styles.size()) {
-        if (const FillMesh* mesh = thumbnails().get(app, item.name, thumb_style)) {
+        if (const FillMesh* mesh = app.side_panel_state->thumbnails.get(app, item.name, thumb_style)) {
             const FontStyle& style = app.font->styles[thumb_style];
             const double s = 28 / std::max(style.ascender - style.descender, 1.0);
             double centre = 0;
@@ -147,21 +180,12 @@ void fix_rows(App& app, const std::vector<std::size_t>& fixes) {
     if (clicked) side_panel_go_to(app, *clicked);
 }
 
-void group_rows(App& app) {
-    std::array<std::vector<std::size_t>, k_char_group_count> buckets;
-    for (std::size_t p = 0; p < app.items.size(); ++p) {
-        const std::uint64_t g = app.font->items[app.items[p]].group;
-        if (g < k_char_group_count) buckets[g].push_back(p);
-    }
+void group_rows(App& app, const std::array<StatusCounts, k_char_group_count>& groups) {
     const ThemePalette& palette = app.palette;
     std::optional<std::uint64_t> clicked;
     for (std::uint64_t g = 0; g < k_char_group_count; ++g) {
-        const std::vector<std::size_t>& bucket = buckets[g];
-        if (bucket.empty()) continue;
-        std::vector<std::size_t> indices;
-        indices.reserve(bucket.size());
-        for (const std::size_t p : bucket) indices.push_back(app.items[p]);
-        const StatusCounts counts = app.count_statuses(indices);
+        const StatusCounts& counts = groups[g];
+        if (counts.total == 0) continue;
         const CharGroup& row = CHAR_GROUPS[g];
         const Response r = list_row(palette, app.group_filter == g, app.lang == Lang::Fr ? row.fr : row.en,
                                     group_progress_text(app.lang, counts));
@@ -189,7 +213,7 @@ void side_tabs(App& app, float height, const std::vector<std::size_t>& fixes) {
     ImGui::BeginChild("##side-list", v(0, 0), false, ImGuiWindowFlags_NoBackground);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(6, 4));
     if (app.side_tab == SideTab::Fix) fix_rows(app, fixes);
-    else group_rows(app);
+    else group_rows(app, app.side_panel_state->groups);
     ImGui::PopStyleVar();
     ImGui::EndChild();
     ImGui::EndChild();
@@ -274,13 +298,10 @@ void main_tab_body(App& app, FrameContext& frame) {
 
 float side_upper_height(float available) { return std::max(0.56f * available, 220.0f); }
 
-std::vector<std::size_t> fix_list_positions(const App& app) {
-    std::vector<std::size_t> out;
-    const Pass* pass = app.pass();
-    if (!app.font || !pass || pass->st.empty()) return out;
-    for (std::size_t p = 0; p < app.items.size(); ++p)
-        if (app.item_status(app.items[p]) == k_status_fix) out.push_back(p);
-    return out;
+const std::vector<std::size_t>& fix_list_positions(App& app) {
+    static const std::vector<std::size_t> none;
+    if (!app.font) return none;
+    return panel_state(app).fixes;
 }
 
 FixRowLine fix_row_line(Lang lang, const Entry* entry) {
@@ -334,7 +355,7 @@ void side_panel_ui(App& app, FrameContext& frame, const Rect& rect) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     vertical_line(painter, rect.min_x + 0.5f, rect.min_y, rect.max_y, app.palette[7]);
     const float upper = side_upper_height(ImGui::GetContentRegionAvail().y);
-    const std::vector<std::size_t> fixes = fix_list_positions(app);
+    const std::vector<std::size_t>& fixes = fix_list_positions(app);
     side_tabs(app, upper, fixes);
 
     const ImVec2 at = ImGui::GetCursorScreenPos();

@@ -22,8 +22,9 @@ void side_panel_ui(App& app, FrameContext& frame, const Rect& rect);
 /// The height of the upper part: 56 % of the panel's height, at least 220.
 float side_upper_height(float available);
 
-/// The positions of the current list whose item is flagged "fix", in list order.
-std::vector<std::size_t> fix_list_positions(const App& app);
+/// The positions of the current list whose item is flagged "fix", in list order; kept
+/// until the review, the list or the font changes.
+const std::vector<std::size_t>& fix_list_positions(App& app);
 
 /// The second line of a to-fix row: the note and the number of marks, and its palette slot.
 struct FixRowLine {

@@ -90,6 +90,11 @@ TEST_F(SidePanel, AFlaggedRowMovesTheReview) {
     EXPECT_EQ(app->back_stack, std::vector<std::size_t>{0});
     EXPECT_FALSE(app->group_filter);
     EXPECT_EQ(app->filter, StatusFilter::All);
+
+    // The list follows the review: unflagging the current item drops its row.
+    app->toggle_fix();
+    draw(toolkit, *app);
+    EXPECT_EQ(fix_list_positions(*app), (std::vector<std::size_t>{1}));
 }
 
 TEST_F(SidePanel, GroupsFilterAndUnfilter) {
