@@ -53,7 +53,7 @@ std::string_view label_separator(Lang lang);
 /// A join measure's place: (pair index, style index).
 using MeasureKey = std::pair<std::size_t, std::size_t>;
 
-/// The status, group and pass counts the screens show, over the current item list.
+/// The counts the screens show over the current item list, kept between frames.
 struct ListCounts {
     StatusCounts statuses;   ///< approved and to fix among `items`
     std::size_t changed = 0; ///< items in the change set (0 while it is none)
