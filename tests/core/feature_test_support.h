@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/font.h"
@@ -21,6 +22,11 @@ struct FeatureCase {
     std::string expected;
     void (*setup)(Font&) = nullptr;  ///< axes, fixes… beyond the glyphs
     std::string user;                ///< the user's own feature code
+
+    FeatureCase(std::string title_, std::string glyphs_, std::string expected_, void (*setup_)(Font&) = nullptr,
+                std::string user_ = {})
+        : title(std::move(title_)), glyphs(std::move(glyphs_)), expected(std::move(expected_)), setup(setup_),
+          user(std::move(user_)) {}
 };
 
 /// The case's font: its glyphs, its setup, the user's code as features and

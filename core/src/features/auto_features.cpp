@@ -43,6 +43,25 @@ std::vector<std::string> substitution_lines(const std::vector<NamePair>& pairs) 
 
 namespace auto_fea {
 
+Inputs::Inputs(const Font& font_, const NameSet& exported_, const std::vector<SuffixedName>& suffixed_,
+               std::string_view context_)
+    : font(font_), exported(exported_), suffixed(suffixed_), context(context_) {
+    m_exported.reserve(exported.size());
+    for (const std::string& name : exported) m_exported.insert(name);
+    for (const SuffixedName& s : suffixed) m_by_suffix[s.suffix].push_back(&s);
+}
+
+std::vector<NamePair> Inputs::pairs(std::string_view suffix) const {
+    std::vector<NamePair> out;
+    const auto it = m_by_suffix.find(suffix);
+    if (it == m_by_suffix.end()) return out;
+    for (const SuffixedName* s : it->second)
+        if (is_exported(s->base)) out.emplace_back(s->base, s->name);
+    // Name order is not base order: "a-b.sc" sorts before "a.sc".
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void Parts::add_block(std::string tag, std::vector<std::string> lines) {
     if (!lines.empty()) features.push_back({std::move(tag), std::move(lines)});
 }

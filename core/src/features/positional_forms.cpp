@@ -102,11 +102,13 @@ void add_positional_forms(const Inputs& in, Parts& out) {
             targets.push_back(name);
         }
         if (sources.empty()) continue;
-        std::vector<std::string> rules = rule_lines(row.context, "@" + upper(row.tag) + "_SRC",
-                                                    "@" + upper(row.tag) + "_DST", !letters.empty());
+        const std::string src = upper(row.tag).append("_SRC");
+        const std::string dst = upper(row.tag).append("_DST");
+        std::vector<std::string> rules = rule_lines(row.context, std::string("@").append(src),
+                                                    std::string("@").append(dst), !letters.empty());
         if (rules.empty()) continue;
-        out.class_lines.push_back(class_line(upper(row.tag) + "_SRC", sources));
-        out.class_lines.push_back(class_line(upper(row.tag) + "_DST", targets));
+        out.class_lines.push_back(class_line(src, sources));
+        out.class_lines.push_back(class_line(dst, targets));
         calt.push_back("    lookup calt_" + std::string(row.tag) + " {");
         calt.insert(calt.end(), rules.begin(), rules.end());
         calt.push_back("    } calt_" + std::string(row.tag) + ";");

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "features/auto_features.h"
@@ -13,17 +15,24 @@
 
 namespace core::auto_fea {
 
-/// What every producer reads: the font and the name views built once.
+/// What every producer reads: the font and the name views built once, with
+/// their indexes (the producers ask for dozens of suffixes and many names).
 struct Inputs {
     const Font& font;
     const NameSet& exported;
     const std::vector<SuffixedName>& suffixed;
     std::string_view context;
 
-    bool is_exported(std::string_view name) const { return exported.contains(name); }
-    std::vector<NamePair> pairs(std::string_view suffix) const {
-        return collect_suffix_pairs(suffixed, suffix, exported);
-    }
+    Inputs(const Font& font, const NameSet& exported, const std::vector<SuffixedName>& suffixed,
+           std::string_view context);
+
+    bool is_exported(std::string_view name) const { return m_exported.contains(name); }
+    /// `collect_suffix_pairs` for this suffix.
+    std::vector<NamePair> pairs(std::string_view suffix) const;
+
+private:
+    std::unordered_set<std::string_view> m_exported;
+    std::unordered_map<std::string_view, std::vector<const SuffixedName*>> m_by_suffix;
 };
 
 /// What the producers add to, in the order they run.

@@ -1,0 +1,52 @@
+// Glyph outlines filled once into triangle meshes in font units, to be placed on screen by
+// transform every frame without filling them again.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "geometry/path.h"
+
+namespace control {
+
+struct MeshVertex {
+    float x = 0;  ///< font units, y up
+    float y = 0;
+    bool operator==(const MeshVertex&) const = default;
+};
+
+/// A run of triangles that addresses a contiguous range of fewer than 65,536 vertices, so that
+/// the painter's 16-bit indices can reach them all.
+struct MeshPart {
+    std::uint32_t first_vertex = 0;
+    std::uint32_t vertex_count = 0;
+    std::uint32_t first_index = 0;
+    std::uint32_t index_count = 0;
+    bool operator==(const MeshPart&) const = default;
+};
+
+/// The painter's indices are 16-bit: a part never holds more vertices than this.
+inline constexpr std::uint32_t k_mesh_part_vertices = 0xFFFF;
+
+/// A filled outline: three indices per triangle into `vertices`, and the same triangles cut
+/// into parts in order. Every index of a part lies within the part's vertex range; a vertex
+/// shared by two parts is stored once in each.
+struct FillMesh {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<MeshPart> parts;
+    bool operator==(const FillMesh&) const = default;
+};
+
+/// Fills the outline with the non-zero winding rule. Curves are flattened first to within
+/// `tolerance` font units (at least 0.001); every contour is closed, also one left open, and
+/// elements before the first move-to are dropped, as are points that are not finite. When the
+/// tessellator fails the mesh is empty; nothing is reported.
+FillMesh tessellate_outline(std::span<const core::PathElement> outline, float tolerance);
+
+/// Recuts the mesh's triangles, in order, into parts of at most `max_vertices` vertices each
+/// (at least 3), duplicating the vertices that parts share.
+void split_mesh_parts(FillMesh& mesh, std::uint32_t max_vertices = k_mesh_part_vertices);
+
+}  // namespace control

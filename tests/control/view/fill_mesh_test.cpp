@@ -1,0 +1,202 @@
+#include "view/fill_mesh.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+#include <numbers>
+
+#include "geometry/path_ops.h"
+#include "model/outline.h"
+#include "ufo/ufo_import.h"
+#include "view/outline_paint.h"
+#include "../ui/toolkit_fixture.h"
+
+namespace control {
+namespace {
+
+using core::Path;
+using core::Point;
+
+Path square(double x0, double y0, double x1, double y1, bool clockwise, bool close = true) {
+    Path p;
+    p.move_to({x0, y0});
+    if (clockwise) {
+        p.line_to({x0, y1});
+        p.line_to({x1, y1});
+        p.line_to({x1, y0});
+    } else {
+        p.line_to({x1, y0});
+        p.line_to({x1, y1});
+        p.line_to({x0, y1});
+    }
+    if (close) p.close();
+    return p;
+}
+
+Path joined(std::initializer_list<Path> parts) {
+    Path all;
+    for (const Path& p : parts) all.elements.insert(all.elements.end(), p.elements.begin(), p.elements.end());
+    return all;
+}
+
+double triangle_area(Point a, Point b, Point c) { return std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2; }
+
+// The area the triangles cover, each counted once; overlapping triangles would show as excess.
+double mesh_area(const FillMesh& mesh) {
+    double area = 0;
+    for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
+        auto at = [&](std::size_t j) {
+            const MeshVertex& v = mesh.vertices.at(mesh.indices[k + j]);
+            return Point{v.x, v.y};
+        };
+        area += triangle_area(at(0), at(1), at(2));
+    }
+    return area;
+}
+
+// Every part stays within the painter's 16-bit reach and addresses only its own vertices.
+void expect_parts_sound(const FillMesh& mesh) {
+    std::uint32_t indices = 0;
+    for (const MeshPart& part : mesh.parts) {
+        EXPECT_LE(part.vertex_count, k_mesh_part_vertices);
+        EXPECT_EQ(part.first_index, indices);
+        indices += part.index_count;
+        for (std::uint32_t k = part.first_index; k < part.first_index + part.index_count; ++k) {
+            ASSERT_GE(mesh.indices[k], part.first_vertex);
+            ASSERT_LT(mesh.indices[k], part.first_vertex + part.vertex_count);
+        }
+    }
+    EXPECT_EQ(indices, mesh.indices.size());
+}
+
+TEST(TessellateOutline, FillsByTheNonZeroRule) {
+    struct Case {
+        const char* what;
+        Path outline;
+        double area;
+    };
+    Path stray;
+    stray.line_to({500, 500});
+    stray.close();
+    const Case cases[] = {
+        {"a hole drawn the other way stays empty", joined({square(0, 0, 100, 100, false), square(25, 25, 75, 75, true)}),
+         7500},
+        {"a contour inside one of the same direction adds nothing",
+         joined({square(0, 0, 100, 100, false), square(25, 25, 75, 75, false)}), 10000},
+        {"two overlapping contours fill their union once",
+         joined({square(0, 0, 100, 100, false), square(50, 50, 150, 150, false)}), 17500},
+        {"a contour left open is filled as closed", square(0, 0, 10, 20, true, false), 200},
+        {"drawing before any move-to is dropped", joined({stray, square(0, 0, 10, 10, false)}), 100},
+        {"no elements give nothing", Path{}, 0},
+    };
+    for (const Case& c : cases) {
+        const FillMesh mesh = tessellate_outline(c.outline.elements, 0.25f);
+        EXPECT_NEAR(mesh_area(mesh), c.area, 1e-6) << c.what;
+        expect_parts_sound(mesh);
+        if (c.area == 0) {
+            EXPECT_TRUE(mesh.vertices.empty() && mesh.indices.empty()) << c.what;
+        }
+    }
+}
+
+// The non-zero union of the flattened contours, as an independent polygon library sees it.
+double union_area(const Path& outline) {
+    constexpr double k_scale = 1024;
+    ClipperLib::Paths polygons;
+    for (const core::Polyline& line : core::flatten_path(outline, 0.05)) {
+        ClipperLib::Path polygon;
+        for (Point q : line.points) polygon.emplace_back(std::llround(q.x * k_scale), std::llround(q.y * k_scale));
+        polygons.push_back(std::move(polygon));
+    }
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(polygons, ClipperLib::ptSubject, true);
+    ClipperLib::Paths solution;
+    clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    double area = 0;
+    for (const ClipperLib::Path& polygon : solution) area += ClipperLib::Area(polygon);
+    return std::abs(area) / (k_scale * k_scale);
+}
+
+TEST(TessellateOutline, AGlyphWithHolesAndOverlapsCoversItsFilledArea) {
+    // The corpus letters overlap their strokes (A, B, R) and have holes (O, B, A, R).
+    auto font = core::load_ufo(VELLUMAR_CORPUS "/mutatorsans/MutatorSansLightCondensed.ufo");
+    ASSERT_TRUE(font.ok()) << font.error();
+    for (const char* name : {"O", "B", "A", "R", "S"}) {
+        const Path outline = core::glyph_outline(*font, name, font->masters.at(0).id);
+        ASSERT_FALSE(outline.empty()) << name;
+        const double filled = union_area(outline);
+        const FillMesh mesh = tessellate_outline(outline.elements, 0.25f);
+        // Chords cut inside convex arcs and outside concave ones: a fraction of a percent.
+        EXPECT_NEAR(mesh_area(mesh), filled, filled * 0.003) << name;
+    }
+}
+
+TEST(TessellateOutline, DropsPointsThatAreNotFinite) {
+    Path p = square(0, 0, 10, 10, false);
+    p.elements.insert(p.elements.begin() + 2, {core::PathVerb::Line, {Point{NAN, 5}, {}, {}}});
+    p.elements.push_back({core::PathVerb::Cubic, {Point{INFINITY, 0}, Point{0, 0}, Point{1, 1}}});
+    const FillMesh mesh = tessellate_outline(p.elements, 0);
+    EXPECT_NEAR(mesh_area(mesh), 100, 1e-6);
+}
+
+// A polygon of n corners around a circle of the given radius.
+Path polygon(int n, double radius) {
+    Path p;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        const Point q{radius * std::cos(a), radius * std::sin(a)};
+        i == 0 ? p.move_to(q) : p.line_to(q);
+    }
+    p.close();
+    return p;
+}
+
+double polygon_area(int n, double radius) { return n * radius * radius * std::sin(2 * std::numbers::pi / n) / 2; }
+
+TEST(TessellateOutline, SplitsAMeshBeyondSixteenBitIndicesIntoParts) {
+    const int n = 70000;
+    const FillMesh mesh = tessellate_outline(polygon(n, 20000).elements, 0.25f);
+    ASSERT_GE(mesh.parts.size(), 2u);
+    expect_parts_sound(mesh);
+    EXPECT_NEAR(mesh_area(mesh), polygon_area(n, 20000), 1e-4 * polygon_area(n, 20000));
+
+    // Placed on a painter, every part keeps its triangles: the painter's area is s² times it.
+    testing::Toolkit toolkit;
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    double painted = 0;
+    toolkit.frame([&] {
+        ImDrawList* painter = ImGui::GetForegroundDrawList();
+        outline_mesh(painter, mesh, Placement{600, 400, 0.01f}, 0xFFFFFFFF);
+        EXPECT_GE(painter->CmdBuffer.Size, 2) << "a new command where the indices would overflow";
+        for (const ImDrawCmd& cmd : painter->CmdBuffer) {
+            for (unsigned k = cmd.IdxOffset; k + 2 < cmd.IdxOffset + cmd.ElemCount; k += 3) {
+                auto at = [&](unsigned j) {
+                    const unsigned v = cmd.VtxOffset + painter->IdxBuffer[int(k + j)];
+                    EXPECT_LT(int(v), painter->VtxBuffer.Size);
+                    const ImVec2 q = painter->VtxBuffer[int(v)].pos;
+                    return Point{q.x, q.y};
+                };
+                painted += triangle_area(at(0), at(1), at(2));
+            }
+        }
+    });
+    EXPECT_NEAR(painted, polygon_area(n, 20000) * 1e-4, 1e-3 * polygon_area(n, 20000) * 1e-4);
+}
+
+TEST(SplitMeshParts, RecutsTrianglesWithoutChangingThem) {
+    FillMesh mesh = tessellate_outline(joined({square(0, 0, 100, 100, false), square(25, 25, 75, 75, true)}).elements, 1);
+    const double area = mesh_area(mesh);
+    const std::size_t triangles = mesh.indices.size() / 3;
+    split_mesh_parts(mesh, 4);
+    EXPECT_GT(mesh.parts.size(), 1u);
+    EXPECT_EQ(mesh.indices.size() / 3, triangles);
+    expect_parts_sound(mesh);
+    for (const MeshPart& part : mesh.parts) EXPECT_LE(part.vertex_count, 4u);
+    EXPECT_NEAR(mesh_area(mesh), area, 1e-9);
+}
+
+}  // namespace
+}  // namespace control
