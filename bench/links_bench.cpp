@@ -20,25 +20,27 @@ control::LoadedFont great_vibes() {
     return std::move(*font);
 }
 
-// Shaping alone: the cache starts empty each round, as when joins mode goes on.
-void BM_ShapeEveryPair(benchmark::State& state) {
+// Runs `per_pair` over every pair in one style, the shaped-pair cache emptied each round
+// as when joins mode goes on.
+template <class PerPair>
+void every_pair(benchmark::State& state, PerPair per_pair) {
     control::LoadedFont font = great_vibes();
     for (auto _ : state) {
         font.joins_state->pair_cache->pairs.clear();
-        for (std::size_t pair = 0; pair < font.items.size(); ++pair) benchmark::DoNotOptimize(control::shaped_pair(font, pair, 0));
+        for (std::size_t pair = 0; pair < font.items.size(); ++pair) benchmark::DoNotOptimize(per_pair(font, pair));
     }
     state.counters["pairs/s"] = benchmark::Counter(double(font.items.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Shaping alone.
+void BM_ShapeEveryPair(benchmark::State& state) {
+    every_pair(state, [](const control::LoadedFont& f, std::size_t pair) { return control::shaped_pair(f, pair, 0); });
 }
 BENCHMARK(BM_ShapeEveryPair)->Unit(benchmark::kMillisecond);
 
 // Shaping, outlines and measure: what the walk does for each slot.
 void BM_MeasureEveryPair(benchmark::State& state) {
-    control::LoadedFont font = great_vibes();
-    for (auto _ : state) {
-        font.joins_state->pair_cache->pairs.clear();
-        for (std::size_t pair = 0; pair < font.items.size(); ++pair) benchmark::DoNotOptimize(control::measure_pair(font, pair, 0));
-    }
-    state.counters["pairs/s"] = benchmark::Counter(double(font.items.size()), benchmark::Counter::kIsIterationInvariantRate);
+    every_pair(state, [](const control::LoadedFont& f, std::size_t pair) { return control::measure_pair(f, pair, 0); });
 }
 BENCHMARK(BM_MeasureEveryPair)->Unit(benchmark::kMillisecond);
 
