@@ -1,0 +1,278 @@
+// One frame of the application: the per-frame logic, the shortcuts, what the panels report,
+// the scripted keys and screenshot mode.
+#include <cmath>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "app/data_dir.h"
+#include "app/file_stamp.h"
+#include "app/review_helpers.h"
+#include "app/text.h"
+#include "source/background_compile.h"
+#include "source/item_queries.h"
+#include "source/load_font.h"
+#include "app/scripted_keys.h"
+#include "app/shortcuts.h"
+
+namespace control {
+
+namespace {
+
+bool compile_pending(const LoadedFont& font) { return poll_compile_status(font).state == CompileState::Pending; }
+
+}  // namespace
+
+// ---- the per-frame logic ----------------------------------------------------------------------
+
+void App::app_logic(FrameContext& frame) {
+    now = frame.time;
+    if (rescue_file && ++rescue_frames > 2) {
+        const std::filesystem::path file = *rescue_file;
+        rescue_file.reset();
+        run_rescue_dialog(file);
+    }
+    compute_changes();
+    if (joins && font && !compile_pending(*font)) measure_joins_slice(frame);
+    if (!frame.dropped_files.empty()) {
+        const auto paths = dropped_paths(frame.dropped_files);
+        if (!paths.empty()) open_fonts(paths);
+    }
+    if (auto queued = take_pending_open_paths(); !queued.empty()) open_fonts(queued);
+    check_file_stamps();
+    sync_note_field();
+    if (dirty) {
+        const double since = now - last_save_time;
+        if (since > k_autosave_delay && (!m_save_failing || since >= k_save_retry_delay)) save_review();
+    }
+    if (message && now - message_time > k_message_seconds) message.reset();
+    frame.services().request_repaint_after(font && compile_pending(*font) ? k_repaint_compiling : k_repaint_idle);
+}
+
+void App::check_file_stamps() {
+    if (now - last_reload_check < k_reload_check_interval) return;
+    last_reload_check = now;
+    if (!font) return;
+    const std::size_t n = std::min(font->paths.size(), font->stamps.size());
+    bool changed = false;
+    for (std::size_t i = 0; i < n && !changed; ++i) changed = latest_modified(font->paths[i]) != font->stamps[i];
+    if (!changed) return;
+    std::vector<std::optional<std::filesystem::file_time_type>> fresh;
+    for (std::size_t i = 0; i < n; ++i) fresh.push_back(latest_modified(font->paths[i]));
+    if (m_failed_reload_stamps == fresh) return;
+    const LoadedFont* before = font.get();
+    reload_font();
+    if (font.get() == before) m_failed_reload_stamps = std::move(fresh);
+}
+
+void App::sync_note_field() {
+    const ReviewItem* item = item_at(pos);
+    if (item) {
+        if (note_item && *note_item == item->name) return;
+        const Pass* p = pass();
+        const Entry* entry = p ? find_entry(*p, item->name) : nullptr;
+        note_draft = entry ? entry->n : std::string();
+        note_item = item->name;
+    } else if (note_item) {
+        note_draft.clear();
+        note_item.reset();
+    }
+}
+
+// ---- join measurements ------------------------------------------------------------------------
+
+void App::clear_measurements() {
+    measurements.clear();
+    measured_count = 0;
+    touching_groups.clear();
+    m_touching_fresh = false;
+    ++m_revision;
+}
+
+std::pair<std::size_t, std::size_t> App::measure_progress() {
+    if (!font) return {0, 0};
+    const std::size_t total = font->items.size() * visible_styles().size();
+    return {std::min(measured_count, total), total};
+}
+
+void App::measure_joins_slice(FrameContext& frame) {
+    const std::vector<std::size_t>& visible = visible_styles();
+    const std::size_t v = visible.size();
+    const std::size_t total = font->items.size() * v;
+    if (measured_count < total) {
+        const double start = m_platform->monotonic_seconds();
+        bool recorded = false;
+        while (measured_count < total) {
+            if (m_platform->monotonic_seconds() - start >= k_measure_slice) break;
+            const std::size_t k = measured_count++;
+            const MeasureKey key{k / v, visible[k % v]};
+            if (!measurements.contains(key) && measure_slot(key)) recorded = true;
+        }
+        if (recorded) {
+            m_touching_fresh = false;
+            ++m_revision;
+        }
+        if (measured_count < total) {
+            frame.services().request_repaint_after(0);
+            return;
+        }
+    }
+    // Rebuilt only when a measurement came in since the last time: the set depends on the
+    // measurements alone, and rescanning them every frame would cost with thousands of pairs.
+    if (!m_touching_fresh) rebuild_touching_groups();
+}
+
+bool App::measure_slot(const MeasureKey& key) {
+    const std::optional<PairOutlines> outlines = pair_outlines(*font, key.first, key.second);
+    if (!outlines) return false;  // cannot be shaped: the slot stays empty
+    measurements[key] = outlines->ligature ? JoinMeasure::skipped()
+                                           : measure_join(outlines->first.elements, outlines->second.elements, font->upm);
+    return true;
+}
+
+void App::rebuild_touching_groups() {
+    m_touching_fresh = true;
+    std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> tally;  // group → (measured, touching)
+    for (const auto& [key, facts] : measurements) {
+        if (key.first >= font->items.size() || facts.skip) continue;
+        auto& [measured, touching] = tally[font->items[key.first].group];
+        ++measured;
+        if (!facts.gap) ++touching;
+    }
+    std::set<std::uint64_t> groups;
+    for (const auto& [group, counts] : tally) {
+        if (counts.first >= 1 && 2 * counts.second >= counts.first) groups.insert(group);
+    }
+    if (groups != touching_groups) {
+        touching_groups = std::move(groups);
+        ++m_revision;
+    }
+}
+
+// ---- the frame --------------------------------------------------------------------------------
+
+void App::update(FrameContext& frame) {
+    if (frame.toolkit) {
+        run_frame(*m_host, frame);
+        return;
+    }
+    // Without a toolkit (tests, benchmarks) the frame runs in the same order without its panels.
+    const auto run_all = [&](const std::vector<AppCommand>& commands) {
+        for (const AppCommand& command : commands) run(command, frame);
+    };
+    app_logic(frame);
+    run_all(command_shortcut_commands(take_command_shortcuts(frame)));
+    if (font && !frame.widget_has_keyboard) run_all(single_key_commands(take_single_key_presses(frame)));
+    screenshot_mode_tick(frame);
+    if (!screenshot_mode()) {
+        if (auto size = tracked_window_size({settings.window_w, settings.window_h}, frame.window_w, frame.window_h);
+            size && size->w > 0 && size->h > 0) {
+            settings.window_w = size->w;
+            settings.window_h = size->h;
+        }
+    }
+}
+
+void App::run(const AppCommand& command, FrameContext& frame) {
+    const auto apply_zoom = [this](ZoomStep step) {
+        zoom = step.zoom;
+        if (step.recentre) pan.reset();
+    };
+    switch (command.kind) {
+        case AppCommand::OpenFontDialog: open_font_dialog(); break;
+        case AppCommand::UfoFolderDialog: ufo_folder_dialog(); break;
+        case AppCommand::OpenFonts: open_fonts(command.paths); break;
+        case AppCommand::ReloadFont: reload_font(); break;
+        case AppCommand::PreviousVersionDialog: previous_version_dialog(); break;
+        case AppCommand::StopComparing: stop_comparing(); break;
+        case AppCommand::ExportReview: export_review(); break;
+        case AppCommand::ImportReviewDialog: import_review_dialog(); break;
+        case AppCommand::CopyFixList: copy_fix_list(frame); break;
+        case AppCommand::CloseFont: close_font(); break;
+        case AppCommand::Quit: frame.services().request_close(); break;
+        case AppCommand::ApproveNext: approve_next(); break;
+        case AppCommand::ToggleFix: toggle_fix(); break;
+        case AppCommand::StepBack: step_back(); break;
+        case AppCommand::NewPassFromFixes: new_pass_from_fixes(); break;
+        case AppCommand::ConfirmDeletePass: confirm_delete_pass(); break;
+        case AppCommand::ConfirmClearPass: confirm_clear_pass(); break;
+        case AppCommand::SelectPass: select_pass(command.index); break;
+        case AppCommand::SetReviewMode: set_review_mode(command.joins); break;
+        case AppCommand::SwitchReviewMode: set_review_mode(!joins); break;
+        case AppCommand::ToggleMarkMode:
+            mark_mode = !mark_mode;
+            selected_mark.reset();
+            break;
+        case AppCommand::EndMarkMode:
+            mark_mode = false;
+            selected_mark.reset();
+            break;
+        case AppCommand::ResetZoom: apply_zoom(ZoomStep{1, true}); break;
+        case AppCommand::ZoomIn: apply_zoom(zoom_in(zoom)); break;
+        case AppCommand::ZoomOut: apply_zoom(zoom_out(zoom)); break;
+        case AppCommand::SwallowFocusKeyTexts: frame.consume_texts({"/", "N", "n"}); break;
+        case AppCommand::FocusNote: focus_note = true; break;
+        case AppCommand::FocusGoto: focus_goto = true; break;
+        case AppCommand::TogglePoints: settings.points = !settings.points; break;
+        case AppCommand::ToggleShowOld:
+            if (previous) show_old = !show_old;
+            break;
+        case AppCommand::ToggleGhost:
+            if (previous) settings.ghost = !settings.ghost;
+            break;
+        case AppCommand::ToggleStyleHidden: toggle_style_hidden(command.index); break;
+        case AppCommand::SetTheme: set_theme(frame.toolkit, command.theme); break;
+        case AppCommand::SetLanguage: set_language(command.lang); break;
+        case AppCommand::OpenHelpPage: m_platform->dialogs().open_url(command.url); break;
+    }
+}
+
+// ---- scripted runs ----------------------------------------------------------------------------
+
+void App::raw_input_hook(RawInput& input) { replay_scripted_keys(input); }
+
+void App::replay_scripted_keys(RawInput& input) {
+    if (!script_frame_due(script_frames, font != nullptr)) return;
+    const ScriptStep step = take_script_step(scripted_keys, export_path);
+    if (const auto* out = std::get_if<ScriptExport>(&step)) {
+        export_review_to(out->path);
+        return;
+    }
+    const auto* entry = std::get_if<ScriptEntry>(&step);
+    if (!entry || append_script_input(*entry, input)) return;
+    if (const auto* mark = std::get_if<ScriptMark>(entry)) {
+        const std::optional<std::size_t> item = current_item();
+        if (!item) return;
+        add_mark(*item, mark->x, mark->y, mark->style);
+        if (const auto selected = std::exchange(selected_mark, std::nullopt)) set_mark_note(*item, *selected, mark->note);
+    } else if (const auto* z = std::get_if<ScriptZoom>(entry)) {
+        reset_view_on_item_change();
+        zoom = z->zoom;
+        if (z->recentre) pan.reset();
+        if (z->pan) pan = z->pan;
+    }
+}
+
+ScreenshotReadiness App::screenshot_readiness() {
+    ScreenshotReadiness r;
+    r.font_open = font != nullptr;
+    r.fonts_requested = m_fonts_requested;
+    r.measured = !font || !joins || measured_count >= font->items.size() * visible_styles().size();
+    r.compile_pending = font && compile_pending(*font);
+    r.script_left = !scripted_keys.empty();
+    r.export_waiting = export_path.has_value();
+    return r;
+}
+
+void App::screenshot_mode_tick(FrameContext& frame) {
+    if (!screenshot_path || screenshot_state.done) return;
+    const auto report = [this](const std::string& text) { m_platform->error_line(text); };
+    if (control::screenshot_mode_tick(screenshot_state, screenshot_readiness(), frame, *screenshot_path, report) !=
+        ScreenshotTick::Finished) {
+        return;
+    }
+    if (std::getenv(k_data_env.data())) save_review();
+    dirty = false;
+    if (screenshot_state.failed && exit_status) *exit_status = 1;
+}
+
+}  // namespace control
