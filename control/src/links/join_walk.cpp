@@ -18,6 +18,13 @@ void clear_join_walk(JoinWalk& walk) { walk = JoinWalk{}; }
 
 bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> visible_styles, JoinWalk& walk,
                         std::chrono::steady_clock::duration budget) {
+    const auto start = std::chrono::steady_clock::now();
+    return measure_join_slice(font, visible_styles, walk,
+                              [&] { return std::chrono::steady_clock::now() - start >= budget; });
+}
+
+bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> visible_styles, JoinWalk& walk,
+                        const std::function<bool()>& slice_over) {
     if (!font.joins_state || poll_compile_status(font).state == CompileState::Pending) return false;
     if (!std::equal(visible_styles.begin(), visible_styles.end(), walk.styles.begin(), walk.styles.end())) {
         walk.styles.assign(visible_styles.begin(), visible_styles.end());
@@ -25,20 +32,21 @@ bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> vis
     }
     const std::size_t v = walk.styles.size();
     const std::size_t total = font.items.size() * v;
-    if (walk.measured_count < total) {
-        const auto start = std::chrono::steady_clock::now();
-        bool first = true;
-        while (walk.measured_count < total) {
-            if (!first && std::chrono::steady_clock::now() - start >= budget) break;
-            first = false;
-            const std::size_t k = walk.measured_count++;
-            const JoinKey key{k / v, walk.styles[k % v]};
-            if (walk.measurements.count(key)) continue;
-            if (auto m = measure_pair(font, key.first, key.second)) walk.measurements.emplace(key, std::move(*m));
+    for (bool first = true; walk.measured_count < total; first = false) {
+        if (!first && slice_over()) return false;
+        const std::size_t k = walk.measured_count++;
+        const JoinKey key{k / v, walk.styles[k % v]};
+        if (walk.measurements.count(key)) continue;
+        if (auto m = measure_pair(font, key.first, key.second)) {
+            walk.measurements.emplace(key, std::move(*m));
+            walk.touching_fresh = false;
         }
-        if (walk.measured_count < total) return false;
     }
-    walk.touching_groups = mostly_touching_groups(walk.measurements, font.items);
+    // The groups depend on the measures alone: rebuilding them without a new one changes nothing.
+    if (!walk.touching_fresh) {
+        walk.touching_groups = mostly_touching_groups(walk.measurements, font.items);
+        walk.touching_fresh = true;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -27,6 +28,7 @@ struct JoinWalk {
     std::size_t measured_count = 0;        ///< slots visited, measured or not
     std::vector<std::size_t> styles;       ///< the visible styles the slots stand for
     std::set<std::uint64_t> touching_groups;
+    bool touching_fresh = false;           ///< `touching_groups` reflects every measure held
 };
 
 /// Forgets every measure: for another font, other items or another mode.
@@ -41,6 +43,11 @@ void clear_join_walk(JoinWalk& walk);
 /// asks for a frame soon to go on.
 bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> visible_styles, JoinWalk& walk,
                         std::chrono::steady_clock::duration budget);
+
+/// The same with the caller's clock: `slice_over` is asked before every slot but the
+/// slice's first, and the slice ends when it answers true.
+bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> visible_styles, JoinWalk& walk,
+                        const std::function<bool()>& slice_over);
 
 struct JoinProgress {
     std::size_t visited = 0;     ///< slots visited, at most `total`
