@@ -22,13 +22,6 @@ namespace control {
 
 namespace {
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
     std::string out;
     for (const auto& path : paths) {
@@ -195,8 +188,7 @@ void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
 
 void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     if (paths.size() == 1) {
-        const auto extension = path_extension(paths.front());
-        if (extension && lower_ascii(*extension) == "json") {
+        if (file_extension(paths.front()) == "json") {
             if (!font) {
                 show_message(std::string(tr(lang, "Ouvrez d'abord la fonte, puis importez la revue.",
                                             "Open the font first, then import the review.")));

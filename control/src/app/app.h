@@ -57,7 +57,7 @@ std::string_view label_separator(Lang lang);
 /// A join measure's place: (pair index, style index).
 using MeasureKey = std::pair<std::size_t, std::size_t>;
 
-/// The status, group and pass counts the screens show, over the current item list.
+/// The counts the screens show over the current item list, kept between frames.
 struct ListCounts {
     StatusCounts statuses;   ///< approved and to fix among `items`
     std::size_t changed = 0; ///< items in the change set (0 while it is none)
@@ -302,7 +302,7 @@ private:
     std::uint64_t m_visible_generation = ~std::uint64_t(0);
     std::vector<std::string> m_visible_hidden;
     std::vector<std::size_t> m_visible;
-    std::vector<std::optional<JoinFacts>> m_verdict_scratch;
+    std::vector<const JoinMeasure*> m_verdict_scratch;
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;

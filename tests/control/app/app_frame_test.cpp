@@ -382,7 +382,9 @@ TEST_F(AppFrame, ScreenshotWaitsForTheScriptedKeysAndCloses) {
         RawInput input;
         app->raw_input_hook(input);
         frame(*app, n * 0.016, std::move(input.events));
-        if (n == 39) EXPECT_FALSE(shell.screenshot);
+        if (n == 39) {
+            EXPECT_FALSE(shell.screenshot);
+        }
         if (n >= 40) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(shell.screenshot);
