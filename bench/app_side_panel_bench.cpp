@@ -4,13 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/app.h"
+#include "app_bench_support.h"
 #include "app/changes.h"
 #include "review/side_panel.h"
 #include "source/load_font.h"
@@ -21,38 +19,15 @@ namespace {
 
 using namespace control;
 
-struct QuietShell final : ShellServices {
-    void set_clipboard(const std::string&) override {}
-    void request_repaint_after(double) override {}
-    void request_close() override {}
-    void request_screenshot() override {}
-    void withdraw_key(Key) override {}
-    void withdraw_text(const std::string&) override {}
-};
-
-std::filesystem::path bench_folder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellumar-bench-XXXXXX").string();
-        return std::filesystem::path(::mkdtemp(pattern.data()));
-    }();
-    return folder;
-}
-
-std::filesystem::path make_font(int count) {
-    const std::filesystem::path font = bench_folder() / ("side-" + std::to_string(count) + ".ttf");
-    if (std::filesystem::exists(font)) return font;
-    const std::string command = "/usr/bin/python3 " VELLUMAR_BENCH_DIR "/app_frame_font.py '" + font.string() + "' " +
-                                std::to_string(count);
-    if (std::system(command.c_str()) != 0) return {};
-    return font;
-}
+using bench::QuietShell;
+using bench::bench_folder;
 
 void BM_SidePanelFrame(benchmark::State& state) {
     const int count = 5000;
     const bool groups = state.range(0) == 1;
     ::setenv("VELLUMAR_CONTROL_DATA", (bench_folder() / "data").c_str(), 1);
     ::setenv("VELLUMAR_CONTROL_NO_RESCUE", "1", 1);
-    const std::filesystem::path font = make_font(count);
+    const std::filesystem::path font = bench::square_glyph_font(bench_folder(), count);
     if (font.empty()) {
         state.SkipWithError("the benchmark font could not be made");
         return;
@@ -97,7 +72,7 @@ void BM_SidePanelFrame(benchmark::State& state) {
 BENCHMARK(BM_SidePanelFrame)->Arg(0)->Arg(1)->ArgName("groups")->Unit(benchmark::kMicrosecond);
 
 void BM_ChangeWalk(benchmark::State& state) {
-    const std::filesystem::path font = make_font(5000);
+    const std::filesystem::path font = bench::square_glyph_font(bench_folder(), 5000);
     auto now = load_font({font}, false);
     auto before = load_font({font}, false);
     if (!now || !before) {
