@@ -38,7 +38,7 @@ protected:
     /// Runs frames until the change walk is done; the number of frames it took.
     int walk_changes(App& app) {
         int frames = 0;
-        for (double t = 1; app.changes_running() && frames < 10000; t += 0.016) {
+        for (double t = 1; (app.changes_pending || app.changes_running()) && frames < 10000; t += 0.016) {
             frame(app, t);
             ++frames;
         }
@@ -84,6 +84,32 @@ TEST_F(AppPasses, NewPassHoldsTheFlaggedItemsBesideASnapshot) {
     EXPECT_EQ(app->item_status(0), "ok");
     EXPECT_EQ(app->item_status(1), "fix");
     EXPECT_FALSE(app->previous);
+}
+
+TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
+    // The reviewer flags two glyphs of v4.300 and opens a new pass; the designer then ships
+    // v4.400 under the same file name, and the font reloads.
+    const fs::path file = fonts / "Harmattan-Regular.ttf";
+    fs::copy_file(k_harmattan / "v4.300" / "Harmattan-Regular.ttf", file);
+    auto app = open({file});
+    for (const char* name : {"W", "A"}) {
+        app->pos = *app->position_of_name(name);
+        app->toggle_fix();
+    }
+    app->new_pass_from_fixes();
+    ASSERT_TRUE(app->previous) << app->previous_error;
+    walk_changes(*app);
+    EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
+
+    fs::copy_file(k_harmattan / "v4.400" / "Harmattan-Regular.ttf", file, fs::copy_options::overwrite_existing);
+    app->reload_font();
+    ASSERT_TRUE(app->previous);
+    walk_changes(*app);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "W"}));
+    EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{"W"}));
+    app->filter = StatusFilter::Changed;
+    EXPECT_FALSE(app->matches_filter(0));
+    EXPECT_TRUE(app->matches_filter(1));
 }
 
 TEST_F(AppPasses, DeletingAndClearingPasses) {
