@@ -81,8 +81,8 @@ void App::show_notice(const Notice& notice) {
 
 void App::select_pass(std::size_t index) {
     if (index >= review.passes.size() || index == review.current) return;
-    if (current_item()) pass()->pos = current_item_name();
-    review.current = index;
+    if (current_item()) leave_current_pass(review, current_item_name());
+    control::select_pass(review, index);
     mark_dirty();
     group_filter.reset();
     filter = StatusFilter::All;
@@ -91,12 +91,9 @@ void App::select_pass(std::size_t index) {
 }
 
 void App::confirm_clear_pass() {
-    Pass* p = pass();
-    if (!p) return;
-    const std::vector<std::string> buttons = {std::string(tr(lang, "Oui", "Yes")), std::string(tr(lang, "Non", "No"))};
-    const auto answer = ask(clear_pass_question(lang), buttons);
-    if (answer != 0) return;
-    p->st.clear();
+    if (!pass()) return;
+    if (ask(clear_pass_question(lang), yes_no(lang)) != 0u) return;
+    clear_current_pass(review);
     mark_dirty();
     note_draft.clear();
     at_end = false;
