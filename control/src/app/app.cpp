@@ -8,6 +8,7 @@
 #include "app/file_stamp.h"
 #include "app/review_file.h"
 #include "app/review_helpers.h"
+#include "app/shortcuts.h"
 #include "source/joins_mode.h"
 #include "source/load_font.h"
 #include "ui/fonts.h"
@@ -58,6 +59,7 @@ App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang
     scripted_keys = std::move(start.keys);
     export_path = std::move(start.export_);
     screenshot_path = std::move(start.screenshot);
+    fonts_requested = !start.fonts.empty();
     joins = start.links;
 
     if (!start.fonts.empty()) open_fonts(start.fonts);
@@ -366,12 +368,12 @@ void App::set_theme(ImGuiContext* toolkit, Theme theme) {
 }
 
 void App::set_zoom(float z) {
-    zoom = std::isnan(z) ? k_zoom_min : std::clamp(z, k_zoom_min, k_zoom_max);
-    if (zoom <= 1.0001f) {
-        zoom = 1;
-        pan.reset();
-    }
+    const ZoomStep step = settle_zoom(z);
+    zoom = step.zoom;
+    if (step.recentre) pan.reset();
 }
+
+void App::open_url(const std::string& url) { m_platform->dialogs().open_url(url); }
 
 void App::reset_view_on_item_change() {
     std::optional<std::string> name;

@@ -20,8 +20,8 @@
 
 #include "app/app_platform.h"
 #include "app/join_verdict.h"
-#include "app/menu_actions.h"
 #include "app/review.h"
+#include "app/screenshot_mode.h"
 #include "app/settings.h"
 #include "app/status_filter.h"
 #include "main/command_line.h"
@@ -42,12 +42,8 @@ inline constexpr double k_long_message_extra = 7;       ///< a long message stay
 inline constexpr double k_measure_slice = 0.012;        ///< seconds of join measuring per frame
 inline constexpr double k_repaint_compiling = 0.25;
 inline constexpr double k_repaint_idle = 0.6;
-inline constexpr float k_zoom_min = 1;
-inline constexpr float k_zoom_max = 40;
 inline constexpr std::string_view k_app_title = "Vellumar Dizuduz";
 inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE";
-/// The product web site, where the help pages live ("/outils.html", "/en/outils.html").
-inline constexpr std::string_view k_help_base = "https://vellumar.fr/dizuduz";
 
 /// " : " in French, ": " in English: between a label and its value.
 std::string_view label_separator(Lang lang);
@@ -83,15 +79,14 @@ public:
 
     // ---- per-frame logic ------------------------------------------------------------------
     void app_logic(FrameContext& frame);
-    void command_shortcuts(FrameContext& frame);
-    /// Only call with a font open and no text field holding the keyboard.
-    void single_key_shortcuts(FrameContext& frame);
-    void run_menu_actions(const MenuActions& menu, FrameContext& frame);
-    void run_header_choices(const HeaderChoices& choices, FrameContext& frame);
-    /// "fix", "back" or "next"; any other word does nothing.
-    void run_action_word(std::string_view word);
+    /// One entry of the --keys script every 4th frame from the 20th with a font open, then
+    /// the pending --export.
     void replay_scripted_keys(RawInput& input);
+    /// What screenshot mode waits for: the font measured and compiled, no script or export left.
+    ScreenshotReadiness screenshot_readiness();
     void screenshot_mode_tick(FrameContext& frame);
+    /// 1 when a screenshot run could not capture what it was asked for, else 0.
+    int exit_status() const override { return screenshot.failed ? 1 : 0; }
 
     // ---- messages -------------------------------------------------------------------------
     void show_message(std::string text);
@@ -123,7 +118,10 @@ public:
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);
     void set_theme(ImGuiContext* toolkit, Theme theme);
+    /// The zoom within 1 … 40; at most 1.0001 it is 1 and the drawing is centred again.
     void set_zoom(float z);
+    /// Opens a web page in the browser.
+    void open_url(const std::string& url);
     void reset_view_on_item_change();
     /// The visible style indices, in style order; style 0 alone when every style is hidden;
     /// empty without a font.
@@ -253,11 +251,10 @@ public:
     std::uint32_t script_frames = 0;
     std::optional<std::filesystem::path> export_path;
     std::optional<std::filesystem::path> screenshot_path;
-    std::uint32_t screenshot_frames = 0;
+    ScreenshotState screenshot;
+    bool fonts_requested = false;  ///< the command line named fonts to open
     std::optional<std::filesystem::path> rescue_file;
     std::uint32_t rescue_frames = 0;
-    /// Receives 1 when a screenshot run could not write its picture (the shell owns the app).
-    int* exit_status = nullptr;
 
 private:
     void apply_start_options(StartOptions start);
@@ -271,7 +268,6 @@ private:
     /// Measures one (pair, style) slot into `measurements`; false when nothing was recorded.
     bool measure_slot(const MeasureKey& key);
     void rebuild_touching_groups();
-    bool ready_for_screenshot();
     std::string count_text(std::size_t count) const;
     /// The font item at a list position; none past `items` or without a font.
     const ReviewItem* item_at(std::size_t position) const;
@@ -291,10 +287,8 @@ private:
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
-    double m_screenshot_wait_start = -1;
     bool m_touching_fresh = false;  ///< touching_groups reflects every measurement held
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
-    bool m_screenshot_requested = false;
 };
 
 /// The application object for the window shell.

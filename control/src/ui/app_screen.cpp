@@ -2,55 +2,23 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "app/app_commands.h"
+#include "app/data_dir.h"
+#include "app/frame_update.h"
+#include "review/document_bar.h"
 #include "source/background_compile.h"
 #include "ui/fonts.h"
-#include "ui/frame_layout.h"
-#include "ui/menu_entry.h"
 #include "ui/status_bar.h"
 #include "ui/welcome.h"
-#include "ui/widgets.h"
-#include "ui/wordmark.h"
 
 namespace control {
 
 namespace {
-
-void menus(App& app, MenuActions& menu) {
-    const Lang lang = app.lang;
-    const bool has_font = app.font != nullptr;
-    if (ImGui::BeginMenu(lang == Lang::Fr ? "Fichier" : "File")) {
-        menu.open |= menu_entry(tr(lang, "Ouvrir…", "Open…").data(), "Ctrl+O");
-        menu.open_ufo_folder |= menu_entry(tr(lang, "Ouvrir un dossier UFO…", "Open a UFO folder…").data(), "");
-        menu.reload |= menu_entry_gated(has_font, tr(lang, "Recharger la fonte", "Reload the font").data(), "Ctrl+R");
-        menu.close |= menu_entry_gated(has_font, tr(lang, "Fermer", "Close").data(), "Ctrl+W");
-        menu.quit |= menu_entry(tr(lang, "Quitter", "Quit").data(), "Ctrl+Q");
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu(lang == Lang::Fr ? "Revue" : "Review")) {
-        menu.approve |= menu_entry_gated(has_font, tr(lang, "Valider et suivant", "Approve and next").data(), "Espace");
-        menu.toggle_fix |= menu_entry_gated(has_font, tr(lang, "À corriger", "To fix").data(), "X");
-        menu.previous |= menu_entry_gated(has_font, tr(lang, "Précédent", "Previous").data(), "←");
-        menu.clear_pass |= menu_entry_gated(has_font, tr(lang, "Effacer les statuts de cette passe", "Clear this pass's statuses").data(), "");
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu(lang == Lang::Fr ? "Affichage" : "View")) {
-        if (menu_entry(app.joins ? tr(lang, "Glyphes", "Glyphs").data() : tr(lang, "Liaisons", "Joins").data(), "L")) {
-            menu.mode = !app.joins;
-        }
-        if (menu_entry(tr(lang, "Thème sombre", "Dark theme").data(), "")) menu.theme = Theme::Dark;
-        if (menu_entry(tr(lang, "Thème clair", "Light theme").data(), "")) menu.theme = Theme::Light;
-        if (menu_entry("Français", "")) menu.lang = Lang::Fr;
-        if (menu_entry("English", "")) menu.lang = Lang::En;
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu(lang == Lang::Fr ? "Aide" : "Help")) {
-        menu.help |= menu_entry(tr(lang, "Site web", "Website").data(), "");
-        ImGui::EndMenu();
-    }
-}
 
 StatusBarState status_state(App& app) {
     StatusBarState state{app.lang, app.message, std::nullopt};
@@ -74,8 +42,7 @@ void review_placeholder(App& app, const Rect& area) {
     const ThemePalette& palette = app.palette;
     const float x = area.min_x + 32;
     float y = area.min_y + 32;
-    const std::string family = app.font->family;
-    draw_text(painter, semibold(15), ImVec2(x, y), palette[k_strong_text], family);
+    draw_text(painter, semibold(15), ImVec2(x, y), palette[k_strong_text], app.font->family);
     y += 32;
     if (const auto item = app.current_item()) {
         const std::string line = app.current_item_name() + "   " + std::to_string(app.pos + 1) + " / " +
@@ -84,67 +51,105 @@ void review_placeholder(App& app, const Rect& area) {
     }
 }
 
-}  // namespace
+// The application as the frame update reaches it. The views it builds for the panels borrow
+// from the App and live for one frame.
+class AppFrameHost final : public FrameHost {
+public:
+    explicit AppFrameHost(App& app) : m_app(app) {}
 
-HeaderChoices show_header_panel(App& app, FrameContext& frame) {
-    HeaderChoices choices;
-    const FrameLayout layout = frame_layout(frame.window_w, frame.window_h, app.font != nullptr);
-    const Rect& bar = layout.top_bar;
-    const ThemePalette& palette = app.palette;
-    begin_panel("##top-bar", bar, palette[k_panel_bg], 0, 0, PanelEdge::Bottom, palette[k_border]);
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    const float mid = bar.centre_y();
-    float x = bar.min_x + 26;
-    x += paint_wordmark(painter, app.logo, palette, x, mid + 7.5f, 15) + 28;
-    const float menu_height = ImGui::GetFrameHeight();
-    ImGui::SetCursorScreenPos(ImVec2(x, mid - menu_height / 2));
-    ImGui::PushStyleColor(ImGuiCol_MenuBarBg, 0u);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::BeginChild("##menu-block", ImVec2(320, menu_height), false,
-                      ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-    if (ImGui::BeginMenuBar()) {
-        menus(app, choices.menu);
-        ImGui::EndMenuBar();
-    }
-    ImGui::EndChild();
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor();
-    end_panel();
-    return choices;
-}
+    void app_logic(FrameContext& frame) override { m_app.app_logic(frame); }
+    bool font_loaded() const override { return m_app.font != nullptr; }
+    void run(const AppCommand& command, FrameContext& frame) override { run_app_command(m_app, command, frame); }
+    ThemePalette palette() const override { return m_app.palette; }
+    Lang lang() const override { return m_app.lang; }
 
-BodyChoices show_body_panels(App& app, FrameContext& frame) {
-    BodyChoices choices;
-    const bool has_font = app.font != nullptr;
-    const FrameLayout layout = frame_layout(frame.window_w, frame.window_h, has_font);
-    const ThemePalette& palette = app.palette;
-    // The review screen's own bars are drawn by its panels; until then they are left empty.
-    for (const auto& [id, rect] : {std::pair{"##nav-bar", layout.nav_bar}, std::pair{"##item-bar", layout.item_bar},
-                                   std::pair{"##side-panel", layout.side_panel}}) {
-        if (!rect) continue;
-        begin_panel(id, *rect, palette[k_panel_bg], 0, 0, PanelEdge::None, 0);
-        end_panel();
+    TopBarRequests top_bar(FrameContext&, const Rect& rect) override { return document_bar(top_bar_view(), rect); }
+    void nav_bar(FrameContext&, const Rect&) override {}
+    void status_bar(FrameContext&, const Rect& rect) override {
+        show_status_bar(m_app.palette, status_state(m_app), rect);
     }
-    show_status_bar(palette, status_state(app), layout.status_bar);
-    begin_panel("##central", layout.central, palette[k_canvas_bg], 0, 0, PanelEdge::None, 0);
-    if (!has_font) {
-        const WelcomeState state{app.lang, &palette, app.settings.recent, app.logo};
-        const WelcomeAction action = welcome_screen(state, layout.central);
+    std::optional<std::string> item_bar(FrameContext&, const Rect&) override { return std::nullopt; }
+    void side_panel(FrameContext&, const Rect&) override {}
+    void central_panel(FrameContext& frame, bool font, const Rect& rect) override {
+        if (font) {
+            review_placeholder(m_app, rect);
+            return;
+        }
+        const WelcomeState state{m_app.lang, &m_app.palette, m_app.settings.recent, m_app.logo};
+        const WelcomeAction action = welcome_screen(state, rect);
         switch (action.kind) {
-            case WelcomeAction::OpenFont: choices.menu.open = true; break;
-            case WelcomeAction::OpenUfoFolder: choices.menu.open_ufo_folder = true; break;
+            case WelcomeAction::OpenFont: run({AppCommand::OpenFontDialog}, frame); break;
+            case WelcomeAction::OpenUfoFolder: run({AppCommand::UfoFolderDialog}, frame); break;
             case WelcomeAction::OpenRecent:
-                if (action.recent_index < app.settings.recent.size()) {
-                    choices.menu.recent = app.settings.recent[action.recent_index];
+                if (action.recent_index < m_app.settings.recent.size()) {
+                    AppCommand open{AppCommand::OpenFonts};
+                    for (const std::string& text : m_app.settings.recent[action.recent_index]) open.paths.emplace_back(text);
+                    run(open, frame);
                 }
                 break;
             case WelcomeAction::None: break;
         }
-    } else {
-        review_placeholder(app, layout.central);
     }
-    end_panel();
-    return choices;
+
+    void screenshot_mode_tick(FrameContext& frame) override { m_app.screenshot_mode_tick(frame); }
+    bool screenshot_mode() const override { return m_app.screenshot_mode(); }
+    WindowSize window_size_setting() const override { return {m_app.settings.window_w, m_app.settings.window_h}; }
+    void set_window_size_setting(WindowSize size) override {
+        m_app.settings.window_w = size.w;
+        m_app.settings.window_h = size.h;
+    }
+
+private:
+    DocumentBarView top_bar_view() {
+        App& app = m_app;
+        DocumentBarView view;
+        view.lang = app.lang;
+        view.palette = &app.palette;
+        view.logo = app.logo;
+
+        MenuView& menu = view.menu;
+        menu.lang = app.lang;
+        menu.theme = app.settings.theme;
+        menu.font_open = app.font != nullptr;
+        menu.joins = app.joins;
+        menu.previous_loaded = app.previous != nullptr;
+        const Pass* pass = app.pass();
+        menu.pass_has_before = pass && !pass->before.empty();
+        menu.current_pass = app.review.current;
+        menu.recent = app.settings.recent;
+        menu.palette = &app.palette;
+        view.toggles = {&app.settings.points, &app.settings.context, &app.settings.ghost, &app.show_old};
+
+        m_styles.clear();
+        m_passes.clear();
+        if (app.font) {
+            m_paths = path_texts(app.font->paths);
+            view.font_paths = std::span<const std::string>(m_paths);
+            const std::vector<std::size_t>& visible = app.visible_styles();
+            for (std::size_t i = 0; i < app.font->styles.size(); ++i) {
+                const bool shown = std::find(visible.begin(), visible.end(), i) != visible.end();
+                m_styles.push_back({app.font->styles[i].name, shown});
+            }
+            menu.styles = m_styles;
+            for (const Pass& p : app.review.passes) {
+                m_passes.push_back(p.list ? PassTab{p.list->size()} : PassTab{});
+            }
+            view.tabs = {app.lang, &app.palette, m_passes, app.review.current, app.joins};
+        }
+        return view;
+    }
+
+    App& m_app;
+    std::vector<std::string> m_paths;
+    std::vector<MenuStyle> m_styles;
+    std::vector<PassTab> m_passes;
+};
+
+}  // namespace
+
+void run_app_frame(App& app, FrameContext& frame) {
+    AppFrameHost host(app);
+    run_frame(host, frame);
 }
 
 }  // namespace control

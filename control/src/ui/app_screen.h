@@ -1,19 +1,15 @@
-// The window's panels over the application object: the header with its menus, then the status
-// bar and the central panel (the welcome screen without a font). They draw from the App and
-// report what the user chose; the App acts on it.
+// The window's panels over the application object: one frame of the frame update, with the
+// top bar, the status bar and the central panel (the welcome screen without a font) drawn
+// from the App, and what they report carried out on it.
 #pragma once
 
-#include "app/menu_actions.h"
 #include "platform/app_interface.h"
 
 namespace control {
 
 class App;
 
-/// The header panel: wordmark and menus. Needs the toolkit's frame to be open.
-HeaderChoices show_header_panel(App& app, FrameContext& frame);
-
-/// Every panel below the header, the central one last.
-BodyChoices show_body_panels(App& app, FrameContext& frame);
+/// One frame of the application (the panels only when the frame has a toolkit).
+void run_app_frame(App& app, FrameContext& frame);
 
 }  // namespace control

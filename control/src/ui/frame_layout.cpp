@@ -54,6 +54,9 @@ bool begin_panel(const char* id, const Rect& rect, std::uint32_t fill, float mar
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(4);
     ImDrawList* painter = ImGui::GetWindowDrawList();
+    // The toolkit clips a window's drawing half its margin inside the edges; the separator
+    // runs along the whole edge.
+    painter->PushClipRect(ImVec2(rect.min_x, rect.min_y), ImVec2(rect.max_x, rect.max_y), false);
     switch (edge) {
         case PanelEdge::Top:
             painter->AddLine(ImVec2(rect.min_x, rect.min_y + 0.5f), ImVec2(rect.max_x, rect.min_y + 0.5f),
@@ -69,6 +72,7 @@ bool begin_panel(const char* id, const Rect& rect, std::uint32_t fill, float mar
             break;
         case PanelEdge::None: break;
     }
+    painter->PopClipRect();
     return open;
 }
 

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <thread>
 
+#include "app/app_commands.h"
 #include "app/data_dir.h"
+#include "app/frame_update.h"
 #include "app/review_file.h"
 
 namespace control::testing {
@@ -312,23 +314,27 @@ TEST_F(AppFrame, CommandShortcutsWorkWithoutAFont) {
 
 TEST_F(AppFrame, MenuActionsAndActionWords) {
     auto app = open(abc(), Lang::Fr);
-    MenuActions menu;
-    menu.approve = true;
-    menu.lang = Lang::En;
-    menu.help = true;
+    TopBarRequests top;
+    top.menu.approve = true;
+    top.menu.language_choice = Lang::En;
+    top.menu.help_page = true;
     FrameContext f(shell, nullptr);
-    app->run_menu_actions(menu, f);
+    for (const AppCommand& command : top_bar_commands(top, app->lang)) run_app_command(*app, command, f);
     EXPECT_EQ(app->pos, 1u);
     EXPECT_EQ(app->lang, Lang::En);
     EXPECT_EQ(load_settings().lang, Lang::En);  // written at once
-    EXPECT_EQ(desktop.dialogs.urls, std::vector<std::string>{std::string(k_help_base) + "/en/outils.html"});
-    app->run_action_word("fix");
+    // The page of the language the frame began with.
+    EXPECT_EQ(desktop.dialogs.urls, std::vector<std::string>{help_page_url(Lang::Fr)});
+    auto word = [&](std::string_view w) {
+        if (auto command = item_word_command(w)) run_app_command(*app, *command, f);
+    };
+    word("fix");
     EXPECT_EQ(app->item_status(1), "fix");
-    app->run_action_word("back");
+    word("back");
     EXPECT_EQ(app->pos, 0u);
-    app->run_action_word("next");
+    word("next");
     EXPECT_EQ(app->pos, 1u);
-    app->run_action_word("other");
+    word("other");
     EXPECT_EQ(app->pos, 1u);
 }
 
