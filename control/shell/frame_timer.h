@@ -20,7 +20,6 @@ public:
 
     void raw_input_hook(RawInput& input) override { m_inner->raw_input_hook(input); }
     void on_exit() override { m_inner->on_exit(); }
-    int exit_status() const override { return m_inner->exit_status(); }
 
     void update(FrameContext& frame) override {
         const auto started = std::chrono::steady_clock::now();

@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
         if (start.fonts.empty()) {
             app = std::make_unique<WelcomeApp>(creation, app_options);
         } else {
-            app = app_new(creation, start, app_options.lang, app_options.theme);
+            std::unique_ptr<App> full = app_new(creation, start, app_options.lang, app_options.theme);
+            full->exit_status = &app_status;
+            app = std::move(full);
         }
         if (bench_frames) app = std::make_unique<FrameTimer>(std::move(app), *bench_frames, 60);
         return app;

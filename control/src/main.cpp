@@ -47,10 +47,13 @@ int main(int argc, char** argv) {
     control::WindowOptions window = control::window_options(settings, cl.size);
     window.icon = control::embedded_window_icon();
 
-    return control::run_window(window, [&](control::CreationContext& creation) {
+    int app_status = 0;
+    const int status = control::run_window(window, [&](control::CreationContext& creation) {
         std::unique_ptr<control::App> app = control::app_new(creation, cl.start, cl.lang, cl.theme);
         // The command line can only turn the points on.
         if (cl.points) app->settings.points = true;
+        app->exit_status = &app_status;
         return std::unique_ptr<control::AppInterface>(std::move(app));
     });
+    return status != 0 ? status : app_status;
 }

@@ -11,6 +11,7 @@
 #include "app/shortcuts.h"
 #include "source/joins_mode.h"
 #include "source/load_font.h"
+#include "ui/app_host.h"
 #include "ui/fonts.h"
 #include "ui/menu_entry.h"
 #include "ui/theme.h"
@@ -20,13 +21,6 @@
 namespace control {
 
 namespace {
-
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
     std::string out;
@@ -59,8 +53,9 @@ App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang
     scripted_keys = std::move(start.keys);
     export_path = std::move(start.export_);
     screenshot_path = std::move(start.screenshot);
-    fonts_requested = !start.fonts.empty();
     joins = start.links;
+    m_fonts_requested = !start.fonts.empty();
+    m_host = make_app_host(*this);
 
     if (!start.fonts.empty()) open_fonts(start.fonts);
     apply_start_options(std::move(start));
@@ -193,8 +188,7 @@ void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
 
 void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     if (paths.size() == 1) {
-        const auto extension = path_extension(paths.front());
-        if (extension && lower_ascii(*extension) == "json") {
+        if (file_extension(paths.front()) == "json") {
             if (!font) {
                 show_message(std::string(tr(lang, "Ouvrez d'abord la fonte, puis importez la revue.",
                                             "Open the font first, then import the review.")));
@@ -372,8 +366,6 @@ void App::set_zoom(float z) {
     zoom = step.zoom;
     if (step.recentre) pan.reset();
 }
-
-void App::open_url(const std::string& url) { m_platform->dialogs().open_url(url); }
 
 void App::reset_view_on_item_change() {
     std::optional<std::string> name;

@@ -20,8 +20,10 @@
 
 #include "app/app_platform.h"
 #include "app/join_verdict.h"
-#include "app/review.h"
+#include "app/app_command.h"
+#include "app/frame_update.h"
 #include "app/screenshot_mode.h"
+#include "app/review.h"
 #include "app/settings.h"
 #include "app/status_filter.h"
 #include "main/command_line.h"
@@ -51,7 +53,7 @@ std::string_view label_separator(Lang lang);
 /// A join measure's place: (pair index, style index).
 using MeasureKey = std::pair<std::size_t, std::size_t>;
 
-/// The status, group and pass counts the screens show, over the current item list.
+/// The counts the screens show over the current item list, kept between frames.
 struct ListCounts {
     StatusCounts statuses;   ///< approved and to fix among `items`
     std::size_t changed = 0; ///< items in the change set (0 while it is none)
@@ -79,14 +81,10 @@ public:
 
     // ---- per-frame logic ------------------------------------------------------------------
     void app_logic(FrameContext& frame);
-    /// One entry of the --keys script every 4th frame from the 20th with a font open, then
-    /// the pending --export.
+    /// Runs one operation, as the shortcuts, the menus and the panels ask for it.
+    void run(const AppCommand& command, FrameContext& frame);
     void replay_scripted_keys(RawInput& input);
-    /// What screenshot mode waits for: the font measured and compiled, no script or export left.
-    ScreenshotReadiness screenshot_readiness();
     void screenshot_mode_tick(FrameContext& frame);
-    /// 1 when a screenshot run could not capture what it was asked for, else 0.
-    int exit_status() const override { return screenshot.failed ? 1 : 0; }
 
     // ---- messages -------------------------------------------------------------------------
     void show_message(std::string text);
@@ -118,10 +116,7 @@ public:
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);
     void set_theme(ImGuiContext* toolkit, Theme theme);
-    /// The zoom within 1 … 40; at most 1.0001 it is 1 and the drawing is centred again.
     void set_zoom(float z);
-    /// Opens a web page in the browser.
-    void open_url(const std::string& url);
     void reset_view_on_item_change();
     /// The visible style indices, in style order; style 0 alone when every style is hidden;
     /// empty without a font.
@@ -251,10 +246,12 @@ public:
     std::uint32_t script_frames = 0;
     std::optional<std::filesystem::path> export_path;
     std::optional<std::filesystem::path> screenshot_path;
-    ScreenshotState screenshot;
-    bool fonts_requested = false;  ///< the command line named fonts to open
+    std::uint32_t screenshot_frames = 0;
     std::optional<std::filesystem::path> rescue_file;
     std::uint32_t rescue_frames = 0;
+    ScreenshotState screenshot_state;
+    /// Receives 1 when a screenshot run failed (the shell owns the app, main the status).
+    int* exit_status = nullptr;
 
 private:
     void apply_start_options(StartOptions start);
@@ -268,6 +265,7 @@ private:
     /// Measures one (pair, style) slot into `measurements`; false when nothing was recorded.
     bool measure_slot(const MeasureKey& key);
     void rebuild_touching_groups();
+    ScreenshotReadiness screenshot_readiness();
     std::string count_text(std::size_t count) const;
     /// The font item at a list position; none past `items` or without a font.
     const ReviewItem* item_at(std::size_t position) const;
@@ -289,6 +287,8 @@ private:
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
     bool m_touching_fresh = false;  ///< touching_groups reflects every measurement held
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
+    bool m_fonts_requested = false;  ///< the command line named fonts
+    std::unique_ptr<FrameHost> m_host;
 };
 
 /// The application object for the window shell.

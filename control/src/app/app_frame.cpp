@@ -1,5 +1,5 @@
-// One frame of the application: the per-frame logic, the scripted keys and screenshot mode;
-// the frame's order itself is the frame update's (ui/app_screen).
+// One frame of the application: the per-frame logic, the shortcuts, what the panels report,
+// the scripted keys and screenshot mode.
 #include <cmath>
 #include <cstdlib>
 
@@ -7,12 +7,12 @@
 #include "app/data_dir.h"
 #include "app/file_stamp.h"
 #include "app/review_helpers.h"
-#include "app/scripted_keys.h"
 #include "app/text.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
-#include "ui/app_screen.h"
+#include "app/scripted_keys.h"
+#include "app/shortcuts.h"
 
 namespace control {
 
@@ -150,7 +150,61 @@ void App::rebuild_touching_groups() {
 
 // ---- the frame --------------------------------------------------------------------------------
 
-void App::update(FrameContext& frame) { run_app_frame(*this, frame); }
+void App::update(FrameContext& frame) { run_frame(*m_host, frame); }
+
+void App::run(const AppCommand& command, FrameContext& frame) {
+    const auto apply_zoom = [this](ZoomStep step) {
+        zoom = step.zoom;
+        if (step.recentre) pan.reset();
+    };
+    switch (command.kind) {
+        case AppCommand::OpenFontDialog: open_font_dialog(); break;
+        case AppCommand::UfoFolderDialog: ufo_folder_dialog(); break;
+        case AppCommand::OpenFonts: open_fonts(command.paths); break;
+        case AppCommand::ReloadFont: reload_font(); break;
+        case AppCommand::PreviousVersionDialog: previous_version_dialog(); break;
+        case AppCommand::StopComparing: stop_comparing(); break;
+        case AppCommand::ExportReview: export_review(); break;
+        case AppCommand::ImportReviewDialog: import_review_dialog(); break;
+        case AppCommand::CopyFixList: copy_fix_list(frame); break;
+        case AppCommand::CloseFont: close_font(); break;
+        case AppCommand::Quit: frame.services().request_close(); break;
+        case AppCommand::ApproveNext: approve_next(); break;
+        case AppCommand::ToggleFix: toggle_fix(); break;
+        case AppCommand::StepBack: step_back(); break;
+        case AppCommand::NewPassFromFixes: new_pass_from_fixes(); break;
+        case AppCommand::ConfirmDeletePass: confirm_delete_pass(); break;
+        case AppCommand::ConfirmClearPass: confirm_clear_pass(); break;
+        case AppCommand::SelectPass: select_pass(command.index); break;
+        case AppCommand::SetReviewMode: set_review_mode(command.joins); break;
+        case AppCommand::SwitchReviewMode: set_review_mode(!joins); break;
+        case AppCommand::ToggleMarkMode:
+            mark_mode = !mark_mode;
+            selected_mark.reset();
+            break;
+        case AppCommand::EndMarkMode:
+            mark_mode = false;
+            selected_mark.reset();
+            break;
+        case AppCommand::ResetZoom: apply_zoom(ZoomStep{1, true}); break;
+        case AppCommand::ZoomIn: apply_zoom(zoom_in(zoom)); break;
+        case AppCommand::ZoomOut: apply_zoom(zoom_out(zoom)); break;
+        case AppCommand::SwallowFocusKeyTexts: frame.consume_texts({"/", "N", "n"}); break;
+        case AppCommand::FocusNote: focus_note = true; break;
+        case AppCommand::FocusGoto: focus_goto = true; break;
+        case AppCommand::TogglePoints: settings.points = !settings.points; break;
+        case AppCommand::ToggleShowOld:
+            if (previous) show_old = !show_old;
+            break;
+        case AppCommand::ToggleGhost:
+            if (previous) settings.ghost = !settings.ghost;
+            break;
+        case AppCommand::ToggleStyleHidden: toggle_style_hidden(command.index); break;
+        case AppCommand::SetTheme: set_theme(frame.toolkit, command.theme); break;
+        case AppCommand::SetLanguage: set_language(command.lang); break;
+        case AppCommand::OpenHelpPage: m_platform->dialogs().open_url(command.url); break;
+    }
+}
 
 // ---- scripted runs ----------------------------------------------------------------------------
 
@@ -159,8 +213,8 @@ void App::raw_input_hook(RawInput& input) { replay_scripted_keys(input); }
 void App::replay_scripted_keys(RawInput& input) {
     if (!script_frame_due(script_frames, font != nullptr)) return;
     const ScriptStep step = take_script_step(scripted_keys, export_path);
-    if (const auto* done = std::get_if<ScriptExport>(&step)) {
-        export_review_to(done->path);
+    if (const auto* out = std::get_if<ScriptExport>(&step)) {
+        export_review_to(out->path);
         return;
     }
     const auto* entry = std::get_if<ScriptEntry>(&step);
@@ -169,10 +223,11 @@ void App::replay_scripted_keys(RawInput& input) {
         const std::optional<std::size_t> item = current_item();
         if (!item) return;
         add_mark(*item, mark->x, mark->y, mark->style);
-        if (const auto made = std::exchange(selected_mark, std::nullopt)) set_mark_note(*item, *made, mark->note);
+        if (const auto selected = std::exchange(selected_mark, std::nullopt)) set_mark_note(*item, *selected, mark->note);
     } else if (const auto* z = std::get_if<ScriptZoom>(entry)) {
         reset_view_on_item_change();
-        set_zoom(z->zoom);
+        zoom = z->zoom;
+        if (z->recentre) pan.reset();
         if (z->pan) pan = z->pan;
     }
 }
@@ -180,24 +235,24 @@ void App::replay_scripted_keys(RawInput& input) {
 ScreenshotReadiness App::screenshot_readiness() {
     ScreenshotReadiness r;
     r.font_open = font != nullptr;
-    r.fonts_requested = fonts_requested;
+    r.fonts_requested = m_fonts_requested;
+    r.measured = !font || !joins || measured_count >= font->items.size() * visible_styles().size();
+    r.compile_pending = font && compile_pending(*font);
     r.script_left = !scripted_keys.empty();
     r.export_waiting = export_path.has_value();
-    if (font) {
-        r.measured = !joins || measured_count >= font->items.size() * visible_styles().size();
-        r.compile_pending = compile_pending(*font);
-    }
     return r;
 }
 
 void App::screenshot_mode_tick(FrameContext& frame) {
-    if (!screenshot_path || screenshot.done) return;
-    const ScreenshotTick tick =
-        control::screenshot_mode_tick(screenshot, screenshot_readiness(), frame, *screenshot_path,
-                                      [this](const std::string& text) { m_platform->error_line(text); });
-    if (tick != ScreenshotTick::Finished) return;
+    if (!screenshot_path || screenshot_state.done) return;
+    const auto report = [this](const std::string& text) { m_platform->error_line(text); };
+    if (control::screenshot_mode_tick(screenshot_state, screenshot_readiness(), frame, *screenshot_path, report) !=
+        ScreenshotTick::Finished) {
+        return;
+    }
     if (std::getenv(k_data_env.data())) save_review();
     dirty = false;
+    if (screenshot_state.failed && exit_status) *exit_status = 1;
 }
 
 }  // namespace control

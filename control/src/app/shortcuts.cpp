@@ -79,4 +79,8 @@ ZoomStep settle_zoom(float zoom) {
     return {zoom, false};
 }
 
+ZoomStep zoom_in(float zoom) { return settle_zoom(zoom * 1.5f); }
+
+ZoomStep zoom_out(float zoom) { return settle_zoom(zoom / 1.5f); }
+
 }  // namespace control

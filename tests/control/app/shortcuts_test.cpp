@@ -96,7 +96,7 @@ TEST(Zoom, StepsStayWithinOneAndFortyAndOneRecentres) {
         {2, true, {3, false}},    {30, true, {40, false}},  {3, false, {2, false}},   {1, true, {1.5f, false}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(settle_zoom(c.in ? c.from * 1.5f : c.from / 1.5f), c.to) << c.from << (c.in ? " in" : " out");
+        EXPECT_EQ(c.in ? zoom_in(c.from) : zoom_out(c.from), c.to) << c.from << (c.in ? " in" : " out");
     }
     EXPECT_EQ(settle_zoom(std::numeric_limits<float>::quiet_NaN()), (ZoomStep{1, true}));
     EXPECT_EQ(settle_zoom(1.00005f), (ZoomStep{1, true}));
