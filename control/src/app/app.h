@@ -281,7 +281,7 @@ private:
     std::uint64_t m_visible_generation = ~std::uint64_t(0);
     std::vector<std::string> m_visible_hidden;
     std::vector<std::size_t> m_visible;
-    std::vector<std::optional<JoinFacts>> m_verdict_scratch;
+    std::vector<const JoinMeasure*> m_verdict_scratch;
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;

@@ -8,6 +8,7 @@
 #include "app/file_stamp.h"
 #include "app/review_helpers.h"
 #include "app/text.h"
+#include "links/touching.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
@@ -131,17 +132,7 @@ bool App::measure_slot(const MeasureKey& key) {
 
 void App::rebuild_touching_groups() {
     m_touching_fresh = true;
-    std::map<std::uint64_t, std::pair<std::size_t, std::size_t>> tally;  // group → (measured, touching)
-    for (const auto& [key, facts] : measurements) {
-        if (key.first >= font->items.size() || facts.skip) continue;
-        auto& [measured, touching] = tally[font->items[key.first].group];
-        ++measured;
-        if (!facts.gap) ++touching;
-    }
-    std::set<std::uint64_t> groups;
-    for (const auto& [group, counts] : tally) {
-        if (counts.first >= 1 && 2 * counts.second >= counts.first) groups.insert(group);
-    }
+    std::set<std::uint64_t> groups = mostly_touching_groups(measurements, font->items);
     if (groups != touching_groups) {
         touching_groups = std::move(groups);
         ++m_revision;
