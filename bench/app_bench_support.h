@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
+#include "app/app.h"
 #include "platform/app_interface.h"
 
 namespace bench {
@@ -38,6 +41,28 @@ inline std::filesystem::path square_glyph_font(const std::filesystem::path& fold
                                 std::to_string(count);
     if (std::system(command.c_str()) != 0) return {};
     return font;
+}
+
+/// An application object on a scratch data folder with the square-glyph font of `count`
+/// glyphs open; null, with the benchmark skipped, when the font cannot be made or opened.
+inline std::unique_ptr<control::App> open_square_glyph_app(benchmark::State& state, int count) {
+    const std::filesystem::path folder = bench_folder();
+    ::setenv("VELLUMAR_CONTROL_DATA", (folder / "data").c_str(), 1);
+    ::setenv("VELLUMAR_CONTROL_NO_RESCUE", "1", 1);
+    const std::filesystem::path font = square_glyph_font(folder, count);
+    if (font.empty()) {
+        state.SkipWithError("the benchmark font could not be made");
+        return nullptr;
+    }
+    control::StartOptions start;
+    start.fonts = {font};
+    control::CreationContext creation;
+    auto app = control::app_new(creation, start, control::Lang::En, std::nullopt);
+    if (!app->font || app->font->items.size() < static_cast<std::size_t>(count)) {
+        state.SkipWithError("the benchmark font did not open");
+        return nullptr;
+    }
+    return app;
 }
 
 }  // namespace bench

@@ -14,26 +14,11 @@ namespace {
 using namespace control;
 
 using bench::QuietShell;
-using bench::bench_folder;
 
 void BM_AppFrameIdle(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const std::filesystem::path folder = bench_folder();
-    ::setenv("VELLUMAR_CONTROL_DATA", (folder / "data").c_str(), 1);
-    ::setenv("VELLUMAR_CONTROL_NO_RESCUE", "1", 1);
-    const std::filesystem::path font = bench::square_glyph_font(folder, count);
-    if (font.empty()) {
-        state.SkipWithError("the benchmark font could not be made");
-        return;
-    }
-    StartOptions start;
-    start.fonts = {font};
-    CreationContext creation;
-    auto app = app_new(creation, start, Lang::En, std::nullopt);
-    if (!app->font || app->font->items.size() < static_cast<std::size_t>(count)) {
-        state.SkipWithError("the benchmark font did not open");
-        return;
-    }
+    auto app = bench::open_square_glyph_app(state, count);
+    if (!app) return;
     // A review under way: a third of the items approved, some flagged.
     for (int i = 0; i < count / 3; ++i) app->approve_next();
     for (int i = 0; i < count / 50; ++i) {

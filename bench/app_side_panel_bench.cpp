@@ -25,13 +25,6 @@ using bench::bench_folder;
 void BM_SidePanelFrame(benchmark::State& state) {
     const int count = 5000;
     const bool groups = state.range(0) == 1;
-    ::setenv("VELLUMAR_CONTROL_DATA", (bench_folder() / "data").c_str(), 1);
-    ::setenv("VELLUMAR_CONTROL_NO_RESCUE", "1", 1);
-    const std::filesystem::path font = bench::square_glyph_font(bench_folder(), count);
-    if (font.empty()) {
-        state.SkipWithError("the benchmark font could not be made");
-        return;
-    }
     ImGuiContext* context = ImGui::CreateContext();
     install_ui_fonts(*context);
     ImGuiIO& io = ImGui::GetIO();
@@ -40,12 +33,9 @@ void BM_SidePanelFrame(benchmark::State& state) {
     io.DisplaySize = ImVec2(1380, 880);
     io.DeltaTime = 1.0f / 60;
 
-    StartOptions start;
-    start.fonts = {font};
-    CreationContext creation;
-    auto app = app_new(creation, start, Lang::En, std::nullopt);
-    if (!app->font || app->font->items.size() < static_cast<std::size_t>(count)) {
-        state.SkipWithError("the benchmark font did not open");
+    auto app = bench::open_square_glyph_app(state, count);
+    if (!app) {
+        ImGui::DestroyContext(context);
         return;
     }
     for (std::size_t p = 0; p < app->items.size(); ++p) {
