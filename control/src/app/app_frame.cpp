@@ -33,6 +33,7 @@ void App::app_logic(FrameContext& frame) {
         run_rescue_dialog(file);
     }
     compute_changes();
+    if (changes_running()) frame.services().request_repaint_after(0);
     if (joins && font && !compile_pending(*font)) measure_joins_slice(frame);
     if (!frame.dropped_files.empty()) {
         const auto paths = dropped_paths(frame.dropped_files);

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/data_dir.h"
 #include "review/document_bar.h"
+#include "review/side_panel.h"
 #include "source/background_compile.h"
 #include "ui/fonts.h"
 #include "ui/status_bar.h"
@@ -68,7 +69,7 @@ public:
     // panels stay empty.
     void nav_bar(FrameContext&, const Rect&) override {}
     std::optional<std::string> item_bar(FrameContext&, const Rect&) override { return std::nullopt; }
-    void side_panel(FrameContext&, const Rect&) override {}
+    void side_panel(FrameContext& frame, const Rect& rect) override { side_panel_ui(m_app, frame, rect); }
 
     void status_bar(FrameContext&, const Rect& rect) override {
         StatusBarState state{m_app.lang, m_app.message, std::nullopt};
