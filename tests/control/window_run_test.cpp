@@ -2,7 +2,9 @@
 // a scripted review ends by itself with its picture and its review saved; a run that cannot
 // become ready still ends, with status 1. Without a display the program says so and ends.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +32,47 @@ ProgramRun shell(const std::string& command, const std::filesystem::path& data) 
     return run;
 }
 
-bool have_virtual_display() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+// A virtual X server of its own for one test: the server picks a free display number itself,
+// so tests run side by side (and other builds' tests) never race for one.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buffer[32];
+        std::string number;
+        for (ssize_t n; m_pid > 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+            number.append(buffer, std::size_t(n));
+            if (number.find('\n') != std::string::npos) break;
+        }
+        ::close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+        if (!number.empty()) m_display = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    /// ":N", or empty when no server could be started.
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
 
 std::optional<control::RgbaImage> read_png(const std::filesystem::path& path) {
     const std::string bytes = control::testutil::read_text(path);
@@ -50,11 +92,12 @@ TEST(WindowRun, WithoutADisplayTheFailureIsSaidAndTheRunEnds) {
 }
 
 TEST(WindowRun, AScriptedReviewEndsWithItsPictureAndItsReview) {
-    if (!have_virtual_display()) GTEST_SKIP() << "no xvfb-run";
     if (!std::filesystem::exists(k_font)) GTEST_SKIP() << "no corpus font";
+    VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
     control::testutil::TempFolder data;
     const auto shot = data / "review.png";
-    const ProgramRun run = shell("xvfb-run -a " + k_program + " '" + k_font + "' --keys=space,space,x --size=1200x760 " +
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + k_program + " '" + k_font + "' --keys=space,space,x --size=1200x760 " +
                               "--screenshot='" + shot.string() + "'",
                           data.path());
     ASSERT_EQ(run.status, 0) << run.err;
@@ -74,10 +117,11 @@ TEST(WindowRun, AScriptedReviewEndsWithItsPictureAndItsReview) {
 }
 
 TEST(WindowRun, AFontThatCannotOpenStillEndsTheRunWithStatusOne) {
-    if (!have_virtual_display()) GTEST_SKIP() << "no xvfb-run";
+    VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
     control::testutil::TempFolder data;
     const auto shot = data / "missing.png";
-    const ProgramRun run = shell("xvfb-run -a " + k_program + " '" + (data / "absent.ttf").string() +
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + k_program + " '" + (data / "absent.ttf").string() +
                               "' --keys=space --screenshot='" + shot.string() + "'",
                           data.path());
     EXPECT_EQ(run.status, 1) << run.err;
