@@ -716,6 +716,19 @@ bool Reader::ignore_number() {
 
 // Iterative, so that a skipped value may nest to any depth: the open brackets
 // wait on `m_skip_stack`, the innermost in `enclosing`.
+Reader::Kind Reader::peek_kind() {
+    if (m_failed) return Kind::Invalid;
+    const int c = peek_ws();
+    switch (c) {
+    case 'n': return Kind::Null;
+    case 't': case 'f': return Kind::Bool;
+    case '"': return Kind::String;
+    case '[': return Kind::Array;
+    case '{': return Kind::Object;
+    default: return c == '-' || (c >= '0' && c <= '9') ? Kind::Number : Kind::Invalid;
+    }
+}
+
 bool Reader::skip_value() {
     m_skip_stack.clear();
     int enclosing = 0;

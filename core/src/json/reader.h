@@ -75,6 +75,13 @@ public:
     /// no number range. Used for keys that name no field.
     bool skip_value();
 
+    /// What the next value is, judged by its first byte after white space, without
+    /// consuming anything: lets a reader of loosely shaped documents pick a typed
+    /// reader or skip the value. `Invalid` at the end of the text or before a byte
+    /// that starts no value (the typed readers then report the fault).
+    enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object, Invalid };
+    Kind peek_kind();
+
     /// For optional values: consumes a `null` if one comes (`is_null` true);
     /// otherwise consumes nothing and the caller reads the value.
     bool read_null_or_value(bool& is_null);

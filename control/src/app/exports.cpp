@@ -1,0 +1,93 @@
+#include "app/exports.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/data_dir.h"
+#include "app/file_io.h"
+
+namespace control {
+
+namespace fs = std::filesystem;
+
+fs::path exports_dir() {
+    fs::path folder = data_dir() / "exports";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder;
+}
+
+std::string export_file_name(std::string_view family, Lang lang, std::uint64_t pass_number,
+                             std::string_view now_text) {
+    std::string name = file_slug(family);
+    name += '-';
+    name += tr(lang, "controle-passe", "review-pass");
+    name += std::to_string(pass_number);
+    name += '-';
+    name += now_text.substr(0, 10);
+    name += ".json";
+    return name;
+}
+
+bool is_json_path(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "..") return false;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    return std::string_view(name).substr(dot + 1) == "json";
+}
+
+std::vector<JsonFile> list_json_files(const fs::path& folder) {
+    std::vector<JsonFile> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_json_path(it->path())) continue;
+        std::error_code time_ec;
+        const auto time = it->last_write_time(time_ec);
+        if (time_ec) continue;
+        files.push_back({time, it->path()});
+    }
+    return files;
+}
+
+void prune_json_files(const fs::path& folder, std::size_t keep) {
+    std::vector<JsonFile> files = list_json_files(folder);
+    if (files.size() <= keep) return;
+    std::stable_sort(files.begin(), files.end(), [](const JsonFile& a, const JsonFile& b) { return a.time > b.time; });
+    for (std::size_t i = keep; i < files.size(); ++i) {
+        std::error_code ec;
+        fs::remove(files[i].path, ec);
+    }
+}
+
+fs::path export_marker_path(const fs::path& exports_folder, std::uint32_t pid) {
+    std::string name(k_export_marker_prefix);
+    name += std::to_string(pid);
+    return exports_folder / name;
+}
+
+std::vector<FileFilter> json_file_filter() { return {FileFilter{"JSON", {"*.json"}}}; }
+
+Notice write_export_file(const fs::path& destination, std::string_view json, Lang lang) {
+    if (auto written = write_file_whole(destination, json); !written)
+        return Notice::error(path_text(destination) + " : " + written.error());
+    std::string text(tr(lang, "Revue exportée", "Review exported"));
+    text += tr(lang, " : ", ": ");
+    text += path_text(destination.filename());
+    return Notice::message(std::move(text));
+}
+
+Notice export_through_dialog(Dialogs& dialogs, const ExportRequest& request) {
+    const fs::path kept = request.exports_folder / request.file_name;
+    const fs::path marker = export_marker_path(request.exports_folder, request.pid);
+    if (write_file_whole(kept, request.json)) (void)write_file_whole(marker, path_text(kept));
+    prune_json_files(request.exports_folder);
+    const auto destination = dialogs.save_file(std::string(tr(request.lang, "Exporter la revue", "Export the review")),
+                                               request.file_name, json_file_filter());
+    std::error_code ec;
+    fs::remove(marker, ec);
+    if (!destination) return {};
+    return write_export_file(*destination, request.json, request.lang);
+}
+
+}  // namespace control

@@ -1,0 +1,112 @@
+#include "app/rescue.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "app/data_dir.h"
+#include "app/exports.h"
+#include "app/file_io.h"
+
+namespace control {
+
+namespace fs = std::filesystem;
+
+std::optional<std::uint32_t> export_marker_pid(std::string_view file_name) {
+    if (!file_name.starts_with(k_export_marker_prefix)) return std::nullopt;
+    std::string_view digits = file_name.substr(k_export_marker_prefix.size());
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > UINT32_MAX) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+bool other_process_running(std::uint32_t pid) {
+    // 0 would address our own process group, and numbers past INT_MAX are no process.
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+    if (static_cast<pid_t>(pid) == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::optional<fs::path> scan_for_rescue(const fs::path& exports_folder,
+                                        const std::function<bool(std::uint32_t)>& running) {
+    std::optional<fs::path> best;
+    fs::file_time_type best_time;
+    std::error_code ec;
+    for (fs::directory_iterator it(exports_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path marker = it->path();
+        const auto pid = export_marker_pid(marker.filename().string());
+        if (!pid || running(*pid)) continue;
+        std::error_code time_ec;
+        const auto time = fs::last_write_time(marker, time_ec);
+        auto text = read_file(marker);
+        std::error_code remove_ec;
+        fs::remove(marker, remove_ec);
+        if (!text || time_ec) continue;
+        const fs::path file(*text);
+        std::error_code status_ec;
+        if (text->empty() || !fs::is_regular_file(fs::status(file, status_ec))) continue;
+        if (!best || time > best_time) {
+            best = file;
+            best_time = time;
+        }
+    }
+    return best;
+}
+
+bool rescue_wanted(bool screenshot_mode) {
+    return !screenshot_mode && std::getenv("VELLUMAR_CONTROL_NO_RESCUE") == nullptr;
+}
+
+std::optional<fs::path> RescueOffer::tick() {
+    if (!m_file) return std::nullopt;
+    if (++m_frames <= 2) return std::nullopt;
+    std::optional<fs::path> file = std::move(m_file);
+    m_file.reset();
+    return file;
+}
+
+Notice offer_rescue(Dialogs& dialogs, const fs::path& file, Lang lang) {
+    std::string text(tr(lang,
+                        "Vellumar Dizuduz s'est fermé pendant l'export de la revue. Rien n'est perdu : la revue est "
+                        "enregistrée, et le fichier d'export a été gardé.",
+                        "Vellumar Dizuduz closed while exporting the review. Nothing is lost: the review is saved, and "
+                        "the export file was kept."));
+    text += "\n\n";
+    text += path_text(file.filename());
+    const std::vector<std::string> buttons = {
+        std::string(tr(lang, "Enregistrer sous…", "Save as…")),
+        std::string(tr(lang, "Montrer le fichier", "Show the file")),
+        std::string(tr(lang, "Plus tard", "Later")),
+    };
+    const auto answer = dialogs.ask("Vellumar Dizuduz", text, MessageLevel::Warning, buttons);
+    if (answer == 0u) {
+        const auto destination =
+            dialogs.save_file(std::string(tr(lang, "Enregistrer la revue récupérée", "Save the recovered review")),
+                              path_text(file.filename()), json_file_filter());
+        if (!destination) return {};
+        auto bytes = read_file(file);
+        if (!bytes) return Notice::error(path_text(*destination) + " : " + bytes.error());
+        return write_export_file(*destination, *bytes, lang);
+    }
+    if (answer == 1u) {
+        (void)dialogs.show_in_file_manager(file);
+        return {};
+    }
+    std::string later(tr(lang, "Export gardé dans", "Export kept in"));
+    later += ' ';
+    later += path_text(file);
+    return Notice::long_message(std::move(later));
+}
+
+}  // namespace control
