@@ -130,7 +130,10 @@ TEST(DesignspaceExport, FeatureTextComposedOnlyWithAutoFeatures) {
         f.auto_features = automatic;
         TempFolder dir;
         ASSERT_TRUE(export_designspace(f, dir.path, true));
-        EXPECT_EQ(read_text(dir.path / "Essai_Compil-Bold.ufo" / "features.fea"), automatic ? "# user\n" : f.features);
+        Font composed = f;
+        compose_feature_text(composed);
+        EXPECT_EQ(read_text(dir.path / "Essai_Compil-Bold.ufo" / "features.fea"),
+                  automatic ? composed.features : f.features);
         EXPECT_EQ(f.features, old_block + "# user\n");
     }
 }

@@ -134,3 +134,19 @@ TEST(Geometry, FlattenSplitsSubpaths) {
     EXPECT_EQ(lines[1], (Polyline{{{0, 10}, {10, 10}, {10, 20}}, true}));
     EXPECT_EQ(lines[2], (Polyline{{{0, 10}, {0, 0}}, false}));
 }
+
+TEST(Geometry, DerivativeMatchesFiniteDifferences) {
+    const Segment segs[] = {LineSeg{{0, 0}, {3, 4}}, QuadSeg{{0, 0}, {50, 100}, {100, 0}},
+                            CubicSeg{{0, 0}, {10, 90}, {80, -40}, {100, 10}}};
+    for (const Segment& s : segs) {
+        for (const double t : {0.0, 0.3, 0.5, 1.0}) {
+            const double h = 1e-6, a = std::max(0.0, t - h), b = std::min(1.0, t + h);
+            const Point p = segment_point(s, a), q = segment_point(s, b);
+            const Point d = segment_derivative(s, t);
+            EXPECT_NEAR(d.x, (q.x - p.x) / (b - a), 1e-3);
+            EXPECT_NEAR(d.y, (q.y - p.y) / (b - a), 1e-3);
+        }
+    }
+    EXPECT_EQ(segment_flatten_steps(QuadSeg{{0, 0}, {1e300, 1e300}, {0, 1}}, 0.5, 64), 64);
+    EXPECT_EQ(segment_flatten_steps(LineSeg{{0, 0}, {1, 1}}, 0.5, 64), 1);
+}

@@ -7,6 +7,7 @@
 
 #include "ui/fonts.h"
 #include "ui/icons.h"
+#include "ui/path_names.h"
 #include "ui/widgets.h"
 
 namespace control {
@@ -54,17 +55,6 @@ constexpr Step k_steps[3] = {
 void heading_with_rule(ImDrawList* painter, const ThemePalette& p, float x0, float w, float y, std::string_view text) {
     draw_text(painter, monospace(10), v(x0, y), p[12], text);
     painter->AddLine(v(x0, y + 20.5f), v(x0 + w, y + 20.5f), p[6], 1);
-}
-
-std::string recent_names(const std::vector<std::string>& paths) {
-    std::string names;
-    for (const auto& path : paths) {
-        std::string name = std::filesystem::path(path).filename().string();
-        if (name.empty()) continue;
-        if (!names.empty()) names += ", ";
-        names += name;
-    }
-    return names;
 }
 
 std::string recent_folder(const std::vector<std::string>& paths) {
@@ -157,7 +147,7 @@ WelcomeAction welcome_screen(const WelcomeState& state, const Rect& panel) {
             Response r = interact({x0, y, x0 + w, y + 34}, id.c_str());
             if (r.hovered) painter->AddRectFilled(v(x0, y), v(x0 + w, y + 34), p[3]);
             painter->AddLine(v(x0, y + 33.5f), v(x0 + w, y + 33.5f), p[6], 1);
-            Rect names = paint_text_at(painter, x0 + 10, y + 17, {0, 1}, recent_names(entry), proportional(13.5f), p[11],
+            Rect names = paint_text_at(painter, x0 + 10, y + 17, {0, 1}, joined_file_names(entry), proportional(13.5f), p[11],
                                        w / 2);
             paint_text_at(painter, x0 + w - 10, y + 17, {2, 1}, recent_folder(entry), monospace(11), p[13],
                           (x0 + w) - names.max_x - 40);

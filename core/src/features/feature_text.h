@@ -25,9 +25,12 @@ std::string strip_collisions_block(const Font& font);
 /// The user's code: the feature text without its collisions and automatic blocks.
 std::string strip_auto_block(const Font& font);
 
-/// Rewrites `font.features` as the generated blocks, each between its marker
-/// lines, followed by the user's code. No generator exists yet, so for now
-/// this leaves the user's code alone, old generated blocks removed.
+/// Rewrites `font.features` as the collisions block and, with `auto_features`
+/// set, the automatic block, each between its marker lines, followed by the
+/// user's code (old generated blocks removed). When a block is written, every
+/// `languagesystem` statement (generated or the user's) is moved in front of
+/// it, each once and DFLT dflt first; the rest of the user's code is kept byte
+/// for byte. Composing a composed text again gives the same text.
 void compose_feature_text(Font& font);
 
 }  // namespace core

@@ -32,11 +32,11 @@ int unit_roots(double a, double b, double c, double out[2]) {
     return n;
 }
 
-int pieces_for(double second_difference, double tolerance) {
+int pieces_for(double second_difference, double tolerance, int max_pieces) {
     const double tol = std::max(tolerance, kMinTolerance);
     const double n = std::ceil(std::sqrt(second_difference / tol));
     if (!(n >= 1)) return 1;  // also catches NaN
-    return n > kMaxPieces ? kMaxPieces : static_cast<int>(n);
+    return n > max_pieces ? max_pieces : static_cast<int>(n);
 }
 
 }  // namespace
@@ -125,17 +125,39 @@ Rect segment_bounds(const Segment& s) {
     return r;
 }
 
-void flatten_segment(const Segment& s, double tolerance, std::vector<Point>& out) {
+Point segment_derivative(const Segment& s, double t) {
+    struct {
+        double t;
+        Point operator()(const LineSeg& g) const { return {g.p1.x - g.p0.x, g.p1.y - g.p0.y}; }
+        Point operator()(const QuadSeg& g) const {
+            const double a = 2 * (1 - t), b = 2 * t;
+            return {a * (g.p1.x - g.p0.x) + b * (g.p2.x - g.p1.x), a * (g.p1.y - g.p0.y) + b * (g.p2.y - g.p1.y)};
+        }
+        Point operator()(const CubicSeg& g) const {
+            const double u = 1 - t, a = 3 * u * u, b = 6 * u * t, c = 3 * t * t;
+            return {a * (g.p1.x - g.p0.x) + b * (g.p2.x - g.p1.x) + c * (g.p3.x - g.p2.x),
+                    a * (g.p1.y - g.p0.y) + b * (g.p2.y - g.p1.y) + c * (g.p3.y - g.p2.y)};
+        }
+    } at{t};
+    return std::visit(at, s);
+}
+
+int segment_flatten_steps(const Segment& s, double tolerance, int max_steps) {
     // Uniform steps: the chord error of a piece is at most |B''|max·h²/8.
-    int n = 1;
     if (const auto* q = std::get_if<QuadSeg>(&s)) {
         const double dd = length(q->p0.x - 2 * q->p1.x + q->p2.x, q->p0.y - 2 * q->p1.y + q->p2.y);
-        n = pieces_for(dd / 4, tolerance);
-    } else if (const auto* c = std::get_if<CubicSeg>(&s)) {
+        return pieces_for(dd / 4, tolerance, max_steps);
+    }
+    if (const auto* c = std::get_if<CubicSeg>(&s)) {
         const double d1 = length(c->p0.x - 2 * c->p1.x + c->p2.x, c->p0.y - 2 * c->p1.y + c->p2.y);
         const double d2 = length(c->p1.x - 2 * c->p2.x + c->p3.x, c->p1.y - 2 * c->p2.y + c->p3.y);
-        n = pieces_for(0.75 * std::max(d1, d2), tolerance);
+        return pieces_for(0.75 * std::max(d1, d2), tolerance, max_steps);
     }
+    return 1;
+}
+
+void flatten_segment(const Segment& s, double tolerance, std::vector<Point>& out) {
+    const int n = segment_flatten_steps(s, tolerance, kMaxPieces);
     for (int i = 1; i < n; ++i) out.push_back(segment_point(s, static_cast<double>(i) / n));
     out.push_back(segment_end(s));
 }

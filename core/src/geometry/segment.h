@@ -40,6 +40,9 @@ Point segment_end(const Segment& s);
 /// The point at parameter t in [0, 1].
 Point segment_point(const Segment& s, double t);
 
+/// The derivative B'(t) of the segment at t in [0, 1], not normalised.
+Point segment_derivative(const Segment& s, double t);
+
 /// The exact area integral ½∫(x dy − y dx) along the segment; positive for
 /// counter-clockwise travel with y up.
 double segment_area(const Segment& s);
@@ -52,5 +55,11 @@ Rect segment_bounds(const Segment& s);
 /// that is not positive is raised to a small floor, and the number of pieces is
 /// capped, so hostile coordinates cannot make the output explode.
 void flatten_segment(const Segment& s, double tolerance, std::vector<Point>& out);
+
+/// The number of equal parameter steps that keep every chord of the segment within
+/// `tolerance` of it: ceil(sqrt(max |second difference| × k / tolerance)) with k = ¼ for
+/// a quadratic and ¾ for a cubic, at least 1 (also for a line or a value that is not a
+/// number) and at most `max_steps`.
+int segment_flatten_steps(const Segment& s, double tolerance, int max_steps);
 
 }  // namespace core

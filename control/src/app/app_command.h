@@ -1,0 +1,41 @@
+// A request for one operation of the application object, as the shortcuts, the menus and the
+// panels of a frame make them; the frame update runs them in the order they were made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui/lang.h"
+
+namespace control {
+
+struct AppCommand {
+    enum Kind : std::uint8_t {
+        // Files and the review.
+        OpenFontDialog, UfoFolderDialog, OpenFonts, ReloadFont, PreviousVersionDialog, StopComparing,
+        ExportReview, ImportReviewDialog, CopyFixList, CloseFont, Quit,
+        // Items and passes.
+        ApproveNext, ToggleFix, StepBack, NewPassFromFixes, ConfirmDeletePass, ConfirmClearPass, SelectPass,
+        SetReviewMode, SwitchReviewMode,
+        // The view and the settings.
+        ToggleMarkMode, EndMarkMode, ResetZoom, ZoomIn, ZoomOut, SwallowFocusKeyTexts, FocusNote, FocusGoto,
+        TogglePoints, ToggleShowOld, ToggleGhost, ToggleStyleHidden, SetTheme, SetLanguage, OpenHelpPage,
+    };
+
+    AppCommand(Kind kind = OpenFontDialog) : kind(kind) {}
+
+    Kind kind;
+    std::vector<std::filesystem::path> paths;  ///< OpenFonts
+    std::size_t index = 0;                     ///< SelectPass, ToggleStyleHidden
+    bool joins = false;                        ///< SetReviewMode
+    Theme theme = Theme::Dark;                 ///< SetTheme
+    Lang lang = Lang::Fr;                      ///< SetLanguage
+    std::string url;                           ///< OpenHelpPage
+
+    bool operator==(const AppCommand&) const = default;
+};
+
+}  // namespace control

@@ -1,0 +1,219 @@
+#include "app/frame_update.h"
+
+#include <gtest/gtest.h>
+
+#include "../platform/fake_shell.h"
+#include "../ui/toolkit_fixture.h"
+#include "ui/frame_layout.h"
+
+namespace control {
+namespace {
+
+using C = AppCommand;
+
+// A host that records the frame's steps, the panels' rectangles as the toolkit placed them,
+// and the commands run; a few commands change its state as the application would.
+struct FakeHost final : FrameHost {
+    bool font = true;
+    bool screenshot = false;
+    WindowSize stored{1380, 880};
+    TopBarRequests top;
+    std::optional<std::string> word;
+    std::vector<std::string> steps;
+    std::vector<std::pair<std::string, Rect>> panels;
+    std::vector<AppCommand> commands;
+
+    void placed(const char* name) {
+        ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        panels.push_back({name, {pos.x, pos.y, pos.x + size.x, pos.y + size.y}});
+        steps.push_back(name);
+    }
+    void app_logic(FrameContext&) override { steps.push_back("logic"); }
+    bool font_loaded() const override { return font; }
+    void run(const AppCommand& command, FrameContext&) override {
+        commands.push_back(command);
+        if (command.kind == C::CloseFont) font = false;
+        if (command.kind == C::OpenFonts) font = true;
+    }
+    ThemePalette palette() const override { return theme_palette(Theme::Dark); }
+    Lang lang() const override { return Lang::En; }
+    TopBarRequests top_bar(FrameContext&, const Rect&) override {
+        placed("top");
+        return top;
+    }
+    void nav_bar(FrameContext&, const Rect&) override { placed("nav"); }
+    void status_bar(FrameContext&, const Rect& rect) override {
+        begin_panel("##status", rect, 0, 12, 0, PanelEdge::Top, 0);
+        placed("status");
+        end_panel();
+    }
+    std::optional<std::string> item_bar(FrameContext&, const Rect&) override {
+        placed("item");
+        return word;
+    }
+    void side_panel(FrameContext&, const Rect&) override { placed("side"); }
+    void central_panel(FrameContext&, bool with_font, const Rect&) override {
+        placed(with_font ? "central+font" : "central");
+    }
+    void screenshot_mode_tick(FrameContext&) override { steps.push_back("screenshot"); }
+    bool screenshot_mode() const override { return screenshot; }
+    WindowSize window_size_setting() const override { return stored; }
+    void set_window_size_setting(WindowSize size) override { stored = size; }
+};
+
+std::vector<C::Kind> kinds(const std::vector<AppCommand>& commands) {
+    std::vector<C::Kind> out;
+    for (const AppCommand& c : commands) out.push_back(c.kind);
+    return out;
+}
+
+struct Frame {
+    testing::Toolkit toolkit{1380, 880};
+    testing::FakeShell shell;
+    FakeHost host;
+
+    // Runs one frame with these events; answers what was left of them.
+    std::vector<InputEvent> run(std::vector<InputEvent> events = {}, bool text_field_focused = false) {
+        FrameContext frame(shell, &toolkit.context());
+        frame.window_w = 1380;
+        frame.window_h = 880;
+        frame.widget_has_keyboard = text_field_focused;
+        frame.set_events(std::move(events));
+        toolkit.frame([&] { run_frame(host, frame); });
+        return frame.events();
+    }
+};
+
+KeyEvent press(Key key, unsigned mods = 0) { return {key, true, false, mods}; }
+
+TEST(FrameUpdate, WithAFontThePanelsComeInOrderAtTheirPlaces) {
+    Frame f;
+    f.run();
+    EXPECT_EQ(f.host.steps, (std::vector<std::string>{"logic", "top", "nav", "status", "item", "side", "central+font",
+                                                      "screenshot"}));
+    const FrameLayout layout = frame_layout(1380, 880, true);
+    const std::vector<std::pair<std::string, Rect>> expected = {
+        {"top", {0, 0, 1380, 50}},          {"nav", {0, 50, 1380, 82}},      {"status", {0, 856, 1380, 880}},
+        {"item", {0, 812, 1380, 856}},      {"side", {1096, 82, 1380, 812}}, {"central+font", {0, 82, 1096, 812}},
+    };
+    EXPECT_EQ(f.host.panels, expected);
+    EXPECT_EQ(*layout.side_panel, expected[4].second);
+}
+
+TEST(FrameUpdate, WithoutAFontTheStatusBarAndTheWelcomeScreenOnly) {
+    Frame f;
+    f.host.font = false;
+    f.run();
+    const std::vector<std::pair<std::string, Rect>> expected = {
+        {"top", {0, 0, 1380, 50}}, {"status", {0, 856, 1380, 880}}, {"central", {0, 50, 1380, 856}}};
+    EXPECT_EQ(f.host.panels, expected);
+}
+
+TEST(FrameUpdate, AFontClosedFromTheTopBarChangesThePanelsOfTheSameFrame) {
+    Frame f;
+    f.host.top.close = true;
+    f.run();
+    EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{C::CloseFont}));
+    EXPECT_EQ(f.host.steps, (std::vector<std::string>{"logic", "top", "status", "central", "screenshot"}));
+}
+
+TEST(FrameUpdate, LAndRAndSpaceInOneFrameToggleMarksAndSwitchModeOnly) {
+    Frame f;
+    f.run({press(Key::L), press(Key::R), press(Key::Space), press(Key::X)});
+    EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{C::ToggleMarkMode, C::SwitchReviewMode}));
+    EXPECT_TRUE(f.shell.withdrawn_keys.size() == 4);  // all tested presses are consumed first
+}
+
+TEST(FrameUpdate, SingleKeysNeedAFontAndNoFocusedFieldButCommandsAlwaysRun) {
+    struct Case {
+        const char* what;
+        bool font;
+        bool focused;
+        std::vector<C::Kind> commands;
+        std::size_t left;  ///< events still in the input afterwards
+    };
+    const Case cases[] = {
+        {"font, no field", true, false, {C::OpenFontDialog, C::ApproveNext, C::ToggleFix}, 0},
+        {"field focused", true, true, {C::OpenFontDialog}, 2},
+        {"no font", false, false, {C::OpenFontDialog}, 2},
+    };
+    for (const Case& c : cases) {
+        Frame f;
+        f.host.font = c.font;
+        auto left = f.run({press(Key::Space), press(Key::O, k_mod_ctrl | k_mod_shift), press(Key::X)}, c.focused);
+        EXPECT_EQ(kinds(f.host.commands), c.commands) << c.what;
+        EXPECT_EQ(left.size(), c.left) << c.what;
+    }
+}
+
+TEST(FrameUpdate, NTakesTheNoteFocusWithoutTypingItsLetterAndQuitClosesTheWindow) {
+    Frame f;
+    auto left = f.run({press(Key::N), TextEvent{"n"}, TextEvent{"a"}, press(Key::Q, k_mod_ctrl)});
+    EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{C::FocusNote}));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::get<TextEvent>(left[0]).text, "a");
+    EXPECT_TRUE(f.shell.close);
+}
+
+TEST(FrameUpdate, TheItemBarWordRunsItsCommand) {
+    for (auto [word, kind] : {std::pair{"fix", C::ToggleFix}, {"back", C::StepBack}, {"next", C::ApproveNext}}) {
+        Frame f;
+        f.host.word = word;
+        f.run();
+        EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{kind})) << word;
+    }
+    Frame f;
+    f.host.word = "sideways";
+    f.run();
+    EXPECT_TRUE(f.host.commands.empty());
+}
+
+TEST(TopBarCommands, MenuActionsRunInTheirOrderThenTheTabsThenClose) {
+    TopBarRequests r;
+    r.close = true;
+    r.tabs = {true, 2, true};
+    r.menu.help_page = true;
+    r.menu.open_recent = std::vector<std::string>{"/a/B.ttf", "/a/C.ttf"};
+    r.menu.mode_choice = false;
+    r.menu.theme_choice = Theme::Light;
+    r.menu.language_choice = Lang::Fr;
+    r.menu.style_toggle = 3;
+    r.menu.quit = true;
+    r.menu.previous_item = true;
+    const std::vector<AppCommand> commands = top_bar_commands(r, Lang::En);
+    EXPECT_EQ(kinds(commands),
+              (std::vector<C::Kind>{C::SetReviewMode, C::OpenFonts, C::Quit, C::StepBack, C::SetTheme, C::SetLanguage,
+                                    C::ToggleStyleHidden, C::OpenHelpPage, C::SetReviewMode, C::SelectPass,
+                                    C::NewPassFromFixes, C::CloseFont}));
+    EXPECT_FALSE(commands[0].joins);
+    EXPECT_EQ(commands[1].paths, (std::vector<std::filesystem::path>{"/a/B.ttf", "/a/C.ttf"}));
+    EXPECT_EQ(commands[4].theme, Theme::Light);
+    EXPECT_EQ(commands[5].lang, Lang::Fr);
+    EXPECT_EQ(commands[6].index, 3u);
+    EXPECT_EQ(commands[7].url, "https://vellumar.org/en/outils.html");
+    EXPECT_TRUE(commands[8].joins);
+    EXPECT_EQ(commands[9].index, 2u);
+    EXPECT_TRUE(top_bar_commands(TopBarRequests{}, Lang::Fr).empty());
+}
+
+TEST(HelpPage, OneAddressPerLanguage) {
+    EXPECT_EQ(help_page_url(Lang::Fr), "https://vellumar.org/outils.html");
+    EXPECT_EQ(help_page_url(Lang::En), "https://vellumar.org/en/outils.html");
+}
+
+TEST(WindowSizeTracking, StoredOnlyPastOnePointAndNeverInScreenshotMode) {
+    EXPECT_FALSE(tracked_window_size({1380, 880}, 1380.9f, 879.1f));
+    EXPECT_EQ(tracked_window_size({1380, 880}, 1381.5f, 880), (WindowSize{1381.5f, 880}));
+    EXPECT_EQ(tracked_window_size({1380, 880}, 1380, 870), (WindowSize{1380, 870}));
+    Frame f;
+    f.host.stored = {1000, 700};
+    f.host.screenshot = true;
+    f.run();
+    EXPECT_EQ(f.host.stored, (WindowSize{1000, 700}));
+    f.host.screenshot = false;
+    f.run();
+    EXPECT_EQ(f.host.stored, (WindowSize{1380, 880}));
+}
+
+}  // namespace
+}  // namespace control

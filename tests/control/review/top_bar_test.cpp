@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include "../ui/toolkit_fixture.h"
+#include "review/document_bar.h"
+#include "ui/fonts.h"
+#include "ui/frame_layout.h"
+#include "ui/path_names.h"
+
+namespace control {
+namespace {
+
+std::vector<MenuCommand> enabled_commands(const std::vector<MenuLine>& lines) {
+    std::vector<MenuCommand> out;
+    for (const MenuLine& line : lines) {
+        if (line.kind == MenuLine::Entry && line.enabled) out.push_back(line.command);
+    }
+    return out;
+}
+
+TEST(MenuRules, WithoutAFontOnlyOpeningRecentAndQuitCanBeUsed) {
+    MenuView view;
+    using C = MenuCommand;
+    EXPECT_EQ(enabled_commands(file_menu_lines(view)), (std::vector<C>{C::OpenFont, C::OpenUfoFolder, C::Quit}));
+    EXPECT_TRUE(enabled_commands(review_menu_lines(view)).empty());
+    EXPECT_EQ(view_menu_rules(view), (ViewMenuRules{false, false, false, false}));
+    bool recent_enabled = false;
+    for (const MenuLine& line : file_menu_lines(view)) {
+        if (line.kind == MenuLine::RecentSubmenu) recent_enabled = line.enabled;
+    }
+    EXPECT_TRUE(recent_enabled);
+}
+
+TEST(MenuRules, AFontOpensTheRestButStopComparingAndDeletePassNeedTheirState) {
+    using C = MenuCommand;
+    MenuView view;
+    view.font_open = true;
+    const std::vector<C> file = enabled_commands(file_menu_lines(view));
+    EXPECT_EQ(file, (std::vector<C>{C::OpenFont, C::OpenUfoFolder, C::Reload, C::Compare, C::ExportReview,
+                                    C::ImportReview, C::CopyList, C::Close, C::Quit}));
+    EXPECT_EQ(enabled_commands(review_menu_lines(view)),
+              (std::vector<C>{C::Approve, C::FlagFix, C::WriteNote, C::PreviousItem, C::NewPass, C::ClearPass}));
+    EXPECT_EQ(view_menu_rules(view), (ViewMenuRules{true, false, false, true}));
+
+    view.pass_has_before = true;
+    view.current_pass = 1;
+    view.previous_loaded = true;
+    auto has = [](const std::vector<C>& list, C c) { return std::find(list.begin(), list.end(), c) != list.end(); };
+    EXPECT_TRUE(has(enabled_commands(file_menu_lines(view)), C::StopCompare));
+    EXPECT_TRUE(has(enabled_commands(review_menu_lines(view)), C::DeletePass));
+    EXPECT_EQ(view_menu_rules(view), (ViewMenuRules{true, true, true, true}));
+}
+
+TEST(MenuRules, ShortcutTextsFollowTheLanguage) {
+    MenuView view;
+    view.font_open = true;
+    view.lang = Lang::En;
+    EXPECT_EQ(review_menu_lines(view)[0].shortcut, "Space");
+    EXPECT_EQ(review_menu_lines(view)[0].label, "Approve and go to the next");
+    view.lang = Lang::Fr;
+    EXPECT_EQ(review_menu_lines(view)[0].shortcut, "Espace");
+    EXPECT_EQ(file_menu_lines(view)[10].shortcut, "Ctrl+Shift+C");
+}
+
+TEST(PathNames, FileNamesInARowAndFullPathsOnLines) {
+    const std::vector<std::string> paths{"/fonts/Sans-Regular.ttf", "/fonts/Sans-Bold.ttf", "/"};
+    EXPECT_EQ(joined_file_names(paths), "Sans-Regular.ttf, Sans-Bold.ttf");
+    EXPECT_EQ(path_lines(paths), "/fonts/Sans-Regular.ttf\n/fonts/Sans-Bold.ttf\n/");
+    EXPECT_EQ(path_lines(std::span<const std::string>{}), "");
+}
+
+TEST(PassLabel, WholeFontOrTheCountOfItsList) {
+    EXPECT_EQ(pass_label(0, PassTab{}, Lang::Fr), "Passe 1 · tout");
+    EXPECT_EQ(pass_label(0, PassTab{}, Lang::En), "Pass 1 · all");
+    EXPECT_EQ(pass_label(1, PassTab{1204}, Lang::En), "Pass 2 · 1,204 to review");
+    EXPECT_EQ(pass_label(2, PassTab{1204}, Lang::Fr), "Passe 3 · 1\u00A0204 à revoir");
+}
+
+// A top bar in a toolkit with no window, its requests gathered over the frames run.
+struct TopBar {
+    testing::Toolkit toolkit{1380, 880};
+    ThemePalette palette = theme_palette(Theme::Dark);
+    std::vector<std::string> paths{"/fonts/Proof-Regular.ttf", "/fonts/Proof-Bold.ttf"};
+    std::vector<PassTab> passes{PassTab{}, PassTab{12}};
+    std::vector<std::vector<std::string>> recent{{"/a/One.ufo"}};
+    bool font_open = true;
+    bool points = false, context = true, ghost = false, show_old = false;
+    DocumentBarView view;
+    TopBarRequests seen;
+
+    TopBar() {
+        view.palette = &palette;
+        view.menu.palette = &palette;
+        view.tabs.palette = &palette;
+        view.menu.recent = recent;
+        view.toggles = {&points, &context, &ghost, &show_old};
+    }
+    std::function<void()> body() {
+        return [this] {
+            view.font_paths = font_open ? std::optional<std::span<const std::string>>(paths) : std::nullopt;
+            view.menu.font_open = font_open;
+            view.tabs.passes = passes;
+            const Rect rect = frame_layout(1380, 880, font_open).top_bar;
+            begin_panel("##top-bar", rect, palette[2], 0, 0, PanelEdge::Bottom, palette[7]);
+            TopBarRequests r = document_bar(view, rect);
+            end_panel();
+            // Later frames never undo what an earlier one asked for.
+            if (r.menu != MenuActions{}) seen.menu = r.menu;
+            if (r.tabs != ModeTabRequests{}) seen.tabs = r.tabs;
+            seen.close = seen.close || r.close;
+        };
+    }
+    void click(float x, float y) { toolkit.click(body(), ImVec2(x, y)); }
+    TopBarRequests take() { return std::exchange(seen, TopBarRequests{}); }
+};
+
+TEST(DocumentBar, TheMenuBlockIsNarrowerInEnglishByFortyTwo) {
+    TopBar bar;  // the fonts of the fixture give the wordmark its width
+    const Rect row{0, 0, 1380, 50};
+    const DocumentBarLayout fr = document_bar_layout(Lang::Fr, row);
+    const DocumentBarLayout en = document_bar_layout(Lang::En, row);
+    EXPECT_EQ(fr.wordmark.min_x, 26);
+    EXPECT_EQ(fr.divider_x, fr.wordmark.max_x + 2 + 16);
+    EXPECT_EQ(fr.menu_block.min_x, fr.divider_x + 26);
+    EXPECT_EQ(fr.menu_block.width(), 238);
+    EXPECT_EQ(fr.menu_block.height(), 50);
+    EXPECT_EQ(fr.menu_block.min_x, en.menu_block.min_x);
+    EXPECT_EQ(fr.tab_x - en.tab_x, 42);
+}
+
+TEST(DocumentBar, TheTabTextIsElidedToItsRoomButKeepsThreeCharacters) {
+    TopBar bar;
+    const FontId font = proportional(12.5f);
+    const std::string names = "Proof-Regular.ttf, Proof-Bold.ttf, Proof-Black.ttf";
+    EXPECT_EQ(document_tab_max_width(1000), 300);
+    EXPECT_EQ(document_tab_max_width(500), 140);
+    EXPECT_EQ(document_tab_max_width(600), 180);
+
+    EXPECT_EQ(document_tab_text(names, 1000), names);
+    const std::string narrow = document_tab_text(names, 140);
+    EXPECT_TRUE(narrow.ends_with("…"));
+    EXPECT_TRUE(names.starts_with(narrow.substr(0, narrow.size() - std::string("…").size())));
+    EXPECT_LE(text_size(font, narrow).x, 96);
+    // One character more would not have fitted.
+    const std::string longer = names.substr(0, narrow.size() - std::string("…").size() + 1) + "…";
+    EXPECT_GT(text_size(font, longer).x, 96);
+
+    EXPECT_EQ(document_tab_text(names, 10), "Pro…");
+    EXPECT_EQ(document_tab_text("ÉÀÔX", 10), "ÉÀÔ…");  // whole characters, never a part of one
+    EXPECT_EQ(document_tab_text("abc", 10), "abc");
+}
+
+TEST(DocumentBar, ModeTabsReadGlyphsJoinsPassesPlusFromTheLeft) {
+    TopBar bar;
+    for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+    // Click along the bar's middle from the document tab to the right end and note what each
+    // click asked for, merging runs of the same answer.
+    std::vector<std::string> regions;
+    for (float x = document_bar_layout(Lang::Fr, {0, 0, 1380, 50}).tab_x; x < 1380; x += 3) {
+        bar.click(x, 25);
+        TopBarRequests r = bar.take();
+        std::string what;
+        if (r.tabs.mode) what = *r.tabs.mode ? "joins" : "glyphs";
+        if (r.tabs.pass) what = "pass " + std::to_string(*r.tabs.pass + 1);
+        if (r.tabs.new_pass) what = "new pass";
+        if (r.close) what = "close";
+        if (!what.empty() && (regions.empty() || regions.back() != what)) regions.push_back(what);
+    }
+    // Glyphs mode is on: its own button asks for nothing.
+    EXPECT_EQ(regions, (std::vector<std::string>{"close", "joins", "pass 1", "pass 2", "new pass"}));
+}
+
+TEST(DocumentBar, WithoutAFontTheBarEndsAfterTheMenus) {
+    TopBar bar;
+    bar.font_open = false;
+    for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+    for (float x = 600; x < 1380; x += 10) bar.click(x, 25);
+    EXPECT_EQ(bar.take(), TopBarRequests{});
+}
+
+// Opens a menu by its title and clicks down its popup, reopening it after each click; answers
+// the menu actions each click gave, in order, one per entry that answered.
+std::vector<MenuActions> click_down_menu(TopBar& bar, float title_x) {
+    const float mid = 25;
+    std::vector<MenuActions> answers;
+    auto popup = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size > 0; };
+    bar.click(title_x, mid);
+    if (!popup()) return answers;
+    ImGuiWindow* window = ImGui::GetCurrentContext()->OpenPopupStack[0].Window;
+    const ImRect rect = window->Rect();
+    for (float y = rect.Min.y + 2; y < rect.Max.y; y += 3) {
+        if (!popup()) bar.click(title_x, mid);
+        bar.click(rect.Min.x + 30, y);
+        TopBarRequests r = bar.take();
+        if (r.menu != MenuActions{} && (answers.empty() || answers.back() != r.menu)) answers.push_back(r.menu);
+    }
+    return answers;
+}
+
+TEST(Menus, AClickedEntryReportsItsCommandAndDisabledOnesStaySilent) {
+    TopBar bar;
+    bar.font_open = false;
+    for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+    const DocumentBarLayout layout = document_bar_layout(Lang::Fr, {0, 0, 1380, 50});
+    std::vector<MenuActions> answers = click_down_menu(bar, layout.menu_block.min_x + 12);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_TRUE(answers[0].open_font);
+    EXPECT_TRUE(answers[1].open_ufo_folder);
+    EXPECT_TRUE(answers[2].quit);
+}
+
+TEST(Menus, TheReviewMenuAnswersWithAFontOpen) {
+    TopBar bar;
+    for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+    const DocumentBarLayout layout = document_bar_layout(Lang::Fr, {0, 0, 1380, 50});
+    // "Revue" follows "Fichier" in the menu bar.
+    const float review_x = layout.menu_block.min_x + text_size(proportional(12.5f), "Fichier").x + 30;
+    std::vector<MenuActions> answers = click_down_menu(bar, review_x);
+    ASSERT_EQ(answers.size(), 6u);  // delete-pass is off on the first pass
+    EXPECT_TRUE(answers[0].approve);
+    EXPECT_TRUE(answers[3].previous_item);
+    EXPECT_TRUE(answers[5].clear_pass);
+}
+
+}  // namespace
+}  // namespace control
