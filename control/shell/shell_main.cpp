@@ -1,6 +1,6 @@
 // vellumar-control-shell: the window shell with the welcome screen alone.
 //   --lang=en|fr  --theme=dark|light  --size=WxH  --screenshot=FILE.png  --bench-frames=N
-//   --samples=N (multisampling, 4 by default)  --recent=PATH[,PATH…] (repeatable)
+//   --samples=N (multisampling; 4 by default, none on a software renderer)  --recent=PATH[,PATH…] (repeatable)
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
             app_options.bench_frames = std::max(1, std::atoi(v->c_str()));
             window.vsync = false;
         }
-        if (auto v = value("--samples=")) window.samples = std::max(0, std::atoi(v->c_str()));
+        if (auto v = value("--samples=")) {
+            window.samples = std::max(0, std::atoi(v->c_str()));
+            window.samples_on_software = true;
+        }
         if (auto v = value("--size=")) {
             auto x = v->find('x');
             if (x != std::string::npos) {

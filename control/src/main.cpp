@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.h"
 #include "app/data_dir.h"
 #include "app/settings.h"
 #include "main/command_line.h"
 #include "main/version.h"
 #include "main/window_options.h"
 #include "platform/backend.h"
-#include "ui/welcome_app.h"
 
 namespace {
 
@@ -47,17 +47,13 @@ int main(int argc, char** argv) {
     control::WindowOptions window = control::window_options(settings, cl.size);
     window.icon = control::embedded_window_icon();
 
-    // Until the application object exists, the welcome screen stands in for it; it takes
-    // the settings with the command line's language and theme.
-    control::WelcomeAppOptions app;
-    app.lang = cl.lang.value_or(settings.lang);
-    app.theme = cl.theme.value_or(settings.theme);
-    app.recent = settings.recent;
-    app.screenshot = cl.start.screenshot;
     int app_status = 0;
-    app.exit_status = &app_status;
     const int status = control::run_window(window, [&](control::CreationContext& creation) {
-        return std::unique_ptr<control::AppInterface>(std::make_unique<control::WelcomeApp>(creation, app));
+        std::unique_ptr<control::App> app = control::app_new(creation, cl.start, cl.lang, cl.theme);
+        // The command line can only turn the points on.
+        if (cl.points) app->settings.points = true;
+        app->exit_status = &app_status;
+        return std::unique_ptr<control::AppInterface>(std::move(app));
     });
     return status != 0 ? status : app_status;
 }

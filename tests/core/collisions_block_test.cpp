@@ -16,6 +16,20 @@ const std::string kTurkic =
     "languagesystem latn TAT;";
 const std::string kNoLigatureWithI = "    # i et ı sont deux lettres dans ces langues : pas de ligature avec i";
 
+/// Each Turkic language without the default ligatures, with the dotless ones.
+const std::string kTurkicDotless = R"(    script latn;
+    language TRK exclude_dflt;
+    lookup liga_collisions_dotless;
+    language AZE exclude_dflt;
+    lookup liga_collisions_dotless;
+    language CRT exclude_dflt;
+    lookup liga_collisions_dotless;
+    language KAZ exclude_dflt;
+    lookup liga_collisions_dotless;
+    language TAT exclude_dflt;
+    lookup liga_collisions_dotless;
+} liga;)";
+
 Fix lig(const char* a, const char* b) { return {a, b, FixKind::Ligature}; }
 Fix alt(const char* a, const char* b) { return {a, b, FixKind::Alternate}; }
 
@@ -54,18 +68,7 @@ feature liga {
     lookup liga_collisions_dotless {
         sub f l by f_l;
     } liga_collisions_dotless;
-    script latn;
-    language TRK exclude_dflt;
-    lookup liga_collisions_dotless;
-    language AZE exclude_dflt;
-    lookup liga_collisions_dotless;
-    language CRT exclude_dflt;
-    lookup liga_collisions_dotless;
-    language KAZ exclude_dflt;
-    lookup liga_collisions_dotless;
-    language TAT exclude_dflt;
-    lookup liga_collisions_dotless;
-} liga;)",
+)" + kTurkicDotless,
          [](Font& f) { f.fixes = {lig("f", "l"), lig("f", "i")}; }},
         {"more pieces first; the user's declarations", "f j f_i f_f_i f_j",
          "languagesystem latn dflt;\n" + kTurkic + R"(
@@ -79,18 +82,7 @@ feature liga {
     lookup liga_collisions_dotless {
         sub f j by f_j;
     } liga_collisions_dotless;
-    script latn;
-    language TRK exclude_dflt;
-    lookup liga_collisions_dotless;
-    language AZE exclude_dflt;
-    lookup liga_collisions_dotless;
-    language CRT exclude_dflt;
-    lookup liga_collisions_dotless;
-    language KAZ exclude_dflt;
-    lookup liga_collisions_dotless;
-    language TAT exclude_dflt;
-    lookup liga_collisions_dotless;
-} liga;)",
+)" + kTurkicDotless,
          [](Font& f) { f.fixes = {lig("f", "j"), lig("f", "f_i")}; },
          "languagesystem DFLT dflt;\nlanguagesystem  latn dflt;\n"},
         {"a ligature without its glyph does not count for i", "f i a n b b.short", kLatin + R"(

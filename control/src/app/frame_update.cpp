@@ -20,6 +20,48 @@ void run_commands(FrameHost& host, FrameContext& frame, const std::vector<AppCom
     }
 }
 
+// The top bar, its requests, then the panels of the font (or its absence), the central last.
+void run_panels(FrameHost& host, FrameContext& frame) {
+    const Rect top = frame_layout(frame.window_w, frame.window_h, false).top_bar;
+    ThemePalette p = host.palette();
+    begin_panel("##top-bar", top, p[2], 0, 0, PanelEdge::Bottom, p[7]);
+    const TopBarRequests requests = host.top_bar(frame, top);
+    end_panel();
+    run_commands(host, frame, top_bar_commands(requests, host.lang()));
+
+    // The top bar's requests may have opened or closed a font: the rest of the frame follows.
+    const bool font = host.font_loaded();
+    const FrameLayout layout = frame_layout(frame.window_w, frame.window_h, font);
+    if (font) {
+        p = host.palette();
+        begin_panel("##nav-bar", *layout.nav_bar, p[2], 10, 0, PanelEdge::Bottom, p[7]);
+        host.nav_bar(frame, *layout.nav_bar);
+        end_panel();
+
+        host.status_bar(frame, layout.status_bar);
+
+        p = host.palette();
+        begin_panel("##item-bar", *layout.item_bar, p[2], 12, 0, PanelEdge::Top, p[7]);
+        const std::optional<std::string> word = host.item_bar(frame, *layout.item_bar);
+        end_panel();
+        if (word) {
+            if (auto command = item_word_command(*word)) host.run(*command, frame);
+        }
+
+        p = host.palette();
+        begin_panel("##side-panel", *layout.side_panel, p[2], 0, 0, PanelEdge::Left, p[7]);
+        host.side_panel(frame, *layout.side_panel);
+        end_panel();
+    } else {
+        host.status_bar(frame, layout.status_bar);
+    }
+
+    p = host.palette();
+    begin_panel("##central", layout.central, p[1], 0, 0, PanelEdge::None, 0);
+    host.central_panel(frame, font, layout.central);
+    end_panel();
+}
+
 }  // namespace
 
 std::vector<AppCommand> top_bar_commands(const TopBarRequests& requests, Lang lang) {
@@ -91,44 +133,7 @@ void run_frame(FrameHost& host, FrameContext& frame) {
         run_commands(host, frame, single_key_commands(take_single_key_presses(frame)));
     }
 
-    const Rect top = frame_layout(frame.window_w, frame.window_h, false).top_bar;
-    ThemePalette p = host.palette();
-    begin_panel("##top-bar", top, p[2], 0, 0, PanelEdge::Bottom, p[7]);
-    const TopBarRequests requests = host.top_bar(frame, top);
-    end_panel();
-    run_commands(host, frame, top_bar_commands(requests, host.lang()));
-
-    // The top bar's requests may have opened or closed a font: the rest of the frame follows.
-    const bool font = host.font_loaded();
-    const FrameLayout layout = frame_layout(frame.window_w, frame.window_h, font);
-    if (font) {
-        p = host.palette();
-        begin_panel("##nav-bar", *layout.nav_bar, p[2], 10, 0, PanelEdge::Bottom, p[7]);
-        host.nav_bar(frame, *layout.nav_bar);
-        end_panel();
-
-        host.status_bar(frame, layout.status_bar);
-
-        p = host.palette();
-        begin_panel("##item-bar", *layout.item_bar, p[2], 12, 0, PanelEdge::Top, p[7]);
-        const std::optional<std::string> word = host.item_bar(frame, *layout.item_bar);
-        end_panel();
-        if (word) {
-            if (auto command = item_word_command(*word)) host.run(*command, frame);
-        }
-
-        p = host.palette();
-        begin_panel("##side-panel", *layout.side_panel, p[2], 0, 0, PanelEdge::Left, p[7]);
-        host.side_panel(frame, *layout.side_panel);
-        end_panel();
-    } else {
-        host.status_bar(frame, layout.status_bar);
-    }
-
-    p = host.palette();
-    begin_panel("##central", layout.central, p[1], 0, 0, PanelEdge::None, 0);
-    host.central_panel(frame, font, layout.central);
-    end_panel();
+    if (frame.toolkit) run_panels(host, frame);
 
     host.screenshot_mode_tick(frame);
 

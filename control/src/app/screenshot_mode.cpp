@@ -1,15 +1,10 @@
 #include "app/screenshot_mode.h"
 
-#include <cstdio>
-#include <string>
-
 #include "platform/image.h"
 
 namespace control {
 
 namespace {
-
-void say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 ScreenshotTick finish(ScreenshotState& state, FrameContext& frame) {
     state.done = true;
@@ -30,13 +25,14 @@ bool screenshot_hopeless(const ScreenshotReadiness& r) {
 }
 
 ScreenshotTick screenshot_mode_tick(ScreenshotState& state, const ScreenshotReadiness& readiness, FrameContext& frame,
-                                    const std::filesystem::path& path) {
+                                    const std::filesystem::path& path,
+                                    const std::function<void(const std::string&)>& report) {
     if (state.done) return ScreenshotTick::Finished;
 
     if (state.asked_at) {
         if (frame.screenshot) {
             if (auto written = write_png(path, *frame.screenshot); !written) {
-                say("capture d'écran non enregistrée : " + written.error());
+                report("capture d'écran non enregistrée : " + written.error());
                 state.failed = true;
             }
             return finish(state, frame);
@@ -44,7 +40,7 @@ ScreenshotTick screenshot_mode_tick(ScreenshotState& state, const ScreenshotRead
         frame.services().request_repaint_after(0);
         if (state.frames < UINT32_MAX) ++state.frames;
         if (state.frames - *state.asked_at > k_screenshot_arrival_frames) {
-            say("capture d'écran : l'image de la fenêtre n'est pas arrivée");
+            report("capture d'écran : l'image de la fenêtre n'est pas arrivée");
             state.failed = true;
             return finish(state, frame);
         }
@@ -64,7 +60,7 @@ ScreenshotTick screenshot_mode_tick(ScreenshotState& state, const ScreenshotRead
             return ScreenshotTick::Counting;
         }
         // Waiting longer would never end the run: capture what the window shows, and say so.
-        say(hopeless ? std::string("capture d'écran : aucune fonte ouverte, la fenêtre est capturée telle quelle")
+        report(hopeless ? std::string("capture d'écran : aucune fonte ouverte, la fenêtre est capturée telle quelle")
                      : "capture d'écran : la fenêtre n'est pas prête après " +
                            std::to_string(int(k_screenshot_patience_seconds)) + " s, elle est capturée telle quelle");
         state.failed = true;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/app_interface.h"
 
@@ -55,9 +57,10 @@ enum class ScreenshotTick {
 /// frame once ready (or, failing, when waiting is hopeless or the patience ran out), writes the
 /// picture to `path` when it arrives and asks the shell to close the window. A failure (the
 /// capture of a window that never became ready, a picture that cannot be written or never
-/// arrives) is said on the standard error stream and sets `failed`. After Finished it does
-/// nothing more. The caller saves the review and marks it clean on Finished.
+/// arrives) is handed to `report` and sets `failed`. After Finished it does nothing more. The
+/// caller saves the review and marks it clean on Finished.
 ScreenshotTick screenshot_mode_tick(ScreenshotState& state, const ScreenshotReadiness& readiness, FrameContext& frame,
-                                    const std::filesystem::path& path);
+                                    const std::filesystem::path& path,
+                                    const std::function<void(const std::string&)>& report);
 
 }  // namespace control

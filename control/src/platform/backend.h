@@ -23,6 +23,8 @@ struct WindowOptions {
     float min_height = 640;
     std::shared_ptr<const RgbaImage> icon;  ///< none: the window system's default icon
     int samples = 4;                        ///< multisampling of the default framebuffer
+    /// Keep the samples on a software renderer too; by default it gets none.
+    bool samples_on_software = false;
     bool vsync = true;                      ///< off only to time frames
     /// The language of the message shown when the display cannot be opened.
     Lang failure_lang = Lang::Fr;
@@ -34,10 +36,13 @@ using CreateApp = std::function<std::unique_ptr<AppInterface>(CreationContext&)>
 
 /// Opens the window, creates the application with `create_app` once the GL context and the
 /// toolkit exist, runs frames until the window closes, then calls on_exit and closes it.
-/// Returns 0 after a normal close. When the display or the GL context cannot be opened it shows
+/// Returns the application's exit status after a normal close. When the display or the GL context cannot be opened it shows
 /// the display-failure message, writes "Error: " and the window system's description on the
 /// standard error stream and returns 1, without ever waiting for a display.
 int run_window(const WindowOptions& options, const CreateApp& create_app);
+
+/// Whether an OpenGL renderer name is a software rasteriser (Mesa's llvmpipe, softpipe…).
+bool is_software_renderer(const char* renderer);
 
 /// The display-failure message: the sentence in the language, a blank line, the description.
 std::string display_failure_text(Lang lang, std::string_view description);

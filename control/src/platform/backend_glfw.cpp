@@ -94,6 +94,19 @@ std::string glfw_failure(const char* fallback) {
     return g_last_glfw_error.empty() ? std::string(fallback) : g_last_glfw_error;
 }
 
+}  // namespace
+
+bool is_software_renderer(const char* renderer) {
+    if (!renderer) return false;
+    const std::string_view name = renderer;
+    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "lavapipe"}) {
+        if (name.find(soft) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+namespace {
+
 float sane_size(float value, float minimum) {
     if (!std::isfinite(value) || value < minimum) return minimum;
     return std::min(value, 16384.0f);
@@ -143,7 +156,8 @@ public:
             if (code >= 0 && code < 512) m_toolkit_keys.push_back({code, action != GLFW_RELEASE, action == GLFW_REPEAT});
             return;
         }
-        m_events.push_back(KeyEvent{*key, action != GLFW_RELEASE, action == GLFW_REPEAT, mods_of_glfw(mods)});
+        m_events.emplace_back(std::in_place_type<KeyEvent>, *key, action != GLFW_RELEASE, action == GLFW_REPEAT,
+                              mods_of_glfw(mods));
     }
     void on_char(unsigned codepoint) {
         m_activity = true;
@@ -223,7 +237,7 @@ public:
             if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
         }
         app.on_exit();
-        return 0;
+        return app.exit_status();
     }
 
 private:
@@ -341,15 +355,28 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     glfwWindowHint(GLFW_SAMPLES, options.samples);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+    // Hidden until the renderer is known, so that a window made again does not flash.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     int width = int(std::lround(sane_size(options.width, options.min_width)));
     int height = int(std::lround(sane_size(options.height, options.min_height)));
     GLFWwindow* window = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
+    if (window && options.samples > 0 && !options.samples_on_software) {
+        glfwMakeContextCurrent(window);
+        if (is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)))) {
+            // A software rasteriser pays for every sample on the processor (4 samples double the
+            // frame time under llvmpipe): the window is made again without multisampling.
+            glfwDestroyWindow(window);
+            glfwWindowHint(GLFW_SAMPLES, 0);
+            window = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
+        }
+    }
     if (!window) {
         std::string description = glfw_failure("the window or its OpenGL 3.3 context could not be created");
         glfwTerminate();
         return fail_display(options, description);
     }
     glfwMakeContextCurrent(window);
+    glfwShowWindow(window);
     glfwSwapInterval(options.vsync ? 1 : 0);
     glfwSetWindowSizeLimits(window, int(options.min_width), int(options.min_height), GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon && options.icon->width > 0 &&

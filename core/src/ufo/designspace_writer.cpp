@@ -69,7 +69,9 @@ void add_intermediate_layers(const Font& font, const Master& master, const std::
             if (!valid_glyph_name(glyph.name)) continue;
             auto it = glyph.layers.find(id);
             if (it == glyph.layers.end()) continue;
-            insert_ufo_glyph(ufo, id, layer_to_ufo_glyph(glyph, it->second, for_compile));
+            std::optional<Layer> inked;
+            const Layer& drawn = it->second.ink ? inked.emplace(layer_for_export(font, glyph, it->second)) : it->second;
+            insert_ufo_glyph(ufo, id, layer_to_ufo_glyph(glyph, drawn, for_compile));
         }
         sources.push_back({file, id});
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "brush/offset_ink.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
 #include "model/names.h"
@@ -244,6 +245,17 @@ std::string sanitize_file_stem(std::string_view name) {
     return out.empty() ? "Fonte" : out;
 }
 
+Layer inked_contours(const Glyph& glyph, const Layer& layer) {
+    std::vector<const Layer*> layers;
+    for (const auto& [id, l] : glyph.layers) layers.push_back(&l);
+    return offset_ink_layer(layer, shared_corner_plan(layers));
+}
+
+Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer) {
+    if (!layer.ink) return layer;
+    return font.masters.size() < 2 ? ink_layer_for_export(layer) : inked_contours(glyph, layer);
+}
+
 OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile) {
     OutUfo ufo;
     ufo.fontinfo = font_info(font, master);
@@ -255,9 +267,9 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
         const Layer& layer = it->second;
-        // Brush layers go out with their skeleton contours as drawn, until
-        // inking for export exists; the compiler then skips the open strokes.
-        insert_ufo_glyph(ufo, "public.default", layer_to_ufo_glyph(glyph, layer, for_compile));
+        std::optional<Layer> inked;
+        const Layer& drawn = layer.ink ? inked.emplace(layer_for_export(font, glyph, layer)) : layer;
+        insert_ufo_glyph(ufo, "public.default", layer_to_ufo_glyph(glyph, drawn, for_compile));
         if (!for_compile && !layer.background.empty()) {
             OutGlyph back;
             back.name = glyph.name;

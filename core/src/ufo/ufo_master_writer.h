@@ -27,6 +27,16 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
 /// invalid name is dropped, the anchor kept) and the metric keys in its lib.
 OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_compile);
 
+/// The layer with its brush strokes inked for a font of two or more masters:
+/// every stroke split at the corners of all the glyph's layers together, so
+/// that the masters stay compatible. Not merged.
+Layer inked_contours(const Glyph& glyph, const Layer& layer);
+
+/// The layer as the font compiler must receive it: a brush layer inked for
+/// export (on its own for a font of at most one master, else with
+/// `inked_contours`), any other layer as it is. Never fails.
+Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer);
+
 /// Contours with nodes as UFO contours, point for node; empty contours are
 /// skipped, and with `for_compile` open ones and those with fewer than two
 /// on-curve nodes as well.

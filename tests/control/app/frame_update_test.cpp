@@ -67,6 +67,8 @@ std::vector<C::Kind> kinds(const std::vector<AppCommand>& commands) {
     return out;
 }
 
+KeyEvent press(Key key, unsigned mods = 0) { return {key, true, false, mods}; }
+
 struct Frame {
     testing::Toolkit toolkit{1380, 880};
     testing::FakeShell shell;
@@ -83,8 +85,6 @@ struct Frame {
         return frame.events();
     }
 };
-
-KeyEvent press(Key key, unsigned mods = 0) { return {key, true, false, mods}; }
 
 TEST(FrameUpdate, WithAFontThePanelsComeInOrderAtTheirPlaces) {
     Frame f;
@@ -107,6 +107,16 @@ TEST(FrameUpdate, WithoutAFontTheStatusBarAndTheWelcomeScreenOnly) {
     const std::vector<std::pair<std::string, Rect>> expected = {
         {"top", {0, 0, 1380, 50}}, {"status", {0, 856, 1380, 880}}, {"central", {0, 50, 1380, 856}}};
     EXPECT_EQ(f.host.panels, expected);
+}
+
+TEST(FrameUpdate, WithoutAToolkitThePanelsAreSkippedButNotTheRest) {
+    testing::FakeShell shell;
+    FakeHost host;
+    FrameContext frame(shell, nullptr);
+    frame.set_events({press(Key::Space)});
+    run_frame(host, frame);
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"logic", "screenshot"}));
+    EXPECT_EQ(kinds(host.commands), (std::vector<C::Kind>{C::ApproveNext}));
 }
 
 TEST(FrameUpdate, AFontClosedFromTheTopBarChangesThePanelsOfTheSameFrame) {

@@ -22,6 +22,7 @@ struct ShotRun {
     std::uint32_t frame_number = 0;
     std::optional<std::uint32_t> asked_in_frame;
     bool deliver = true;
+    std::vector<std::string> reports;
 
     ScreenshotTick frame() {
         FrameContext frame(shell, nullptr);
@@ -35,7 +36,8 @@ struct ShotRun {
             frame.screenshot = image;
         }
         shell.screenshot = false;
-        ScreenshotTick tick = screenshot_mode_tick(state, readiness, frame, path);
+        ScreenshotTick tick =
+            screenshot_mode_tick(state, readiness, frame, path, [&](const std::string& text) { reports.push_back(text); });
         if (tick == ScreenshotTick::Asked) asked_in_frame = frame_number;
         clock += 1;
         return tick;
@@ -110,6 +112,8 @@ TEST(ScreenshotMode, NeverWaitsForeverAndSaysSoWithAFailure) {
         run.readiness = hopeless;
         EXPECT_EQ(run.until_finished(100), 41u);
         EXPECT_TRUE(run.state.failed);
+        EXPECT_EQ(run.reports,
+                  std::vector<std::string>{"capture d'écran : aucune fonte ouverte, la fenêtre est capturée telle quelle"});
         EXPECT_TRUE(std::filesystem::exists(run.path));  // what the window shows is still written
     }
     // A compilation that never ends: captured once the patience has run out.

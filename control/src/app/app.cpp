@@ -1,0 +1,421 @@
+#include "app/app.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/data_dir.h"
+#include "app/file_stamp.h"
+#include "app/review_file.h"
+#include "app/review_helpers.h"
+#include "source/joins_mode.h"
+#include "source/load_font.h"
+#include "ui/fonts.h"
+#include "ui/menu_entry.h"
+#include "ui/theme.h"
+#include "ui/welcome_app.h"
+#include "view/char_groups.h"
+
+namespace control {
+
+namespace {
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
+    std::string out;
+    for (const auto& path : paths) {
+        if (!out.empty()) out += ", ";
+        out += path_text(path);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view label_separator(Lang lang) { return tr(lang, " : ", ": "); }
+
+App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
+         std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform)
+    : m_platform(std::move(platform)) {
+    settings = load_settings();
+    if (lang_override) settings.lang = *lang_override;
+    if (theme_override) settings.theme = *theme_override;
+    lang = settings.lang;
+    // Tests build the application without a toolkit: there is nothing to install fonts into.
+    if (creation.toolkit) {
+        install_ui_fonts(*creation.toolkit);
+        apply_theme(*creation.toolkit, settings.theme);
+    }
+    logo = sans_logo_letters();
+    palette = theme_palette(settings.theme);
+
+    scripted_keys = std::move(start.keys);
+    export_path = std::move(start.export_);
+    screenshot_path = std::move(start.screenshot);
+    joins = start.links;
+
+    if (!start.fonts.empty()) open_fonts(start.fonts);
+    apply_start_options(std::move(start));
+    if (!screenshot_path && !std::getenv(k_no_rescue_env.data())) scan_for_rescue();
+}
+
+App::~App() = default;
+
+std::unique_ptr<App> app_new(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
+                             std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform) {
+    return std::make_unique<App>(creation, std::move(start), lang_override, theme_override, std::move(platform));
+}
+
+void App::apply_start_options(StartOptions start) {
+    if (!font) {
+        if (start.side_tab) side_tab = *start.side_tab;
+        return;
+    }
+    if (start.import) {
+        // The import goes into the first pass unless a pass is asked for; the item list must
+        // be the first pass's for the import to keep the right entries.
+        if (!start.pass && !start.new_pass && review.current != 0) select_pass(0);
+        import_review_json(*start.import);
+    }
+    if (start.new_pass) {
+        new_pass_from_fixes();
+    } else if (start.pass) {
+        select_pass(*start.pass == 0 ? 0 : static_cast<std::size_t>(*start.pass - 1));
+    }
+    if (start.compare) {
+        pass()->before = {path_text(*start.compare)};
+        mark_dirty();
+        load_previous_version();
+    }
+    if (start.mode) filter = *start.mode;
+    if (start.group) {
+        group_filter.reset();
+        for (std::size_t row = 0; row < CHAR_GROUPS.size(); ++row) {
+            if (CHAR_GROUPS[row].fr == *start.group || CHAR_GROUPS[row].en == *start.group) {
+                group_filter = row;
+                break;
+            }
+        }
+    }
+    if (start.glyph) go_to(*start.glyph);
+    show_old = start.show_old;
+    if (start.fix) toggle_fix();
+    if (start.note) {
+        note_draft = *start.note;
+        commit_note();
+    }
+    if (start.side_tab) side_tab = *start.side_tab;
+    if (start.main_tab) main_tab = *start.main_tab;
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+void App::show_message(std::string text) {
+    message = std::move(text);
+    message_time = now;
+}
+
+void App::show_message_long(std::string text) {
+    message = std::move(text);
+    message_time = now + k_long_message_extra;
+}
+
+void App::show_error(std::string text) {
+    show_message(text);
+    if (screenshot_mode()) m_platform->error_line(text);
+    else m_platform->dialogs().message(std::string(k_app_title), text, MessageLevel::Error);
+}
+
+std::optional<std::size_t> App::ask(const std::string& text, const std::vector<std::string>& buttons) {
+    // An unattended run never blocks on a box: it answers as if the box was closed.
+    if (screenshot_mode()) {
+        m_platform->error_line(text);
+        return std::nullopt;
+    }
+    return m_platform->dialogs().ask(std::string(k_app_title), text, MessageLevel::Warning, buttons);
+}
+
+// ---- opening, closing, modes -----------------------------------------------------------------
+
+std::string App::count_text(std::size_t count) const {
+    const bool plural = count >= 2;
+    std::string_view word = joins ? (plural ? tr(lang, "paires", "pairs") : tr(lang, "paire", "pair"))
+                                  : (plural ? tr(lang, "glyphes", "glyphs") : tr(lang, "glyphe", "glyph"));
+    return format_count(count, lang) + " " + std::string(word);
+}
+
+void App::select_review(const LoadedFont& loaded) {
+    review_key = font_key(loaded.paths);
+    if (joins) review_key += "\nliaisons";
+    review_path = review_file_path(loaded.family, review_key);
+    ReviewLoad stored = load_review(review_path);
+    if (stored.review) {
+        review = std::move(*stored.review);
+    } else {
+        review = new_review(loaded.family, loaded.paths);
+        std::vector<std::string> names;
+        for (const FontStyle& style : loaded.styles) names.push_back(style.name);
+        review.hidden = default_hidden_styles(names);
+    }
+    review.family = loaded.family;
+    // The review that was open is saved or its failure told; this one starts clean.
+    dirty = false;
+    m_save_failing = false;
+    ++m_revision;
+    if (stored.unreadable) show_error(unreadable_review_text(*stored.unreadable, lang));
+}
+
+void App::put_in_mode(LoadedFont& loaded) const {
+    // The join-pair list of a font comes with the join measurement; until then the
+    // joins mode has no pair to review.
+    if (joins) enter_joins_mode(loaded, {});
+    else leave_joins_mode(loaded);
+}
+
+void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
+    font = std::move(loaded);
+    previous.reset();
+    loaded_before.clear();
+    changes.reset();
+    ++cache_generation;
+    ++m_revision;
+    clear_measurements();
+    m_failed_reload_stamps.reset();
+}
+
+void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
+    if (paths.size() == 1) {
+        const auto extension = path_extension(paths.front());
+        if (extension && lower_ascii(*extension) == "json") {
+            if (!font) {
+                show_message(std::string(tr(lang, "Ouvrez d'abord la fonte, puis importez la revue.",
+                                            "Open the font first, then import the review.")));
+            } else {
+                import_review_json(paths.front());
+            }
+            return;
+        }
+    }
+    core::Result<LoadedFont> loaded = load_font(paths, true);
+    if (!loaded) {
+        show_error(joined_path_texts(paths) + " : " + loaded.error());
+        return;
+    }
+    save_review();
+    auto opened = std::make_unique<LoadedFont>(std::move(*loaded));
+    put_in_mode(*opened);
+    select_review(*opened);
+    if (!screenshot_mode()) {
+        push_recent(settings, paths);
+        (void)save_settings(settings);
+    }
+    adopt_font(std::move(opened));
+    group_filter.reset();
+    filter = StatusFilter::All;
+    rebuild_item_list();
+    load_previous_version();
+    show_message(font->family + std::string(label_separator(lang)) + count_text(font->items.size()));
+}
+
+void App::close_font() {
+    save_review();
+    font.reset();
+    previous.reset();
+    loaded_before.clear();
+    changes.reset();
+    items.clear();
+    back_stack.clear();
+    at_end = false;
+    ++cache_generation;
+    ++m_revision;
+}
+
+void App::set_review_mode(bool joins_mode) {
+    if (joins == joins_mode) return;
+    if (current_item()) {
+        pass()->pos = current_item_name();
+        mark_dirty();
+    }
+    save_review();
+    joins = joins_mode;
+    if (!font) return;
+    put_in_mode(*font);
+    select_review(*font);
+    previous.reset();
+    loaded_before.clear();
+    changes.reset();
+    ++cache_generation;
+    clear_measurements();
+    group_filter.reset();
+    filter = StatusFilter::All;
+    mark_mode = false;
+    selected_mark.reset();
+    rebuild_item_list();
+    load_previous_version();
+    show_message(std::string(joins ? tr(lang, "Liaisons", "Joins") : tr(lang, "Glyphes", "Glyphs")) +
+                 std::string(label_separator(lang)) + count_text(font->items.size()));
+}
+
+void App::open_font_dialog() {
+    const std::vector<FileFilter> filters = {
+        {std::string(tr(lang, "Fontes et sources", "Fonts and sources")),
+         {"*.vellumar", "*.quillvane", "*.glyphs", "*.glyphspackage", "*.ufo", "*.designspace", "*.ttf", "*.otf",
+          "*.woff", "*.woff2"}},
+        {"Vellumar", {"*.vellumar"}},
+        {"Glyphs", {"*.glyphs", "*.glyphspackage"}},
+        {"UFO / designspace", {"*.ufo", "*.designspace"}},
+        {"TrueType / OpenType / WOFF", {"*.ttf", "*.otf", "*.woff", "*.woff2"}},
+    };
+    auto files = m_platform->dialogs().pick_files(
+        std::string(tr(lang, "Ouvrir une fonte à contrôler", "Open a font to review")), filters, true);
+    if (!files.empty()) open_fonts(files);
+}
+
+void App::ufo_folder_dialog() {
+    auto folder = m_platform->dialogs().pick_folder(std::string(tr(lang, "Choisir un dossier .ufo", "Choose a .ufo folder")));
+    if (folder) open_fonts({*folder});
+}
+
+void App::reload_font() {
+    if (!font) return;
+    const std::vector<std::filesystem::path> paths = font->paths;
+    const std::optional<std::string> name = current_item() ? std::optional(current_item_name()) : std::nullopt;
+    core::Result<LoadedFont> loaded = load_font(paths, true);
+    if (!loaded) {
+        show_message(std::string(tr(lang, "Rechargement impossible", "Could not reload")) + std::string(label_separator(lang)) +
+                     loaded.error());
+        return;
+    }
+    auto reloaded = std::make_unique<LoadedFont>(std::move(*loaded));
+    put_in_mode(*reloaded);
+    std::vector<std::string> before = std::move(loaded_before);
+    std::unique_ptr<LoadedFont> kept_previous = std::move(previous);
+    adopt_font(std::move(reloaded));
+    // The previous version itself did not change: reloading it would only redo the work.
+    previous = std::move(kept_previous);
+    loaded_before = before;
+    rebuild_item_list();
+    if (name) {
+        if (auto position = position_of_name(*name)) pos = *position;
+    }
+    if (previous) changes_pending = true;
+    if (!before.empty() && !previous) {
+        loaded_before.clear();
+        load_previous_version();
+    }
+    show_message(std::string(tr(lang, "Fonte rechargée", "Font reloaded")));
+}
+
+// ---- saving ----------------------------------------------------------------------------------
+
+void App::mark_dirty() {
+    dirty = true;
+    ++m_revision;
+}
+
+bool App::save_review() {
+    if (!dirty || review_path.empty()) return true;
+    if (screenshot_mode() && !std::getenv(k_data_env.data())) return true;
+    if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
+    last_save_time = now;
+    core::Result<void> written = write_review_file(review, review_path);
+    if (!written) {
+        // Kept dirty so that it is tried again; told once, not at every try.
+        if (!m_save_failing) {
+            m_platform->error_line("revue non enregistrée : " + written.error());
+            show_message(std::string(tr(lang, "Revue non enregistrée", "Review not saved")) + std::string(label_separator(lang)) +
+                         written.error());
+        }
+        m_save_failing = true;
+        return false;
+    }
+    dirty = false;
+    m_save_failing = false;
+    return true;
+}
+
+void App::save_all() {
+    save_review();
+    if (!screenshot_mode()) (void)save_settings(settings);
+}
+
+void App::on_exit() {
+    save_review();
+    if (!screenshot_mode()) (void)save_settings(settings);
+}
+
+// ---- view and styles ------------------------------------------------------------------------
+
+void App::set_language(Lang language) {
+    lang = language;
+    settings.lang = language;
+    (void)save_settings(settings);
+}
+
+void App::set_theme(ImGuiContext* toolkit, Theme theme) {
+    settings.theme = theme;
+    palette = theme_palette(theme);
+    if (toolkit) apply_theme(*toolkit, theme);
+    (void)save_settings(settings);
+}
+
+void App::set_zoom(float z) {
+    zoom = std::isnan(z) ? k_zoom_min : std::clamp(z, k_zoom_min, k_zoom_max);
+    if (zoom <= 1.0001f) {
+        zoom = 1;
+        pan.reset();
+    }
+}
+
+void App::reset_view_on_item_change() {
+    std::optional<std::string> name;
+    if (current_item()) name = current_item_name();
+    if (name != last_item_name) {
+        zoom = 1;
+        pan.reset();
+        selected_mark.reset();
+        last_item_name = std::move(name);
+    }
+}
+
+const std::vector<std::size_t>& App::visible_styles() {
+    if (!font) {
+        m_visible.clear();
+        m_visible_generation = ~std::uint64_t(0);
+        return m_visible;
+    }
+    if (m_visible_generation != cache_generation || m_visible_hidden != review.hidden) {
+        m_visible_generation = cache_generation;
+        m_visible_hidden = review.hidden;
+        m_visible = visible_style_indices(std::span<const FontStyle>(font->styles), std::span<const std::string>(review.hidden));
+        if (m_visible.empty() && !font->styles.empty()) m_visible = {0};
+    }
+    return m_visible;
+}
+
+std::optional<std::size_t> App::main_style_index() {
+    if (!font) return std::nullopt;
+    const auto& visible = visible_styles();
+    if (visible.empty()) return std::nullopt;
+    for (std::size_t s : visible) {
+        if (font->styles[s].name == "Regular") return s;
+    }
+    return visible.front();
+}
+
+void App::toggle_style_hidden(std::size_t style) {
+    if (!font || style >= font->styles.size()) return;
+    const std::string& name = font->styles[style].name;
+    auto it = std::find(review.hidden.begin(), review.hidden.end(), name);
+    if (it != review.hidden.end()) review.hidden.erase(it);
+    else if (visible_styles().size() > 1) review.hidden.push_back(name);
+    mark_dirty();
+}
+
+}  // namespace control

@@ -1,0 +1,305 @@
+// The application object: the font under review and its previous version, the review of that
+// font, the item list and the position in it, the message line, and every operation the
+// screens and the shortcuts call. No toolkit call happens here: the screens draw from these
+// fields and call these operations back, so all of it runs headless in tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/app_platform.h"
+#include "app/join_verdict.h"
+#include "app/menu_actions.h"
+#include "app/review.h"
+#include "app/settings.h"
+#include "app/status_filter.h"
+#include "main/command_line.h"
+#include "platform/app_interface.h"
+#include "links/join_measure.h"
+#include "source/loaded_font.h"
+#include "ui/lang.h"
+#include "ui/palette.h"
+#include "ui/wordmark.h"
+
+namespace control {
+
+inline constexpr double k_autosave_delay = 0.8;         ///< seconds after the last save
+inline constexpr double k_save_retry_delay = 5;         ///< seconds between tries of a failing save
+inline constexpr double k_reload_check_interval = 1.5;  ///< seconds between file-change checks
+inline constexpr double k_message_seconds = 3;
+inline constexpr double k_long_message_extra = 7;       ///< a long message stays 10 s in all
+inline constexpr double k_measure_slice = 0.012;        ///< seconds of join measuring per frame
+inline constexpr double k_repaint_compiling = 0.25;
+inline constexpr double k_repaint_idle = 0.6;
+inline constexpr float k_zoom_min = 1;
+inline constexpr float k_zoom_max = 40;
+inline constexpr std::string_view k_app_title = "Vellumar Dizuduz";
+inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE";
+/// The product web site, where the help pages live ("/outils.html", "/en/outils.html").
+inline constexpr std::string_view k_help_base = "https://vellumar.fr/dizuduz";
+
+/// " : " in French, ": " in English: between a label and its value.
+std::string_view label_separator(Lang lang);
+
+/// A join measure's place: (pair index, style index).
+using MeasureKey = std::pair<std::size_t, std::size_t>;
+
+/// The status, group and pass counts the screens show, over the current item list.
+struct ListCounts {
+    StatusCounts statuses;   ///< approved and to fix among `items`
+    std::size_t changed = 0; ///< items in the change set (0 while it is none)
+};
+
+class App final : public AppInterface {
+public:
+    /// Builds the application object: settings (with the command line's language and theme),
+    /// the UI fonts and theme when `creation.toolkit` is set, the fonts named on the command
+    /// line and the remaining start options, then the rescue scan. Never fails.
+    App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
+        std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform);
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // ---- the window shell's calls ---------------------------------------------------------
+    void raw_input_hook(RawInput& input) override;
+    /// One frame: the per-frame logic, the shortcuts, the panels and what they report,
+    /// screenshot mode, the window size. Without a toolkit the panels are skipped.
+    void update(FrameContext& frame) override;
+    /// Saves the review (a failing save is tried once more) and, outside screenshot mode,
+    /// the settings.
+    void on_exit() override;
+
+    // ---- per-frame logic ------------------------------------------------------------------
+    void app_logic(FrameContext& frame);
+    void command_shortcuts(FrameContext& frame);
+    /// Only call with a font open and no text field holding the keyboard.
+    void single_key_shortcuts(FrameContext& frame);
+    void run_menu_actions(const MenuActions& menu, FrameContext& frame);
+    void run_header_choices(const HeaderChoices& choices, FrameContext& frame);
+    /// "fix", "back" or "next"; any other word does nothing.
+    void run_action_word(std::string_view word);
+    void replay_scripted_keys(RawInput& input);
+    void screenshot_mode_tick(FrameContext& frame);
+
+    // ---- messages -------------------------------------------------------------------------
+    void show_message(std::string text);
+    void show_message_long(std::string text);
+    /// The message line, and a message box (or, in screenshot mode, the error stream).
+    void show_error(std::string text);
+    /// A question with buttons in a message box; none when closed without an answer. In
+    /// screenshot mode no box is shown: the text goes to the error stream, and none.
+    std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
+    bool screenshot_mode() const { return screenshot_path.has_value(); }
+
+    // ---- opening, closing, modes -----------------------------------------------------------
+    /// Opens the font given by the paths, or imports a review when they are one JSON file.
+    void open_fonts(const std::vector<std::filesystem::path>& paths);
+    void close_font();
+    void set_review_mode(bool joins_mode);
+    void open_font_dialog();
+    void ufo_folder_dialog();
+    /// Loads the open font again from its files, keeping the review and the current item.
+    void reload_font();
+
+    // ---- saving ---------------------------------------------------------------------------
+    /// Saves the review when it changed; false when the write failed (it stays dirty).
+    bool save_review();
+    void save_all();
+    /// Every change to the review goes through here: it is saved soon after.
+    void mark_dirty();
+
+    // ---- view and styles ------------------------------------------------------------------
+    void set_language(Lang language);
+    void set_theme(ImGuiContext* toolkit, Theme theme);
+    void set_zoom(float z);
+    void reset_view_on_item_change();
+    /// The visible style indices, in style order; style 0 alone when every style is hidden;
+    /// empty without a font.
+    const std::vector<std::size_t>& visible_styles();
+    std::optional<std::size_t> main_style_index();
+    void toggle_style_hidden(std::size_t style);
+
+    // ---- statuses, notes, marks of the current pass ------------------------------------------
+    /// The current pass; none only before a font was ever opened.
+    Pass* pass();
+    const Pass* pass() const;
+    /// The font item index at `pos`, none when `pos` is past `items` or no font is open.
+    std::optional<std::size_t> current_item() const;
+    /// The name of the current item, empty when there is none.
+    std::string current_item_name() const;
+    /// The name of a font item; empty without a font or past its items.
+    std::string_view item_name(std::size_t item) const;
+    void set_entry(std::size_t item, std::optional<std::string_view> status, std::optional<std::string_view> note);
+    void toggle_fix();
+    void commit_note();
+    /// Drops a mark on an item (flagging it); the item's number of marks, or none when the
+    /// coordinates are not finite or there is no such item.
+    std::optional<std::size_t> add_mark(std::size_t item, double x, double y, std::string_view style);
+    void set_mark_note(std::size_t item, std::size_t mark, std::string_view note);
+    std::string_view item_status(std::size_t item) const;
+    const Entry* entry_of(std::size_t item) const;
+    StatusCounts count_statuses(std::span<const std::size_t> list) const;
+    JoinVerdict join_verdict(std::size_t item);
+    /// Positions of `items` whose verdict is suspicious, within the group filter; cached.
+    std::size_t count_suspicious();
+    /// The counts of the current list; recomputed only after the review or the list changed.
+    const ListCounts& list_counts();
+    /// Makes the cached counts be recomputed: for changes made without mark_dirty (the
+    /// change set, the measurements).
+    void invalidate_counts() { ++m_revision; }
+
+    // ---- navigation -----------------------------------------------------------------------
+    bool matches_filter(std::size_t position);
+    void rebuild_item_list();
+    std::optional<std::size_t> first_match_position();
+    std::optional<std::size_t> position_of_name(std::string_view name) const;
+    void go_to_position(std::size_t position, bool push);
+    void approve_next();
+    void step_back();
+    void go_to(std::string_view text);
+    /// The characters of the text that are a space, the given code point, or mapped by the font.
+    std::string keep_mapped_chars(std::string_view text, std::uint32_t code) const;
+    bool font_maps_char(std::uint32_t code) const;
+
+    // ---- passes, previous versions, export and import (their own file) -----------------------
+    void new_pass_from_fixes();
+    void select_pass(std::size_t index);
+    void confirm_clear_pass();
+    void confirm_delete_pass();
+    void load_previous_version();
+    void stop_comparing();
+    void previous_version_dialog();
+    void compute_changes();
+    void export_review();
+    void export_review_to(const std::filesystem::path& path);
+    void import_review_dialog();
+    void import_review_json(const std::filesystem::path& path);
+    void copy_fix_list(FrameContext& frame);
+    void scan_for_rescue();
+    void run_rescue_dialog(const std::filesystem::path& file);
+
+    // ---- join measurements ----------------------------------------------------------------
+    void clear_measurements();
+    /// (measured, total) for the progress display; (0, 0) without a font.
+    std::pair<std::size_t, std::size_t> measure_progress();
+
+    // ---- state read and written by the screens ----------------------------------------------
+    Settings settings;
+    Lang lang = Lang::Fr;
+    ThemePalette palette;
+    std::vector<LogoLetter> logo;
+
+    std::unique_ptr<LoadedFont> font;
+    std::unique_ptr<LoadedFont> previous;
+    Review review;
+    std::filesystem::path review_path;
+    std::string review_key;
+    bool joins = false;
+    std::vector<std::string> loaded_before;
+    std::string previous_error;
+    std::optional<std::set<std::string, std::less<>>> changes;
+    bool changes_pending = false;
+    bool dirty = false;
+    double last_save_time = 0;
+
+    std::vector<std::size_t> items;  ///< font item indices of the current pass, in font order
+    std::size_t pos = 0;
+    std::vector<std::size_t> back_stack;
+    bool at_end = false;
+    StatusFilter filter = StatusFilter::All;
+    std::optional<std::uint64_t> group_filter;
+    std::string goto_text;
+    bool focus_goto = false;
+
+    std::string note_draft;
+    std::optional<std::string> note_item;
+    bool focus_note = false;
+    bool mark_mode = false;
+    std::optional<std::size_t> selected_mark;
+    std::string mark_note_draft;
+    bool focus_mark_note = false;
+
+    float zoom = 1;
+    std::optional<std::pair<double, double>> pan;
+    std::optional<std::string> last_item_name;
+    bool show_old = false;
+    SideTab side_tab = SideTab::Fix;
+    MainTab main_tab = MainTab::Review;
+
+    /// Goes up whenever the screens' outline and shaping caches must be emptied (another
+    /// font, version or mode); the screens keep their caches and compare it each frame.
+    std::uint64_t cache_generation = 0;
+    std::map<MeasureKey, JoinMeasure> measurements;
+    std::size_t measured_count = 0;
+    std::set<std::uint64_t> touching_groups;
+
+    std::optional<std::string> message;
+    double message_time = 0;
+    double now = 0;
+    double last_reload_check = 0;
+    std::vector<std::string> scripted_keys;
+    std::uint32_t script_frames = 0;
+    std::optional<std::filesystem::path> export_path;
+    std::optional<std::filesystem::path> screenshot_path;
+    std::uint32_t screenshot_frames = 0;
+    std::optional<std::filesystem::path> rescue_file;
+    std::uint32_t rescue_frames = 0;
+    /// Receives 1 when a screenshot run could not write its picture (the shell owns the app).
+    int* exit_status = nullptr;
+
+private:
+    void apply_start_options(StartOptions start);
+    /// Puts a font's items in the current mode: its join pairs or its glyphs.
+    void put_in_mode(LoadedFont& loaded) const;
+    void select_review(const LoadedFont& loaded);
+    void adopt_font(std::unique_ptr<LoadedFont> loaded);
+    void check_file_stamps();
+    void sync_note_field();
+    void measure_joins_slice(FrameContext& frame);
+    /// Measures one (pair, style) slot into `measurements`; false when nothing was recorded.
+    bool measure_slot(const MeasureKey& key);
+    void rebuild_touching_groups();
+    bool ready_for_screenshot();
+    std::string count_text(std::size_t count) const;
+    /// The font item at a list position; none past `items` or without a font.
+    const ReviewItem* item_at(std::size_t position) const;
+
+    std::unique_ptr<AppPlatform> m_platform;
+    /// Bumped by every change of the review, the item list or the font: the cached counts
+    /// are recomputed when it moved.
+    std::uint64_t m_revision = 0;
+    std::uint64_t m_counts_revision = ~std::uint64_t(0);
+    ListCounts m_counts;
+    std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> m_suspicious_key;
+    std::size_t m_suspicious = 0;
+    std::uint64_t m_visible_generation = ~std::uint64_t(0);
+    std::vector<std::string> m_visible_hidden;
+    std::vector<std::size_t> m_visible;
+    std::vector<std::optional<JoinFacts>> m_verdict_scratch;
+    /// The file stamps met when a reload failed: the same broken files are not read again
+    /// every check, only once they change.
+    std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
+    double m_screenshot_wait_start = -1;
+    bool m_touching_fresh = false;  ///< touching_groups reflects every measurement held
+    bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
+    bool m_screenshot_requested = false;
+};
+
+/// The application object for the window shell.
+std::unique_ptr<App> app_new(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
+                             std::optional<Theme> theme_override,
+                             std::unique_ptr<AppPlatform> platform = make_desktop_platform());
+
+}  // namespace control

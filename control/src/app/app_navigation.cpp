@@ -1,0 +1,235 @@
+// The walk through the current pass's items: the filters, the moves and go-to.
+#include <algorithm>
+#include <numeric>
+#include <unordered_set>
+
+#include <unicode/utf8.h>
+
+#include "app/app.h"
+#include "app/navigation.h"
+#include "app/review_helpers.h"
+#include "app/text.h"
+#include "ufo/ufo_writer.h"
+#include "source/item_queries.h"
+#include "ui/frame_layout.h"
+
+namespace control {
+
+const ReviewItem* App::item_at(std::size_t position) const {
+    if (!font || position >= items.size()) return nullptr;
+    const std::size_t index = items[position];
+    return index < font->items.size() ? &font->items[index] : nullptr;
+}
+
+std::optional<std::size_t> App::current_item() const {
+    if (!item_at(pos)) return std::nullopt;
+    return items[pos];
+}
+
+std::string App::current_item_name() const {
+    const ReviewItem* item = item_at(pos);
+    return item ? item->name : std::string();
+}
+
+std::string_view App::item_name(std::size_t item) const {
+    if (!font || item >= font->items.size()) return {};
+    return font->items[item].name;
+}
+
+bool App::matches_filter(std::size_t position) {
+    const ReviewItem* item = item_at(position);
+    if (!item) return false;
+    if (group_filter && item->group != *group_filter) return false;
+    const Pass* p = pass();
+    switch (filter) {
+        case StatusFilter::NotSeen: return !p || control::item_status(*p, item->name).empty();
+        case StatusFilter::ToFix: return p && control::item_status(*p, item->name) == k_status_fix;
+        case StatusFilter::Approved: return p && control::item_status(*p, item->name) == k_status_ok;
+        case StatusFilter::Changed: return !changes || changes->contains(item->name);
+        case StatusFilter::Suspicious: return join_verdict(items[position]) == JoinVerdict::Suspicious;
+        case StatusFilter::All: break;
+    }
+    return true;
+}
+
+void App::rebuild_item_list() {
+    // The end-of-list state belongs to the list it was found in.
+    at_end = false;
+    ++m_revision;
+    back_stack.clear();
+    show_old = false;
+    note_item.reset();
+    pos = 0;
+    items.clear();
+    const Pass* p = pass();
+    if (!font || !p) return;
+    if (!p->list) {
+        items.resize(font->items.size());
+        std::iota(items.begin(), items.end(), std::size_t(0));
+    } else {
+        const std::unordered_set<std::string_view> names(p->list->begin(), p->list->end());
+        items = pass_listed_indices(std::span<const ReviewItem>(font->items), names);
+    }
+    if (p->pos) {
+        if (auto position = position_of_name(*p->pos)) {
+            pos = *position;
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (control::item_status(*p, font->items[items[i]].name).empty()) {
+            pos = i;
+            return;
+        }
+    }
+}
+
+std::optional<std::size_t> App::first_match_position() {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (matches_filter(i)) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> App::position_of_name(std::string_view name) const {
+    if (!font) return std::nullopt;
+    auto found = font->item_index.find(std::string(name));
+    if (found == font->item_index.end()) return std::nullopt;
+    // `items` is in font order, so the item's position is found by bisection.
+    auto it = std::lower_bound(items.begin(), items.end(), found->second);
+    if (it == items.end() || *it != found->second) return std::nullopt;
+    return static_cast<std::size_t>(it - items.begin());
+}
+
+void App::go_to_position(std::size_t position, bool push) {
+    if (position >= items.size()) return;
+    if (push && position != pos) push_back_position(back_stack, pos);
+    pos = position;
+    at_end = false;
+    show_old = false;
+    dirty = true;  // the pass remembers where it was left; no status changed
+}
+
+void App::approve_next() {
+    const std::optional<std::size_t> item = current_item();
+    if (!item || at_end) return;
+    if (item_status(*item) != k_status_fix) set_entry(*item, k_status_ok, std::nullopt);
+    const auto found = search_forward(pos, items.size(), [this](std::size_t p) { return matches_filter(p); });
+    if (!found) {
+        at_end = true;
+        return;
+    }
+    if (*found <= pos) {
+        show_message(std::string(group_filter ? tr(lang, "Fin du groupe : retour au début", "End of group: back to the start")
+                                              : tr(lang, "Fin de la liste : retour au début",
+                                                   "End of the list: back to the start")));
+    }
+    go_to_position(*found, true);
+}
+
+void App::step_back() {
+    if (at_end) {
+        at_end = false;
+        return;
+    }
+    if (!back_stack.empty()) {
+        pos = back_stack.back();
+        back_stack.pop_back();
+        show_old = false;
+        return;
+    }
+    if (items.empty()) return;
+    const auto found = search_backward(pos, items.size(), [this](std::size_t p) { return matches_filter(p); });
+    if (found) go_to_position(*found, false);
+}
+
+namespace {
+
+bool has_code(const ReviewItem& item, std::uint32_t code) {
+    return std::find(item.codes.begin(), item.codes.end(), code) != item.codes.end();
+}
+
+}  // namespace
+
+void App::go_to(std::string_view text) {
+    const std::string_view t = trim_space(text);
+    if (t.empty() || !font) return;
+    const std::optional<std::uint32_t> code = go_to_code(t);
+    const auto search = [this](auto&& passes) -> std::optional<std::size_t> {
+        for (std::size_t p = 0; p < items.size(); ++p) {
+            if (passes(font->items[items[p]], p)) return p;
+        }
+        return std::nullopt;
+    };
+
+    std::optional<std::size_t> found;
+    if (has_code_prefix(t) && code) {
+        found = search([&](const ReviewItem& item, std::size_t) { return has_code(item, *code); });
+    }
+    if (!found && joins) {
+        const std::string letters = strip_whitespace(t);
+        const auto points = utf8_code_points(letters);
+        if (points && points->size() == 2) {
+            found = search([&](const ReviewItem& item, std::size_t) { return item_characters(item) == letters; });
+        }
+    }
+    if (!found) {
+        const auto points = utf8_code_points(t);
+        if (points && points->size() == 1) {
+            found = search([&](const ReviewItem& item, std::size_t) { return has_code(item, points->front()); });
+        }
+    }
+    if (!found) found = search([&](const ReviewItem& item, std::size_t) { return item.name == t; });
+    std::vector<std::string> lowered;
+    std::string lowered_t;
+    if (!found) {
+        lowered_t = core::lower_case_text(t);
+        lowered.reserve(items.size());
+        for (std::size_t index : items) lowered.push_back(core::lower_case_text(font->items[index].name));
+        found = search([&](const ReviewItem&, std::size_t p) { return lowered[p] == lowered_t; });
+    }
+    if (!found && code) {
+        found = search([&](const ReviewItem& item, std::size_t) { return has_code(item, *code); });
+    }
+    if (!found) {
+        found = search([&](const ReviewItem&, std::size_t p) { return lowered[p].starts_with(lowered_t); });
+    }
+
+    if (!found) {
+        const std::string sep(label_separator(lang));
+        if (review.current == 0) {
+            show_message(std::string(tr(lang, "Introuvable", "Not found")) + sep + std::string(t));
+        } else {
+            show_message(std::string(tr(lang, "Pas dans la passe", "Not in pass")) + " " +
+                         std::to_string(review.current + 1) + sep + std::string(t));
+        }
+        return;
+    }
+    if (!matches_filter(*found)) {
+        group_filter.reset();
+        filter = StatusFilter::All;
+    }
+    go_to_position(*found, true);
+}
+
+std::string App::keep_mapped_chars(std::string_view text, std::uint32_t code) const {
+    std::string out;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) continue;
+        const auto point = static_cast<std::uint32_t>(c);
+        if (point == 0x20 || point == code || font_maps_char(point)) {
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return out;
+}
+
+bool App::font_maps_char(std::uint32_t code) const { return font && control::font_maps_char(*font, code); }
+
+}  // namespace control

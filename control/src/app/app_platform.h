@@ -1,0 +1,26 @@
+// What the application object asks of the desktop beside the window: dialogs and message
+// boxes, a monotonic clock for time slices, and the standard error stream. Tests use a fake.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/dialogs.h"
+
+namespace control {
+
+class AppPlatform {
+public:
+    virtual ~AppPlatform() = default;
+    /// File dialogs, message boxes, the browser and the file manager.
+    virtual Dialogs& dialogs() = 0;
+    /// Seconds of a clock that never goes back; only differences mean anything.
+    virtual double monotonic_seconds() = 0;
+    /// Writes the text and a line feed on the standard error stream.
+    virtual void error_line(std::string_view text) = 0;
+};
+
+/// The desktop's dialogs (zenity), the steady clock and the real standard error stream.
+std::unique_ptr<AppPlatform> make_desktop_platform();
+
+}  // namespace control

@@ -1,0 +1,114 @@
+// Statuses, notes and marks of the current pass, and the counts the screens show.
+#include "app/app.h"
+
+namespace control {
+
+Pass* App::pass() {
+    if (review.passes.empty()) return nullptr;
+    return &review.passes[std::min<std::size_t>(review.current, review.passes.size() - 1)];
+}
+
+const Pass* App::pass() const { return const_cast<App*>(this)->pass(); }
+
+void App::set_entry(std::size_t item, std::optional<std::string_view> status, std::optional<std::string_view> note) {
+    Pass* p = pass();
+    if (!p) return;
+    control::set_entry(*p, item_name(item), status, note);
+    mark_dirty();
+}
+
+void App::toggle_fix() {
+    const std::optional<std::size_t> item = current_item();
+    Pass* p = pass();
+    if (!item || !p) return;
+    if (control::toggle_fix(*p, item_name(*item), note_draft) == FixToggle::Unflagged) note_draft.clear();
+    mark_dirty();
+}
+
+void App::commit_note() {
+    const std::optional<std::size_t> item = current_item();
+    Pass* p = pass();
+    if (!item || !p) return;
+    if (control::commit_note(*p, item_name(*item), note_draft)) mark_dirty();
+}
+
+std::optional<std::size_t> App::add_mark(std::size_t item, double x, double y, std::string_view style) {
+    Pass* p = pass();
+    if (!p || !font || item >= font->items.size()) return std::nullopt;
+    core::Result<std::size_t> count = control::add_mark(*p, item_name(item), x, y, style, note_draft);
+    if (!count) return std::nullopt;
+    selected_mark = *count - 1;
+    mark_note_draft.clear();
+    focus_mark_note = true;
+    mark_dirty();
+    return *count;
+}
+
+void App::set_mark_note(std::size_t item, std::size_t mark, std::string_view note) {
+    Pass* p = pass();
+    if (p && control::set_mark_note(*p, item_name(item), mark, note)) mark_dirty();
+}
+
+std::string_view App::item_status(std::size_t item) const {
+    const Pass* p = pass();
+    return p ? control::item_status(*p, item_name(item)) : std::string_view();
+}
+
+const Entry* App::entry_of(std::size_t item) const {
+    const Pass* p = pass();
+    return p ? find_entry(*p, item_name(item)) : nullptr;
+}
+
+StatusCounts App::count_statuses(std::span<const std::size_t> list) const {
+    StatusCounts counts;
+    const Pass* p = pass();
+    for (std::size_t item : list) {
+        const std::string_view s = p ? control::item_status(*p, item_name(item)) : std::string_view();
+        if (s == k_status_ok) ++counts.ok;
+        else if (s == k_status_fix) ++counts.fix;
+    }
+    counts.total = list.size();
+    return counts;
+}
+
+JoinVerdict App::join_verdict(std::size_t item) {
+    if (!font || item >= font->items.size()) return JoinVerdict::NotMeasured;
+    const std::vector<std::size_t>& visible = visible_styles();
+    m_verdict_scratch.clear();
+    for (std::size_t style : visible) {
+        auto found = measurements.find({item, style});
+        if (found == measurements.end()) {
+            m_verdict_scratch.emplace_back();
+            continue;
+        }
+        const JoinMeasure& m = found->second;
+        m_verdict_scratch.push_back(JoinFacts{m.skip, m.corner_angle,
+                                              m.knot ? std::optional(m.knot->size) : std::nullopt,
+                                              m.gap ? std::optional(m.gap->distance) : std::nullopt});
+    }
+    const bool touching = touching_groups.contains(font->items[item].group);
+    return control::join_verdict(m_verdict_scratch, touching, font->upm);
+}
+
+std::size_t App::count_suspicious() {
+    const std::pair key(m_revision, group_filter);
+    if (m_suspicious_key == key) return m_suspicious;
+    m_suspicious_key = key;
+    m_suspicious = control::count_suspicious(
+        items.size(), [this](std::size_t p) { return join_verdict(items[p]); },
+        [this](std::size_t p) { return font->items[items[p]].group; }, group_filter);
+    return m_suspicious;
+}
+
+const ListCounts& App::list_counts() {
+    if (m_counts_revision == m_revision) return m_counts;
+    m_counts_revision = m_revision;
+    m_counts.statuses = count_statuses(items);
+    m_counts.changed = 0;
+    if (changes && font) {
+        for (std::size_t item : items) m_counts.changed += changes->contains(font->items[item].name) ? 1 : 0;
+    }
+    return m_counts;
+}
+
+}  // namespace control

@@ -1,0 +1,310 @@
+#include "brush/offset_ink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "brush/ink.h"
+#include "brush/stamp.h"
+#include "edit/merge.h"
+#include "geometry/curve_measure.h"
+#include "geometry/path.h"
+#include "model/outline.h"
+
+namespace core {
+
+namespace {
+
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+double norm(Point a) { return std::hypot(a.x, a.y); }
+
+constexpr double kCapHandle = 0.5523;
+const double kCos25 = 0.9063077870366499;
+
+double half_width(const Node& n, const Brush& brush) { return stroke_width(brush, node_pressure(n)) / 2; }
+
+CubicSeg as_cubic(const Segment& s) {
+    if (const auto* l = std::get_if<LineSeg>(&s))
+        return {l->p0, l->p0 + (l->p1 - l->p0) * (1.0 / 3), l->p0 + (l->p1 - l->p0) * (2.0 / 3), l->p1};
+    if (const auto* q = std::get_if<QuadSeg>(&s))
+        return {q->p0, q->p0 + (q->p1 - q->p0) * (2.0 / 3), q->p2 + (q->p1 - q->p2) * (2.0 / 3), q->p2};
+    return std::get<CubicSeg>(s);
+}
+
+Point left_normal(Point d) { return Point{-d.y, d.x} * (1 / norm(d)); }
+
+struct OffsetPart {
+    CubicSeg left, right;
+    bool line = false;
+};
+
+std::vector<OffsetPart> offset_parts(const Contour& run, const std::vector<ContourSegment>& segments,
+                                     const Brush& brush) {
+    std::vector<OffsetPart> parts;
+    Point previous{0, 1};
+    for (const ContourSegment& s : segments) {
+        const double hw0 = half_width(run.nodes[s.start], brush), hw1 = half_width(run.nodes[s.end], brush);
+        const bool line = std::holds_alternative<LineSeg>(s.seg);
+        const CubicSeg whole = as_cubic(s.seg);
+        const int count = line ? 1 : 3;
+        for (int k = 0; k < count; ++k) {
+            const double ta = static_cast<double>(k) / count, tb = static_cast<double>(k + 1) / count;
+            const CubicSeg q = count == 1 ? whole : std::get<CubicSeg>(segment_subsegment(whole, ta, tb));
+            const Point d0 = (q.p1 - q.p0) * 3, d1 = (q.p3 - q.p2) * 3;
+            const Point na = norm(d0) < 1e-6 ? previous : left_normal(d0);
+            const Point nb = norm(d1) < 1e-6 ? na : left_normal(d1);
+            previous = nb;
+            const double ha = hw0 + (hw1 - hw0) * ta, hb = hw0 + (hw1 - hw0) * tb;
+            parts.push_back({{q.p0 + na * ha, q.p1 + na * ha, q.p2 + nb * hb, q.p3 + nb * hb},
+                             {q.p0 - na * ha, q.p1 - na * ha, q.p2 - nb * hb, q.p3 - nb * hb},
+                             line});
+        }
+    }
+    return parts;
+}
+
+// The cut line's normal from a `cap` angle, on the side of the outward direction.
+Point cut_normal(double cap_degrees, Point outward) {
+    const double a = cap_degrees * std::numbers::pi / 180, s = std::sin(a), c = std::cos(a);
+    return outward.x * s > outward.y * c ? Point{s, -c} : Point{-s, c};
+}
+
+void forward(Path& path, const CubicSeg& c, bool line) {
+    if (line)
+        path.line_to(c.p3);
+    else
+        path.curve_to(c.p1, c.p2, c.p3);
+}
+
+void backward(Path& path, const CubicSeg& c, bool line) {
+    if (line)
+        path.line_to(c.p0);
+    else
+        path.curve_to(c.p2, c.p1, c.p0);
+}
+
+// Half a circle of radius h about `centre` from `from` to `to`, bulging along `out`.
+void round_cap(Path& path, Point centre, Point out, double h, Point from, Point to) {
+    const double k = kCapHandle * h, r = std::max(h, 1e-9);
+    const Point tip = centre + out * h;
+    path.curve_to(from + out * k, tip + (from - centre) * (k / r), tip);
+    path.curve_to(tip + (to - centre) * (k / r), to + out * k, to);
+}
+
+Point outward_at_end(Point l, Point r, Point fallback, double sign) {
+    const Point d = r - l;
+    const double len = norm(d);
+    return len > 1e-9 ? Point{-d.y * sign, d.x * sign} * (1 / len) : fallback;
+}
+
+void outline_run(const Contour& run, const Brush& brush, std::vector<Contour>& out) {
+    const std::vector<ContourSegment> segments = contour_segments(run);
+    if (segments.empty()) return;
+    std::vector<OffsetPart> parts = offset_parts(run, segments, brush);
+    const Node& first = run.nodes.front();
+    const auto last_on = std::find_if(run.nodes.rbegin(), run.nodes.rend(),
+                                      [](const Node& n) { return n.kind != NodeKind::Off; });
+    Path path;
+    if (norm(Point{last_on->x - first.x, last_on->y - first.y}) < 2) {
+        // A loop: both sides close on themselves, a ring without caps.
+        for (bool left : {true, false}) {
+            const Point start = left ? parts.front().left.p0 : parts.front().right.p0;
+            path.move_to(start);
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                CubicSeg c = left ? parts[i].left : parts[i].right;
+                if (i + 1 == parts.size()) c.p3 = start;
+                forward(path, c, parts[i].line);
+            }
+            path.close();
+        }
+        std::vector<Contour> rings = contours_from_path(path.elements);
+        for (Contour& c : rings) c.closed = true;
+        if (rings.size() == 2) {
+            reverse_contour(rings[0]);
+        } else {
+            for (Contour& c : rings)
+                if (contour_signed_area(c) < 0) reverse_contour(c);
+        }
+        out.insert(out.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
+        return;
+    }
+    const Node& end_node = run.nodes[segments.back().end];
+    const Node& start_node = run.nodes[segments.front().start];
+    const Point end_at{end_node.x, end_node.y}, start_at{start_node.x, start_node.y};
+
+    const Point t_end = outward_at_end(parts.back().left.p3, parts.back().right.p3, {1, 0}, 1);
+    std::optional<std::pair<Point, Point>> end_cut;
+    if (end_node.cap) {
+        const Point m = cut_normal(*end_node.cap, t_end);
+        if (dot(m, t_end) >= 0.17) {
+            const Point pl = cut_cubic_at_line(parts.back().left, end_at, m, t_end, true);
+            const Point pr = cut_cubic_at_line(parts.back().right, end_at, m, t_end, true);
+            end_cut = {pl, pr};
+        }
+    }
+    const Point t_start = outward_at_end(parts.front().left.p0, parts.front().right.p0, {-1, 0}, -1);
+    std::optional<std::pair<Point, Point>> start_cut;
+    if (start_node.cap) {
+        const Point m = cut_normal(*start_node.cap, t_start);
+        if (dot(m, t_start) >= 0.17) {
+            const Point sl = cut_cubic_at_line(parts.front().left, start_at, m, t_start, false);
+            const Point sr = cut_cubic_at_line(parts.front().right, start_at, m, t_start, false);
+            start_cut = {sl, sr};
+        }
+    }
+
+    const Point l0 = parts.front().left.p0, r0 = parts.front().right.p0;
+    const Point l = parts.back().left.p3, r = parts.back().right.p3;
+    path.move_to(l0);
+    for (const OffsetPart& p : parts) forward(path, p.left, p.line);
+    if (end_cut) {
+        path.line_to(end_cut->first);
+        path.line_to(end_cut->second);
+        path.line_to(r);
+    } else {
+        round_cap(path, end_at, t_end, half_width(end_node, brush), l, r);
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) backward(path, it->right, it->line);
+    if (start_cut) {
+        path.line_to(start_cut->second);
+        path.line_to(start_cut->first);
+        path.line_to(l0);
+    } else {
+        round_cap(path, start_at, t_start, half_width(start_node, brush), r0, l0);
+    }
+    path.close();
+    for (Contour& c : contours_from_path(path.elements)) {
+        c.closed = true;
+        reverse_contour(c);
+        out.push_back(std::move(c));
+    }
+}
+
+bool round_untapered(const Brush& b) { return b.nib == Nib::Round && b.taper <= 0 && b.melt <= 0; }
+
+}  // namespace
+
+Point cut_cubic_at_line(CubicSeg& c, Point point, Point normal, Point slide, bool at_end) {
+    const Point end = at_end ? c.p3 : c.p0;
+    const double w = dot(normal, end - point), r = dot(normal, slide);
+    if (w <= 0) return std::abs(r) < 1e-6 ? end : end + slide * (-w / r);
+    double inside = at_end ? 0 : 1, beyond = at_end ? 1 : 0;
+    const Segment whole = c;
+    for (int i = 0; i < 40; ++i) {
+        const double t = (inside + beyond) / 2;
+        if (dot(normal, segment_point(whole, t) - point) > 0)
+            beyond = t;
+        else
+            inside = t;
+    }
+    c = std::get<CubicSeg>(segment_subsegment(whole, at_end ? 0 : beyond, at_end ? beyond : 1));
+    return at_end ? c.p3 : c.p0;
+}
+
+std::vector<std::size_t> corner_nodes(const Contour& contour) {
+    const std::vector<ContourSegment> segments = contour_segments(contour);
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+        const CubicSeg a = as_cubic(segments[i].seg), b = as_cubic(segments[i + 1].seg);
+        Point in = (a.p3 - a.p2) * 3, outgoing = (b.p1 - b.p0) * 3;
+        if (norm(in) < 1e-6) in = a.p3 - a.p0;
+        if (norm(outgoing) < 1e-6) outgoing = b.p3 - b.p0;
+        const double li = norm(in), lo = norm(outgoing);
+        if (li < 1e-9 || lo < 1e-9) continue;
+        if (std::clamp(dot(in, outgoing) / (li * lo), -1.0, 1.0) < kCos25) out.push_back(segments[i + 1].start);
+    }
+    return out;
+}
+
+std::vector<Contour> split_contour_at(const Contour& contour, const std::vector<std::size_t>& nodes) {
+    const std::vector<ContourSegment> segments = contour_segments(contour);
+    std::vector<std::size_t> usable;
+    if (!segments.empty()) {
+        for (std::size_t i : nodes) {
+            if (i == segments.back().end) continue;
+            if (std::any_of(segments.begin(), segments.end(), [&](const ContourSegment& s) { return s.end == i; }))
+                usable.push_back(i);
+        }
+    }
+    // Runs are node ranges, so the split nodes must come in order.
+    std::sort(usable.begin(), usable.end());
+    usable.erase(std::unique(usable.begin(), usable.end()), usable.end());
+    if (usable.empty() || segments.size() == 1) return {contour};
+    std::vector<std::size_t> bounds{segments.front().start};
+    bounds.insert(bounds.end(), usable.begin(), usable.end());
+    bounds.push_back(segments.back().end);
+    std::vector<Contour> runs;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        if (bounds[k + 1] <= bounds[k]) continue;
+        Contour run;
+        run.closed = contour.closed;
+        run.ink = contour.ink;
+        run.nodes.assign(contour.nodes.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
+                         contour.nodes.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]) + 1);
+        run.nodes.front().kind = NodeKind::Line;
+        if (k > 0) run.nodes.front().cap.reset();
+        if (k + 2 < bounds.size()) run.nodes.back().cap.reset();
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+std::vector<Contour> split_contour_at_corners(const Contour& contour) {
+    return split_contour_at(contour, corner_nodes(contour));
+}
+
+CornerPlan shared_corner_plan(const std::vector<const Layer*>& layers) {
+    std::optional<CornerPlan> plan;
+    for (const Layer* layer : layers) {
+        if (!layer->ink) continue;
+        CornerPlan lists;
+        for (const Contour& c : layer->contours)
+            if (!c.closed) lists.push_back(corner_nodes(c));
+        if (!plan) {
+            plan = std::move(lists);
+            continue;
+        }
+        if (lists.size() != plan->size()) return {};
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            auto& merged = (*plan)[i];
+            merged.insert(merged.end(), lists[i].begin(), lists[i].end());
+            std::sort(merged.begin(), merged.end());
+            merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        }
+    }
+    return plan.value_or(CornerPlan{});
+}
+
+Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan) {
+    if (!layer.ink) return layer;
+    Layer out = layer_without_strokes(layer);
+    std::vector<const Contour*> strokes;
+    for (const Contour& c : layer.contours)
+        if (!c.closed) strokes.push_back(&c);
+    const bool planned = plan && plan->size() == strokes.size() && !plan->empty();
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const std::vector<Contour> runs =
+            planned ? split_contour_at(*strokes[i], (*plan)[i]) : split_contour_at_corners(*strokes[i]);
+        for (const Contour& run : runs) outline_run(run, run.ink ? *run.ink : *layer.ink, out.contours);
+    }
+    for (Contour& c : out.contours) c.ink.reset();
+    return out;
+}
+
+Layer ink_layer_for_export(const Layer& layer) {
+    if (!layer.ink) return layer;
+    const bool offset_will_do =
+        round_untapered(*layer.ink) &&
+        std::all_of(layer.contours.begin(), layer.contours.end(),
+                    [](const Contour& c) { return !c.ink || round_untapered(*c.ink); });
+    if (offset_will_do) {
+        Layer result = offset_ink_layer(layer, std::nullopt);
+        if (merge_closed_contours(result)) return result;
+    }
+    return ink_layer(layer, true);
+}
+
+}  // namespace core

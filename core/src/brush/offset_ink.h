@@ -1,0 +1,51 @@
+// Offset inking for export: stroke outlines built straight from the skeleton, alike in every master.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "geometry/segment.h"
+#include "model/glyph.h"
+
+namespace core {
+
+/// Per open contour (stroke) of a layer, in order, the ascending node indices
+/// at which the stroke is split.
+using CornerPlan = std::vector<std::vector<std::size_t>>;
+
+/// The single-master export inking: the offset inker, merged, when every
+/// brush in the layer is round without taper or melt and the merge succeeds;
+/// otherwise `ink_layer` at export quality. A layer without a brush comes
+/// back unchanged. Never fails.
+Layer ink_layer_for_export(const Layer& layer);
+
+/// Each stroke split into runs (at the plan's nodes when the plan holds one
+/// list per stroke, else at its own corners) and every run outlined by
+/// offsetting its segments by the half-width either side, with round caps or
+/// cuts at the end nodes' `cap` angles; a run that comes back within 2 units
+/// of its start becomes a ring of two contours. Outlines run anticlockwise,
+/// inner rings clockwise; nothing is merged. Only the width range, `gamma`,
+/// pressures and caps count: every nib acts round and untapered. A layer
+/// without a brush comes back unchanged.
+Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan);
+
+/// The union of every brush layer's corners, stroke by stroke, so that all
+/// masters split alike; empty when the layers hold different numbers of
+/// strokes or none has a brush.
+CornerPlan shared_corner_plan(const std::vector<const Layer*>& layers);
+
+/// Ascending indices of the nodes where the contour turns by more than 25°.
+std::vector<std::size_t> corner_nodes(const Contour& contour);
+
+/// The contour cut at those of the nodes that end a segment other than the
+/// last; neighbouring runs share their split node, which loses its `cap`.
+std::vector<Contour> split_contour_at(const Contour& contour, const std::vector<std::size_t>& nodes);
+std::vector<Contour> split_contour_at_corners(const Contour& contour);
+
+/// Cuts the cubic's end (its start unless `at_end`) at the line through
+/// `point` with normal `normal`, and answers the cut end point. An end short
+/// of the line is left and slid along `slide` onto it instead.
+Point cut_cubic_at_line(CubicSeg& cubic, Point point, Point normal, Point slide, bool at_end);
+
+}  // namespace core

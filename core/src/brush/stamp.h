@@ -1,0 +1,64 @@
+// The stamping inker: a skeleton stroke sampled along its centre line and stamped into convex pieces.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "brush/brush.h"
+#include "geometry/path.h"
+#include "model/glyph.h"
+
+namespace core {
+
+/// One point of a stroke's centre line with its pen pressure (nominally 0…1).
+struct InkSample {
+    double x = 0;
+    double y = 0;
+    double pressure = 1;
+
+    bool operator==(const InkSample&) const = default;
+};
+
+/// The most samples one stroke may need; a longer one (absurd coordinates) is
+/// not inked at all.
+inline constexpr std::size_t kMaxStrokeSamples = 100000;
+
+/// A node's pen pressure: its `w`, or 1 when absent or not a number.
+double node_pressure(const Node& node);
+
+/// The untapered stroke width at a pressure: max(min + (max − min) ×
+/// clamp(p, 0, 1)^max(gamma, 0.1), 1). A pressure that is not a number counts
+/// as 1; a width that would not be finite is 1.
+double stroke_width(const Brush& brush, double pressure);
+
+/// Samples along the contour's segments, about `spacing` apart (at least two
+/// steps per segment), pressures interpolated by arc length. A contour without
+/// segments gets one sample at its first on-curve node, or none. A contour
+/// with a coordinate that is not finite, or one that would need more than
+/// `kMaxStrokeSamples`, gets none, with a line on the standard error stream.
+std::vector<InkSample> sample_contour(const Contour& contour, double spacing);
+
+/// The polyline walked again at a uniform `spacing`, from the first sample,
+/// plus the last one when it lies more than a quarter spacing beyond the
+/// last emitted one. A spacing that is not positive gives the input back.
+std::vector<InkSample> resample_stroke(std::span<const InkSample> samples, double spacing);
+
+/// The width at a sample `distance` along a stroke of `length`: the untapered
+/// width, narrowed over `taper` units at both ends down to 8 % (never below 1).
+double stamp_width(const Brush& brush, double pressure, double distance, double length);
+
+/// The nib's footprint at a point: a regular polygon of 8 to 20 vertices,
+/// counter-clockwise from the +x side, for a round nib; a rectangle `width`
+/// long along the nib angle and max(edge, 1) thick for a broad nib.
+std::vector<Point> stamp_polygon(const Brush& brush, Point at, double width);
+
+/// The convex hull, counter-clockwise from the leftmost (then lowest) point,
+/// collinear points dropped; fewer than three distinct points come back as
+/// they are (sorted and de-duplicated when there are two or more).
+std::vector<Point> convex_hull(std::vector<Point> points);
+
+/// The pieces of a resampled stroke: the hull of every two neighbouring
+/// footprints (of the only one, for a single sample), each as a closed polygon.
+Path stroke_pieces(const Brush& brush, std::span<const InkSample> samples);
+
+}  // namespace core

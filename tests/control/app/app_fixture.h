@@ -1,0 +1,80 @@
+// An application object on a fresh data folder with a fake desktop, small project files to
+// open, and frames run at the times a test gives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../platform/fake_shell.h"
+#include "../temp_folder.h"
+#include "app/app.h"
+#include "fake_platform.h"
+
+namespace control::testing {
+
+struct GlyphSpec {
+    std::string name;
+    std::vector<std::uint32_t> codes;
+};
+
+/// A project file with these glyphs (and masters, when named) in the folder.
+inline std::filesystem::path write_project(const std::filesystem::path& file, const std::vector<GlyphSpec>& glyphs,
+                                           const std::vector<std::string>& masters = {},
+                                           const std::string& family = "Essai") {
+    std::string json = "{\"info\":{\"family\":\"" + family + "\"}";
+    if (!masters.empty()) {
+        json += ",\"masters\":[";
+        for (std::size_t i = 0; i < masters.size(); ++i) {
+            json += (i ? "," : "") + std::string("{\"id\":\"m") + std::to_string(i) + "\",\"name\":\"" + masters[i] + "\"}";
+        }
+        json += "]";
+    }
+    json += ",\"glyphs\":[";
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        json += (i ? "," : "") + std::string("{\"name\":\"") + glyphs[i].name + "\",\"unicodes\":[";
+        for (std::size_t k = 0; k < glyphs[i].codes.size(); ++k) {
+            json += (k ? "," : "") + std::to_string(glyphs[i].codes[k]);
+        }
+        json += "]}";
+    }
+    json += "]}";
+    testutil::write_text(file, json);
+    return file;
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    std::unique_ptr<App> make_app(StartOptions start = {}, std::optional<Lang> lang = Lang::En) {
+        CreationContext creation;
+        return app_new(creation, std::move(start), lang, std::nullopt, fake_platform(desktop));
+    }
+
+    /// One frame at time t with these key and text events and dropped files.
+    void frame(App& app, double t, std::vector<InputEvent> events = {}, std::vector<std::filesystem::path> dropped = {},
+               bool field_focused = false) {
+        FrameContext f(shell, nullptr);
+        f.time = t;
+        f.set_events(std::move(events));
+        f.dropped_files = std::move(dropped);
+        f.widget_has_keyboard = field_focused;
+        app.update(f);
+    }
+
+    static KeyEvent press(Key key, unsigned mods = 0) { return KeyEvent{key, true, false, mods}; }
+
+    std::vector<std::string> item_names(const App& app) const {
+        std::vector<std::string> names;
+        for (std::size_t index : app.items) names.push_back(app.font->items[index].name);
+        return names;
+    }
+
+    testutil::ScopedDataDir data;
+    testutil::ScopedEnv no_rescue{"VELLUMAR_CONTROL_NO_RESCUE", "1"};
+    testutil::TempFolder fonts;
+    FakeDesktop desktop;
+    FakeShell shell;
+};
+
+}  // namespace control::testing

@@ -1,0 +1,423 @@
+// The application object frame by frame, on a clock the test moves: saving, messages,
+// reloading, dropped files, the shortcuts, the start options and the scripted keys.
+#include "app_fixture.h"
+
+#include <fstream>
+#include <thread>
+
+#include "app/data_dir.h"
+#include "app/review_file.h"
+
+namespace control::testing {
+namespace {
+
+class AppFrame : public AppFixture {
+protected:
+    std::filesystem::path abc() { return write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}); }
+
+    std::unique_ptr<App> open(const std::filesystem::path& font, Lang lang = Lang::En) {
+        StartOptions start;
+        start.fonts = {font};
+        auto app = make_app(start, lang);
+        EXPECT_TRUE(app->font) << app->message.value_or("");
+        return app;
+    }
+
+    static void set_mtime(const std::filesystem::path& path, int seconds_ahead) {
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(seconds_ahead));
+    }
+};
+
+TEST_F(AppFrame, AutosaveWaitsMoreThanEightTenthsOfASecond) {
+    auto app = open(abc());
+    app->approve_next();
+    frame(*app, 9.5);  // saves the first change
+    ASSERT_FALSE(app->dirty);
+    ASSERT_EQ(app->last_save_time, 9.5);
+    frame(*app, 10.0);
+    app->approve_next();
+    frame(*app, 10.25);
+    EXPECT_TRUE(app->dirty);
+    frame(*app, 10.3125);
+    EXPECT_FALSE(app->dirty);
+    auto stored = load_review(app->review_path);
+    ASSERT_TRUE(stored.review);
+    EXPECT_EQ(item_status(stored.review->passes[0], "b"), "ok");
+    EXPECT_EQ(stored.review->passes[0].pos, "c");
+}
+
+TEST_F(AppFrame, MessagesExpire) {
+    auto app = open(abc());
+    frame(*app, 5.0);
+    app->show_message("court");
+    frame(*app, 8.0);
+    EXPECT_EQ(app->message, "court");
+    frame(*app, 8.01);
+    EXPECT_FALSE(app->message);
+    frame(*app, 5.0);
+    app->show_message_long("long");
+    frame(*app, 15.0);
+    EXPECT_EQ(app->message, "long");
+    frame(*app, 15.02);
+    EXPECT_FALSE(app->message);
+}
+
+TEST_F(AppFrame, AFailedSaveStaysDirtyIsToldOnceAndIsTriedAgainLater) {
+    auto app = open(abc());
+    const std::filesystem::path good = app->review_path;
+    testutil::write_text(data / "blocker", "a file where a folder should be");
+    app->review_path = data / "blocker" / "review.json";
+    app->approve_next();
+    frame(*app, 1.0);
+    EXPECT_TRUE(app->dirty);
+    ASSERT_EQ(desktop.error_lines.size(), 1u);
+    EXPECT_TRUE(desktop.error_lines[0].starts_with("revue non enregistrée : ")) << desktop.error_lines[0];
+    ASSERT_TRUE(app->message);
+    EXPECT_TRUE(app->message->starts_with("Review not saved: ")) << *app->message;
+    EXPECT_TRUE(desktop.dialogs.messages.empty());
+    for (double t = 1.1; t < 5.95; t += 0.1) frame(*app, t);
+    EXPECT_EQ(app->last_save_time, 1.0);  // not tried again within the retry delay
+    frame(*app, 6.05);
+    EXPECT_EQ(app->last_save_time, 6.05);
+    EXPECT_EQ(desktop.error_lines.size(), 1u);  // the same failure is not told again
+    EXPECT_TRUE(app->dirty);
+    app->review_path = good;
+    app->on_exit();  // the exit tries once more, whatever the delay
+    EXPECT_FALSE(app->dirty);
+    EXPECT_TRUE(std::filesystem::exists(good));
+}
+
+TEST_F(AppFrame, AChangedSourceReloadsAndABrokenOneKeepsTheOldFont) {
+    const auto file = abc();
+    auto app = open(file);
+    app->go_to("b");
+    frame(*app, 0.5);
+    write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+    set_mtime(file, 5);
+    frame(*app, 1.0);  // within 1.5 s of the last check (at 0): nothing yet
+    EXPECT_EQ(app->font->items.size(), 3u);
+    frame(*app, 1.6);
+    EXPECT_EQ(app->font->items.size(), 4u);
+    EXPECT_EQ(app->current_item_name(), "b");
+    EXPECT_EQ(app->message, "Font reloaded");
+
+    testutil::write_text(file, "{ this is not json");
+    set_mtime(file, 10);
+    frame(*app, 3.2);
+    ASSERT_TRUE(app->message);
+    EXPECT_TRUE(app->message->starts_with("Could not reload: ")) << *app->message;
+    EXPECT_EQ(app->font->items.size(), 4u);
+    EXPECT_EQ(app->current_item_name(), "b");
+    app->message.reset();
+    frame(*app, 4.8);  // the same broken file is not read again
+    EXPECT_FALSE(app->message);
+}
+
+TEST_F(AppFrame, ABrokenSourceFailsToOpenWithItsPaths) {
+    const auto file = fonts / "broken.vellumar";
+    testutil::write_text(file, "{ broken");
+    StartOptions start;
+    start.fonts = {file};
+    auto app = make_app(start, Lang::Fr);
+    EXPECT_FALSE(app->font);
+    ASSERT_EQ(desktop.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(desktop.dialogs.messages[0].starts_with(path_text(file) + " : ")) << desktop.dialogs.messages[0];
+    EXPECT_EQ(desktop.dialogs.titles.back(), "Vellumar Dizuduz");
+}
+
+TEST_F(AppFrame, DroppedFilesOpenOrImport) {
+    const auto review_file = fonts / "Revue.JSON";
+    testutil::write_text(review_file, "{}");
+    auto app = make_app();
+    frame(*app, 1, {}, {review_file});
+    EXPECT_FALSE(app->font);
+    EXPECT_EQ(app->message, "Open the font first, then import the review.");
+    frame(*app, 2, {}, {abc()});
+    ASSERT_TRUE(app->font);
+    EXPECT_EQ(app->message, "Essai: 3 glyphs");
+    const LoadedFont* opened = app->font.get();
+    frame(*app, 3, {}, {review_file});  // imported into the open font's pass, not opened
+    EXPECT_EQ(app->font.get(), opened);
+    EXPECT_TRUE(desktop.dialogs.messages.empty());
+    EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(fonts / "abc.vellumar")});
+}
+
+TEST_F(AppFrame, ScreenshotModeNeverShowsABox) {
+    StartOptions start;
+    start.fonts = {abc()};
+    start.screenshot = fonts / "shot.png";
+    auto app = make_app(start);
+    app->approve_next();
+    app->confirm_clear_pass();  // answered as if cancelled
+    EXPECT_EQ(app->item_status(0), "ok");
+    app->show_error("en panne");
+    EXPECT_TRUE(desktop.dialogs.messages.empty());
+    EXPECT_EQ(desktop.error_lines,
+              (std::vector<std::string>{"Clear every status and note of this pass?", "en panne"}));
+    EXPECT_EQ(app->message, "en panne");
+    desktop.dialogs.ask_answers.push_back(0);
+    app->screenshot_path.reset();
+    app->confirm_clear_pass();
+    EXPECT_EQ(app->item_status(0), "");
+    EXPECT_FALSE(app->at_end);
+}
+
+TEST_F(AppFrame, TheEndOfTheListIsForgottenWhenTheListIsRebuilt) {
+    auto app = open(abc());
+    app->filter = StatusFilter::NotSeen;
+    for (int i = 0; i < 3; ++i) app->approve_next();
+    ASSERT_TRUE(app->at_end);
+    app->set_review_mode(true);
+    EXPECT_FALSE(app->at_end);
+    EXPECT_EQ(app->message->substr(0, 7), "Joins: ");
+    app->set_review_mode(false);
+    app->filter = StatusFilter::NotSeen;
+    app->at_end = true;
+    app->open_fonts({fonts / "abc.vellumar"});
+    EXPECT_FALSE(app->at_end);
+}
+
+TEST_F(AppFrame, ManyStylesHideAllButThree) {
+    struct Case {
+        std::vector<std::string> masters;
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {
+        {{"Thin", "Light", "Regular", "Medium", "Bold", "Black", "Heavy"}, {"Light", "Medium", "Bold", "Black"}},
+        {{"S0", "S1", "S2", "S3", "S4", "S5", "S6"}, {"S1", "S2", "S4", "S5"}},
+        {{"Thin", "Light", "Bold", "Black"}, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto file = write_project(fonts / ("styles" + std::to_string(n++) + ".vellumar"), {{"a", {'a'}}}, c.masters);
+        auto app = open(file);
+        EXPECT_EQ(app->review.hidden, c.hidden);
+    }
+    const auto file = write_project(fonts / "three.vellumar", {{"a", {'a'}}}, {"Light", "Regular", "Bold"});
+    auto app = open(file);
+    EXPECT_EQ(app->main_style_index(), 1u);
+    app->toggle_style_hidden(1);
+    app->toggle_style_hidden(0);
+    app->toggle_style_hidden(2);  // the last visible style stays
+    EXPECT_EQ(app->visible_styles(), std::vector<std::size_t>{2});
+    EXPECT_EQ(app->main_style_index(), 2u);
+    app->toggle_style_hidden(1);
+    EXPECT_EQ(app->visible_styles(), (std::vector<std::size_t>{1, 2}));
+}
+
+TEST_F(AppFrame, StartOptions) {
+    const auto font = abc();
+    struct Case {
+        std::optional<std::uint64_t> pass;
+        std::optional<std::string> group;
+        std::optional<std::uint64_t> group_filter;
+    };
+    const Case cases[] = {{0, "Latin-1", 1}, {1, "Latin de base", 0}, {std::nullopt, "Basic Latin", 0},
+                          {std::nullopt, "nope", std::nullopt}};
+    for (const Case& c : cases) {
+        StartOptions start;
+        start.fonts = {font};
+        start.pass = c.pass;
+        start.group = c.group;
+        start.mode = StatusFilter::ToFix;
+        auto app = make_app(start);
+        EXPECT_EQ(app->review.current, 0u);
+        EXPECT_EQ(app->group_filter, c.group_filter);
+        EXPECT_EQ(app->filter, StatusFilter::ToFix);
+    }
+    StartOptions start;
+    start.fonts = {font};
+    start.mode = StatusFilter::ToFix;
+    start.glyph = "c";  // not to fix: going there clears the filter
+    start.fix = true;
+    start.note = " à revoir ";
+    start.side_tab = SideTab::Groups;
+    start.main_tab = MainTab::Font;
+    auto app = make_app(start);
+    EXPECT_EQ(app->current_item_name(), "c");
+    EXPECT_EQ(app->filter, StatusFilter::All);
+    EXPECT_EQ(*app->entry_of(2), (Entry{"fix", "à revoir", {}}));
+    EXPECT_EQ(app->side_tab, SideTab::Groups);
+    EXPECT_EQ(app->main_tab, MainTab::Font);
+
+    StartOptions bare;
+    bare.side_tab = SideTab::Groups;
+    bare.main_tab = MainTab::Font;
+    bare.glyph = "c";
+    auto without_font = make_app(bare);
+    EXPECT_EQ(without_font->side_tab, SideTab::Groups);
+    EXPECT_EQ(without_font->main_tab, MainTab::Review);
+}
+
+TEST_F(AppFrame, SingleKeyShortcuts) {
+    auto app = open(abc());
+    frame(*app, 1, {press(Key::L), press(Key::R), press(Key::Space), press(Key::X)});
+    EXPECT_FALSE(app->mark_mode);  // toggled by R, then reset by the mode switch
+    EXPECT_TRUE(app->joins);
+    EXPECT_EQ(app->pos, 0u);
+    frame(*app, 2, {press(Key::L)});
+    frame(*app, 3, {press(Key::Space), press(Key::Enter), press(Key::Right)});
+    EXPECT_EQ(app->pos, 1u);  // once for the three
+    frame(*app, 4, {press(Key::Left)});
+    EXPECT_EQ(app->pos, 0u);
+    frame(*app, 5, {press(Key::X), press(Key::C)});
+    EXPECT_EQ(app->item_status(0), "fix");  // toggled once
+    frame(*app, 6, {press(Key::Space)}, {}, true);  // a text field has the keyboard
+    EXPECT_EQ(app->pos, 0u);
+    frame(*app, 7, {press(Key::Space, k_mod_ctrl)});
+    EXPECT_EQ(app->pos, 0u);
+
+    struct Zoom {
+        float before;
+        Key key;
+        float after;
+    };
+    const Zoom zooms[] = {{1, Key::Minus, 1}, {40, Key::Plus, 40}, {1.5f, Key::Minus, 1}, {1.2f, Key::Minus, 1},
+                          {2, Key::Equals, 3}, {7, Key::Num0, 1}};
+    for (const Zoom& z : zooms) {
+        app->zoom = z.before;
+        app->pan = std::pair(3.0, 4.0);
+        frame(*app, 8, {press(z.key)});
+        EXPECT_FLOAT_EQ(app->zoom, z.after);
+        EXPECT_EQ(app->pan.has_value(), z.after > 1) << z.before;
+    }
+
+    frame(*app, 9, {press(Key::N), TextEvent{"n"}, TextEvent{"x"}});
+    EXPECT_TRUE(app->focus_note);
+    EXPECT_EQ(shell.withdrawn_texts, std::vector<std::string>{"n"});
+    frame(*app, 10, {press(Key::A), press(Key::G)});  // no previous version: nothing
+    EXPECT_FALSE(app->show_old);
+    EXPECT_TRUE(app->settings.ghost);
+    frame(*app, 11, {press(Key::P), press(Key::Slash)});
+    EXPECT_TRUE(app->settings.points);
+    EXPECT_TRUE(app->focus_goto);
+}
+
+TEST_F(AppFrame, CommandShortcutsWorkWithoutAFont) {
+    auto app = make_app();
+    frame(*app, 1, {press(Key::Space), press(Key::C, k_mod_ctrl), press(Key::O, k_mod_ctrl | k_mod_shift)});
+    EXPECT_EQ(desktop.dialogs.titles, std::vector<std::string>{"Open a font to review"});
+    EXPECT_FALSE(app->message);  // Ctrl+C alone copies nothing
+    desktop.dialogs.folder_answers.push_back(fonts / "abc.vellumar");
+    abc();
+    app->ufo_folder_dialog();
+    EXPECT_TRUE(app->font);
+    frame(*app, 2, {press(Key::W, k_mod_ctrl)});
+    EXPECT_FALSE(app->font);
+    EXPECT_TRUE(app->items.empty());
+    frame(*app, 3, {press(Key::Q, k_mod_ctrl)});
+    EXPECT_TRUE(shell.close);
+}
+
+TEST_F(AppFrame, MenuActionsAndActionWords) {
+    auto app = open(abc(), Lang::Fr);
+    MenuActions menu;
+    menu.approve = true;
+    menu.lang = Lang::En;
+    menu.help = true;
+    FrameContext f(shell, nullptr);
+    app->run_menu_actions(menu, f);
+    EXPECT_EQ(app->pos, 1u);
+    EXPECT_EQ(app->lang, Lang::En);
+    EXPECT_EQ(load_settings().lang, Lang::En);  // written at once
+    EXPECT_EQ(desktop.dialogs.urls, std::vector<std::string>{std::string(k_help_base) + "/en/outils.html"});
+    app->run_action_word("fix");
+    EXPECT_EQ(app->item_status(1), "fix");
+    app->run_action_word("back");
+    EXPECT_EQ(app->pos, 0u);
+    app->run_action_word("next");
+    EXPECT_EQ(app->pos, 1u);
+    app->run_action_word("other");
+    EXPECT_EQ(app->pos, 1u);
+}
+
+TEST_F(AppFrame, ScriptedKeysFromTheTwentiethFrame) {
+    StartOptions start;
+    start.fonts = {abc()};
+    start.keys = {"x", "zoom:2.5@10;-20", "mark:1;2;Bold;a;b", "mark:1;2;Bold", "zoom:abc", "text:hé", "space", "nope"};
+    auto app = make_app(start);
+    std::vector<std::pair<std::uint32_t, std::vector<InputEvent>>> fed;
+    for (std::uint32_t n = 1; n <= 52; ++n) {
+        RawInput input;
+        app->raw_input_hook(input);
+        if (!input.events.empty()) fed.emplace_back(n, input.events);
+        if (n == 24) {
+            EXPECT_FLOAT_EQ(app->zoom, 2.5f);
+            EXPECT_EQ(app->pan, std::pair(10.0, -20.0));
+        }
+        if (n == 28) {
+            const Entry* entry = app->entry_of(0);
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->m, (std::vector<Mark>{{1, 2, "Bold", "a;b"}}));
+            EXPECT_FALSE(app->selected_mark);
+        }
+        if (n == 36) {
+            EXPECT_EQ(app->zoom, 1);
+            EXPECT_FALSE(app->pan);
+        }
+    }
+    EXPECT_EQ(app->entry_of(0)->m.size(), 1u);  // three parts: no mark
+    ASSERT_EQ(fed.size(), 3u);
+    EXPECT_EQ(fed[0].first, 20u);
+    EXPECT_EQ(fed[0].second, (std::vector<InputEvent>{KeyEvent{Key::X, true, false, 0}, KeyEvent{Key::X, false, false, 0}}));
+    EXPECT_EQ(fed[1].first, 40u);
+    EXPECT_EQ(fed[1].second, std::vector<InputEvent>{TextEvent{"hé"}});
+    EXPECT_EQ(fed[2].first, 44u);
+    EXPECT_TRUE(app->scripted_keys.empty());
+}
+
+TEST_F(AppFrame, ScreenshotWaitsForTheScriptedKeysAndCloses) {
+    StartOptions start;
+    start.fonts = {abc()};
+    start.keys = {"space"};
+    start.screenshot = fonts / "shot.png";
+    auto app = make_app(start);
+    // The picture also waits for the background compilation: frames go on until it is done.
+    for (int n = 1; n <= 6000 && !shell.screenshot; ++n) {
+        RawInput input;
+        app->raw_input_hook(input);
+        frame(*app, n * 0.016, std::move(input.events));
+        if (n == 39) EXPECT_FALSE(shell.screenshot);
+        if (n >= 40) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(shell.screenshot);
+    EXPECT_EQ(app->pos, 1u);
+    FrameContext f(shell, nullptr);
+    auto image = std::make_shared<RgbaImage>();
+    image->width = 2;
+    image->height = 1;
+    image->pixels.assign(8, 255);
+    f.screenshot = image;
+    app->screenshot_mode_tick(f);
+    EXPECT_TRUE(shell.close);
+    EXPECT_TRUE(std::filesystem::exists(fonts / "shot.png"));
+    EXPECT_FALSE(app->dirty);
+}
+
+TEST_F(AppFrame, SetZoomClampsAndRecentres) {
+    auto app = make_app();
+    const std::pair<float, float> cases[] = {{0.5f, 1}, {1.00005f, 1}, {100, 40}, {2, 2}};
+    for (const auto& [given, expected] : cases) {
+        app->pan = std::pair(1.0, 1.0);
+        app->set_zoom(given);
+        EXPECT_FLOAT_EQ(app->zoom, expected);
+        EXPECT_EQ(app->pan.has_value(), expected > 1);
+    }
+}
+
+TEST_F(AppFrame, WindowSizeIsTrackedOutsideScreenshotMode) {
+    auto app = make_app();
+    FrameContext f(shell, nullptr);
+    f.window_w = app->settings.window_w + 0.5f;
+    f.window_h = app->settings.window_h;
+    const float w = app->settings.window_w;
+    app->update(f);
+    EXPECT_EQ(app->settings.window_w, w);
+    f.window_w = 1000;
+    app->update(f);
+    EXPECT_EQ(app->settings.window_w, 1000);
+}
+
+}  // namespace
+}  // namespace control::testing

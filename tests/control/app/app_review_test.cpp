@@ -1,0 +1,295 @@
+// The application object reviewing a font: a whole review saved and found again, the walk
+// through the items with its messages, the filters and go-to.
+#include "app_fixture.h"
+
+#include "app/review_file.h"
+
+namespace control::testing {
+namespace {
+
+class AppReview : public AppFixture {
+protected:
+    /// b (U+0042), B (U+0062), q, agrave, eacute: the glyph named b comes first by its code,
+    /// the capital-named B holds the lower-case letter.
+    std::filesystem::path letters() {
+        return write_project(fonts / "letters.vellumar",
+                             {{"b", {0x42}}, {"B", {0x62}}, {"q", {0x71}}, {"agrave", {0xE0}}, {"eacute", {0xE9}}});
+    }
+    std::filesystem::path basic(std::size_t count) {
+        std::vector<GlyphSpec> glyphs;
+        for (std::size_t i = 0; i < count; ++i) glyphs.push_back({std::string(1, char('A' + i)), {std::uint32_t('A' + i)}});
+        return write_project(fonts / ("basic" + std::to_string(count) + ".vellumar"), glyphs);
+    }
+};
+
+TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
+    const std::filesystem::path ufo = VELLUMAR_CORPUS "/mutatorsans/MutatorSansLightCondensed.ufo";
+    std::vector<std::string> approved;
+    std::string flagged, noted;
+    std::size_t position = 0;
+    {
+        StartOptions start;
+        start.fonts = {ufo};
+        auto app = make_app(start);
+        ASSERT_TRUE(app->font) << app->message.value_or("");
+        ASSERT_GE(app->items.size(), 6u);
+        EXPECT_EQ(app->pos, 0u);
+        for (int i = 0; i < 3; ++i) {
+            approved.push_back(app->current_item_name());
+            app->approve_next();
+        }
+        flagged = app->current_item_name();
+        app->toggle_fix();
+        app->approve_next();  // a flagged item is passed over unchanged
+        noted = app->current_item_name();
+        app->note_draft = "  trop étroit ";
+        app->commit_note();
+        ASSERT_EQ(app->add_mark(*app->current_item(), 120.5, -30, "LightCondensed"), 1u);
+        app->set_mark_note(*app->current_item(), 0, "ici");
+        position = app->pos;
+        app->on_exit();
+        EXPECT_FALSE(app->dirty);
+    }
+    StartOptions start;
+    start.fonts = {ufo};
+    auto again = make_app(start);
+    ASSERT_TRUE(again->font);
+    ASSERT_EQ(again->review.passes.size(), 1u);
+    EXPECT_EQ(again->review.current, 0u);
+    EXPECT_EQ(again->pos, position);
+    EXPECT_EQ(again->current_item_name(), noted);
+    const Pass& pass = *again->pass();
+    for (const std::string& name : approved) EXPECT_EQ(item_status(pass, name), "ok") << name;
+    EXPECT_EQ(item_status(pass, flagged), "fix");
+    const Entry* entry = find_entry(pass, noted);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(*entry, (Entry{"fix", "trop étroit", {Mark{120.5, -30, "LightCondensed", "ici"}}}));
+    EXPECT_EQ(pass.st.size(), 5u);
+    // The note field follows the current item at the next frame.
+    frame(*again, 1);
+    EXPECT_EQ(again->note_draft, "trop étroit");
+}
+
+TEST_F(AppReview, EndOfListMessagesInBothLanguages) {
+    struct Case {
+        Lang lang;
+        bool group;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Lang::En, false, "End of the list: back to the start"},
+        {Lang::Fr, false, "Fin de la liste : retour au début"},
+        {Lang::En, true, "End of group: back to the start"},
+        {Lang::Fr, true, "Fin du groupe : retour au début"},
+    };
+    const auto font = basic(3);
+    for (const Case& c : cases) {
+        StartOptions start;
+        start.fonts = {font};
+        auto app = make_app(start, c.lang);
+        if (c.group) app->group_filter = 0;
+        app->go_to_position(2, false);
+        app->approve_next();
+        EXPECT_EQ(app->pos, 0u);
+        EXPECT_EQ(app->message, c.message);
+        EXPECT_EQ(app->back_stack, std::vector<std::size_t>{2});
+    }
+    // A single item: approved, kept, and the list starts again.
+    StartOptions start;
+    start.fonts = {basic(1)};
+    auto app = make_app(start);
+    app->approve_next();
+    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->item_status(0), "ok");
+    EXPECT_EQ(app->message, "End of the list: back to the start");
+    EXPECT_TRUE(app->back_stack.empty());
+}
+
+TEST_F(AppReview, FiltersDecideWhereTheWalkStops) {
+    StartOptions start;
+    start.fonts = {letters()};
+    auto app = make_app(start);
+    ASSERT_EQ(item_names(*app), (std::vector<std::string>{"b", "B", "q", "agrave", "eacute"}));
+    app->set_entry(0, "ok", std::nullopt);
+    app->set_entry(1, "fix", "note");
+    app->set_entry(3, "vu", std::nullopt);  // a status only an edited file holds: seen, neither count
+    struct Case {
+        StatusFilter filter;
+        std::optional<std::uint64_t> group;
+        std::optional<std::set<std::string, std::less<>>> changes;
+        std::vector<std::size_t> passing;
+    };
+    const Case cases[] = {
+        {StatusFilter::All, std::nullopt, std::nullopt, {0, 1, 2, 3, 4}},
+        {StatusFilter::NotSeen, std::nullopt, std::nullopt, {2, 4}},
+        {StatusFilter::ToFix, std::nullopt, std::nullopt, {1}},
+        {StatusFilter::Approved, std::nullopt, std::nullopt, {0}},
+        {StatusFilter::Changed, std::nullopt, std::nullopt, {0, 1, 2, 3, 4}},
+        {StatusFilter::Changed, std::nullopt, std::set<std::string, std::less<>>{"q", "eacute"}, {2, 4}},
+        {StatusFilter::Suspicious, std::nullopt, std::nullopt, {}},
+        {StatusFilter::All, 1, std::nullopt, {3, 4}},
+        {StatusFilter::NotSeen, 0, std::nullopt, {2}},
+        {StatusFilter::NotSeen, 7, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        app->filter = c.filter;
+        app->group_filter = c.group;
+        app->changes = c.changes;
+        std::vector<std::size_t> passing;
+        for (std::size_t p = 0; p < 6; ++p) {
+            if (app->matches_filter(p)) passing.push_back(p);
+        }
+        EXPECT_EQ(passing, c.passing) << int(c.filter) << " group " << c.group.value_or(99);
+    }
+    app->changes.reset();
+    EXPECT_EQ(app->count_statuses(app->items), (StatusCounts{1, 1, 5}));
+    EXPECT_EQ(app->list_counts().statuses, (StatusCounts{1, 1, 5}));
+    app->toggle_fix();  // the current item, b, approved: now to fix
+    EXPECT_EQ(app->list_counts().statuses, (StatusCounts{0, 2, 5}));
+}
+
+TEST_F(AppReview, TheLastItemNotSeenEndsTheWalkUntilBack) {
+    StartOptions start;
+    start.fonts = {basic(4)};
+    auto app = make_app(start);
+    app->set_entry(0, "ok", std::nullopt);
+    app->set_entry(1, "ok", std::nullopt);
+    app->set_entry(3, "fix", std::nullopt);
+    app->filter = StatusFilter::NotSeen;
+    app->go_to_position(0, true);
+    app->go_to_position(2, true);
+    ASSERT_EQ(app->back_stack, (std::vector<std::size_t>{0}));
+    app->approve_next();
+    EXPECT_TRUE(app->at_end);
+    EXPECT_EQ(app->pos, 2u);
+    EXPECT_EQ(app->item_status(2), "ok");
+    app->set_entry(2, std::nullopt, std::nullopt);
+    app->approve_next();  // does nothing while at the end
+    EXPECT_EQ(app->item_status(2), "");
+    app->step_back();     // only leaves the end
+    EXPECT_FALSE(app->at_end);
+    EXPECT_EQ(app->pos, 2u);
+    app->step_back();     // then the back-stack
+    EXPECT_EQ(app->pos, 0u);
+    EXPECT_TRUE(app->back_stack.empty());
+}
+
+TEST_F(AppReview, BackStackAndBackwardWalk) {
+    StartOptions start;
+    start.fonts = {basic(5)};
+    auto app = make_app(start);
+    for (std::size_t i = 1; i <= 501; ++i) app->go_to_position(i % 5, true);
+    ASSERT_EQ(app->back_stack.size(), 500u);
+    EXPECT_EQ(app->back_stack.front(), 1u);  // the first push (position 0) is gone
+    app->go_to_position(app->pos, true);      // no move, no push
+    EXPECT_EQ(app->back_stack.size(), 500u);
+    app->back_stack.clear();
+    app->go_to_position(0, false);
+    app->dirty = false;
+    app->step_back();
+    EXPECT_EQ(app->pos, 4u);
+    EXPECT_TRUE(app->dirty);
+    app->filter = StatusFilter::ToFix;  // nothing passes: nothing moves
+    app->step_back();
+    EXPECT_EQ(app->pos, 4u);
+}
+
+TEST_F(AppReview, GoToSearchesInOrder) {
+    struct Case {
+        std::string_view text;
+        std::optional<std::string> found;  ///< the item reached, none: the message
+    };
+    const Case cases[] = {
+        {"U+00E9", "eacute"}, {"u+00e9", "eacute"}, {"0x00E9", "eacute"}, {"00E9", "eacute"},
+        {"  00e0 ", "agrave"},  // a code without prefix, after the names
+        {"b", "B"},             // a single letter is a character first: U+0062 is the glyph named B
+        {"eacute", "eacute"}, {"EACUTE", "eacute"},
+        {"Q", "q"},             // no item maps U+0051 nor is named Q: the name in lower case
+        {"AGR", "agrave"},      {"ea", "eacute"},
+        {"U+E9", std::nullopt}, // two digits are no code: searched as a name, not found
+        {"zzz", std::nullopt},
+    };
+    StartOptions start;
+    start.fonts = {letters()};
+    auto app = make_app(start);
+    for (const Case& c : cases) {
+        app->go_to_position(2, false);
+        app->message.reset();
+        app->go_to(c.text);
+        if (c.found) {
+            EXPECT_EQ(app->current_item_name(), *c.found) << c.text;
+            EXPECT_FALSE(app->message) << c.text;
+        } else {
+            EXPECT_EQ(app->pos, 2u) << c.text;
+            EXPECT_EQ(app->message, "Not found: " + std::string(c.text));
+        }
+    }
+    app->message.reset();
+    app->go_to("   ");
+    EXPECT_FALSE(app->message);
+}
+
+TEST_F(AppReview, GoToMessagesAndFilters) {
+    struct Case {
+        Lang lang;
+        std::size_t pass;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Lang::En, 0, "Not found: zzz"},
+        {Lang::Fr, 0, "Introuvable : zzz"},
+        {Lang::En, 2, "Not in pass 3: zzz"},
+        {Lang::Fr, 2, "Pas dans la passe 3 : zzz"},
+    };
+    const auto font = letters();
+    for (const Case& c : cases) {
+        StartOptions start;
+        start.fonts = {font};
+        auto app = make_app(start, c.lang);
+        while (app->review.passes.size() < 3) app->review.passes.push_back(Pass{});
+        app->select_pass(c.pass);
+        app->go_to("zzz");
+        EXPECT_EQ(app->message, c.message);
+    }
+    StartOptions start;
+    start.fonts = {font};
+    auto app = make_app(start);
+    app->filter = StatusFilter::Approved;
+    app->group_filter = 0;
+    app->go_to("eacute");
+    EXPECT_EQ(app->current_item_name(), "eacute");
+    EXPECT_EQ(app->filter, StatusFilter::All);
+    EXPECT_FALSE(app->group_filter);
+    EXPECT_EQ(app->back_stack, std::vector<std::size_t>{0});
+}
+
+TEST_F(AppReview, MappedCharacters) {
+    StartOptions start;
+    start.fonts = {letters()};
+    auto app = make_app(start);
+    EXPECT_EQ(app->keep_mapped_chars("b x é z!", 'z'), "b  é z");
+    EXPECT_TRUE(app->font_maps_char(0xE9));
+    EXPECT_FALSE(app->font_maps_char('x'));
+}
+
+TEST_F(AppReview, APassListKeepsFontOrderAndRestoresItsPosition) {
+    StartOptions start;
+    start.fonts = {basic(3)};
+    auto app = make_app(start);
+    app->review.passes.push_back(Pass{std::vector<std::string>{"B", "A", "Nope"}, {}, std::nullopt, {}, ""});
+    app->select_pass(1);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "B"}));
+    app->set_entry(app->items[0], "ok", std::nullopt);
+    app->rebuild_item_list();
+    EXPECT_EQ(app->pos, 1u);  // the first item not seen yet
+    app->set_entry(app->items[1], "ok", std::nullopt);
+    app->rebuild_item_list();
+    EXPECT_EQ(app->pos, 0u);
+    app->go_to_position(1, false);
+    app->select_pass(0);
+    app->select_pass(1);
+    EXPECT_EQ(app->current_item_name(), "B");  // each pass keeps where it was left
+}
+
+}  // namespace
+}  // namespace control::testing

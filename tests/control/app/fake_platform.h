@@ -1,0 +1,88 @@
+// A desktop that answers in place of the user: scripted dialog answers, a clock the test
+// moves, and the error stream kept as lines.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_platform.h"
+
+namespace control::testing {
+
+struct FakeDialogs final : Dialogs {
+    std::deque<std::vector<std::filesystem::path>> file_answers;
+    std::deque<std::optional<std::filesystem::path>> folder_answers;
+    std::deque<std::optional<std::size_t>> ask_answers;
+    std::vector<std::string> titles;    ///< every dialog's title, in order
+    std::vector<std::string> messages;  ///< texts of message boxes and questions
+    std::vector<std::string> urls;
+
+    std::vector<std::filesystem::path> pick_files(const std::string& title, const std::vector<FileFilter>&,
+                                                  bool) override {
+        titles.push_back(title);
+        if (file_answers.empty()) return {};
+        auto answer = file_answers.front();
+        file_answers.pop_front();
+        return answer;
+    }
+    std::optional<std::filesystem::path> pick_folder(const std::string& title) override {
+        titles.push_back(title);
+        if (folder_answers.empty()) return std::nullopt;
+        auto answer = folder_answers.front();
+        folder_answers.pop_front();
+        return answer;
+    }
+    std::optional<std::filesystem::path> save_file(const std::string& title, const std::string&,
+                                                   const std::vector<FileFilter>&) override {
+        titles.push_back(title);
+        return std::nullopt;
+    }
+    void message(const std::string& title, const std::string& text, MessageLevel) override {
+        titles.push_back(title);
+        messages.push_back(text);
+    }
+    std::optional<std::size_t> ask(const std::string& title, const std::string& text, MessageLevel,
+                                   const std::vector<std::string>&) override {
+        titles.push_back(title);
+        messages.push_back(text);
+        if (ask_answers.empty()) return std::nullopt;
+        auto answer = ask_answers.front();
+        ask_answers.pop_front();
+        return answer;
+    }
+    bool open_url(const std::string& url) override {
+        urls.push_back(url);
+        return true;
+    }
+    bool show_in_file_manager(const std::filesystem::path&) override { return true; }
+};
+
+/// The fake's parts stay reachable after the App took ownership of the platform.
+struct FakeDesktop {
+    FakeDialogs dialogs;
+    double monotonic = 0;
+    double monotonic_step = 0;  ///< added at every reading, to simulate slow work
+    std::vector<std::string> error_lines;
+};
+
+class FakePlatform final : public AppPlatform {
+public:
+    explicit FakePlatform(FakeDesktop& desktop) : m_desktop(&desktop) {}
+    Dialogs& dialogs() override { return m_desktop->dialogs; }
+    double monotonic_seconds() override {
+        m_desktop->monotonic += m_desktop->monotonic_step;
+        return m_desktop->monotonic;
+    }
+    void error_line(std::string_view text) override { m_desktop->error_lines.emplace_back(text); }
+
+private:
+    FakeDesktop* m_desktop;
+};
+
+inline std::unique_ptr<AppPlatform> fake_platform(FakeDesktop& desktop) {
+    return std::make_unique<FakePlatform>(desktop);
+}
+
+}  // namespace control::testing
