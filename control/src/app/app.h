@@ -34,6 +34,8 @@
 
 namespace control {
 
+struct ReviewScreen;
+
 inline constexpr double k_autosave_delay = 0.8;         ///< seconds after the last save
 inline constexpr double k_save_retry_delay = 5;         ///< seconds between tries of a failing save
 inline constexpr double k_reload_check_interval = 1.5;  ///< seconds between file-change checks
@@ -241,6 +243,8 @@ public:
     /// Goes up whenever the screens' outline and shaping caches must be emptied (another
     /// font, version or mode); the screens keep their caches and compare it each frame.
     std::uint64_t cache_generation = 0;
+    /// The review screen's caches, made by its first frame (see view/review_screen.h).
+    std::shared_ptr<ReviewScreen> review_screen;
     std::map<MeasureKey, JoinMeasure> measurements;
     std::size_t measured_count = 0;
     std::set<std::uint64_t> touching_groups;

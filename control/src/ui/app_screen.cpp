@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "review/item_bar.h"
+#include "review/nav_bar.h"
 #include "source/background_compile.h"
 #include "ui/fonts.h"
 #include "ui/frame_layout.h"
@@ -13,6 +15,7 @@
 #include "ui/welcome.h"
 #include "ui/widgets.h"
 #include "ui/wordmark.h"
+#include "view/review_body.h"
 
 namespace control {
 
@@ -69,21 +72,6 @@ StatusBarState status_state(App& app) {
     return state;
 }
 
-void review_placeholder(App& app, const Rect& area) {
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    const ThemePalette& palette = app.palette;
-    const float x = area.min_x + 32;
-    float y = area.min_y + 32;
-    const std::string family = app.font->family;
-    draw_text(painter, semibold(15), ImVec2(x, y), palette[k_strong_text], family);
-    y += 32;
-    if (const auto item = app.current_item()) {
-        const std::string line = app.current_item_name() + "   " + std::to_string(app.pos + 1) + " / " +
-                                 std::to_string(app.items.size()) + "   " + std::string(app.item_status(*item));
-        draw_text(painter, monospace(11), ImVec2(x, y), palette[k_body_text], line);
-    }
-}
-
 }  // namespace
 
 HeaderChoices show_header_panel(App& app, FrameContext& frame) {
@@ -118,11 +106,18 @@ BodyChoices show_body_panels(App& app, FrameContext& frame) {
     const bool has_font = app.font != nullptr;
     const FrameLayout layout = frame_layout(frame.window_w, frame.window_h, has_font);
     const ThemePalette& palette = app.palette;
-    // The review screen's own bars are drawn by its panels; until then they are left empty.
-    for (const auto& [id, rect] : {std::pair{"##nav-bar", layout.nav_bar}, std::pair{"##item-bar", layout.item_bar},
-                                   std::pair{"##side-panel", layout.side_panel}}) {
-        if (!rect) continue;
-        begin_panel(id, *rect, palette[k_panel_bg], 0, 0, PanelEdge::None, 0);
+    if (layout.nav_bar) {
+        begin_panel("##nav-bar", *layout.nav_bar, palette[k_panel_bg], 0, 0, PanelEdge::Bottom, palette[k_border]);
+        nav_bar(app, *layout.nav_bar);
+        end_panel();
+    }
+    if (layout.item_bar) {
+        begin_panel("##item-bar", *layout.item_bar, palette[k_panel_bg], 12, 0, PanelEdge::Top, palette[k_border]);
+        if (auto word = item_bar(app, *layout.item_bar)) choices.action_word = *word;
+        end_panel();
+    }
+    if (layout.side_panel) {
+        begin_panel("##side-panel", *layout.side_panel, palette[k_panel_bg], 0, 0, PanelEdge::None, 0);
         end_panel();
     }
     show_status_bar(palette, status_state(app), layout.status_bar);
@@ -141,7 +136,7 @@ BodyChoices show_body_panels(App& app, FrameContext& frame) {
             case WelcomeAction::None: break;
         }
     } else {
-        review_placeholder(app, layout.central);
+        review_body(app, layout.central);
     }
     end_panel();
     return choices;
