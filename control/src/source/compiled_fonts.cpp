@@ -49,6 +49,18 @@ std::optional<float> wght_of(const std::vector<core::AxisSetting>& location) {
     return std::nullopt;
 }
 
+/// "wght=100 wdth=87.5": the coordinates of a location.
+std::string location_label(const std::vector<core::AxisSetting>& location) {
+    std::string label;
+    for (const core::AxisSetting& s : location) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", static_cast<double>(s.value));
+        if (!label.empty()) label += ' ';
+        label += s.tag + "=" + value;
+    }
+    return label;
+}
+
 /// The styles one file contributes: its named instances when it has axes, else the file itself.
 std::vector<FontStyle> file_styles(const core::ShapingFont& font, const core::FontTables& tables,
                                    std::size_t font_index) {
@@ -60,6 +72,9 @@ std::vector<FontStyle> file_styles(const core::ShapingFont& font, const core::Fo
         style.name = core::font_name(font, instance.subfamily_name_id);
         const std::size_t n = std::min(font.axes.size(), instance.coordinates.size());
         for (std::size_t a = 0; a < n; ++a) style.location.push_back({font.axes[a].tag, instance.coordinates[a]});
+        // Styles are told apart by name (hidden styles, marks, the previous version):
+        // an instance the name table does not name is named after its location.
+        if (style.name.empty()) style.name = location_label(style.location);
         styles.push_back(std::move(style));
     }
     if (styles.empty()) {
@@ -128,7 +143,7 @@ std::vector<std::string> compiled_glyph_names(const std::vector<std::string>& ow
         else if (lowest[g]) names[g] = core::glyph_name_for_codepoint(*lowest[g]);
         else if (g == 0) names[g] = ".notdef";
         else {
-            char text[24];
+            char text[32];
             std::snprintf(text, sizeof text, "glyph%05zu", g);
             names[g] = text;
         }

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "source/background_compile.h"
+#include "source/item_queries.h"
+#include "source/load_font.h"
+#include "source_fixtures.h"
+
+using namespace control;
+using namespace control::testutil;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path corpus = VELLUMAR_CORPUS;
+
+void wait_until_no_worker() {
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
+    while (compile_workers_alive() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+}
+
+LoadedFont open_compiling(const fs::path& path) {
+    auto font = load_font({path}, true);
+    EXPECT_TRUE(font) << font.error();
+    return font ? std::move(font).value() : LoadedFont{};
+}
+
+std::vector<std::string> glyph_names(const std::vector<NamedGlyph>& run) {
+    std::vector<std::string> names;
+    for (const NamedGlyph& g : run) names.push_back(g.name);
+    return names;
+}
+
+}  // namespace
+
+TEST(BackgroundCompile, DesignspaceBecomesOneVariableFontShapedWithItsFeatures) {
+    LoadedFont f = open_compiling(corpus / "mutatorsans/MutatorSans.designspace");
+    // Until the slot holds a context a source shapes nothing (looked at before the
+    // status, so that a pending status proves the shaping saw it pending too).
+    const auto early = shape_in_style(f, 0, "TA", {});
+    if (poll_compile_status(f).state == CompileState::Pending) {
+        EXPECT_EQ(early, std::nullopt);
+    }
+
+    const Waited w = wait_for_compilation(f);
+    ASSERT_EQ(w.status, (CompileStatus{CompileState::Ready, ""}));
+    EXPECT_GT(w.polls, 0) << "the interface kept polling while the worker ran";
+    auto context = f.compile->context();
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(std::holds_alternative<VariableContext>(*context));
+
+    // LightCondensed: T is kerned against A (440 wide, -75), and the designspace
+    // rule narrows I in the condensed half; BoldWide keeps I.
+    auto run = shape_in_style(f, 0, "TAI", {});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(glyph_names(*run), (std::vector<std::string>{"T", "A", "I.narrow"}));
+    EXPECT_EQ(item_advance(f, "T", 0), 440);
+    EXPECT_EQ((*run)[0].advance, 365);
+    EXPECT_EQ((*run)[1].pen_x, 365);
+    EXPECT_EQ((*run)[2].cluster, 2u);
+    auto unkerned = shape_in_style(f, 0, "TA", {{"kern", false}});
+    ASSERT_TRUE(unkerned);
+    EXPECT_EQ(unkerned->at(0).advance, 440);
+    EXPECT_EQ(glyph_names(*shape_in_style(f, 3, "I", {})), std::vector<std::string>{"I"});
+
+    auto width = shaped_text_width(f, 0, "TA", {});
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->advance, 365 + 396);
+    EXPECT_EQ(width->glyphs.at(1), (PlacedGlyph{"A", 365, 0}));
+    EXPECT_EQ(shape_in_style(f, 4, "TA", {}), std::nullopt) << "no fifth style";
+}
+
+TEST(BackgroundCompile, SingleMasterSourceCompilesPerMaster) {
+    LoadedFont f = open_compiling(corpus / "mutatorsans/MutatorSansLightCondensed.ufo");
+    ASSERT_EQ(wait_for_compilation(f).status.state, CompileState::Ready);
+    auto context = f.compile->context();
+    ASSERT_TRUE(context);
+    const auto* masters = std::get_if<PerMasterContext>(context.get());
+    ASSERT_TRUE(masters);
+    ASSERT_EQ(masters->fonts.size(), 1u);
+    auto run = shape_in_style(f, 0, "TA", {});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->at(0).advance, 365) << "the UFO's own kerning";
+}
+
+TEST(BackgroundCompile, PerMasterContextsSkipTheMastersThatFailed) {
+    TempFolder dir;
+    // Two masters without axes; the second draws a glyph far outside what a font can hold.
+    const std::string masters = R"("masters":[{"id":"m01","name":"Light"},{"id":"m02","name":"Bold"}])";
+    LoadedFont f = open_compiling(write_project(
+        dir, project_json({glyph_json("n", {0x6E}), glyph_json("o", {0x6F}, {"m01"}, 120),
+                           glyph_json("huge", {}, {"m02"}, 100000)},
+                          masters)));
+    ASSERT_EQ(wait_for_compilation(f).status.state, CompileState::Ready);
+    const auto* context = std::get_if<PerMasterContext>(f.compile->context().get());
+    ASSERT_TRUE(context);
+    ASSERT_EQ(context->fonts.size(), 2u);
+    EXPECT_TRUE(context->fonts[0].has_value());
+    EXPECT_FALSE(context->fonts[1].has_value());
+    auto run = shape_in_style(f, 0, "on", {});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(glyph_names(*run), (std::vector<std::string>{"o", "n"}));
+    EXPECT_EQ(run->at(1).pen_x, 240);
+    EXPECT_EQ(shape_in_style(f, 1, "on", {}), std::nullopt);
+}
+
+TEST(BackgroundCompile, UninterpolableMastersFallBackToOneFontPerMaster) {
+    TempFolder dir;
+    const std::string axes =
+        R"("axes":[{"tag":"wght","name":"Weight","min":300,"default":300,"max":700,"map":[]}],)"
+        R"("masters":[{"id":"m01","name":"Light","location":{"wght":300}},{"id":"m02","name":"Bold","location":{"wght":700}}])";
+    // o has two contours in Bold, one in Light.
+    std::string o = glyph_json("o", {0x6F}, {"m01", "m02"});
+    const std::string extra = R"({"nodes":[{"x":10,"y":10,"kind":"Line"},{"x":20,"y":10,"kind":"Line"},{"x":20,"y":20,"kind":"Line"}],"closed":true})";
+    const std::size_t bold = o.find("\"m02\"");
+    o.insert(o.find("\"closed\":true}", bold) + 14, "," + extra);
+    LoadedFont f = open_compiling(write_project(dir, project_json({glyph_json("n", {0x6E}, {"m01", "m02"}), o}, axes)));
+    ASSERT_EQ(wait_for_compilation(f).status.state, CompileState::Ready);
+    const auto* context = std::get_if<PerMasterContext>(f.compile->context().get());
+    ASSERT_TRUE(context);
+    ASSERT_EQ(context->fonts.size(), 2u);
+    EXPECT_TRUE(context->fonts[0] && context->fonts[1]);
+    EXPECT_TRUE(shape_in_style(f, 1, "no", {}));
+}
+
+TEST(BackgroundCompile, FailureCarriesTheCompilersText) {
+    TempFolder dir;
+    const std::string features = R"("features":"feature liga { sub n o by n_o; } liga;")";
+    LoadedFont f = open_compiling(write_project(dir, project_json({glyph_json("n", {0x6E}), glyph_json("o", {0x6F})}, features)));
+    const Waited w = wait_for_compilation(f);
+    ASSERT_EQ(w.status.state, CompileState::Failed);
+    const std::string prefix = std::string(k_context_failed) + " : ";
+    ASSERT_EQ(w.status.message.substr(0, prefix.size()), prefix) << w.status.message;
+    EXPECT_NE(w.status.message.find("Compiling UFO failed"), std::string::npos) << w.status.message;
+    EXPECT_EQ(shape_in_style(f, 0, "no", {}), std::nullopt);
+
+    // A source without any master never compiles, and says so without a reason.
+    core::Font empty;
+    empty.masters.clear();
+    auto outcome = compile_source(empty, 0, [] { return true; });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(std::get<std::string>(*outcome), k_context_failed);
+}
+
+TEST(BackgroundCompile, WithoutCompilationASourceHasFailedWithNoText) {
+    auto f = load_font({corpus / "mutatorsans/MutatorSansLightCondensed.ufo"}, false);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(poll_compile_status(*f), (CompileStatus{CompileState::Failed, ""}));
+    EXPECT_EQ(compile_workers_alive(), 0u);
+    auto compiled = load_font({corpus / "sfnt-edge-cases/TestTTF.ttf"}, true);
+    ASSERT_TRUE(compiled);
+    EXPECT_EQ(poll_compile_status(*compiled).state, CompileState::Ready) << "compiled fonts are ready at once";
+    EXPECT_EQ(compile_workers_alive(), 0u);
+}
+
+TEST(BackgroundCompile, ReloadsSupersedeEarlierCompilations) {
+    // A source saved again and again: each reload replaces the font under review.
+    const fs::path ufo = corpus / "mutatorsans/MutatorSansLightCondensed.ufo";
+    std::vector<std::weak_ptr<CompileSlot>> earlier;
+    std::optional<LoadedFont> current;
+    for (int i = 0; i < 6; ++i) {
+        current = open_compiling(ufo);
+        earlier.push_back(current->compile);
+        EXPECT_LE(compile_workers_alive(), k_max_compile_workers);
+    }
+    earlier.pop_back();
+    ASSERT_EQ(wait_for_compilation(*current).status.state, CompileState::Ready);
+    wait_until_no_worker();
+    for (const auto& slot : earlier) EXPECT_TRUE(slot.expired()) << "nothing is left of a superseded compilation";
+
+    // Closing the font while its worker runs: the late result simply dies with the slot.
+    std::weak_ptr<CompileSlot> closed;
+    {
+        LoadedFont f = open_compiling(ufo);
+        closed = f.compile;
+    }
+    wait_until_no_worker();
+    EXPECT_TRUE(closed.expired());
+}
+
+TEST(BackgroundCompile, SlotTakesOneOutcomeOnly) {
+    CompileSlot slot;
+    slot.store(std::string("first"));
+    slot.store(std::make_shared<const CompiledContext>(PerMasterContext{}));
+    EXPECT_EQ(std::get<std::string>(slot.outcome()), "first");
+    EXPECT_EQ(slot.context(), nullptr);
+}
+
+TEST(BackgroundCompile, SourceSansFailsToCompileButStaysReviewable) {
+    // Its masters do not interpolate (the sparse Semibold's filler layers), and each
+    // master alone includes feature files this copy lacks.
+    LoadedFont f = open_compiling(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
+    const Waited w = wait_for_compilation(f);
+    ASSERT_EQ(w.status.state, CompileState::Failed);
+    EXPECT_EQ(w.status.message.rfind(std::string(k_context_failed) + " : ", 0), 0u) << w.status.message;
+    EXPECT_NE(w.status.message.find("featuresVar.fea"), std::string::npos) << w.status.message;
+    for (std::size_t style = 0; style < 3; ++style) {
+        auto a = item_outline(f, "A", style);
+        ASSERT_TRUE(a) << style;
+        EXPECT_FALSE(a->empty()) << style;
+    }
+    EXPECT_EQ(item_outline(f, "AE", 1), core::Path{}) << "a filler layer of the sparse master draws nothing";
+    EXPECT_EQ(shape_in_style(f, 0, "A", {}), std::nullopt);
+}
