@@ -1,6 +1,7 @@
 // Inking throughput: every brush glyph of the preset fixture, cold and cached, at display and
 // export quality, and one layer of many strokes. Goals: a cached glyph under 0.1 ms, a cold one
-// under 20 ms (display quality).
+// under 20 ms (display quality). Wall-clock time: the optimizing fit of export quality runs on
+// worker threads the caller waits for.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -103,9 +104,9 @@ void BM_InkManyStrokes(benchmark::State& state, bool quality) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_InkFixture, display_cold, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_InkFixture, display_cached, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_InkFixture, export_cold, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InkForExport)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_InkManyStrokes, display, false)->Arg(40)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_InkManyStrokes, export, true)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InkFixture, display_cold, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_InkFixture, display_cached, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_InkFixture, export_cold, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InkForExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_InkManyStrokes, display, false)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_InkManyStrokes, export, true)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,30 +4,14 @@
 #include "edit/edit_node.h"
 #include "edit/orient.h"
 #include "model/outline.h"
+#include "ink_test_support.h"
 
 using namespace core;
+using namespace ink_testing;
 
 namespace {
 
 constexpr NodeKind M = NodeKind::Move, L = NodeKind::Line, C = NodeKind::Curve, O = NodeKind::Off;
-
-struct N {
-    double x, y;
-    NodeKind kind;
-};
-
-Contour contour(bool closed, std::initializer_list<N> nodes) {
-    Contour c;
-    c.closed = closed;
-    for (const N& n : nodes) {
-        Node node;
-        node.x = n.x;
-        node.y = n.y;
-        node.kind = n.kind;
-        c.nodes.push_back(node);
-    }
-    return c;
-}
 
 std::string shape(const Contour& c) {
     std::string s;
@@ -42,14 +26,14 @@ std::string shape(const Contour& c) {
 }
 
 Contour rect(double x0, double y0, double x1, double y1, bool anticlockwise) {
-    return anticlockwise ? contour(true, {{x0, y0, L}, {x1, y0, L}, {x1, y1, L}, {x0, y1, L}})
-                         : contour(true, {{x0, y0, L}, {x0, y1, L}, {x1, y1, L}, {x1, y0, L}});
+    return anticlockwise ? contour_of(true, {{x0, y0, L}, {x1, y0, L}, {x1, y1, L}, {x0, y1, L}})
+                         : contour_of(true, {{x0, y0, L}, {x0, y1, L}, {x1, y1, L}, {x1, y0, L}});
 }
 
 }  // namespace
 
 TEST(EditForm, RoundTripAndSingleNodes) {
-    const Contour c = contour(true, {{0, 0, C}, {100, 0, L}, {100, 50, O}, {50, 100, O}, {0, 100, C}, {-20, 50, O}, {-20, 20, O}});
+    const Contour c = contour_of(true, {{0, 0, C}, {100, 0, L}, {100, 50, O}, {50, 100, O}, {0, 100, C}, {-20, 50, O}, {-20, 20, O}});
     const std::vector<EditNode> e = segments_from_contour(c);
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[1].out_handle, (Point{100, 50}));
@@ -73,26 +57,26 @@ TEST(CleanContour, HandlesAndNodes) {
         const char* out;
     };
     const Case cases[] = {
-        {"handles within 0.5 of their nodes", contour(false, {{0, 0, M}, {0.3, 0.2, O}, {99.8, 0.3, O}, {100, 0, C}}),
+        {"handles within 0.5 of their nodes", contour_of(false, {{0, 0, M}, {0.3, 0.2, O}, {99.8, 0.3, O}, {100, 0, C}}),
          "M0,0 L100,0"},
-        {"handles hugging the chord", contour(false, {{0, 0, M}, {30, 0.5, O}, {70, -0.5, O}, {100, 0, C}}), "M0,0 L100,0"},
-        {"a handle on the chord's line beyond its end", contour(false, {{0, 0, M}, {120, 0, O}, {80, 10, O}, {100, 0, C}}),
+        {"handles hugging the chord", contour_of(false, {{0, 0, M}, {30, 0.5, O}, {70, -0.5, O}, {100, 0, C}}), "M0,0 L100,0"},
+        {"a handle on the chord's line beyond its end", contour_of(false, {{0, 0, M}, {120, 0, O}, {80, 10, O}, {100, 0, C}}),
          "M0,0 O120,0 O80,10 C100,0"},
-        {"an outgoing handle pointing back", contour(false, {{0, 0, M}, {-10, 10, O}, {90, 30, O}, {100, 0, C}}),
+        {"an outgoing handle pointing back", contour_of(false, {{0, 0, M}, {-10, 10, O}, {90, 30, O}, {100, 0, C}}),
          "M0,0 O0,0 O90,30 C100,0"},
-        {"an incoming handle pointing on past its node", contour(false, {{0, 0, M}, {30, 40, O}, {110, 5, O}, {100, 0, C}}),
+        {"an incoming handle pointing on past its node", contour_of(false, {{0, 0, M}, {30, 40, O}, {110, 5, O}, {100, 0, C}}),
          "M0,0 O30,40 O100,0 C100,0"},
         {"nodes 1.4 apart: the first takes the second's handle",
-         contour(false, {{0, 0, M}, {50, 50, L}, {51.4, 50, L}, {70, 40, O}, {90, 10, O}, {100, 0, C}}),
+         contour_of(false, {{0, 0, M}, {50, 50, L}, {51.4, 50, L}, {70, 40, O}, {90, 10, O}, {100, 0, C}}),
          "M0,0 L50,50 O70,40 O90,10 C100,0"},
-        {"nodes 1.5 apart", contour(false, {{0, 0, M}, {50, 50, L}, {51.5, 50, L}, {100, 0, L}}),
+        {"nodes 1.5 apart", contour_of(false, {{0, 0, M}, {50, 50, L}, {51.5, 50, L}, {100, 0, L}}),
          "M0,0 L50,50 L51.5,50 L100,0"},
-        {"a node inside a straight run", contour(false, {{0, 0, M}, {50, 0.3, L}, {100, 0, L}}), "M0,0 L100,0"},
-        {"a spike beyond its neighbour", contour(false, {{0, 0, M}, {120, 0, L}, {100, 0, L}}), "M0,0 L120,0 L100,0"},
-        {"the ends of an open contour", contour(false, {{0, 0, M}, {1, 0, L}, {1, 1, L}}), "M0,0 L1,1"},
-        {"a crowded closed triangle keeps two nodes", contour(true, {{0, 0, L}, {1, 0, L}, {0, 1, L}}), "L1,0 L0,1"},
+        {"a node inside a straight run", contour_of(false, {{0, 0, M}, {50, 0.3, L}, {100, 0, L}}), "M0,0 L100,0"},
+        {"a spike beyond its neighbour", contour_of(false, {{0, 0, M}, {120, 0, L}, {100, 0, L}}), "M0,0 L120,0 L100,0"},
+        {"the ends of an open contour", contour_of(false, {{0, 0, M}, {1, 0, L}, {1, 1, L}}), "M0,0 L1,1"},
+        {"a crowded closed triangle keeps two nodes", contour_of(true, {{0, 0, L}, {1, 0, L}, {0, 1, L}}), "L1,0 L0,1"},
         {"a closed square's straight-run first node",
-         contour(true, {{50, 0, L}, {100, 0, L}, {100, 100, L}, {0, 100, L}, {0, 0, L}}), "L100,0 L100,100 L0,100 L0,0"},
+         contour_of(true, {{50, 0, L}, {100, 0, L}, {100, 100, L}, {0, 100, L}, {0, 0, L}}), "L100,0 L100,100 L0,100 L0,0"},
     };
     for (const Case& c : cases) {
         Contour got = c.in;
@@ -106,7 +90,7 @@ TEST(OrientContours, NestingDecidesTheDirection) {
     // An outer square drawn clockwise, a hole drawn like it, and an island in the hole.
     Layer layer;
     layer.contours = {rect(40, 40, 60, 60, false), rect(0, 0, 100, 100, false), rect(20, 20, 80, 80, false)};
-    layer.contours.push_back(contour(false, {{0, 0, M}, {10, 0, L}}));  // open: only sorted
+    layer.contours.push_back(contour_of(false, {{0, 0, M}, {10, 0, L}}));  // open: only sorted
     orient_contours(layer);
     ASSERT_EQ(layer.contours.size(), 4u);
     EXPECT_DOUBLE_EQ(contour_signed_area(layer.contours[0]), 10000);   // outer: anticlockwise, largest first

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ink_test_support.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -9,6 +11,7 @@
 #include "geometry/svg_path.h"
 
 using namespace core;
+using namespace ink_testing;
 
 namespace {
 
@@ -26,15 +29,7 @@ Path circle(Point c, double r, bool anticlockwise = true) {
     return p;
 }
 
-Path polygon(const std::vector<Point>& pts) {
-    Path p;
-    p.move_to(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) p.line_to(pts[i]);
-    p.close();
-    return p;
-}
-
-std::vector<Point> regular_polygon(int n, double r) {
+std::vector<Point> regular_polygon_path(int n, double r) {
     std::vector<Point> pts;
     for (int k = 0; k < n; ++k) pts.push_back({r * std::cos(2 * std::numbers::pi * k / n), r * std::sin(2 * std::numbers::pi * k / n)});
     return pts;
@@ -102,21 +97,21 @@ TEST(SvgPath, ShortestNumbersWithoutExponent) {
 }
 
 TEST(CurveFit, SmoothPolygonBecomesFewCurvesWithinTheAccuracy) {
-    const std::vector<Point> pts = regular_polygon(64, 100);
+    const std::vector<Point> pts = regular_polygon_path(64, 100);
     for (CurveFitMode mode : {CurveFitMode::Subdividing, CurveFitMode::Optimizing}) {
-        const auto fit = fit_curves(polygon(pts), 0.5, 1.0, mode);
+        const auto fit = fit_curves(polygon_path(pts), 0.5, 1.0, mode);
         ASSERT_TRUE(fit);
         EXPECT_LE(count_verb(*fit, PathVerb::Cubic), 8u);
         EXPECT_EQ(count_verb(*fit, PathVerb::Line), 0u);
         EXPECT_LE(farthest_from(pts, *fit), 0.6);
-        EXPECT_NEAR(path_signed_area(*fit), path_signed_area(polygon(pts)), 0.01 * path_signed_area(polygon(pts)));
+        EXPECT_NEAR(path_signed_area(*fit), path_signed_area(polygon_path(pts)), 0.01 * path_signed_area(polygon_path(pts)));
     }
 }
 
 TEST(CurveFit, CornersStaySharpAndStraightRunsStayLines) {
     // A square whose sides carry extra vertices: four lines between four corners.
     const std::vector<Point> square{{0, 0}, {50, 0}, {100, 0}, {100, 50}, {100, 100}, {50, 100}, {0, 100}, {0, 50}};
-    const auto fit = fit_curves(polygon(square), 0.5, 1.0, CurveFitMode::Subdividing);
+    const auto fit = fit_curves(polygon_path(square), 0.5, 1.0, CurveFitMode::Subdividing);
     ASSERT_TRUE(fit);
     EXPECT_EQ(count_verb(*fit, PathVerb::Line), 4u);
     EXPECT_EQ(count_verb(*fit, PathVerb::Cubic), 0u);
@@ -124,7 +119,7 @@ TEST(CurveFit, CornersStaySharpAndStraightRunsStayLines) {
     // A half disc: the diameter's two ends are corners, the arc one smooth run.
     std::vector<Point> half;
     for (int k = 0; k <= 32; ++k) half.push_back({100 * std::cos(std::numbers::pi * k / 32), 100 * std::sin(std::numbers::pi * k / 32)});
-    const auto arc = fit_curves(polygon(half), 0.5, 1.0, CurveFitMode::Optimizing);
+    const auto arc = fit_curves(polygon_path(half), 0.5, 1.0, CurveFitMode::Optimizing);
     ASSERT_TRUE(arc);
     EXPECT_EQ(count_verb(*arc, PathVerb::Line), 1u);
     EXPECT_LE(count_verb(*arc, PathVerb::Cubic), 3u);

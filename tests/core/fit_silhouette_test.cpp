@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ink_test_support.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,23 +15,16 @@
 #include "brush/fit_silhouette.h"
 
 using namespace core;
+using namespace ink_testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-Path polygon(const std::vector<Point>& pts) {
-    Path p;
-    p.move_to(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) p.line_to(pts[i]);
-    p.close();
-    return p;
-}
 
 const std::vector<Point> kSquare{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
 
 /// Marks a path as the answer of a given mode, so tests can tell them apart.
 Path tagged(CurveFitMode mode) {
-    Path p = polygon(kSquare);
+    Path p = polygon_path(kSquare);
     p.elements[1].p[0].y = mode == CurveFitMode::Optimizing ? 1 : 2;
     return p;
 }
@@ -84,9 +79,9 @@ TEST(FitSilhouette, OptimizingFitOnItsWorkerWhenAllowed) {
             ++started;
             default_fit_hooks().start_thread(std::move(work));
         };
-        EXPECT_EQ(fit_silhouette(polygon(kSquare), 1, 1, false, h), tagged(CurveFitMode::Subdividing));
+        EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, false, h), tagged(CurveFitMode::Subdividing));
         EXPECT_EQ(started, 0);  // not allowed: no thread
-        EXPECT_EQ(fit_silhouette(polygon(kSquare), 1, 1, true, h), tagged(CurveFitMode::Optimizing));
+        EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Optimizing));
         EXPECT_EQ(started, 1);
         EXPECT_TRUE(optimized_fit_enabled());
     }).join();
@@ -98,10 +93,10 @@ TEST(FitSilhouette, TimeOutFallsBackForTheRestOfTheThread) {
     std::thread([script] {
         const FitHooks h = hooks_for(script, 20ms);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(fit_silhouette(polygon(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
+        EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
         EXPECT_FALSE(optimized_fit_enabled());
         // From now on this thread never starts a worker again.
-        EXPECT_EQ(fit_silhouette(polygon(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
+        EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, "ajustement optimisé bloqué sur une silhouette : subdivision pour la suite\n");
         EXPECT_EQ(script->optimizing_calls, 1);
@@ -109,7 +104,7 @@ TEST(FitSilhouette, TimeOutFallsBackForTheRestOfTheThread) {
     // Another thread still has its optimizing fit.
     std::thread([] {
         auto fast = std::make_shared<ScriptedFitter>();
-        EXPECT_EQ(fit_silhouette(polygon(kSquare), 1, 1, true, hooks_for(fast, 10s)), tagged(CurveFitMode::Optimizing));
+        EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, hooks_for(fast, 10s)), tagged(CurveFitMode::Optimizing));
     }).join();
     // The late answer finds nobody waiting and is dropped quietly.
     script->release();
@@ -125,7 +120,7 @@ TEST(FitSilhouette, WorkerThatCannotStartOrAbortsFallsBack) {
         };
         testing::internal::CaptureStderr();
         // An aborted fit says nothing and keeps the switch on.
-        EXPECT_EQ(fit_silhouette(polygon(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
+        EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
         EXPECT_TRUE(optimized_fit_enabled());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         // A worker that cannot be started is not fatal.
@@ -133,7 +128,7 @@ TEST(FitSilhouette, WorkerThatCannotStartOrAbortsFallsBack) {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         };
         testing::internal::CaptureStderr();
-        EXPECT_EQ(fit_silhouette(polygon(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
+        EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
         EXPECT_FALSE(optimized_fit_enabled());
         EXPECT_NE(testing::internal::GetCapturedStderr().find("subdivision pour la suite"), std::string::npos);
     }).join();
@@ -145,11 +140,11 @@ TEST(FitSilhouette, TurnAngleAndDeviation) {
     EXPECT_DOUBLE_EQ(turn_angle(std::vector<Point>{{0, 0}, {5, 0}, {10, 0}}, 1), 0);
     EXPECT_DOUBLE_EQ(turn_angle(std::vector<Point>{{0, 0}, {5, 0}, {1, 0}}, 1), std::numbers::pi);
 
-    const Path square = polygon(kSquare);
+    const Path square = polygon_path(kSquare);
     EXPECT_NEAR(fit_deviation(kSquare, square, square), 0, 1e-9);
     EXPECT_EQ(fit_deviation(kSquare, square, Path{}), 1.3407807929942596e154);
     EXPECT_EQ(fit_deviation({}, Path{}, Path{}), 0);
     // A fit pushed out by 3 units on one side strays 3 from the polygon.
-    const Path wider = polygon({{0, 0}, {103, 0}, {103, 100}, {0, 100}});
+    const Path wider = polygon_path({{0, 0}, {103, 0}, {103, 100}, {0, 100}});
     EXPECT_NEAR(fit_deviation(kSquare, square, wider), 3, 1e-9);
 }

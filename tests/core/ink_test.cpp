@@ -19,72 +19,12 @@
 #include "model/outline.h"
 #include "model/project_reader.h"
 #include "scan/coverage_mask.h"
+#include "ink_test_support.h"
 
 using namespace core;
+using namespace ink_testing;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-Node node(double x, double y, NodeKind kind, std::optional<double> w = {}, std::optional<double> cap = {}) {
-    Node n;
-    n.x = x;
-    n.y = y;
-    n.kind = kind;
-    n.w = w;
-    n.cap = cap;
-    return n;
-}
-
-Contour stroke(std::vector<Node> nodes, std::optional<Brush> ink = {}) {
-    Contour c;
-    c.nodes = std::move(nodes);
-    c.ink = std::move(ink);
-    return c;
-}
-
-Contour square(double x0, double y0, double size) {
-    Contour c;
-    c.closed = true;
-    c.nodes = {node(x0, y0, NodeKind::Line), node(x0 + size, y0, NodeKind::Line),
-               node(x0 + size, y0 + size, NodeKind::Line), node(x0, y0 + size, NodeKind::Line)};
-    return c;
-}
-
-Brush round_pen(double width) { return Brush{"rond", Nib::Round, width, width, 1, 0, 0, 0, 0, 0}; }
-
-Layer brushed(Brush brush, std::vector<Contour> contours) {
-    Layer l;
-    l.width = 500;
-    l.ink = std::move(brush);
-    l.contours = std::move(contours);
-    return l;
-}
-
-Path outline_of(const std::vector<Contour>& contours) {
-    Path p;
-    for (const Contour& c : contours) append_contour_to_path(c, p);
-    return p;
-}
 
 /// Whether two chords cross properly (touching ends do not count).
 bool cross(Point a, Point b, Point c, Point d) {

@@ -7,40 +7,12 @@
 #include "brush/offset_ink.h"
 #include "geometry/path_ops.h"
 #include "model/outline.h"
+#include "ink_test_support.h"
 
 using namespace core;
+using namespace ink_testing;
 
 namespace {
-
-Node node(double x, double y, NodeKind kind, std::optional<double> cap = {}) {
-    Node n;
-    n.x = x;
-    n.y = y;
-    n.kind = kind;
-    n.cap = cap;
-    return n;
-}
-
-Contour stroke(std::vector<Node> nodes) {
-    Contour c;
-    c.nodes = std::move(nodes);
-    return c;
-}
-
-Brush round_pen(double width) { return Brush{"rond", Nib::Round, width, width, 1, 0, 0, 0, 0, 0}; }
-
-Layer brushed(Brush brush, std::vector<Contour> contours) {
-    Layer l;
-    l.ink = std::move(brush);
-    l.contours = std::move(contours);
-    return l;
-}
-
-Rect bounds_of(const std::vector<Contour>& contours) {
-    Path p;
-    for (const Contour& c : contours) append_contour_to_path(c, p);
-    return path_bounds(p).value_or(Rect{});
-}
 
 std::size_t count_kind(const Contour& c, NodeKind kind) {
     return static_cast<std::size_t>(std::count_if(c.nodes.begin(), c.nodes.end(), [&](const Node& n) { return n.kind == kind; }));
@@ -65,7 +37,7 @@ TEST(OffsetInk, StraightStrokeWithRoundCapsOrSquareCuts) {
     EXPECT_EQ(bounds_of(round.contours), (Rect{-30, -30, 330, 30}));
 
     const Layer cut = offset_ink_layer(
-        brushed(round_pen(60), {stroke({node(0, 0, NodeKind::Move, 90), node(300, 0, NodeKind::Line, 90)})}), {});
+        brushed(round_pen(60), {stroke({node(0, 0, NodeKind::Move, {}, 90), node(300, 0, NodeKind::Line, {}, 90)})}), {});
     ASSERT_EQ(cut.contours.size(), 1u);
     EXPECT_EQ(count_kind(cut.contours[0], NodeKind::Curve), 0u);
     EXPECT_NEAR(contour_signed_area(cut.contours[0]), 300 * 60, 1e-6);
@@ -74,7 +46,7 @@ TEST(OffsetInk, StraightStrokeWithRoundCapsOrSquareCuts) {
     EXPECT_NEAR(b.x1, 300, 1e-9);
     // A cap lying along the stroke does not cut.
     const Layer along = offset_ink_layer(
-        brushed(round_pen(60), {stroke({node(0, 0, NodeKind::Move), node(300, 0, NodeKind::Line, 0)})}), {});
+        brushed(round_pen(60), {stroke({node(0, 0, NodeKind::Move), node(300, 0, NodeKind::Line, {}, 0)})}), {});
     EXPECT_NEAR(bounds_of(along.contours).x1, 330, 1e-9);
 }
 

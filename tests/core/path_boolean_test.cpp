@@ -7,27 +7,14 @@
 #include "edit/path_boolean.h"
 #include "geometry/path_ops.h"
 #include "model/outline.h"
+#include "ink_test_support.h"
 
 using namespace core;
+using namespace ink_testing;
 
 namespace {
 
 constexpr double kQuarter = 0.5522847498;
-
-Contour square(double x0, double y0, double size, bool anticlockwise = true) {
-    Contour c;
-    c.closed = true;
-    const double x1 = x0 + size, y1 = y0 + size;
-    const std::vector<Point> pts = anticlockwise ? std::vector<Point>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}
-                                                 : std::vector<Point>{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-    for (Point p : pts) {
-        Node n;
-        n.x = p.x;
-        n.y = p.y;
-        c.nodes.push_back(n);
-    }
-    return c;
-}
 
 Path circle(Point c, double r) {
     const double k = kQuarter * r;
@@ -123,19 +110,18 @@ TEST(MergeClosedContours, UnionInWholeUnitsOrderedAndOriented) {
 }
 
 TEST(MergeClosedContours, OpenContoursStayAndLayersWithoutClosedOnesAreLeft) {
-    Contour stroke;
-    stroke.nodes = {Node{0, 0, NodeKind::Move, false, false, {}, {}}, Node{10.5, 3.25, NodeKind::Line, false, false, {}, {}}};
+    const Contour line = ink_testing::stroke({node(0, 0, NodeKind::Move), node(10.5, 3.25, NodeKind::Line)});
     Layer only_open;
-    only_open.contours = {stroke};
+    only_open.contours = {line};
     EXPECT_TRUE(merge_closed_contours(only_open));
-    EXPECT_EQ(only_open.contours, std::vector<Contour>{stroke});
+    EXPECT_EQ(only_open.contours, std::vector<Contour>{line});
 
     Layer mixed;
-    mixed.contours = {stroke, square(0, 0, 10), square(5, 5, 10)};
+    mixed.contours = {line, square(0, 0, 10), square(5, 5, 10)};
     ASSERT_TRUE(merge_closed_contours(mixed));
     ASSERT_EQ(mixed.contours.size(), 2u);
     EXPECT_TRUE(mixed.contours[0].closed);
-    EXPECT_EQ(mixed.contours[1], stroke);
+    EXPECT_EQ(mixed.contours[1], line);
 
     // A sliver that rounds to almost nothing disappears.
     Layer sliver;

@@ -12,55 +12,21 @@
 #include "geometry/path_ops.h"
 #include "model/outline.h"
 #include "skeletonize/polygon_simplify.h"
+#include "ink_test_support.h"
 
 using namespace core;
+using namespace ink_testing;
 namespace fs = std::filesystem;
 
 namespace {
 
-/// Sets (or, with nullptr, removes) an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-Path square_piece(double x0, double y0, double x1, double y1) {
-    Path p;
-    p.move_to({x0, y0});
-    p.line_to({x1, y0});
-    p.line_to({x1, y1});
-    p.line_to({x0, y1});
-    p.close();
-    return p;
-}
+Path square_piece(double x0, double y0, double x1, double y1) { return polygon_path({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
 
 /// The pieces of a horizontal stroke of constant width, as the inker stamps them.
 Path straight_pieces(double length, double width, double spacing) {
-    const Brush b{"r", Nib::Round, width, width, 1, 0, 0, 0, 0, 0};
+    const Brush b = round_pen(width);
     const std::vector<InkSample> samples = resample_stroke(std::vector<InkSample>{{0, 0, 1}, {length, 0, 1}}, spacing);
     return stroke_pieces(b, samples);
-}
-
-Rect bounds_of(const std::vector<Contour>& contours) {
-    Path p;
-    for (const Contour& c : contours) append_contour_to_path(c, p);
-    return path_bounds(p).value_or(Rect{});
 }
 
 std::string read_text(const fs::path& p) {
@@ -154,12 +120,7 @@ TEST(TraceSilhouette, FailedUnionKeepsThePiecesVisible) {
     // Coordinates beyond what the boolean library takes: the union fails.
     Path pieces = square_piece(0, 0, 40, 40);
     const Path far = square_piece(3e9, 0, 3e9 + 40, 40);
-    Path cw;  // a piece drawn clockwise still fills
-    cw.move_to({100, 0});
-    cw.line_to({100, 30});
-    cw.line_to({130, 30});
-    cw.line_to({130, 0});
-    cw.close();
+    const Path cw = polygon_path({{100, 0}, {100, 30}, {130, 30}, {130, 0}});  // a clockwise piece still fills
     pieces.elements.insert(pieces.elements.end(), far.elements.begin(), far.elements.end());
     pieces.elements.insert(pieces.elements.end(), cw.elements.begin(), cw.elements.end());
     testing::internal::CaptureStderr();

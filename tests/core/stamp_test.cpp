@@ -4,25 +4,12 @@
 #include <limits>
 
 #include "brush/stamp.h"
+#include "ink_test_support.h"
 
 using namespace core;
+using namespace ink_testing;
 
 namespace {
-
-Node node(double x, double y, NodeKind kind, std::optional<double> w = {}) {
-    Node n;
-    n.x = x;
-    n.y = y;
-    n.kind = kind;
-    n.w = w;
-    return n;
-}
-
-Contour open_contour(std::vector<Node> nodes) {
-    Contour c;
-    c.nodes = std::move(nodes);
-    return c;
-}
 
 Brush round_brush(double min, double max, double gamma = 1, double taper = 0) {
     return Brush{"r", Nib::Round, min, max, gamma, taper, 0, 0, 0, 0};
@@ -106,43 +93,43 @@ TEST(ConvexHull, MonotoneChain) {
 
 TEST(SampleContour, StepsPressuresAndDegenerateContours) {
     // A line shorter than the spacing still takes two steps; pressure runs linearly.
-    const auto line = sample_contour(open_contour({node(0, 0, NodeKind::Move, 0), node(6, 0, NodeKind::Line, 1)}), 10);
+    const auto line = sample_contour(stroke({node(0, 0, NodeKind::Move, 0), node(6, 0, NodeKind::Line, 1)}), 10);
     ASSERT_EQ(line.size(), 3u);
     EXPECT_EQ(line[1], (InkSample{3, 0, 0.5}));
     // Two segments share their joining sample.
     const auto two = sample_contour(
-        open_contour({node(0, 0, NodeKind::Move), node(30, 0, NodeKind::Line), node(30, 10, NodeKind::Line)}), 10);
+        stroke({node(0, 0, NodeKind::Move), node(30, 0, NodeKind::Line), node(30, 10, NodeKind::Line)}), 10);
     EXPECT_EQ(two.size(), 1u + 3 + 2);
     // A zero-length segment: samples at its start, pressure by parameter.
-    const auto still = sample_contour(open_contour({node(5, 5, NodeKind::Move, 0), node(5, 5, NodeKind::Off),
+    const auto still = sample_contour(stroke({node(5, 5, NodeKind::Move, 0), node(5, 5, NodeKind::Off),
                                                     node(5, 5, NodeKind::Curve, 1)}), 10);
     ASSERT_EQ(still.size(), 3u);
     EXPECT_EQ(still[1], (InkSample{5, 5, 0.5}));
     // Pressure follows arc length on a curve whose parameter runs unevenly.
-    const auto curve = sample_contour(open_contour({node(0, 0, NodeKind::Move, 0), node(0, 0, NodeKind::Off),
+    const auto curve = sample_contour(stroke({node(0, 0, NodeKind::Move, 0), node(0, 0, NodeKind::Off),
                                                     node(90, 0, NodeKind::Off), node(100, 0, NodeKind::Curve, 1)}), 50);
     ASSERT_EQ(curve.size(), 3u);
     EXPECT_NEAR(curve[1].pressure, curve[1].x / 100, 0.005);
 
-    EXPECT_EQ(sample_contour(open_contour({node(7, 8, NodeKind::Move, 0.25)}), 10), (std::vector<InkSample>{{7, 8, 0.25}}));
-    EXPECT_TRUE(sample_contour(open_contour({node(7, 8, NodeKind::Off), node(9, 8, NodeKind::Off)}), 10).empty());
+    EXPECT_EQ(sample_contour(stroke({node(7, 8, NodeKind::Move, 0.25)}), 10), (std::vector<InkSample>{{7, 8, 0.25}}));
+    EXPECT_TRUE(sample_contour(stroke({node(7, 8, NodeKind::Off), node(9, 8, NodeKind::Off)}), 10).empty());
     EXPECT_TRUE(sample_contour(Contour{}, 10).empty());
     // NaN pressure counts as a full press.
-    const auto nan = sample_contour(open_contour({node(0, 0, NodeKind::Move, std::nan("")), node(10, 0, NodeKind::Line)}), 10);
+    const auto nan = sample_contour(stroke({node(0, 0, NodeKind::Move, std::nan("")), node(10, 0, NodeKind::Line)}), 10);
     for (const InkSample& s : nan) EXPECT_EQ(s.pressure, 1);
 }
 
 TEST(SampleContour, AbsurdStrokesAreNotSampled) {
     testing::internal::CaptureStderr();
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_TRUE(sample_contour(open_contour({node(0, 0, NodeKind::Move), node(1e12, 0, NodeKind::Line)}), 5).empty());
-    EXPECT_TRUE(sample_contour(open_contour({node(0, 0, NodeKind::Move), node(inf, 0, NodeKind::Line)}), 5).empty());
-    EXPECT_TRUE(sample_contour(open_contour({node(0, std::nan(""), NodeKind::Move), node(1, 0, NodeKind::Line)}), 5).empty());
+    EXPECT_TRUE(sample_contour(stroke({node(0, 0, NodeKind::Move), node(1e12, 0, NodeKind::Line)}), 5).empty());
+    EXPECT_TRUE(sample_contour(stroke({node(0, 0, NodeKind::Move), node(inf, 0, NodeKind::Line)}), 5).empty());
+    EXPECT_TRUE(sample_contour(stroke({node(0, std::nan(""), NodeKind::Move), node(1, 0, NodeKind::Line)}), 5).empty());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("plus de 100000 échantillons"), std::string::npos) << err;
     EXPECT_NE(err.find("coordonnée non finie"), std::string::npos) << err;
     // Just within the bound: 100,000 units at spacing 1 take 99,999 steps… plus one.
-    EXPECT_EQ(sample_contour(open_contour({node(0, 0, NodeKind::Move), node(99999, 0, NodeKind::Line)}), 1).size(), 100000u);
+    EXPECT_EQ(sample_contour(stroke({node(0, 0, NodeKind::Move), node(99999, 0, NodeKind::Line)}), 1).size(), 100000u);
 }
 
 TEST(ResampleStroke, UniformSpacing) {

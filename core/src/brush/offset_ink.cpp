@@ -100,6 +100,18 @@ Point outward_at_end(Point l, Point r, Point fallback, double sign) {
     return len > 1e-9 ? Point{-d.y * sign, d.x * sign} * (1 / len) : fallback;
 }
 
+// Cuts the left and then the right side at the line through the end node at
+// its `cap` angle, unless there is no cap or it lies along the stroke.
+std::optional<std::pair<Point, Point>> cut_both_sides(const Node& end, Point outward, CubicSeg& left, CubicSeg& right,
+                                                      bool at_end) {
+    if (!end.cap) return std::nullopt;
+    const Point m = cut_normal(*end.cap, outward);
+    if (!(dot(m, outward) >= 0.17)) return std::nullopt;
+    const Point at{end.x, end.y};
+    const Point l = cut_cubic_at_line(left, at, m, outward, at_end);
+    return std::pair{l, cut_cubic_at_line(right, at, m, outward, at_end)};
+}
+
 void outline_run(const Contour& run, const Brush& brush, std::vector<Contour>& out) {
     const std::vector<ContourSegment> segments = contour_segments(run);
     if (segments.empty()) return;
@@ -136,25 +148,9 @@ void outline_run(const Contour& run, const Brush& brush, std::vector<Contour>& o
     const Point end_at{end_node.x, end_node.y}, start_at{start_node.x, start_node.y};
 
     const Point t_end = outward_at_end(parts.back().left.p3, parts.back().right.p3, {1, 0}, 1);
-    std::optional<std::pair<Point, Point>> end_cut;
-    if (end_node.cap) {
-        const Point m = cut_normal(*end_node.cap, t_end);
-        if (dot(m, t_end) >= 0.17) {
-            const Point pl = cut_cubic_at_line(parts.back().left, end_at, m, t_end, true);
-            const Point pr = cut_cubic_at_line(parts.back().right, end_at, m, t_end, true);
-            end_cut = {pl, pr};
-        }
-    }
+    const auto end_cut = cut_both_sides(end_node, t_end, parts.back().left, parts.back().right, true);
     const Point t_start = outward_at_end(parts.front().left.p0, parts.front().right.p0, {-1, 0}, -1);
-    std::optional<std::pair<Point, Point>> start_cut;
-    if (start_node.cap) {
-        const Point m = cut_normal(*start_node.cap, t_start);
-        if (dot(m, t_start) >= 0.17) {
-            const Point sl = cut_cubic_at_line(parts.front().left, start_at, m, t_start, false);
-            const Point sr = cut_cubic_at_line(parts.front().right, start_at, m, t_start, false);
-            start_cut = {sl, sr};
-        }
-    }
+    const auto start_cut = cut_both_sides(start_node, t_start, parts.front().left, parts.front().right, false);
 
     const Point l0 = parts.front().left.p0, r0 = parts.front().right.p0;
     const Point l = parts.back().left.p3, r = parts.back().right.p3;

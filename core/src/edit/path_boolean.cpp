@@ -2,36 +2,29 @@
 
 #include <cmath>
 
+#include "geometry/path_ops.h"
+
 namespace core {
 
 namespace {
 
 double frac(double v) { return std::fmod(v, 1.0); }
 
-int points_of(PathVerb v) {
-    switch (v) {
-    case PathVerb::Move:
-    case PathVerb::Line: return 1;
-    case PathVerb::Quad: return 2;
-    case PathVerb::Cubic: return 3;
-    case PathVerb::Close: return 0;
-    }
-    return 0;
-}
-
 }  // namespace
 
 Path jitter_paths(const Path& path, double seed) {
     Path out = path;
+    auto& e = out.elements;
+    // Each run from one move to the next moves as a whole; before the first move k is 0.
+    std::size_t begin = 0;
     int k = 0;
-    double dx = frac(seed) * 0.002, dy = dx;
-    for (PathElement& e : out.elements) {
-        if (e.verb == PathVerb::Move) {
-            ++k;
-            dx = frac(k * 0.618 + seed) * 0.002;
-            dy = frac(k * 0.414 + seed) * 0.002;
-        }
-        for (int i = 0; i < points_of(e.verb); ++i) e.p[i] = {e.p[i].x + dx, e.p[i].y + dy};
+    while (begin < e.size()) {
+        std::size_t end = begin + 1;
+        while (end < e.size() && e[end].verb != PathVerb::Move) ++end;
+        if (e[begin].verb == PathVerb::Move) ++k;
+        const Affine shift{1, 0, 0, 1, frac(k * 0.618 + seed) * 0.002, frac(k * 0.414 + seed) * 0.002};
+        transform_elements(std::span(e).subspan(begin, end - begin), shift);
+        begin = end;
     }
     return out;
 }

@@ -1,0 +1,62 @@
+// Shared pieces of the inking tests: nodes, strokes, brushes, simple shapes, environment switches.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brush/brush.h"
+#include "geometry/path.h"
+#include "geometry/segment.h"
+#include "model/glyph.h"
+
+namespace ink_testing {
+
+using namespace core;
+
+/// Sets (or, with nullptr, removes) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+Node node(double x, double y, NodeKind kind, std::optional<double> w = {}, std::optional<double> cap = {});
+
+/// An open contour (a stroke), with its own brush when given.
+Contour stroke(std::vector<Node> nodes, std::optional<Brush> ink = {});
+
+Contour closed_contour(std::vector<Node> nodes);
+
+/// A node as a table writes it: position and kind only.
+struct PlainNode {
+    double x, y;
+    NodeKind kind;
+};
+
+Contour contour_of(bool closed, std::initializer_list<PlainNode> nodes);
+
+/// A closed square of line nodes, anticlockwise unless asked otherwise.
+Contour square(double x0, double y0, double size, bool anticlockwise = true);
+
+/// A round brush of one width, without taper or melt.
+Brush round_pen(double width);
+
+/// A layer 500 wide inked with the brush.
+Layer brushed(Brush brush, std::vector<Contour> contours);
+
+/// Every contour's outline in one path, and its bounds (zero for nothing drawn).
+Path outline_of(const std::vector<Contour>& contours);
+Rect bounds_of(const std::vector<Contour>& contours);
+
+/// The closed polygon through the points.
+Path polygon_path(const std::vector<Point>& points);
+
+}  // namespace ink_testing
