@@ -138,8 +138,8 @@ void paint_points(ImDrawList* painter, std::span<const core::PathElement> path, 
         }
     }
     for (ImVec2 q : handles) {
-        painter->AddCircleFilled(q, 3, p[1], 12);
-        painter->AddCircle(q, 3, p[12], 12, 1);
+        painter->AddCircleFilled(q, 3, p[1], 0);
+        painter->AddCircle(q, 3, p[12], 0, 1);
     }
     for (ImVec2 q : on_curve) {
         painter->AddRectFilled(v(q.x - 3.5f, q.y - 3.5f), v(q.x + 3.5f, q.y + 3.5f), p[1]);
@@ -173,20 +173,20 @@ void paint_join(ImDrawList* painter, const CanvasInput& in, const Placement& at)
     for (const JoinCrossing& c : m.crossings) crossings.push_back({{c.x, c.y}, c.angle});
     for (const CanvasCrossing& c : crossings_to_draw(crossings, at)) {
         const ImVec2 q = at.to_screen(c.at);
-        painter->AddCircle(q, 7, p[20], 24, 1.5f);
+        painter->AddCircle(q, 7, p[20], 0, 1.5f);
         label_at(q, whole(c.angle) + "°");
     }
     if (m.knot && knot_is_drawn(m.knot->size, in.upm)) {
         const ImVec2 q = at.to_screen(m.knot->at);
-        painter->AddCircle(q, 7, p[20], 24, 1.5f);
+        painter->AddCircle(q, 7, p[20], 0, 1.5f);
         label_at(q, worded(tr(in.lang, "nœud", "knot"), m.knot->size));
     }
     if (m.gap && in.join->touching_group) {
         const ImVec2 a = at.to_screen(m.gap->from), b = at.to_screen(m.gap->to);
         const ImVec2 line[] = {a, b};
         paint_dashed(painter, line, Stroke{1.5f, p[20]}, 4, 3);
-        painter->AddCircleFilled(a, 2.5f, p[20], 12);
-        painter->AddCircleFilled(b, 2.5f, p[20], 12);
+        painter->AddCircleFilled(a, 2.5f, p[20], 0);
+        painter->AddCircleFilled(b, 2.5f, p[20], 0);
         const std::string text = worded(tr(in.lang, "écart", "gap"), m.gap->distance);
         const ImVec2 size = text_size(font, text);
         draw_text(painter, font, v((a.x + b.x) / 2 - size.x / 2, std::min(a.y, b.y) - 8 - size.y), p[20], text);
@@ -329,11 +329,11 @@ void paint_mark(ImDrawList* painter, ImVec2 q, std::size_t number, Rgba8 colour,
         const auto ring = circle_points(q);
         paint_dashed(painter, ring, Stroke{1.5f, c}, 4, 3);
     } else {
-        painter->AddCircleFilled(q, k_mark_radius, scaled_colour(colour, 0.12f), 32);
-        painter->AddCircle(q, k_mark_radius, c, 32, selected ? 3.0f : 2.0f);
+        painter->AddCircleFilled(q, k_mark_radius, scaled_colour(colour, 0.12f), 0);
+        painter->AddCircle(q, k_mark_radius, c, 0, selected ? 3.0f : 2.0f);
     }
     const ImVec2 badge = v(q.x + 9.75f, q.y - 9.75f);
-    painter->AddCircleFilled(badge, 8, c, 20);
+    painter->AddCircleFilled(badge, 8, c, 0);
     paint_text_at(painter, badge.x, badge.y, {1, 1}, std::to_string(number), monospace(10), k_badge_text, 100);
 }
 
