@@ -112,30 +112,23 @@ void paint_points(ImDrawList* painter, std::span<const core::PathElement> path, 
     core::Point previous;
     const std::uint32_t handle_line = p[13];
     for (const core::PathElement& e : path) {
+        // The controls of a curve, and where it ends.
+        std::span<const core::Point> controls;
         switch (e.verb) {
             case core::PathVerb::Move:
-            case core::PathVerb::Line:
-                on_curve.push_back(at.to_screen(e.p[0]));
-                previous = e.p[0];
-                break;
-            case core::PathVerb::Quad:
-                painter->AddLine(at.to_screen(previous), at.to_screen(e.p[0]), handle_line, 1);
-                painter->AddLine(at.to_screen(e.p[0]), at.to_screen(e.p[1]), handle_line, 1);
-                handles.push_back(at.to_screen(e.p[0]));
-                on_curve.push_back(at.to_screen(e.p[1]));
-                previous = e.p[1];
-                break;
-            case core::PathVerb::Cubic:
-                painter->AddLine(at.to_screen(previous), at.to_screen(e.p[0]), handle_line, 1);
-                painter->AddLine(at.to_screen(e.p[1]), at.to_screen(e.p[2]), handle_line, 1);
-                handles.push_back(at.to_screen(e.p[0]));
-                handles.push_back(at.to_screen(e.p[1]));
-                on_curve.push_back(at.to_screen(e.p[2]));
-                previous = e.p[2];
-                break;
-            case core::PathVerb::Close:
-                break;
+            case core::PathVerb::Line: break;
+            case core::PathVerb::Quad: controls = std::span(e.p.data(), 1); break;
+            case core::PathVerb::Cubic: controls = std::span(e.p.data(), 2); break;
+            case core::PathVerb::Close: continue;
         }
+        const core::Point end = e.p[controls.size()];
+        if (!controls.empty()) {
+            painter->AddLine(at.to_screen(previous), at.to_screen(controls.front()), handle_line, 1);
+            painter->AddLine(at.to_screen(controls.back()), at.to_screen(end), handle_line, 1);
+            for (core::Point c : controls) handles.push_back(at.to_screen(c));
+        }
+        on_curve.push_back(at.to_screen(end));
+        previous = end;
     }
     for (ImVec2 q : handles) {
         painter->AddCircleFilled(q, 3, p[1], 0);
