@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/data_dir.h"
 #include "app/settings.h"
+#include "links/links_report.h"
 #include "main/command_line.h"
 #include "main/version.h"
 #include "main/window_options.h"
@@ -38,10 +39,7 @@ int main(int argc, char** argv) {
             break;
     }
 
-    if (cl.start.links_report) {
-        std::fputs("vellumar-control: the links report is not built yet\n", stderr);
-        return 1;
-    }
+    if (cl.start.links_report) return control::run_links_report(cl.start.fonts, *cl.start.links_report, stdout, stderr);
 
     const control::Settings settings = control::load_settings();
     control::WindowOptions window = control::window_options(settings, cl.size);

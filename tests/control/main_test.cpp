@@ -67,3 +67,13 @@ TEST(ProgramEntry, DataOptionRedirectsTheDataFolder) {
     run({"--data=" + data.string()});
     EXPECT_TRUE(std::filesystem::is_directory(data));
 }
+
+TEST(ProgramEntry, LinksReportRunsWithoutWindow) {
+    control::testutil::TempFolder tmp;
+    const std::string report = (tmp / "r.tsv").string();
+    const ProgramRun ok = run({"--links-report=" + report, VELLUMAR_CORPUS "/mutatorsans/MutatorSans.ttf"});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "0 mesures écrites dans " + report + "\n");
+    EXPECT_TRUE(std::filesystem::exists(report));
+    EXPECT_EQ(run({"--links-report=" + report}).status, 1);  // no font
+}

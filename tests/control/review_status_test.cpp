@@ -167,23 +167,37 @@ TEST(ReviewRecords, NewReviewHasOneOpenPass) {
     EXPECT_TRUE(r.hidden.empty());
 }
 
+namespace {
+
+JoinMeasure join_facts(bool skip, double corner, std::optional<double> knot, std::optional<double> gap) {
+    JoinMeasure m;
+    m.skip = skip;
+    m.corner_angle = corner;
+    if (corner > 0) m.crossings = {{0, 0, corner}};
+    if (knot) m.knot = JoinKnot{*knot, {0, 0}};
+    if (gap) m.gap = JoinGap{{0, 0}, *gap, {*gap, 0}};
+    return m;
+}
+
+}  // namespace
+
 TEST(JoinVerdict, Thresholds) {
     struct Case {
         const char* what;
-        JoinFacts facts;
+        JoinMeasure facts;
         bool touching;
         double upm;
         bool suspicious;
     };
     const Case cases[] = {
-        {"smooth join", {false, 29.9, std::nullopt, 3}, false, 1000, false},
-        {"gap counts in a touching group", {false, 29.9, std::nullopt, 3}, true, 1000, true},
-        {"gap of exactly 0.5", {false, 0, std::nullopt, 0.5}, true, 1000, false},
-        {"corner of exactly 30", {false, 30, std::nullopt, std::nullopt}, false, 1000, true},
-        {"knot at the threshold", {false, 0, 8.192, std::nullopt}, false, 2048, true},
-        {"knot under it", {false, 0, 8.19, std::nullopt}, false, 2048, false},
-        {"knot of 4 at 1000", {false, 0, 4, std::nullopt}, false, 1000, true},
-        {"skipped is never suspicious", {true, 90, 100, 100}, true, 1000, false},
+        {"smooth join", join_facts(false, 29.9, std::nullopt, 3), false, 1000, false},
+        {"gap counts in a touching group", join_facts(false, 29.9, std::nullopt, 3), true, 1000, true},
+        {"gap of exactly 0.5", join_facts(false, 0, std::nullopt, 0.5), true, 1000, false},
+        {"corner of exactly 30", join_facts(false, 30, std::nullopt, std::nullopt), false, 1000, true},
+        {"knot at the threshold", join_facts(false, 0, 8.192, std::nullopt), false, 2048, true},
+        {"knot under it", join_facts(false, 0, 8.19, std::nullopt), false, 2048, false},
+        {"knot of 4 at 1000", join_facts(false, 0, 4, std::nullopt), false, 1000, true},
+        {"skipped is never suspicious", join_facts(true, 90, 100, 100), true, 1000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,19 +206,20 @@ TEST(JoinVerdict, Thresholds) {
 }
 
 TEST(JoinVerdict, OverVisibleStyles) {
-    const JoinFacts fine{false, 10, std::nullopt, std::nullopt};
-    const JoinFacts sharp{false, 45, std::nullopt, std::nullopt};
-    using M = std::vector<std::optional<JoinFacts>>;
+    const JoinMeasure fine = join_facts(false, 10, std::nullopt, std::nullopt);
+    const JoinMeasure sharp = join_facts(false, 45, std::nullopt, std::nullopt);
+    const JoinMeasure ligature = JoinMeasure::skipped();
+    using M = std::vector<const JoinMeasure*>;
     struct Case {
         M measures;
         JoinVerdict want;
     };
     const Case cases[] = {
         {{}, JoinVerdict::NotMeasured},  // no visible style
-        {{std::nullopt, std::nullopt}, JoinVerdict::NotMeasured},
-        {{std::nullopt, fine}, JoinVerdict::Fine},
-        {{fine, sharp}, JoinVerdict::Suspicious},
-        {{JoinFacts{true, 0, {}, {}}}, JoinVerdict::Fine},  // all ligatures: fine once measured
+        {{nullptr, nullptr}, JoinVerdict::NotMeasured},
+        {{nullptr, &fine}, JoinVerdict::Fine},
+        {{&fine, &sharp}, JoinVerdict::Suspicious},
+        {{&ligature}, JoinVerdict::Fine},  // all ligatures: fine once measured
     };
     for (const Case& c : cases) EXPECT_EQ(join_verdict(c.measures, false, 1000), c.want);
 

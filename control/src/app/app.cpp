@@ -8,8 +8,10 @@
 #include "app/file_stamp.h"
 #include "app/review_file.h"
 #include "app/review_helpers.h"
+#include "app/shortcuts.h"
 #include "source/joins_mode.h"
 #include "source/load_font.h"
+#include "ui/app_host.h"
 #include "ui/fonts.h"
 #include "ui/menu_entry.h"
 #include "ui/theme.h"
@@ -19,13 +21,6 @@
 namespace control {
 
 namespace {
-
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
     std::string out;
@@ -59,6 +54,8 @@ App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang
     export_path = std::move(start.export_);
     screenshot_path = std::move(start.screenshot);
     joins = start.links;
+    m_fonts_requested = !start.fonts.empty();
+    m_host = make_app_host(*this);
 
     if (!start.fonts.empty()) open_fonts(start.fonts);
     apply_start_options(std::move(start));
@@ -191,8 +188,7 @@ void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
 
 void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     if (paths.size() == 1) {
-        const auto extension = path_extension(paths.front());
-        if (extension && lower_ascii(*extension) == "json") {
+        if (file_extension(paths.front()) == "json") {
             if (!font) {
                 show_message(std::string(tr(lang, "Ouvrez d'abord la fonte, puis importez la revue.",
                                             "Open the font first, then import the review.")));
@@ -366,11 +362,9 @@ void App::set_theme(ImGuiContext* toolkit, Theme theme) {
 }
 
 void App::set_zoom(float z) {
-    zoom = std::isnan(z) ? k_zoom_min : std::clamp(z, k_zoom_min, k_zoom_max);
-    if (zoom <= 1.0001f) {
-        zoom = 1;
-        pan.reset();
-    }
+    const ZoomStep step = settle_zoom(z);
+    zoom = step.zoom;
+    if (step.recentre) pan.reset();
 }
 
 void App::reset_view_on_item_change() {

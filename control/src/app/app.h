@@ -20,7 +20,9 @@
 
 #include "app/app_platform.h"
 #include "app/join_verdict.h"
-#include "app/menu_actions.h"
+#include "app/app_command.h"
+#include "app/frame_update.h"
+#include "app/screenshot_mode.h"
 #include "app/review.h"
 #include "app/settings.h"
 #include "app/status_filter.h"
@@ -44,12 +46,8 @@ inline constexpr double k_long_message_extra = 7;       ///< a long message stay
 inline constexpr double k_measure_slice = 0.012;        ///< seconds of join measuring per frame
 inline constexpr double k_repaint_compiling = 0.25;
 inline constexpr double k_repaint_idle = 0.6;
-inline constexpr float k_zoom_min = 1;
-inline constexpr float k_zoom_max = 40;
 inline constexpr std::string_view k_app_title = "Vellumar Dizuduz";
 inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE";
-/// The product web site, where the help pages live ("/outils.html", "/en/outils.html").
-inline constexpr std::string_view k_help_base = "https://vellumar.fr/dizuduz";
 
 /// " : " in French, ": " in English: between a label and its value.
 std::string_view label_separator(Lang lang);
@@ -57,7 +55,7 @@ std::string_view label_separator(Lang lang);
 /// A join measure's place: (pair index, style index).
 using MeasureKey = std::pair<std::size_t, std::size_t>;
 
-/// The status, group and pass counts the screens show, over the current item list.
+/// The counts the screens show over the current item list, kept between frames.
 struct ListCounts {
     StatusCounts statuses;   ///< approved and to fix among `items`
     std::size_t changed = 0; ///< items in the change set (0 while it is none)
@@ -85,13 +83,8 @@ public:
 
     // ---- per-frame logic ------------------------------------------------------------------
     void app_logic(FrameContext& frame);
-    void command_shortcuts(FrameContext& frame);
-    /// Only call with a font open and no text field holding the keyboard.
-    void single_key_shortcuts(FrameContext& frame);
-    void run_menu_actions(const MenuActions& menu, FrameContext& frame);
-    void run_header_choices(const HeaderChoices& choices, FrameContext& frame);
-    /// "fix", "back" or "next"; any other word does nothing.
-    void run_action_word(std::string_view word);
+    /// Runs one operation, as the shortcuts, the menus and the panels ask for it.
+    void run(const AppCommand& command, FrameContext& frame);
     void replay_scripted_keys(RawInput& input);
     void screenshot_mode_tick(FrameContext& frame);
 
@@ -260,7 +253,8 @@ public:
     std::uint32_t screenshot_frames = 0;
     std::optional<std::filesystem::path> rescue_file;
     std::uint32_t rescue_frames = 0;
-    /// Receives 1 when a screenshot run could not write its picture (the shell owns the app).
+    ScreenshotState screenshot_state;
+    /// Receives 1 when a screenshot run failed (the shell owns the app, main the status).
     int* exit_status = nullptr;
 
 private:
@@ -275,7 +269,7 @@ private:
     /// Measures one (pair, style) slot into `measurements`; false when nothing was recorded.
     bool measure_slot(const MeasureKey& key);
     void rebuild_touching_groups();
-    bool ready_for_screenshot();
+    ScreenshotReadiness screenshot_readiness();
     std::string count_text(std::size_t count) const;
     /// The font item at a list position; none past `items` or without a font.
     const ReviewItem* item_at(std::size_t position) const;
@@ -291,14 +285,14 @@ private:
     std::uint64_t m_visible_generation = ~std::uint64_t(0);
     std::vector<std::string> m_visible_hidden;
     std::vector<std::size_t> m_visible;
-    std::vector<std::optional<JoinFacts>> m_verdict_scratch;
+    std::vector<const JoinMeasure*> m_verdict_scratch;
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
-    double m_screenshot_wait_start = -1;
     bool m_touching_fresh = false;  ///< touching_groups reflects every measurement held
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
-    bool m_screenshot_requested = false;
+    bool m_fonts_requested = false;  ///< the command line named fonts
+    std::unique_ptr<FrameHost> m_host;
 };
 
 /// The application object for the window shell.

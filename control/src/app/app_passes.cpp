@@ -13,17 +13,6 @@ std::string not_yet(Lang lang) {
     return std::string(tr(lang, "Pas encore disponible dans cette version.", "Not available in this version yet."));
 }
 
-bool has_source_extension(const std::string& path) {
-    const auto extension = path_extension(path);
-    if (!extension) return false;
-    std::string e = *extension;
-    for (char& c : e) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return e == "ufo" || e == "glyphs" || e == "glyphspackage" || e == "designspace" || e == "vellumar" ||
-           e == "quillvane";
-}
-
 }  // namespace
 
 void App::select_pass(std::size_t index) {
@@ -65,7 +54,7 @@ void App::load_previous_version() {
     if (before.empty()) return;
     bool compile = false;
     if (joins) {
-        for (const std::string& path : before) compile = compile || has_source_extension(path);
+        for (const std::string& path : before) compile = compile || is_source_extension(file_extension(path));
     }
     const std::vector<std::filesystem::path> paths(before.begin(), before.end());
     core::Result<LoadedFont> loaded = load_font(paths, compile);

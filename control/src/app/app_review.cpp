@@ -77,14 +77,7 @@ JoinVerdict App::join_verdict(std::size_t item) {
     m_verdict_scratch.clear();
     for (std::size_t style : visible) {
         auto found = measurements.find({item, style});
-        if (found == measurements.end()) {
-            m_verdict_scratch.emplace_back();
-            continue;
-        }
-        const JoinMeasure& m = found->second;
-        m_verdict_scratch.push_back(JoinFacts{m.skip, m.corner_angle,
-                                              m.knot ? std::optional(m.knot->size) : std::nullopt,
-                                              m.gap ? std::optional(m.gap->distance) : std::nullopt});
+        m_verdict_scratch.push_back(found == measurements.end() ? nullptr : &found->second);
     }
     const bool touching = touching_groups.contains(font->items[item].group);
     return control::join_verdict(m_verdict_scratch, touching, font->upm);

@@ -6,17 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "links/join_measure.h"
+
 namespace control {
-
-/// What the verdict reads of one join measure (one pair in one style).
-struct JoinFacts {
-    bool skip = false;             ///< a ligature or an empty outline: never suspicious
-    double corner_angle = 0;       ///< the largest crossing angle, degrees
-    std::optional<double> knot;    ///< the knot's size, font units
-    std::optional<double> gap;     ///< the gap's distance, font units
-
-    bool operator==(const JoinFacts&) const = default;
-};
 
 enum class JoinVerdict : std::uint8_t { Fine = 0, Suspicious = 1, NotMeasured = 2 };
 
@@ -26,13 +18,14 @@ inline constexpr double k_gap_in_touching_group = 0.5;  ///< font units, exclusi
 
 /// A measure is suspicious, unless skipped, when its corner reaches 30°, when its knot
 /// reaches 0.004 em, or when its pair's group mostly touches and it has a gap above 0.5.
-bool join_is_suspicious(const JoinFacts& facts, bool touching_group, double units_per_em);
+/// A skipped measure (a ligature, an empty outline) is never suspicious.
+bool join_is_suspicious(const JoinMeasure& measure, bool touching_group, double units_per_em);
 
-/// The verdict over the pair's measures in the visible styles, in style order (none
+/// The verdict over the pair's measures in the visible styles, in style order (null
 /// where a style has no measure): suspicious at the first suspicious measure, fine when
 /// at least one was measured, else not measured.
-JoinVerdict join_verdict(std::span<const std::optional<JoinFacts>> visible_measures,
-                         bool touching_group, double units_per_em);
+JoinVerdict join_verdict(std::span<const JoinMeasure* const> visible_measures, bool touching_group,
+                         double units_per_em);
 
 /// Counts the positions 0 … count-1 whose verdict is suspicious and, with a group
 /// filter, whose group is that group. The status filter plays no part.

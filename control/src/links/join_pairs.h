@@ -1,10 +1,12 @@
-// Letter pairs of the joins mode: their names and the short texts shaped to get their joining forms.
+// Letter pairs of the joins mode: which pairs a font gets, their names, and the texts shaped to show their joins.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace control {
 
@@ -31,6 +33,37 @@ struct PairText {
 
     bool operator==(const PairText&) const = default;
 };
+
+/// The join groups, rows of the character-group table.
+inline constexpr std::uint64_t k_join_lowercase = 21;
+inline constexpr std::uint64_t k_join_capital = 22;
+inline constexpr std::uint64_t k_join_accented = 23;
+inline constexpr std::uint64_t k_join_arabic = 24;
+
+/// A pair with a letter in U+0600 to U+06FF.
+bool is_arabic_pair(const JoinPair& pair);
+
+/// The pairs of the letters the font maps, in four groups in this order: every
+/// lowercase letter before every lowercase letter (a to z, doubles included); every
+/// capital before every lowercase letter; each accented letter with its companion
+/// (the first of n, m, u, i that the font maps, companion first, then the letter
+/// first); and, when the font maps at least 10 of the 28 Arabic letters, every
+/// joining Arabic letter before every Arabic letter.
+std::vector<JoinPair> join_pair_alphabet(const MapsChar& maps);
+
+/// A line of three runs of the pair, as proofed around it: the pair alone, then
+/// framed by letters that show how it sits in a word (n…n and o…o after a lowercase
+/// letter, …n and …o after a capital, ب…ب and س…س for Arabic), two spaces apart.
+/// A frame letter the font does not map is left out.
+struct ProofLine {
+    std::string text;
+    /// Per run, the bytes [start, end) of the pair's two letters.
+    std::vector<std::pair<std::size_t, std::size_t>> pair_ranges;
+
+    bool operator==(const ProofLine&) const = default;
+};
+
+ProofLine pair_proof_line(const JoinPair& pair, const MapsChar& maps);
 
 /// "a→n": the two letters with an arrow between them.
 std::string pair_name(std::uint32_t first, std::uint32_t second);

@@ -27,15 +27,18 @@ inline std::filesystem::path write_project(const std::filesystem::path& file, co
     if (!masters.empty()) {
         json += ",\"masters\":[";
         for (std::size_t i = 0; i < masters.size(); ++i) {
-            json += (i ? "," : "") + std::string("{\"id\":\"m") + std::to_string(i) + "\",\"name\":\"" + masters[i] + "\"}";
+            if (i) json += ',';
+            json += "{\"id\":\"m" + std::to_string(i) + "\",\"name\":\"" + masters[i] + "\"}";
         }
         json += "]";
     }
     json += ",\"glyphs\":[";
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        json += (i ? "," : "") + std::string("{\"name\":\"") + glyphs[i].name + "\",\"unicodes\":[";
+        if (i) json += ',';
+        json += "{\"name\":\"" + glyphs[i].name + "\",\"unicodes\":[";
         for (std::size_t k = 0; k < glyphs[i].codes.size(); ++k) {
-            json += (k ? "," : "") + std::to_string(glyphs[i].codes[k]);
+            if (k) json += ',';
+            json += std::to_string(glyphs[i].codes[k]);
         }
         json += "]}";
     }

@@ -310,25 +310,28 @@ TEST_F(AppFrame, CommandShortcutsWorkWithoutAFont) {
     EXPECT_TRUE(shell.close);
 }
 
-TEST_F(AppFrame, MenuActionsAndActionWords) {
+TEST_F(AppFrame, MenuCommandsAndActionWords) {
     auto app = open(abc(), Lang::Fr);
-    MenuActions menu;
-    menu.approve = true;
-    menu.lang = Lang::En;
-    menu.help = true;
+    TopBarRequests requests;
+    requests.menu.approve = true;
+    requests.menu.language_choice = Lang::En;
+    requests.menu.help_page = true;
     FrameContext f(shell, nullptr);
-    app->run_menu_actions(menu, f);
+    for (const AppCommand& command : top_bar_commands(requests, app->lang)) app->run(command, f);
     EXPECT_EQ(app->pos, 1u);
     EXPECT_EQ(app->lang, Lang::En);
     EXPECT_EQ(load_settings().lang, Lang::En);  // written at once
-    EXPECT_EQ(desktop.dialogs.urls, std::vector<std::string>{std::string(k_help_base) + "/en/outils.html"});
-    app->run_action_word("fix");
+    EXPECT_EQ(desktop.dialogs.urls, std::vector<std::string>{help_page_url(Lang::Fr)});
+    const auto word = [&](std::string_view w) {
+        if (auto command = item_word_command(w)) app->run(*command, f);
+    };
+    word("fix");
     EXPECT_EQ(app->item_status(1), "fix");
-    app->run_action_word("back");
+    word("back");
     EXPECT_EQ(app->pos, 0u);
-    app->run_action_word("next");
+    word("next");
     EXPECT_EQ(app->pos, 1u);
-    app->run_action_word("other");
+    word("other");
     EXPECT_EQ(app->pos, 1u);
 }
 
@@ -378,7 +381,9 @@ TEST_F(AppFrame, ScreenshotWaitsForTheScriptedKeysAndCloses) {
         RawInput input;
         app->raw_input_hook(input);
         frame(*app, n * 0.016, std::move(input.events));
-        if (n == 39) EXPECT_FALSE(shell.screenshot);
+        if (n == 39) {
+            EXPECT_FALSE(shell.screenshot);
+        }
         if (n >= 40) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(shell.screenshot);
@@ -417,6 +422,46 @@ TEST_F(AppFrame, WindowSizeIsTrackedOutsideScreenshotMode) {
     f.window_w = 1000;
     app->update(f);
     EXPECT_EQ(app->settings.window_w, 1000);
+}
+
+}  // namespace
+}  // namespace control::testing
+
+namespace control::testing {
+namespace {
+
+class AppModes : public AppFrame {};
+
+TEST_F(AppModes, EachModeKeepsItsOwnReview) {
+    auto app = open(abc());
+    const std::filesystem::path glyph_review = app->review_path;
+    const std::string glyph_key = app->review_key;
+    app->approve_next();
+    app->set_review_mode(true);
+    EXPECT_TRUE(std::filesystem::exists(glyph_review));  // saved on the way
+    EXPECT_EQ(app->review_key, glyph_key + "\nliaisons");
+    EXPECT_NE(app->review_path, glyph_review);
+    EXPECT_TRUE(app->pass()->st.empty());
+    app->set_review_mode(false);
+    EXPECT_EQ(app->review_path, glyph_review);
+    EXPECT_EQ(app->item_status(0), "ok");
+    EXPECT_EQ(app->current_item_name(), "b");
+}
+
+TEST_F(AppModes, EachNewItemStartsCentredAtZoomOne) {
+    auto app = open(abc());
+    app->reset_view_on_item_change();
+    app->zoom = 3;
+    app->pan = std::pair(1.0, 2.0);
+    app->selected_mark = 0;
+    app->reset_view_on_item_change();  // the same item: the view stays
+    EXPECT_EQ(app->zoom, 3);
+    app->approve_next();
+    app->reset_view_on_item_change();
+    EXPECT_EQ(app->zoom, 1);
+    EXPECT_FALSE(app->pan);
+    EXPECT_FALSE(app->selected_mark);
+    EXPECT_EQ(app->last_item_name, "b");
 }
 
 }  // namespace

@@ -68,9 +68,9 @@ TEST(Utf8, CodePointsRoundTripAndInvalidTextIsRefused) {
 
 struct TestItem {
     std::string name;
-    std::vector<std::uint32_t> codes;
-    std::optional<std::uint32_t> base_char;
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair;
+    std::vector<std::uint32_t> codes = {};
+    std::optional<std::uint32_t> base_char = std::nullopt;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair = std::nullopt;
 };
 
 struct TestStyle {

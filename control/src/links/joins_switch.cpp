@@ -1,0 +1,17 @@
+#include "links/joins_switch.h"
+
+#include "links/join_pairs.h"
+#include "source/item_queries.h"
+#include "source/joins_mode.h"
+
+namespace control {
+
+void set_joins_mode(LoadedFont& font, bool on) {
+    if (on == font.joins_state.has_value()) return;
+    if (on)
+        enter_joins_mode(font, join_pair_alphabet([&font](std::uint32_t c) { return font_maps_char(font, c); }));
+    else
+        leave_joins_mode(font);
+}
+
+}  // namespace control

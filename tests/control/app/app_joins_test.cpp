@@ -1,0 +1,94 @@
+// The join measurement walk of the joins mode, over a compiled font (ready at once).
+#include "app_fixture.h"
+
+#include "source/joins_mode.h"
+
+namespace control::testing {
+namespace {
+
+class AppJoins : public AppFixture {
+protected:
+    /// The variable MutatorSans with its named instances as styles, reviewing these pairs.
+    std::unique_ptr<App> open_pairs(const std::vector<JoinPair>& pairs) {
+        StartOptions start;
+        start.fonts = {VELLUMAR_CORPUS "/mutatorsans/MutatorSans-VF.ttf"};
+        start.links = true;
+        auto app = make_app(start);
+        EXPECT_TRUE(app->font);
+        // The pair list of a font comes with the join measurement's own issue; the walk is
+        // tested over pairs given here.
+        leave_joins_mode(*app->font);
+        enter_joins_mode(*app->font, pairs);
+        app->review.hidden.clear();
+        app->clear_measurements();
+        app->rebuild_item_list();
+        return app;
+    }
+};
+
+TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
+    std::vector<JoinPair> pairs;
+    for (char first : std::string("ABCDE")) pairs.push_back({22, std::uint32_t(first), 'A'});
+    auto app = open_pairs(pairs);
+    const std::size_t styles = app->visible_styles().size();
+    ASSERT_GE(styles, 2u);
+    EXPECT_EQ(app->measure_progress(), (std::pair<std::size_t, std::size_t>{0, pairs.size() * styles}));
+
+    // Each reading of the clock takes 5 ms: a slice has room for two measures.
+    desktop.monotonic_step = 0.005;
+    frame(*app, 0.1);
+    EXPECT_EQ(app->measured_count, 2u);
+    EXPECT_EQ(shell.repaint_after, 0.6);  // the frame's own request comes last; the slice's was 0
+    desktop.monotonic_step = 0;
+    frame(*app, 0.2);
+    EXPECT_EQ(app->measure_progress(), (std::pair{pairs.size() * styles, pairs.size() * styles}));
+    // Slot k is pair k ÷ v in visible style k mod v: every pair has a measure in every style.
+    for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
+        for (std::size_t style : app->visible_styles()) EXPECT_TRUE(app->measurements.contains({pair, style}));
+    }
+    EXPECT_NE(app->join_verdict(0), JoinVerdict::NotMeasured);
+
+    // Hiding a style changes the slots without forgetting what was measured.
+    app->toggle_style_hidden(0);
+    EXPECT_EQ(app->measure_progress().second, pairs.size() * (styles - 1));
+    EXPECT_EQ(app->measurements.size(), pairs.size() * styles);
+    app->set_review_mode(false);
+    EXPECT_TRUE(app->measurements.empty());
+    EXPECT_EQ(app->measured_count, 0u);
+}
+
+TEST_F(AppJoins, TouchingGroupsAndTheSuspiciousFilter) {
+    auto app = open_pairs({{21, 'a', 'b'}, {21, 'b', 'c'}, {21, 'c', 'd'}, {21, 'd', 'e'}, {22, 'A', 'b'}});
+    frame(*app, 0.1);
+    ASSERT_EQ(app->measured_count, app->measure_progress().second);
+    // Four unskipped measures in group 21, two of them with a gap: the group mostly touches.
+    const auto measure = [](std::optional<double> gap, double angle = 0) {
+        JoinMeasure m;
+        if (gap) m.gap = JoinGap{{}, *gap, {}};
+        m.corner_angle = angle;
+        return m;
+    };
+    app->clear_measurements();  // the walk starts again from slot 0, keeping what it holds
+    const std::vector<std::size_t> visible = app->visible_styles();
+    for (std::size_t v : visible) {
+        app->measurements[{0, v}] = measure(3);
+        app->measurements[{1, v}] = measure(std::nullopt);
+        app->measurements[{2, v}] = measure(2);
+        app->measurements[{3, v}] = measure(std::nullopt, 10);
+        app->measurements[{4, v}] = JoinMeasure::skipped();
+    }
+    frame(*app, 0.2);
+    EXPECT_EQ(app->measured_count, 5 * visible.size());
+    EXPECT_EQ(app->touching_groups, (std::set<std::uint64_t>{21}));
+    EXPECT_EQ(app->join_verdict(0), JoinVerdict::Suspicious);  // a gap in a touching group
+    EXPECT_EQ(app->join_verdict(1), JoinVerdict::Fine);
+    EXPECT_EQ(app->join_verdict(4), JoinVerdict::Fine);  // a ligature is fine once measured
+    app->filter = StatusFilter::Suspicious;
+    EXPECT_EQ(app->count_suspicious(), 2u);
+    EXPECT_EQ(app->first_match_position(), 0u);
+    app->group_filter = 22;
+    EXPECT_EQ(app->count_suspicious(), 0u);
+}
+
+}  // namespace
+}  // namespace control::testing
