@@ -70,6 +70,21 @@ ContextRun fallback_run(const LoadedFont& font, const ReviewItem& item, std::siz
     return run;
 }
 
+// A pair inside its proof line, its three runs tagged; none until the line can be shaped.
+std::shared_ptr<const ContextRun> pair_context_run(const LoadedFont& font, std::size_t pair, std::size_t style) {
+    const ProofLine line = pair_proof_line(font.joins_state->pairs[pair], maps_of(font));
+    const auto shaped = shape_in_style(font, style, line.text, {});
+    if (!shaped) return nullptr;
+    auto run = std::make_shared<ContextRun>();
+    for (const NamedGlyph& g : *shaped) {
+        const bool target = std::any_of(line.pair_ranges.begin(), line.pair_ranges.end(),
+                                        [&](const auto& r) { return g.cluster >= r.first && g.cluster < r.second; });
+        run->glyphs.push_back({g.name, g.pen_x + g.x_offset, g.y_offset, target});
+        run->advance += g.advance;
+    }
+    return run;
+}
+
 }  // namespace
 
 std::vector<ContextLine> context_lines(const ReviewItem& item, const LoadedFont& font) {
@@ -110,6 +125,7 @@ std::vector<ContextGlyph> tag_target_glyphs(std::span<const PlacedGlyph> glyphs,
 
 std::shared_ptr<const ContextRun> build_context_run(const LoadedFont& font, std::size_t item, std::size_t style,
                                                     CompileState status) {
+    if (font.joins_state && item < font.joins_state->pairs.size()) return pair_context_run(font, item, style);
     if (item >= font.items.size()) return nullptr;
     const ReviewItem& it = font.items[item];
     if (status == CompileState::Ready) {

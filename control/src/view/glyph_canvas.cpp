@@ -161,11 +161,8 @@ void paint_join(ImDrawList* painter, const CanvasInput& in, const Placement& at)
     auto label_at = [&](ImVec2 q, const std::string& text) {
         draw_text(painter, font, v(q.x + 10, q.y - 10 - text_size(font, text).y), p[20], text);
     };
-    std::vector<CanvasCrossing> crossings;
-    crossings.reserve(m.crossings.size());
-    for (const JoinCrossing& c : m.crossings) crossings.push_back({{c.x, c.y}, c.angle});
-    for (const CanvasCrossing& c : crossings_to_draw(crossings, at)) {
-        const ImVec2 q = at.to_screen(c.at);
+    for (const JoinCrossing& c : crossings_to_draw(m.crossings, at)) {
+        const ImVec2 q = at.to_screen({c.x, c.y});
         painter->AddCircle(q, 7, p[20], 0, 1.5f);
         label_at(q, whole(c.angle) + "°");
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "links/joins_switch.h"
 #include "source/background_compile.h"
 #include "source/load_font.h"
 
@@ -100,6 +101,21 @@ TEST(BuildContextRun, FallsBackToTheItemBetweenFrameLetters) {
     ASSERT_TRUE(b);
     EXPECT_EQ(names_of(*b, false), (std::vector<std::string>{"H", "H", "B", "H", "H"}));
     EXPECT_EQ(build_context_run(*source, source->items.size(), 0, CompileState::Failed), nullptr);
+}
+
+TEST(BuildContextRun, APairIsShownInItsProofLineWithItsThreeRunsTagged) {
+    auto font = load_font({VELLUMAR_CORPUS "/great-vibes/GreatVibes-Regular.ttf"}, false);
+    ASSERT_TRUE(font.ok()) << font.error();
+    set_joins_mode(*font, true);
+    const std::size_t pair = font->item_index.at(pair_name('r', 'n'));
+    const auto run = build_context_run(*font, pair, 0, CompileState::Ready);
+    ASSERT_TRUE(run);
+    // The runs rn, nrnn and orno: each holds the pair, the frame letters are not tagged.
+    std::size_t targets = 0;
+    for (const ContextGlyph& g : run->glyphs) targets += g.target;
+    EXPECT_GE(targets, 3u);
+    EXPECT_LT(targets, run->glyphs.size());
+    EXPECT_GT(run->advance, 0);
 }
 
 }  // namespace
