@@ -2,50 +2,26 @@
 // changing: the per-frame logic, the shortcuts with no key, and the counts the screens show.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/app.h"
+#include "app_bench_support.h"
 #include "app/file_stamp.h"
 
 namespace {
 
 using namespace control;
 
-struct QuietShell final : ShellServices {
-    void set_clipboard(const std::string&) override {}
-    void request_repaint_after(double) override {}
-    void request_close() override {}
-    void request_screenshot() override {}
-    void withdraw_key(Key) override {}
-    void withdraw_text(const std::string&) override {}
-};
-
-std::filesystem::path make_font(const std::filesystem::path& folder, int count) {
-    const std::filesystem::path font = folder / ("bench-" + std::to_string(count) + ".ttf");
-    const std::string command = "/usr/bin/python3 " VELLUMAR_BENCH_DIR "/app_frame_font.py '" + font.string() + "' " +
-                                std::to_string(count);
-    if (std::system(command.c_str()) != 0) return {};
-    return font;
-}
-
-std::filesystem::path bench_folder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellumar-bench-XXXXXX").string();
-        return std::filesystem::path(::mkdtemp(pattern.data()));
-    }();
-    return folder;
-}
+using bench::QuietShell;
+using bench::bench_folder;
 
 void BM_AppFrameIdle(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::filesystem::path folder = bench_folder();
     ::setenv("VELLUMAR_CONTROL_DATA", (folder / "data").c_str(), 1);
     ::setenv("VELLUMAR_CONTROL_NO_RESCUE", "1", 1);
-    const std::filesystem::path font = make_font(folder, count);
+    const std::filesystem::path font = bench::square_glyph_font(folder, count);
     if (font.empty()) {
         state.SkipWithError("the benchmark font could not be made");
         return;

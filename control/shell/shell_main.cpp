@@ -1,10 +1,16 @@
-// vellumar-control-shell: the window shell with the welcome screen alone.
-//   --lang=en|fr  --theme=dark|light  --size=WxH  --screenshot=FILE.png  --bench-frames=N
-//   --samples=N (multisampling; 4 by default, none on a software renderer)  --recent=PATH[,PATH…] (repeatable)
+// vellumar-control-shell: the window shell for screenshots and frame timings. Without font
+// paths it shows the welcome screen alone (no application object, no data folder); with them
+// it runs the application object on those fonts.
+//   [FONT…]  --lang=en|fr  --theme=dark|light  --size=WxH  --screenshot=FILE.png
+//   --bench-frames=N (after 60 frames, N frames back to back; prints the median frame time)
+//   --samples=N (multisampling; 4 by default, none on a software renderer)
+//   --recent=PATH[,PATH…] (repeatable, welcome screen only)
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "app/app.h"
+#include "frame_timer.h"
 #include "platform/backend.h"
 #include "ui/welcome_app.h"
 
@@ -13,17 +19,20 @@ int main(int argc, char** argv) {
     WelcomeAppOptions app_options;
     WindowOptions window;
     window.icon = embedded_window_icon();
+    StartOptions start;
+    std::optional<int> bench_frames;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](std::string_view prefix) -> std::optional<std::string> {
             if (arg.substr(0, prefix.size()) != prefix) return std::nullopt;
             return std::string(arg.substr(prefix.size()));
         };
+        if (!arg.starts_with("--")) start.fonts.emplace_back(arg);
         if (auto v = value("--lang=")) app_options.lang = v->substr(0, 2) == "en" ? Lang::En : Lang::Fr;
         if (auto v = value("--theme=")) app_options.theme = *v == "light" ? Theme::Light : Theme::Dark;
         if (auto v = value("--screenshot=")) app_options.screenshot = *v;
         if (auto v = value("--bench-frames=")) {
-            app_options.bench_frames = std::max(1, std::atoi(v->c_str()));
+            bench_frames = std::max(1, std::atoi(v->c_str()));
             window.vsync = false;
         }
         if (auto v = value("--samples=")) {
@@ -39,11 +48,11 @@ int main(int argc, char** argv) {
         }
         if (auto v = value("--recent=")) {
             std::vector<std::string> paths;
-            std::size_t start = 0;
-            while (start <= v->size()) {
-                std::size_t end = std::min(v->find(',', start), v->size());
-                paths.push_back(v->substr(start, end - start));
-                start = end + 1;
+            std::size_t start_at = 0;
+            while (start_at <= v->size()) {
+                std::size_t end = std::min(v->find(',', start_at), v->size());
+                paths.push_back(v->substr(start_at, end - start_at));
+                start_at = end + 1;
             }
             app_options.recent.push_back(std::move(paths));
         }
@@ -51,8 +60,18 @@ int main(int argc, char** argv) {
     window.failure_lang = app_options.lang;
     int app_status = 0;
     app_options.exit_status = &app_status;
+    start.screenshot = app_options.screenshot;
     int status = run_window(window, [&](CreationContext& creation) -> std::unique_ptr<AppInterface> {
-        return std::make_unique<WelcomeApp>(creation, app_options);
+        std::unique_ptr<AppInterface> app;
+        if (start.fonts.empty()) {
+            app = std::make_unique<WelcomeApp>(creation, app_options);
+        } else {
+            std::unique_ptr<App> full = app_new(creation, start, app_options.lang, app_options.theme);
+            full->exit_status = &app_status;
+            app = std::move(full);
+        }
+        if (bench_frames) app = std::make_unique<FrameTimer>(std::move(app), *bench_frames, 60);
+        return app;
     });
     return status != 0 ? status : app_status;
 }

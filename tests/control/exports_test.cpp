@@ -6,7 +6,8 @@
 
 #include "app/exports.h"
 #include "app/rescue.h"
-#include "fake_dialogs.h"
+#include "app/review_helpers.h"
+#include "scripted_dialogs.h"
 #include "temp_folder.h"
 
 using namespace control;
@@ -67,7 +68,7 @@ TEST(ExportFlow, MarkerLivesWhileTheSaveDialogIsOpen) {
     testutil::TempFolder dir;
     const fs::path exports = dir / "exports";
     fs::create_directories(exports);
-    control::testing::FakeDialogs dialogs;
+    control::testing::ScriptedDialogs dialogs;
     dialogs.saved.push_back(dir / "out" / "mine.json");
     fs::create_directories(dir / "out");
     std::string marker_text;
@@ -141,22 +142,6 @@ TEST(Rescue, ScanOffersTheNewestAndDeletesEndedMarkers) {
     EXPECT_TRUE(fs::exists(dir / "old.json"));  // the rescued files themselves are never touched
 
     EXPECT_EQ(scan_for_rescue(dir / "missing", [](std::uint32_t) { return false; }), std::nullopt);
-    {
-        testutil::ScopedEnv no_rescue("VELLUMAR_CONTROL_NO_RESCUE", "");
-        EXPECT_FALSE(rescue_wanted(false));
-    }
-    testutil::ScopedEnv unset("VELLUMAR_CONTROL_NO_RESCUE", nullptr);
-    EXPECT_TRUE(rescue_wanted(false));
-    EXPECT_FALSE(rescue_wanted(true));
-}
-
-TEST(Rescue, OfferedOnceAtTheThirdFrame) {
-    RescueOffer offer(fs::path("/tmp/x.json"));
-    EXPECT_EQ(offer.tick(), std::nullopt);
-    EXPECT_EQ(offer.tick(), std::nullopt);
-    EXPECT_EQ(offer.tick(), fs::path("/tmp/x.json"));
-    EXPECT_EQ(offer.tick(), std::nullopt);
-    EXPECT_FALSE(offer.pending());
 }
 
 TEST(Rescue, DialogAnswers) {
@@ -164,7 +149,7 @@ TEST(Rescue, DialogAnswers) {
     const fs::path file = dir / "sans-review-pass1-2026-01-02.json";
     write_text(file, "{\"statuts\": {}}");
 
-    control::testing::FakeDialogs dialogs;
+    control::testing::ScriptedDialogs dialogs;
     // Save as: the copy is written and the rescued file stays where it is.
     dialogs.answers.push_back(0);
     dialogs.saved.push_back(dir / "saved.json");

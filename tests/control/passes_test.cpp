@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/changes.h"
 #include "app/passes.h"
+#include "app/review_helpers.h"
 
 using namespace control;
 
@@ -27,9 +25,13 @@ TEST(Passes, NewPassFromTheFlaggedItems) {
     first.st["b"] = Entry{"fix", "n", {}};
     first.st["c"] = Entry{"Fix", "", {}};  // not exactly "fix"
     first.st["d"] = Entry{"fix", "", {}};
-    const std::vector<std::string_view> names = {"a", "b", "c", "d", "e"};
+    struct Item {
+        std::string name;
+    };
+    const std::vector<Item> items = {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}};
+    const std::vector<std::size_t> list = {0, 1, 2, 3, 4};
 
-    const std::vector<std::string> fixes = fix_item_names(first, names);
+    const std::vector<std::string> fixes = fix_item_names(std::span<const std::size_t>(list), std::span(items), first);
     EXPECT_EQ(fixes, (std::vector<std::string>{"b", "d"}));
     leave_current_pass(r, "c");
     append_pass(r, fixes, {"/data/versions/x-passe2/1/Font.ufo"}, "2026-01-02T03:04:05Z");
@@ -87,40 +89,6 @@ TEST(Passes, PreviousVersionCompiledOnlyForSourcesInJoinsMode) {
     EXPECT_FALSE(previous_needs_compile(ttfs, true));
     EXPECT_TRUE(previous_needs_compile(mixed, true));
     EXPECT_FALSE(previous_needs_compile({}, true));
-}
-
-struct Style {
-    std::string name;
-};
-
-TEST(Changes, StyleMatching) {
-    const std::vector<Style> two = {{"Regular"}, {"Bold"}};
-    const std::vector<Style> other_two = {{"Light"}, {"Black"}};
-    const std::vector<Style> three = {{"Light"}, {"Bold"}, {"Regular"}};
-    const std::vector<Style> one = {{"Solo"}};
-    EXPECT_EQ(match_previous_style(two, other_two, 1), 1u);  // same count: by index
-    EXPECT_EQ(match_previous_style(two, three, 0), 2u);      // else by name
-    EXPECT_EQ(match_previous_style(three, two, 0), std::nullopt);
-    EXPECT_EQ(match_previous_style(three, one, 1), 0u);  // a single previous style serves all
-}
-
-TEST(Changes, ScanRunsInSlicesAndAlwaysMovesOn) {
-    ChangeScan scan;
-    std::vector<std::size_t> seen;
-    EXPECT_TRUE(scan.run(std::chrono::milliseconds(12), [&](std::size_t k) { seen.push_back(k); }));  // idle
-    scan.start(5);
-    // A spent budget still visits one item per call.
-    EXPECT_FALSE(scan.run(std::chrono::nanoseconds(0), [&](std::size_t k) { seen.push_back(k); }));
-    EXPECT_EQ(seen, std::vector<std::size_t>{0});
-    EXPECT_FALSE(scan.run(std::chrono::milliseconds(3), [&](std::size_t k) {
-        seen.push_back(k);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }));
-    EXPECT_EQ(seen.size(), 3u);
-    EXPECT_TRUE(scan.run(std::chrono::seconds(10), [&](std::size_t k) { seen.push_back(k); }));
-    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
-    EXPECT_FALSE(scan.running());
-    EXPECT_EQ(scan.done(), 5u);
 }
 
 }  // namespace

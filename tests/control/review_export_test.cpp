@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "app/navigation.h"
 #include "app/review_export.h"
+#include "app/review_helpers.h"
 #include "temp_folder.h"
 
 using namespace control;
@@ -40,9 +42,9 @@ struct GlyphPass {
         s.position = 2;
         s.exported = "2026-12-13T21:27:05Z";
         s.describe = [](std::size_t k, FixItem& item) {
-            const char32_t cp = k == 1 ? U'b' : U'é';
-            item.car = *codepoint_text(cp);
-            item.code = codepoint_codes(std::span(&cp, 1));
+            const std::uint32_t cp = k == 1 ? U'b' : U'é';
+            item.car = utf8_of(cp);
+            item.code = code_point_labels(std::span(&cp, 1));
             item.groupe = k == 1 ? "Latin de base" : "Latin-1";
         };
         return s;
@@ -66,9 +68,9 @@ TEST(ReviewExport, JoinsModeMatchesGoldenFile) {
     s.joins = true;
     s.exported = "2026-01-02T03:04:05Z";
     s.describe = [](std::size_t, FixItem& item) {
-        const char32_t cps[] = {U'\u0628', U'\u0647'};
-        item.car = *codepoint_text(cps[0]) + *codepoint_text(cps[1]);
-        item.code = codepoint_codes(cps);
+        const std::uint32_t cps[] = {0x0628, 0x0647};
+        item.car = utf8_of(cps[0]) + utf8_of(cps[1]);
+        item.code = code_point_labels(cps);
         item.groupe = "Arabe";
         item.glyphes = {"beh-ar.init", "heh-ar.fina"};
         item.mesure = "écart 12";
@@ -94,14 +96,7 @@ TEST(ReviewExport, PassWithNothingSeenHasEmptyLists) {
     EXPECT_EQ(text.find("liaisons"), std::string::npos);
 }
 
-TEST(ReviewExport, ItemTexts) {
-    EXPECT_EQ(codepoint_text(U'é'), "é");
-    EXPECT_EQ(codepoint_text(U'\U0001F600'), "\U0001F600");
-    EXPECT_EQ(codepoint_text(char32_t{0xD800}), std::nullopt);
-    EXPECT_EQ(codepoint_text(char32_t{0x110000}), std::nullopt);
-    const char32_t cps[] = {U'A', U'\U0001F600', 0x10FFFF};
-    EXPECT_EQ(codepoint_codes(cps), "U+0041 U+1F600 U+10FFFF");
-    EXPECT_EQ(codepoint_codes({}), "");
+TEST(ReviewExport, FileNamesOfTheFont) {
     const std::vector<fs::path> paths = {"/a/b.ufo", "/", "c.ttf"};
     EXPECT_EQ(source_file_names(paths), (std::vector<std::string>{"b.ufo", "c.ttf"}));
 }
@@ -123,7 +118,7 @@ TEST(ReviewImport, ExportReadsBackToTheSameEntries) {
     expected["b"] = Entry{"fix", "trop \"large\"\tici", {Mark{13, -4, "Bold", "pointe"}, Mark{1, 4, "", ""}}};
     expected["eacute"] = Entry{"fix", "", {}};
     EXPECT_EQ(read->entries, expected);
-    EXPECT_EQ(read->skipped_marks, 0u);
+    EXPECT_EQ(read->skipped_mark_count(), 0u);
 }
 
 TEST(ReviewImport, ReadingRules) {
@@ -165,7 +160,7 @@ TEST(ReviewImport, ReadingRules) {
         auto read = read_review_export(c.text);
         ASSERT_TRUE(read) << c.what << ": " << read.error();
         EXPECT_EQ(read->entries, c.entries) << c.what;
-        EXPECT_EQ(read->skipped_marks, c.skipped) << c.what;
+        EXPECT_EQ(read->skipped_mark_count(), c.skipped) << c.what;
     }
 }
 
@@ -232,12 +227,15 @@ TEST(ReviewImport, ModeOfTheFile) {
 }
 
 TEST(ReviewImport, KeepsOnlyTheNamesOfThePass) {
-    auto read = read_review_export(R"({"statuts": {"a": "ok", "b": "fix", "c": "ok"}})");
+    auto read = read_review_export(
+        R"({"statuts": {"a": "fix", "b": "fix", "c": "ok"}, "liste_a_corriger": [{"nom": "a", "reperes": [[null, 0]]}]})");
     ASSERT_TRUE(read);
+    EXPECT_EQ(read->skipped_mark_count(), 1u);
     const std::vector<std::string_view> names = {"b", "c", "d"};
     keep_listed_entries(*read, names);
     EXPECT_EQ(read->entries.size(), 2u);
     EXPECT_TRUE(read->entries.contains("b") && read->entries.contains("c"));
+    EXPECT_EQ(read->skipped_mark_count(), 0u);  // the mark of an item left out is not told
     EXPECT_EQ(import_done_text(2, 2, 0, Lang::En), "2 status(es) imported into pass 2");
     EXPECT_EQ(import_done_text(1, 1, 3, Lang::Fr),
               "1 statut(s) importé(s) dans la passe 1 ; 3 repère(s) ignoré(s), coordonnées non finies");

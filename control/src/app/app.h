@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "app/app_platform.h"
+#include "app/changes.h"
 #include "app/join_verdict.h"
 #include "app/app_command.h"
 #include "app/frame_update.h"
+#include "app/notice.h"
 #include "app/screenshot_mode.h"
 #include "app/review.h"
 #include "app/settings.h"
@@ -37,6 +39,7 @@
 namespace control {
 
 struct ReviewScreen;
+struct SidePanelState;
 
 inline constexpr double k_autosave_delay = 0.8;         ///< seconds after the last save
 inline constexpr double k_save_retry_delay = 5;         ///< seconds between tries of a failing save
@@ -96,6 +99,8 @@ public:
     /// A question with buttons in a message box; none when closed without an answer. In
     /// screenshot mode no box is shown: the text goes to the error stream, and none.
     std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
+    /// Shows what an operation wants said, by its kind.
+    void show_notice(const Notice& notice);
     bool screenshot_mode() const { return screenshot_path.has_value(); }
 
     // ---- opening, closing, modes -----------------------------------------------------------
@@ -154,6 +159,9 @@ public:
     /// Makes the cached counts be recomputed: for changes made without mark_dirty (the
     /// change set, the measurements).
     void invalidate_counts() { ++m_revision; }
+    /// Moves with every change of the review, the item list or the font: the screens key
+    /// what they derive from the review on it.
+    std::uint64_t revision() const { return m_revision; }
 
     // ---- navigation -----------------------------------------------------------------------
     bool matches_filter(std::size_t position);
@@ -176,7 +184,11 @@ public:
     void load_previous_version();
     void stop_comparing();
     void previous_version_dialog();
+    /// Starts the change walk when `changes_pending`, then walks one slice of it: the
+    /// change set fills in over the frames and the window never waits for it.
     void compute_changes();
+    /// The change walk still has items to compare: `changes` is not complete yet.
+    bool changes_running() const { return m_change_walk.running(); }
     void export_review();
     void export_review_to(const std::filesystem::path& path);
     void import_review_dialog();
@@ -238,6 +250,8 @@ public:
     std::uint64_t cache_generation = 0;
     /// The review screen's caches, made by its first frame (see view/review_screen.h).
     std::shared_ptr<ReviewScreen> review_screen;
+    /// The side panel's lists and thumbnails, made by its first frame (review/side_panel.h).
+    std::shared_ptr<SidePanelState> side_panel_state;
     std::map<MeasureKey, JoinMeasure> measurements;
     std::size_t measured_count = 0;
     std::set<std::uint64_t> touching_groups;
@@ -275,6 +289,12 @@ private:
     const ReviewItem* item_at(std::size_t position) const;
 
     std::unique_ptr<AppPlatform> m_platform;
+    /// The change walk: the item list and the two fonts it was started over, so that it
+    /// stops when any of them goes away.
+    ChangeScan m_change_walk;
+    std::vector<std::size_t> m_change_items;
+    const LoadedFont* m_change_font = nullptr;
+    const LoadedFont* m_change_previous = nullptr;
     /// Bumped by every change of the review, the item list or the font: the cached counts
     /// are recomputed when it moved.
     std::uint64_t m_revision = 0;

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/lang.h"
@@ -37,5 +39,14 @@ struct AppCommand {
 
     bool operator==(const AppCommand&) const = default;
 };
+
+/// The commands whose flag is set, in the order given.
+inline std::vector<AppCommand> commands_when(std::initializer_list<std::pair<bool, AppCommand::Kind>> wanted) {
+    std::vector<AppCommand> commands;
+    for (const auto& [set, kind] : wanted) {
+        if (set) commands.emplace_back(kind);
+    }
+    return commands;
+}
 
 }  // namespace control

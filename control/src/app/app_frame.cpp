@@ -33,6 +33,7 @@ void App::app_logic(FrameContext& frame) {
         run_rescue_dialog(file);
     }
     compute_changes();
+    if (changes_running()) frame.services().request_repaint_after(0);
     if (joins && font && !compile_pending(*font)) measure_joins_slice(frame);
     if (!frame.dropped_files.empty()) {
         const auto paths = dropped_paths(frame.dropped_files);
@@ -141,27 +142,7 @@ void App::rebuild_touching_groups() {
 
 // ---- the frame --------------------------------------------------------------------------------
 
-void App::update(FrameContext& frame) {
-    if (frame.toolkit) {
-        run_frame(*m_host, frame);
-        return;
-    }
-    // Without a toolkit (tests, benchmarks) the frame runs in the same order without its panels.
-    const auto run_all = [&](const std::vector<AppCommand>& commands) {
-        for (const AppCommand& command : commands) run(command, frame);
-    };
-    app_logic(frame);
-    run_all(command_shortcut_commands(take_command_shortcuts(frame)));
-    if (font && !frame.widget_has_keyboard) run_all(single_key_commands(take_single_key_presses(frame)));
-    screenshot_mode_tick(frame);
-    if (!screenshot_mode()) {
-        if (auto size = tracked_window_size({settings.window_w, settings.window_h}, frame.window_w, frame.window_h);
-            size && size->w > 0 && size->h > 0) {
-            settings.window_w = size->w;
-            settings.window_h = size->h;
-        }
-    }
-}
+void App::update(FrameContext& frame) { run_frame(*m_host, frame); }
 
 void App::run(const AppCommand& command, FrameContext& frame) {
     const auto apply_zoom = [this](ZoomStep step) {

@@ -1,24 +1,88 @@
 // Passes, previous versions, export and import of reviews, and the export rescue: the review
-// as a process. What is not built yet answers with a message and changes nothing.
+// as a process.
+#include <unistd.h>
+
 #include "app/app.h"
+#include "app/changes.h"
+#include "app/clock_text.h"
 #include "app/data_dir.h"
+#include "app/exports.h"
+#include "app/file_io.h"
+#include "app/passes.h"
+#include "app/rescue.h"
+#include "app/review_export.h"
 #include "app/review_helpers.h"
+#include "app/snapshot.h"
+#include "links/join_label.h"
+#include "source/background_compile.h"
+#include "source/item_queries.h"
 #include "source/load_font.h"
+#include "view/char_groups.h"
 
 namespace control {
 
 namespace {
 
-std::string not_yet(Lang lang) {
-    return std::string(tr(lang, "Pas encore disponible dans cette version.", "Not available in this version yet."));
+bool compile_pending(const LoadedFont* font) {
+    return font && poll_compile_status(*font).state == CompileState::Pending;
+}
+
+std::vector<std::string_view> list_names(const App& app) {
+    std::vector<std::string_view> names;
+    names.reserve(app.items.size());
+    for (const std::size_t item : app.items) names.push_back(app.item_name(item));
+    return names;
+}
+
+std::vector<std::string> yes_no(Lang lang) {
+    return {std::string(tr(lang, "Oui", "Yes")), std::string(tr(lang, "Non", "No"))};
+}
+
+/// The export of the current pass, dated `exported`.
+ReviewExport current_export(App& app, std::string exported) {
+    const std::vector<std::string_view> names = list_names(app);
+    const std::optional<std::size_t> main_style = app.main_style_index();
+    ExportSource source;
+    source.family = app.review.family;
+    if (app.font) source.font_paths = app.font->paths;
+    source.pass = app.pass();
+    source.pass_index = app.review.current;
+    source.item_names = names;
+    if (app.current_item()) source.position = app.pos;
+    source.joins = app.joins;
+    source.exported = std::move(exported);
+    source.describe = [&](std::size_t k, FixItem& out) {
+        const std::size_t index = app.items[k];
+        const ReviewItem& item = app.font->items[index];
+        out.car = item_characters(item);
+        out.code = item_codes(item);
+        out.groupe = std::string(char_group_label(item.group, app.lang == Lang::En).value_or(""));
+        if (!app.joins || !main_style) return;
+        // In the joins mode the item index is the pair index.
+        if (const auto shaped = shaped_pair(*app.font, index, *main_style)) {
+            for (const PairGlyph& g : shaped->glyphs) out.glyphes.push_back(g.name);
+        }
+        if (const auto it = app.measurements.find(MeasureKey{index, *main_style}); it != app.measurements.end())
+            out.mesure = join_label(it->second, app.lang == Lang::En);
+    };
+    return build_review_export(source);
 }
 
 }  // namespace
 
+void App::show_notice(const Notice& notice) {
+    switch (notice.kind) {
+    case Notice::Kind::None: break;
+    case Notice::Kind::Message: show_message(notice.text); break;
+    case Notice::Kind::LongMessage: show_message_long(notice.text); break;
+    case Notice::Kind::Error: show_error(notice.text); break;
+    }
+}
+
 void App::select_pass(std::size_t index) {
     if (index >= review.passes.size() || index == review.current) return;
-    if (current_item()) pass()->pos = current_item_name();
-    review.current = index;
+    if (current_item()) leave_current_pass(review, current_item_name());
+    control::select_pass(review, index);
     mark_dirty();
     group_filter.reset();
     filter = StatusFilter::All;
@@ -27,14 +91,9 @@ void App::select_pass(std::size_t index) {
 }
 
 void App::confirm_clear_pass() {
-    Pass* p = pass();
-    if (!p) return;
-    const std::vector<std::string> buttons = {std::string(tr(lang, "Oui", "Yes")), std::string(tr(lang, "Non", "No"))};
-    const auto answer = ask(std::string(tr(lang, "Effacer tous les statuts et notes de cette passe ?",
-                                           "Clear every status and note of this pass?")),
-                            buttons);
-    if (answer != 0) return;
-    p->st.clear();
+    if (!pass()) return;
+    if (ask(clear_pass_question(lang), yes_no(lang)) != 0u) return;
+    clear_current_pass(review);
     mark_dirty();
     note_draft.clear();
     at_end = false;
@@ -52,12 +111,8 @@ void App::load_previous_version() {
     ++cache_generation;
     invalidate_counts();
     if (before.empty()) return;
-    bool compile = false;
-    if (joins) {
-        for (const std::string& path : before) compile = compile || is_source_extension(file_extension(path));
-    }
     const std::vector<std::filesystem::path> paths(before.begin(), before.end());
-    core::Result<LoadedFont> loaded = load_font(paths, compile);
+    core::Result<LoadedFont> loaded = load_font(paths, previous_needs_compile(before, joins));
     if (!loaded) {
         previous_error = loaded.error();
         return;
@@ -76,35 +131,142 @@ void App::stop_comparing() {
     load_previous_version();
 }
 
-// The change set, new passes, deleting a pass, choosing a previous version, export, import and
-// the rescue are the next pieces of the review process.
-
-void App::compute_changes() {}
+void App::compute_changes() {
+    if (changes_pending) {
+        // Pairs are compared as shaped: both compilations have to be done.
+        if (joins && (compile_pending(font.get()) || compile_pending(previous.get()))) return;
+        changes_pending = false;
+        if (font && previous) {
+            changes.emplace();
+            m_change_items = items;
+            m_change_font = font.get();
+            m_change_previous = previous.get();
+            m_change_walk.start(m_change_items.size());
+            invalidate_counts();
+        }
+    }
+    if (!m_change_walk.running()) return;
+    if (!changes || font.get() != m_change_font || previous.get() != m_change_previous) {
+        m_change_walk.stop();
+        return;
+    }
+    bool found = false;
+    m_change_walk.run(
+        k_change_slice, [this] { return m_platform->monotonic_seconds(); },
+        [&](std::size_t k) {
+            const std::string_view name = font->items[m_change_items[k]].name;
+            if (item_changed(*font, *previous, name)) found = changes->emplace(name).second || found;
+        });
+    if (found) invalidate_counts();
+}
 
 void App::new_pass_from_fixes() {
-    if (font) show_message(not_yet(lang));
+    if (!font) return;
+    std::vector<std::string> names = fix_item_names(std::span<const std::size_t>(items),
+                                                    std::span<const ReviewItem>(font->items), *pass());
+    if (names.empty()) {
+        show_message(no_fix_to_review_text(lang));
+        return;
+    }
+    if (current_item()) leave_current_pass(review, current_item_name());
+    const std::uint64_t number = review.passes.size() + 1;
+    std::vector<std::string> before = snapshot_version(font->paths, review_key, number, review);
+    append_pass(review, std::move(names), std::move(before), now_string());
+    mark_dirty();
+    group_filter.reset();
+    filter = StatusFilter::All;
+    rebuild_item_list();
+    pos = 0;
+    load_previous_version();
+    save_review();
+    show_message(new_pass_text(lang, number, items.size(), joins));
 }
 
 void App::confirm_delete_pass() {
-    if (font && review.current != 0) show_message(not_yet(lang));
+    if (!pass() || review.current == 0) return;
+    // An unattended run deletes without asking: there is nobody to answer.
+    if (!screenshot_mode() && ask(delete_pass_question(lang, review.current + 1), yes_no(lang)) != 0u) return;
+    delete_current_pass(review);
+    mark_dirty();
+    rebuild_item_list();
+    load_previous_version();
 }
 
-void App::previous_version_dialog() { show_message(not_yet(lang)); }
+void App::previous_version_dialog() {
+    if (!font) return;
+    const std::vector<FileFilter> filters = {FileFilter{
+        std::string(tr(lang, "Fontes et sources", "Fonts and sources")),
+        {"*.vellumar", "*.quillvane", "*.glyphs", "*.glyphspackage", "*.ufo", "*.designspace", "*.ttf", "*.otf",
+         "*.woff", "*.woff2"}}};
+    const std::vector<std::filesystem::path> files = m_platform->dialogs().pick_files(
+        std::string(tr(lang, "Version précédente de la fonte", "Previous version of the font")), filters, true);
+    if (files.empty()) return;
+    pass()->before = path_texts(files);
+    mark_dirty();
+    load_previous_version();
+}
 
-void App::export_review() { show_message(not_yet(lang)); }
+void App::export_review() {
+    if (!font) return;
+    const std::string stamp = now_string();
+    ExportRequest request;
+    request.exports_folder = exports_dir();
+    request.file_name = export_file_name(review.family, lang, review.current + 1, stamp);
+    request.json = write_review_export(current_export(*this, stamp));
+    request.lang = lang;
+    request.pid = static_cast<std::uint32_t>(::getpid());
+    show_notice(export_through_dialog(m_platform->dialogs(), request));
+}
 
-void App::export_review_to(const std::filesystem::path&) { show_message(not_yet(lang)); }
+void App::export_review_to(const std::filesystem::path& path) {
+    show_notice(write_export_file(path, write_review_export(current_export(*this, now_string())), lang));
+}
 
 void App::import_review_dialog() {
-    if (font) show_message(not_yet(lang));
+    if (!font) return;
+    const std::vector<std::filesystem::path> files = m_platform->dialogs().pick_files(
+        std::string(tr(lang, "Importer une revue (remplace les statuts de cette passe)",
+                       "Import a review (replaces this pass's statuses)")),
+        json_file_filter(), false);
+    if (!files.empty()) import_review_json(files.front());
 }
 
-void App::import_review_json(const std::filesystem::path&) { show_message(not_yet(lang)); }
+void App::import_review_json(const std::filesystem::path& path) {
+    Pass* p = pass();
+    if (!p) return;
+    const core::Result<std::string> text = read_file(path);
+    if (!text) {
+        show_error(path_text(path) + " : " + text.error());
+        return;
+    }
+    if (auto refusal = import_mode_refusal(review_export_joins(*text), joins, lang)) {
+        show_message_long(std::move(*refusal));
+        return;
+    }
+    core::Result<ImportedEntries> imported = read_review_export(*text);
+    if (!imported) {
+        show_error(path_text(path) + " : " + imported.error());
+        return;
+    }
+    keep_listed_entries(*imported, list_names(*this));
+    p->st = std::move(imported->entries);
+    mark_dirty();
+    note_item.reset();
+    at_end = false;
+    show_message(import_done_text(p->st.size(), review.current + 1, imported->skipped_mark_count(), lang));
+}
 
-void App::copy_fix_list(FrameContext&) { show_message(not_yet(lang)); }
+void App::copy_fix_list(FrameContext& frame) {
+    const ReviewExport record = current_export(*this, now_string());
+    const FixListCopy copy = fix_list_copy(record.liste_a_corriger, lang);
+    if (copy.clipboard) frame.services().set_clipboard(*copy.clipboard);
+    show_message(copy.message);
+}
 
-void App::scan_for_rescue() {}
+void App::scan_for_rescue() { rescue_file = control::scan_for_rescue(exports_dir(), other_process_running); }
 
-void App::run_rescue_dialog(const std::filesystem::path&) {}
+void App::run_rescue_dialog(const std::filesystem::path& file) {
+    show_notice(offer_rescue(m_platform->dialogs(), file, lang));
+}
 
 }  // namespace control

@@ -5,6 +5,7 @@
 
 #include "app/data_dir.h"
 #include "app/file_io.h"
+#include "app/review_helpers.h"
 
 namespace control {
 
@@ -29,31 +30,12 @@ std::string export_file_name(std::string_view family, Lang lang, std::uint64_t p
     return name;
 }
 
-bool is_json_path(const fs::path& path) {
-    const std::string name = path.filename().string();
-    if (name.empty() || name == "..") return false;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    return std::string_view(name).substr(dot + 1) == "json";
-}
-
-std::vector<JsonFile> list_json_files(const fs::path& folder) {
-    std::vector<JsonFile> files;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_json_path(it->path())) continue;
-        std::error_code time_ec;
-        const auto time = it->last_write_time(time_ec);
-        if (time_ec) continue;
-        files.push_back({time, it->path()});
-    }
-    return files;
-}
+bool is_json_path(const fs::path& path) { return path_extension(path) == "json"; }
 
 void prune_json_files(const fs::path& folder, std::size_t keep) {
-    std::vector<JsonFile> files = list_json_files(folder);
+    std::vector<TimedFile> files = list_json_files(folder);
     if (files.size() <= keep) return;
-    std::stable_sort(files.begin(), files.end(), [](const JsonFile& a, const JsonFile& b) { return a.time > b.time; });
+    std::stable_sort(files.begin(), files.end(), [](const TimedFile& a, const TimedFile& b) { return a.time > b.time; });
     for (std::size_t i = keep; i < files.size(); ++i) {
         std::error_code ec;
         fs::remove(files[i].path, ec);

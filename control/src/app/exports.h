@@ -34,16 +34,6 @@ std::string export_file_name(std::string_view family, Lang lang, std::uint64_t p
 /// first character has no extension, and ".." is no file name.
 bool is_json_path(const std::filesystem::path& path);
 
-struct JsonFile {
-    std::filesystem::file_time_type time;
-    std::filesystem::path path;
-};
-
-/// The entries of the folder whose names pass is_json_path, with their last-write time,
-/// in listing order; entries whose time cannot be read are skipped; empty when the
-/// folder cannot be listed.
-std::vector<JsonFile> list_json_files(const std::filesystem::path& folder);
-
 /// Deletes the JSON files of the folder past the `keep` newest (equal times keep their
 /// listing order), ignoring failures. Other files are never touched.
 void prune_json_files(const std::filesystem::path& folder, std::size_t keep = k_exports_kept);

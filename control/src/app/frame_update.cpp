@@ -119,7 +119,9 @@ std::string help_page_url(Lang lang) {
 }
 
 std::optional<WindowSize> tracked_window_size(WindowSize stored, float window_w, float window_h) {
-    // A NaN difference compares false: an unknown size is never stored.
+    // A minimised window (or a frame with no window) has no size worth keeping; NaN compares
+    // false and is never kept either.
+    if (!(window_w > 0 && window_h > 0)) return std::nullopt;
     if (std::fabs(window_w - stored.w) > 1 || std::fabs(window_h - stored.h) > 1) return WindowSize{window_w, window_h};
     return std::nullopt;
 }

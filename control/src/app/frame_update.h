@@ -74,7 +74,8 @@ inline constexpr std::string_view k_site_address = "https://vellumar.org";
 std::string help_page_url(Lang lang);
 
 /// The size to store in the settings when the window's content area differs from the stored
-/// one by more than one point in either direction; none otherwise.
+/// one by more than one point in either direction; none otherwise, and none for a size that is
+/// not above 0 in both directions (a minimised window).
 std::optional<WindowSize> tracked_window_size(WindowSize stored, float window_w, float window_h);
 
 }  // namespace control

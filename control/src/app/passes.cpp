@@ -1,17 +1,10 @@
 #include "app/passes.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
+
+#include "source/load_font.h"
 
 namespace control {
-
-std::vector<std::string> fix_item_names(const Pass& pass, std::span<const std::string_view> item_names) {
-    std::vector<std::string> names;
-    for (const std::string_view name : item_names)
-        if (item_status(pass, name) == k_status_fix) names.emplace_back(name);
-    return names;
-}
 
 void append_pass(Review& review, std::vector<std::string> list, std::vector<std::string> before,
                  std::string created) {
@@ -47,16 +40,8 @@ bool delete_current_pass(Review& review) {
 
 bool previous_needs_compile(std::span<const std::string> paths, bool joins) {
     if (!joins) return false;
-    static constexpr std::array<std::string_view, 6> k_sources = {"ufo",      "glyphs",    "glyphspackage",
-                                                                 "designspace", "vellumar", "quillvane"};
-    return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
-        std::string ext = std::filesystem::path(path).extension().string();
-        if (ext.empty()) return false;
-        ext.erase(0, 1);
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return std::find(k_sources.begin(), k_sources.end(), ext) != k_sources.end();
-    });
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const std::string& path) { return is_source_extension(file_extension(path)); });
 }
 
 std::string no_fix_to_review_text(Lang lang) {

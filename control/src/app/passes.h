@@ -16,9 +16,6 @@
 
 namespace control {
 
-/// The names of the listed items whose status in the pass is exactly "fix", in list order.
-std::vector<std::string> fix_item_names(const Pass& pass, std::span<const std::string_view> item_names);
-
 /// Appends a pass over `list`, comparing against `before`, and makes it current. The
 /// pass starts with no status: those of the pass it came from stay there.
 void append_pass(Review& review, std::vector<std::string> list, std::vector<std::string> before,

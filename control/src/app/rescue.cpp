@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -62,18 +61,6 @@ std::optional<fs::path> scan_for_rescue(const fs::path& exports_folder,
         }
     }
     return best;
-}
-
-bool rescue_wanted(bool screenshot_mode) {
-    return !screenshot_mode && std::getenv("VELLUMAR_CONTROL_NO_RESCUE") == nullptr;
-}
-
-std::optional<fs::path> RescueOffer::tick() {
-    if (!m_file) return std::nullopt;
-    if (++m_frames <= 2) return std::nullopt;
-    std::optional<fs::path> file = std::move(m_file);
-    m_file.reset();
-    return file;
 }
 
 Notice offer_rescue(Dialogs& dialogs, const fs::path& file, Lang lang) {

@@ -30,25 +30,6 @@ bool other_process_running(std::uint32_t pid);
 std::optional<std::filesystem::path> scan_for_rescue(const std::filesystem::path& exports_folder,
                                                      const std::function<bool(std::uint32_t)>& running);
 
-/// Whether the rescue scan is to run: not in screenshot mode and without
-/// VELLUMAR_CONTROL_NO_RESCUE in the environment.
-bool rescue_wanted(bool screenshot_mode);
-
-/// The export found at start-up, offered once at the third frame.
-class RescueOffer {
-public:
-    explicit RescueOffer(std::optional<std::filesystem::path> file = std::nullopt) : m_file(std::move(file)) {}
-
-    /// Counts a frame while a file waits; on the third, hands it out (once).
-    std::optional<std::filesystem::path> tick();
-
-    bool pending() const { return m_file.has_value(); }
-
-private:
-    std::optional<std::filesystem::path> m_file;
-    int m_frames = 0;
-};
-
 /// The rescue dialog: save the export elsewhere (a copy written through a temporary file),
 /// show it in the file manager, or keep it for later. The rescued file is never moved.
 Notice offer_rescue(Dialogs& dialogs, const std::filesystem::path& file, Lang lang);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/data_dir.h"
+#include "app/review_helpers.h"
 #include "app/text.h"
 #include "main/version.h"
 
@@ -79,42 +80,6 @@ ReviewExport build_review_export(const ExportSource& source) {
         }
     }
     out.vus = out.valides + out.a_corriger;
-    return out;
-}
-
-std::optional<std::string> codepoint_text(char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    std::string s;
-    const auto c = static_cast<std::uint32_t>(cp);
-    if (c < 0x80) {
-        s.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | c >> 6));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s.push_back(static_cast<char>(0xE0 | c >> 12));
-        s.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xF0 | c >> 18));
-        s.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return s;
-}
-
-std::string codepoint_codes(std::span<const char32_t> cps) {
-    static constexpr char k_hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char32_t cp : cps) {
-        if (!out.empty()) out += ' ';
-        out += "U+";
-        std::string digits;
-        for (auto v = static_cast<std::uint32_t>(cp); v != 0 || digits.size() < 4; v >>= 4)
-            digits.insert(digits.begin(), k_hex[v & 0xF]);
-        out += digits;
-    }
     return out;
 }
 
@@ -400,7 +365,7 @@ core::Result<ImportedEntries> read_review_export(std::string_view text) {
                 if (it->second.marks) {
                     for (const Mark& m : reperes_to_marks(*it->second.marks)) {
                         if (std::isfinite(m.x) && std::isfinite(m.y)) entry.m.push_back(m);
-                        else ++out.skipped_marks;
+                        else ++out.skipped_marks[name];
                     }
                 }
             }
@@ -436,14 +401,21 @@ std::optional<std::string> import_mode_refusal(std::optional<bool> file_joins, b
                           "This review is about glyphs: switch to Glyphs mode (L) to import it."));
 }
 
+std::size_t ImportedEntries::skipped_mark_count() const {
+    std::size_t n = 0;
+    for (const auto& [name, count] : skipped_marks) n += count;
+    return n;
+}
+
 void keep_listed_entries(ImportedEntries& imported, std::span<const std::string_view> item_names) {
-    std::map<std::string, Entry, std::less<>> kept;
+    ImportedEntries kept;
     for (const std::string_view name : item_names) {
-        auto it = imported.entries.find(name);
-        if (it == imported.entries.end()) continue;
-        kept.insert(imported.entries.extract(it));
+        if (auto it = imported.entries.find(name); it != imported.entries.end())
+            kept.entries.insert(imported.entries.extract(it));
+        if (auto it = imported.skipped_marks.find(name); it != imported.skipped_marks.end())
+            kept.skipped_marks.insert(imported.skipped_marks.extract(it));
     }
-    imported.entries = std::move(kept);
+    imported = std::move(kept);
 }
 
 std::string import_done_text(std::size_t kept, std::uint64_t pass_number, std::size_t skipped_marks, Lang lang) {
@@ -459,20 +431,6 @@ std::string import_done_text(std::size_t kept, std::uint64_t pass_number, std::s
 }
 
 // ---- clipboard ------------------------------------------------------------------------
-
-std::vector<std::string> fix_list_lines(std::span<const FixItem> items, Lang lang) {
-    std::vector<std::string> lines;
-    lines.reserve(items.size());
-    for (const FixItem& item : items) {
-        std::string line = item.car;
-        line += '\t';
-        line += item.nom;
-        line += '\t';
-        line += item.note.empty() ? tr(lang, "sans note", "no note") : std::string_view(item.note);
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
 
 FixListCopy fix_list_copy(std::span<const FixItem> items, Lang lang) {
     if (items.empty()) return {std::nullopt, std::string(tr(lang, "Rien à corriger pour l'instant.", "Nothing to fix yet."))};

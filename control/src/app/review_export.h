@@ -95,11 +95,6 @@ ReviewExport build_review_export(const ExportSource& source);
 /// The last component of each path as text, in order; paths without one are skipped.
 std::vector<std::string> source_file_names(std::span<const std::filesystem::path> paths);
 
-/// The character of a code point as UTF-8; none for a surrogate or a value past U+10FFFF.
-std::optional<std::string> codepoint_text(char32_t cp);
-/// The code points written "U+0041 U+1F600": upper-case hexadecimal, at least four digits.
-std::string codepoint_codes(std::span<const char32_t> cps);
-
 // ---- writing --------------------------------------------------------------------------
 
 core::json::Value write_repere(const Repere& repere);
@@ -120,9 +115,11 @@ bool read_repere(core::json::Reader& r, Repere& out);
 /// The entries an exported file describes.
 struct ImportedEntries {
     std::map<std::string, Entry, std::less<>> entries;
-    /// Marks left out because a coordinate is not finite; a review holding one could not
-    /// be saved and read back.
-    std::size_t skipped_marks = 0;
+    /// By item name, the marks left out because a coordinate is not finite: a review
+    /// holding one could not be saved and read back.
+    std::map<std::string, std::size_t, std::less<>> skipped_marks;
+
+    std::size_t skipped_mark_count() const;
 };
 
 /// Reads an exported review: the statuses "ok" and "fix" of its "statuts" object, "fix"
@@ -139,7 +136,7 @@ std::optional<bool> review_export_joins(std::string_view text);
 /// a glyph review), or none when the modes agree.
 std::optional<std::string> import_mode_refusal(std::optional<bool> file_joins, bool joins, Lang lang);
 
-/// Keeps the entries whose names are among the pass's item names.
+/// Keeps the entries (and skipped marks) whose names are among the pass's item names.
 void keep_listed_entries(ImportedEntries& imported, std::span<const std::string_view> item_names);
 
 /// "N statut(s) importé(s) dans la passe P", with the skipped marks when there are some.
@@ -147,9 +144,6 @@ std::string import_done_text(std::size_t kept, std::uint64_t pass_number, std::s
                              Lang lang);
 
 // ---- clipboard ------------------------------------------------------------------------
-
-/// One line per item to fix: characters, tab, name, tab, note (or "sans note"/"no note").
-std::vector<std::string> fix_list_lines(std::span<const FixItem> items, Lang lang);
 
 /// The clipboard copy of the list to fix: the text to put there (none when nothing is
 /// flagged, the clipboard is then left alone) and the message to show.

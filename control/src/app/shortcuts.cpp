@@ -44,45 +44,32 @@ SingleKeyPresses take_single_key_presses(FrameContext& frame) {
 
 std::vector<AppCommand> command_shortcut_commands(const CommandShortcuts& s) {
     using C = AppCommand;
-    std::vector<AppCommand> commands;
-    auto add = [&](bool pressed, C::Kind kind) {
-        if (pressed) commands.push_back({kind});
-    };
-    add(s.open, C::OpenFontDialog);
-    add(s.export_review, C::ExportReview);
-    add(s.import_review, C::ImportReviewDialog);
-    add(s.reload, C::ReloadFont);
-    add(s.close, C::CloseFont);
-    add(s.quit, C::Quit);
-    add(s.copy_list, C::CopyFixList);
-    return commands;
+    return commands_when({{s.open, C::OpenFontDialog},
+                          {s.export_review, C::ExportReview},
+                          {s.import_review, C::ImportReviewDialog},
+                          {s.reload, C::ReloadFont},
+                          {s.close, C::CloseFont},
+                          {s.quit, C::Quit},
+                          {s.copy_list, C::CopyFixList}});
 }
 
 std::vector<AppCommand> single_key_commands(const SingleKeyPresses& p) {
     using C = AppCommand;
-    std::vector<AppCommand> commands;
-    auto add = [&](bool pressed, C::Kind kind) {
-        if (pressed) commands.push_back({kind});
-    };
-    add(p.r, C::ToggleMarkMode);
-    if (p.l) {
-        commands.push_back({C::SwitchReviewMode});
-        return commands;
-    }
-    add(p.escape, C::EndMarkMode);
-    add(p.zero, C::ResetZoom);
-    add(p.plus || p.equals, C::ZoomIn);
-    add(p.minus, C::ZoomOut);
-    add(p.n || p.slash, C::SwallowFocusKeyTexts);
-    add(p.space || p.right || p.enter, C::ApproveNext);
-    add(p.left, C::StepBack);
-    add(p.x || p.c, C::ToggleFix);
-    add(p.n, C::FocusNote);
-    add(p.p, C::TogglePoints);
-    add(p.a, C::ToggleShowOld);
-    add(p.g, C::ToggleGhost);
-    add(p.slash, C::FocusGoto);
-    return commands;
+    if (p.l) return commands_when({{p.r, C::ToggleMarkMode}, {true, C::SwitchReviewMode}});
+    return commands_when({{p.r, C::ToggleMarkMode},
+                          {p.escape, C::EndMarkMode},
+                          {p.zero, C::ResetZoom},
+                          {p.plus || p.equals, C::ZoomIn},
+                          {p.minus, C::ZoomOut},
+                          {p.n || p.slash, C::SwallowFocusKeyTexts},
+                          {p.space || p.right || p.enter, C::ApproveNext},
+                          {p.left, C::StepBack},
+                          {p.x || p.c, C::ToggleFix},
+                          {p.n, C::FocusNote},
+                          {p.p, C::TogglePoints},
+                          {p.a, C::ToggleShowOld},
+                          {p.g, C::ToggleGhost},
+                          {p.slash, C::FocusGoto}});
 }
 
 ZoomStep settle_zoom(float zoom) {

@@ -56,6 +56,7 @@ inline constexpr float k_min_zoom = 1;
 inline constexpr float k_max_zoom = 40;
 
 /// The zoom clamped to 1 … 40; a factor of at most 1.0001 becomes exactly 1 and recentres.
+/// NaN counts as 1.
 ZoomStep settle_zoom(float zoom);
 /// One step in (× 1.5) or out (÷ 1.5), settled.
 ZoomStep zoom_in(float zoom);

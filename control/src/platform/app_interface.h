@@ -141,9 +141,6 @@ public:
     virtual void update(FrameContext& frame) = 0;
     /// Once, when the window is closing, after the last frame.
     virtual void on_exit() = 0;
-    /// The program's exit status once the window has closed: not 0 when the run failed at what
-    /// it was asked to do unattended (a screenshot that could not be taken as asked).
-    virtual int exit_status() const { return 0; }
 };
 
 }  // namespace control

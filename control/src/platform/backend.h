@@ -36,7 +36,7 @@ using CreateApp = std::function<std::unique_ptr<AppInterface>(CreationContext&)>
 
 /// Opens the window, creates the application with `create_app` once the GL context and the
 /// toolkit exist, runs frames until the window closes, then calls on_exit and closes it.
-/// Returns the application's exit status after a normal close. When the display or the GL context cannot be opened it shows
+/// Returns 0 after a normal close. When the display or the GL context cannot be opened it shows
 /// the display-failure message, writes "Error: " and the window system's description on the
 /// standard error stream and returns 1, without ever waiting for a display.
 int run_window(const WindowOptions& options, const CreateApp& create_app);

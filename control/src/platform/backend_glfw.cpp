@@ -237,7 +237,7 @@ public:
             if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
         }
         app.on_exit();
-        return app.exit_status();
+        return 0;
     }
 
 private:

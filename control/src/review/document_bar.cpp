@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ui/fonts.h"
@@ -57,13 +58,14 @@ float document_tab(const DocumentBarView& view, std::span<const std::string> pat
                    bool& close) {
     const ThemePalette& p = *view.palette;
     const std::string text = document_tab_text(joined_file_names(paths), document_tab_max_width(bar.max_x - x));
-    const float width = text_size(k_tab_font, text).x + k_tab_margins;
+    const float width = std::ceil(text_size(k_tab_font, text).x + k_tab_margins);
     const Rect tab{x, bar.min_y, x + width, bar.max_y};
     ImDrawList* painter = ImGui::GetWindowDrawList();
+    // The painter centres lines half a point past their coordinates: these fill whole rows.
     painter->AddRectFilled(v(tab.min_x, tab.min_y), v(tab.max_x, tab.max_y), p[0]);
-    painter->AddLine(v(tab.min_x, tab.min_y + 1), v(tab.max_x, tab.min_y + 1), p[14], 2);
-    painter->AddLine(v(tab.min_x + 0.5f, tab.min_y), v(tab.min_x + 0.5f, tab.max_y), p[7], 1);
-    painter->AddLine(v(tab.max_x - 0.5f, tab.min_y), v(tab.max_x - 0.5f, tab.max_y), p[7], 1);
+    painter->AddLine(v(tab.min_x, tab.min_y + 0.5f), v(tab.max_x, tab.min_y + 0.5f), p[14], 2);
+    painter->AddLine(v(tab.min_x, tab.min_y), v(tab.min_x, tab.max_y), p[7], 1);
+    painter->AddLine(v(tab.max_x - 1, tab.min_y), v(tab.max_x - 1, tab.max_y), p[7], 1);
     paint_text_at(painter, tab.min_x + 14, tab.centre_y(), {0, 1}, text, k_tab_font, p[10], width);
 
     const float cx = tab.max_x - 16, cy = tab.centre_y();
@@ -84,7 +86,8 @@ float document_tab(const DocumentBarView& view, std::span<const std::string> pat
 DocumentBarLayout document_bar_layout(Lang lang, const Rect& bar) {
     DocumentBarLayout layout;
     float x = bar.min_x + 26;
-    const float mark_width = wordmark_width(k_wordmark_size) + k_wordmark_word_offset + 10;
+    // Whole points from here on, so that the divider and the tab's edges fall on pixels.
+    const float mark_width = std::round(wordmark_width(k_wordmark_size) + k_wordmark_word_offset + 10);
     layout.wordmark = {x, bar.min_y, x + mark_width, bar.max_y};
     x += mark_width + k_item_spacing + 16;
     layout.divider_x = x;
@@ -125,7 +128,7 @@ TopBarRequests document_bar(const DocumentBarView& view, const Rect& bar) {
     const DocumentBarLayout layout = document_bar_layout(view.lang, bar);
     ImDrawList* painter = ImGui::GetWindowDrawList();
     paint_wordmark(painter, view.logo, p, layout.wordmark.min_x, bar.centre_y() + 7.5f, k_wordmark_size);
-    painter->AddLine(v(layout.divider_x + 0.5f, bar.min_y + 14), v(layout.divider_x + 0.5f, bar.max_y - 14), p[8], 1);
+    painter->AddLine(v(layout.divider_x, bar.min_y + 14), v(layout.divider_x, bar.max_y - 14), p[8], 1);
     menu_block(view, layout.menu_block, requests.menu);
     if (!view.font_paths) return requests;
     const float tab_end = document_tab(view, *view.font_paths, bar, layout.tab_x, requests.close);

@@ -152,7 +152,8 @@ void help_menu(const MenuView& view, MenuActions& actions) {
         const std::string_view text = tr(lang, row.fr, row.en);
         const ImVec2 at = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(56 + gap + text_size(text_font, text).x, 18));
-        paint_text_at(painter, at.x + 28, at.y + 9, {1, 1}, tr(lang, row.key_fr, row.key_en), key_font, p[10], 56);
+        // A key wider than its cell ("⌘ + molette") spills over its sides rather than lose letters.
+        paint_text_at(painter, at.x + 28, at.y + 9, {1, 1}, tr(lang, row.key_fr, row.key_en), key_font, p[10], 1e9f);
         paint_text_at(painter, at.x + 56 + gap, at.y + 9, {0, 1}, text, text_font, p[11], 1e9f);
     }
     ImGui::Separator();

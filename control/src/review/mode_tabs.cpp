@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <cmath>
+
 #include "ui/fonts.h"
 #include "ui/icons.h"
 #include "ui/menu_entry.h"
@@ -20,7 +22,8 @@ constexpr float k_button_height = 24;
 Response tab_button(const ThemePalette& p, const std::string& label, bool selected, float right, float mid,
                     const char* id, int index) {
     const FontId font = text_style_font(TextStyle::Button);
-    const float width = text_size(font, label).x + 2 * ImGui::GetStyle().FramePadding.x;
+    // Whole points, so that the divider placed after the buttons falls on a pixel.
+    const float width = std::ceil(text_size(font, label).x + 2 * ImGui::GetStyle().FramePadding.x);
     const Rect box{right - width, mid - k_button_height / 2, right, mid + k_button_height / 2};
     Response r = interact(box, id, index);
     ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -69,7 +72,7 @@ void mode_tabs(const ModeTabsView& view, const Rect& row, ModeTabRequests& reque
     }
 
     x -= 10;
-    painter->AddLine(ImVec2(x + 0.5f, row.min_y + 16), ImVec2(x + 0.5f, row.max_y - 16), p[8], 1);
+    painter->AddLine(ImVec2(x, row.min_y + 16), ImVec2(x, row.max_y - 16), p[8], 1);
     x -= 10;
 
     struct ModeButton {

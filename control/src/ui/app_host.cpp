@@ -11,6 +11,7 @@
 #include "review/document_bar.h"
 #include "review/item_bar.h"
 #include "review/nav_bar.h"
+#include "review/side_panel.h"
 #include "source/background_compile.h"
 #include "ui/fonts.h"
 #include "ui/status_bar.h"
@@ -67,12 +68,12 @@ public:
         return document_bar(view, rect);
     }
 
-    // The review screen's bars; the side panel draws here once it exists.
+    // The review screen's bars and side panel.
     void nav_bar(FrameContext&, const Rect& rect) override { control::nav_bar(m_app, rect); }
     std::optional<std::string> item_bar(FrameContext&, const Rect& rect) override {
         return control::item_bar(m_app, rect);
     }
-    void side_panel(FrameContext&, const Rect&) override {}
+    void side_panel(FrameContext& frame, const Rect& rect) override { side_panel_ui(m_app, frame, rect); }
 
     void status_bar(FrameContext&, const Rect& rect) override {
         StatusBarState state{m_app.lang, m_app.message, std::nullopt};

@@ -54,21 +54,26 @@ bool begin_panel(const char* id, const Rect& rect, std::uint32_t fill, float mar
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(4);
     ImDrawList* painter = ImGui::GetWindowDrawList();
+    // The toolkit clips a window's drawing half its margin inside the edges; the separator
+    // runs along the whole edge. The painter centres a line half a point past the coordinates
+    // it is given: a one-point line given the first (or last) row of the panel fills that row.
+    painter->PushClipRect(ImVec2(rect.min_x, rect.min_y), ImVec2(rect.max_x, rect.max_y), false);
     switch (edge) {
         case PanelEdge::Top:
-            painter->AddLine(ImVec2(rect.min_x, rect.min_y + 0.5f), ImVec2(rect.max_x, rect.min_y + 0.5f),
+            painter->AddLine(ImVec2(rect.min_x, rect.min_y), ImVec2(rect.max_x, rect.min_y),
                              separator_colour, 1);
             break;
         case PanelEdge::Bottom:
-            painter->AddLine(ImVec2(rect.min_x, rect.max_y - 0.5f), ImVec2(rect.max_x, rect.max_y - 0.5f),
+            painter->AddLine(ImVec2(rect.min_x, rect.max_y - 1), ImVec2(rect.max_x, rect.max_y - 1),
                              separator_colour, 1);
             break;
         case PanelEdge::Left:
-            painter->AddLine(ImVec2(rect.min_x + 0.5f, rect.min_y), ImVec2(rect.min_x + 0.5f, rect.max_y),
+            painter->AddLine(ImVec2(rect.min_x, rect.min_y), ImVec2(rect.min_x, rect.max_y),
                              separator_colour, 1);
             break;
         case PanelEdge::None: break;
     }
+    painter->PopClipRect();
     return open;
 }
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <deque>
 
@@ -172,7 +171,6 @@ void WelcomeApp::top_bar(FrameContext& frame) {
 }
 
 void WelcomeApp::update(FrameContext& frame) {
-    const auto started = std::chrono::steady_clock::now();
     if (frame.consume_key_press(Key::Q, k_mod_ctrl)) frame.services().request_close();
     const Theme theme_before = m_options.theme;
 
@@ -194,10 +192,6 @@ void WelcomeApp::update(FrameContext& frame) {
 
     screenshot_tick(frame);
     frame.services().request_repaint_after(0.6);
-    if (m_options.bench_frames) {
-        m_update_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    }
-    bench_tick(frame);
 }
 
 void WelcomeApp::screenshot_tick(FrameContext& frame) {
@@ -215,23 +209,6 @@ void WelcomeApp::screenshot_tick(FrameContext& frame) {
     if (++m_screenshot_frames == 40 && !m_screenshot_requested) {
         m_screenshot_requested = true;
         frame.services().request_screenshot();
-    }
-}
-
-void WelcomeApp::bench_tick(FrameContext& frame) {
-    if (!m_options.bench_frames) return;
-    if (m_last_frame_time >= 0) m_frame_times.push_back(frame.time - m_last_frame_time);
-    m_last_frame_time = frame.time;
-    frame.services().request_repaint_after(0);
-    if (int(m_frame_times.size()) >= *m_options.bench_frames) {
-        auto median_ms = [](std::vector<double> times) {
-            std::sort(times.begin(), times.end());
-            return 1000 * times[times.size() / 2];
-        };
-        std::printf("frames %zu  median frame %.3f ms  median update %.3f ms\n", m_frame_times.size(),
-                    median_ms(m_frame_times), median_ms(m_update_times));
-        m_options.bench_frames.reset();
-        frame.services().request_close();
     }
 }
 

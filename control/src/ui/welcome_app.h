@@ -1,5 +1,5 @@
-// A stand-in application object that shows the welcome screen alone, for screenshots and frame
-// timings of the window shell, the theme and the UI fonts.
+// A stand-in application object that shows the welcome screen alone, for screenshots of the
+// window shell, the theme and the UI fonts without the application's data folder.
 #pragma once
 
 #include <filesystem>
@@ -20,8 +20,6 @@ struct WelcomeAppOptions {
     std::vector<std::vector<std::string>> recent;
     /// Write the window to this PNG at the 40th frame, then close.
     std::optional<std::filesystem::path> screenshot;
-    /// Run this many frames back to back, then print their median duration and close.
-    std::optional<int> bench_frames;
     /// Receives 1 when the screenshot could not be written (the window shell owns the app).
     int* exit_status = nullptr;
 };
@@ -41,16 +39,12 @@ public:
 private:
     void top_bar(FrameContext& frame);
     void screenshot_tick(FrameContext& frame);
-    void bench_tick(FrameContext& frame);
 
     WelcomeAppOptions m_options;
     ThemePalette m_palette;
     std::vector<LogoLetter> m_logo;
     int m_screenshot_frames = 0;
     bool m_screenshot_requested = false;
-    std::vector<double> m_frame_times;   ///< from one frame's start to the next
-    std::vector<double> m_update_times;  ///< the application's own part of each frame
-    double m_last_frame_time = -1;
 };
 
 }  // namespace control

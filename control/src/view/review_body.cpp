@@ -22,6 +22,7 @@
 #include "ui/menu_entry.h"
 #include "ui/widgets.h"
 #include "view/char_groups.h"
+#include "view/comparison_strip.h"
 #include "view/context_strip.h"
 #include "view/glyph_canvas.h"
 #include "view/review_layout.h"
@@ -285,6 +286,12 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
                                  join_texts(mark_labels(entry->m, 1), "  ·  ");
         paint_text_at(painter, x0, y - 4, {0, 0}, text, monospace(11), p[20], content_width);
         y += 18;
+    }
+
+    if (comparison_strip_shown(std::size_t(app.review.current), app.previous != nullptr)) {
+        const ComparisonStripState strip{&app.review, std::size_t(app.review.current), name, app.previous != nullptr,
+                                         app.lang};
+        y = comparison_strip(painter, p, strip, x0, y, content_width, app.show_old, app.settings.ghost);
     }
 
     const std::vector<std::size_t> visible = app.visible_styles();

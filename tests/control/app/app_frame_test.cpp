@@ -128,7 +128,7 @@ TEST_F(AppFrame, ABrokenSourceFailsToOpenWithItsPaths) {
 
 TEST_F(AppFrame, DroppedFilesOpenOrImport) {
     const auto review_file = fonts / "Revue.JSON";
-    testutil::write_text(review_file, "{}");
+    testutil::write_text(review_file, R"({"statuts": {"a": "ok"}})");
     auto app = make_app();
     frame(*app, 1, {}, {review_file});
     EXPECT_FALSE(app->font);
@@ -140,6 +140,7 @@ TEST_F(AppFrame, DroppedFilesOpenOrImport) {
     frame(*app, 3, {}, {review_file});  // imported into the open font's pass, not opened
     EXPECT_EQ(app->font.get(), opened);
     EXPECT_TRUE(desktop.dialogs.messages.empty());
+    EXPECT_EQ(app->item_status(0), "ok");
     EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(fonts / "abc.vellumar")});
 }
 

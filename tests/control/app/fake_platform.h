@@ -15,6 +15,8 @@ struct FakeDialogs final : Dialogs {
     std::deque<std::vector<std::filesystem::path>> file_answers;
     std::deque<std::optional<std::filesystem::path>> folder_answers;
     std::deque<std::optional<std::size_t>> ask_answers;
+    std::deque<std::optional<std::filesystem::path>> save_answers;
+    std::vector<std::filesystem::path> shown;  ///< files shown in the file manager
     std::vector<std::string> titles;    ///< every dialog's title, in order
     std::vector<std::string> messages;  ///< texts of message boxes and questions
     std::vector<std::string> urls;
@@ -37,7 +39,10 @@ struct FakeDialogs final : Dialogs {
     std::optional<std::filesystem::path> save_file(const std::string& title, const std::string&,
                                                    const std::vector<FileFilter>&) override {
         titles.push_back(title);
-        return std::nullopt;
+        if (save_answers.empty()) return std::nullopt;
+        auto answer = save_answers.front();
+        save_answers.pop_front();
+        return answer;
     }
     void message(const std::string& title, const std::string& text, MessageLevel) override {
         titles.push_back(title);
@@ -56,7 +61,10 @@ struct FakeDialogs final : Dialogs {
         urls.push_back(url);
         return true;
     }
-    bool show_in_file_manager(const std::filesystem::path&) override { return true; }
+    bool show_in_file_manager(const std::filesystem::path& file) override {
+        shown.push_back(file);
+        return true;
+    }
 };
 
 /// The fake's parts stay reachable after the App took ownership of the platform.

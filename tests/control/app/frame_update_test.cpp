@@ -215,6 +215,8 @@ TEST(WindowSizeTracking, StoredOnlyPastOnePointAndNeverInScreenshotMode) {
     EXPECT_FALSE(tracked_window_size({1380, 880}, 1380.9f, 879.1f));
     EXPECT_EQ(tracked_window_size({1380, 880}, 1381.5f, 880), (WindowSize{1381.5f, 880}));
     EXPECT_EQ(tracked_window_size({1380, 880}, 1380, 870), (WindowSize{1380, 870}));
+    EXPECT_FALSE(tracked_window_size({1380, 880}, 0, 0));
+    EXPECT_FALSE(tracked_window_size({1380, 880}, std::numeric_limits<float>::quiet_NaN(), 900));
     Frame f;
     f.host.stored = {1000, 700};
     f.host.screenshot = true;

@@ -12,12 +12,16 @@ struct FakeShell final : ShellServices {
     std::vector<Key> withdrawn_keys;
     std::vector<std::string> withdrawn_texts;
     std::string clipboard;
-    double repaint_after = -1;
+    double repaint_after = -1;           ///< the last request
+    std::vector<double> repaint_requests;  ///< every request, in order
     bool close = false;
     bool screenshot = false;
 
     void set_clipboard(const std::string& text) override { clipboard = text; }
-    void request_repaint_after(double seconds) override { repaint_after = seconds; }
+    void request_repaint_after(double seconds) override {
+        repaint_after = seconds;
+        repaint_requests.push_back(seconds);
+    }
     void request_close() override { close = true; }
     void request_screenshot() override { screenshot = true; }
     void withdraw_key(Key key) override { withdrawn_keys.push_back(key); }

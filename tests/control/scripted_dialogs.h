@@ -12,7 +12,7 @@
 
 namespace control::testing {
 
-struct FakeDialogs final : Dialogs {
+struct ScriptedDialogs final : Dialogs {
     struct Asked {
         std::string title;
         std::string text;

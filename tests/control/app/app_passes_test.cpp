@@ -1,0 +1,289 @@
+// The review as a process through the application object: passes with their snapshots, the
+// previous version and its change set, export and import, the clipboard, the rescue.
+#include "app_fixture.h"
+
+#include "app/data_dir.h"
+#include "app/exports.h"
+#include "app/file_io.h"
+#include "app/review_export.h"
+#include "app/review_file.h"
+#include "app/review_helpers.h"
+
+namespace control::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path k_harmattan = fs::path(VELLUMAR_CORPUS) / "harmattan" / "compiled";
+
+class AppPasses : public AppFixture {
+protected:
+    fs::path abcd() {
+        return write_project(fonts / "abcd.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+    }
+    std::unique_ptr<App> open(const std::vector<fs::path>& paths) {
+        StartOptions start;
+        start.fonts = paths;
+        auto app = make_app(start);
+        EXPECT_TRUE(app->font) << app->message.value_or("");
+        return app;
+    }
+    /// Flags the items at these positions of the current list.
+    static void flag(App& app, std::initializer_list<std::size_t> positions) {
+        for (std::size_t p : positions) {
+            app.pos = p;
+            app.toggle_fix();
+        }
+    }
+    /// Runs frames until the change walk is done; the number of frames it took.
+    int walk_changes(App& app) {
+        int frames = 0;
+        for (double t = 1; (app.changes_pending || app.changes_running()) && frames < 10000; t += 0.016) {
+            frame(app, t);
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+TEST_F(AppPasses, NewPassHoldsTheFlaggedItemsBesideASnapshot) {
+    auto app = open({abcd()});
+    app->new_pass_from_fixes();
+    EXPECT_EQ(app->message, "No glyph to fix in this pass: nothing to review again.");
+    EXPECT_EQ(app->review.passes.size(), 1u);
+
+    app->approve_next();  // a: ok
+    flag(*app, {3, 1});   // d and b, flagged out of list order
+    app->pos = 2;         // left on c
+    app->new_pass_from_fixes();
+
+    ASSERT_EQ(app->review.passes.size(), 2u);
+    EXPECT_EQ(app->review.current, 1u);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->message, "Pass 2: 2 glyphs to review");
+    const Pass& second = app->review.passes[1];
+    EXPECT_TRUE(second.st.empty());
+    ASSERT_EQ(second.before.size(), 1u);
+    EXPECT_TRUE(fs::exists(second.before[0]));
+    EXPECT_TRUE(second.before[0].starts_with((data / "versions").string())) << second.before[0];
+    // The snapshot is the previous version at once, and nothing changed since (these glyphs
+    // have no drawing in either version, which is no change either).
+    ASSERT_TRUE(app->previous);
+    walk_changes(*app);
+    EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
+    // Saved at once.
+    EXPECT_FALSE(app->dirty);
+    auto stored = load_review(app->review_path);
+    ASSERT_TRUE(stored.review);
+    EXPECT_EQ(stored.review->passes.size(), 2u);
+
+    // Back to pass 1: its position and statuses are where they were left.
+    app->select_pass(0);
+    EXPECT_EQ(app->current_item_name(), "c");
+    EXPECT_EQ(app->item_status(0), "ok");
+    EXPECT_EQ(app->item_status(1), "fix");
+    EXPECT_FALSE(app->previous);
+}
+
+TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
+    // The reviewer flags two glyphs of v4.300 and opens a new pass; the designer then ships
+    // v4.400 under the same file name, and the font reloads.
+    const fs::path file = fonts / "Harmattan-Regular.ttf";
+    fs::copy_file(k_harmattan / "v4.300" / "Harmattan-Regular.ttf", file);
+    auto app = open({file});
+    for (const char* name : {"W", "A"}) {
+        app->pos = *app->position_of_name(name);
+        app->toggle_fix();
+    }
+    app->new_pass_from_fixes();
+    ASSERT_TRUE(app->previous) << app->previous_error;
+    walk_changes(*app);
+    EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
+
+    fs::copy_file(k_harmattan / "v4.400" / "Harmattan-Regular.ttf", file, fs::copy_options::overwrite_existing);
+    app->reload_font();
+    ASSERT_TRUE(app->previous);
+    walk_changes(*app);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "W"}));
+    EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{"W"}));
+    app->filter = StatusFilter::Changed;
+    EXPECT_FALSE(app->matches_filter(0));
+    EXPECT_TRUE(app->matches_filter(1));
+}
+
+TEST_F(AppPasses, DeletingAndClearingPasses) {
+    auto app = open({abcd()});
+    for (int i = 0; i < 3; ++i) {  // passes 2, 3 and 4, each of the item b
+        app->pos = 0;
+        if (app->current_item_name() != "b") app->pos = 1;
+        app->toggle_fix();
+        app->new_pass_from_fixes();
+    }
+    ASSERT_EQ(app->review.passes.size(), 4u);
+    const std::string fourth_created = app->review.passes[3].created;
+    app->select_pass(2);
+
+    desktop.dialogs.ask_answers.push_back(1);  // No
+    app->confirm_delete_pass();
+    EXPECT_EQ(app->review.passes.size(), 4u);
+    EXPECT_EQ(desktop.dialogs.messages.back(), "Delete pass 3 ?");
+
+    desktop.dialogs.ask_answers.push_back(0);  // Yes
+    app->confirm_delete_pass();
+    ASSERT_EQ(app->review.passes.size(), 3u);
+    EXPECT_EQ(app->review.current, 1u);
+    EXPECT_EQ(app->review.passes[2].created, fourth_created);
+
+    // Clearing keeps the list: the items come back not seen.
+    app->toggle_fix();
+    desktop.dialogs.ask_answers.push_back(0);
+    app->confirm_clear_pass();
+    EXPECT_EQ(item_names(*app), std::vector<std::string>{"b"});
+    EXPECT_TRUE(app->pass()->st.empty());
+
+    app->select_pass(0);
+    const std::size_t asked = desktop.dialogs.messages.size();
+    app->confirm_delete_pass();  // the first pass stays, without a question
+    EXPECT_EQ(app->review.passes.size(), 3u);
+    EXPECT_EQ(desktop.dialogs.messages.size(), asked);
+}
+
+TEST_F(AppPasses, PreviousVersionFromAChosenFileInSlices) {
+    auto app = open({k_harmattan / "v4.400" / "Harmattan-Regular.ttf"});
+    desktop.dialogs.file_answers.push_back({});  // cancelled: nothing changes
+    app->previous_version_dialog();
+    EXPECT_FALSE(app->previous);
+    EXPECT_TRUE(app->pass()->before.empty());
+
+    // Every clock reading 1 ms later: a 12 ms slice compares about a dozen items.
+    desktop.monotonic_step = 0.001;
+    desktop.dialogs.file_answers.push_back({k_harmattan / "v4.300" / "Harmattan-Regular.ttf"});
+    app->previous_version_dialog();
+    ASSERT_TRUE(app->previous) << app->previous_error;
+    EXPECT_EQ(app->pass()->before, std::vector<std::string>{path_text(k_harmattan / "v4.300" / "Harmattan-Regular.ttf")});
+    ASSERT_TRUE(app->changes_running());
+    shell.repaint_requests.clear();
+    frame(*app, 1);
+    EXPECT_EQ(shell.repaint_requests.front(), 0);  // the next slice comes at once
+    const int frames = walk_changes(*app);
+    EXPECT_GT(frames, 100);
+    ASSERT_TRUE(app->changes);
+    for (const char* name : {"W", "uni08D9", "uniFFFC", "mu"}) EXPECT_TRUE(app->changes->contains(name)) << name;
+    EXPECT_FALSE(app->changes->contains("A"));
+    EXPECT_EQ(app->changes->size(), 3u + (app->font->items.size() - 1764));
+    EXPECT_EQ(app->list_counts().changed, app->changes->size());
+
+    // The same files again are not loaded again; stop comparing drops them.
+    const LoadedFont* loaded = app->previous.get();
+    desktop.dialogs.file_answers.push_back({k_harmattan / "v4.300" / "Harmattan-Regular.ttf"});
+    app->previous_version_dialog();
+    EXPECT_EQ(app->previous.get(), loaded);
+    app->stop_comparing();
+    EXPECT_FALSE(app->previous);
+    EXPECT_FALSE(app->changes);
+    EXPECT_FALSE(app->changes_running());
+}
+
+TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
+    auto app = open({abcd()});
+    app->approve_next();
+    flag(*app, {2});
+    app->note_draft = "trop haut";
+    app->commit_note();
+    ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, ""));
+    const fs::path out = fonts / "out.json";
+    app->export_review_to(out);
+    EXPECT_EQ(app->message, "Review exported: out.json");
+    auto text = read_file(out);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"fichier\": \"abcd.vellumar\""), std::string::npos);
+    EXPECT_NE(text->find("\"car\": \"c\""), std::string::npos);
+    EXPECT_NE(text->find("\"groupe\": \"Basic Latin\""), std::string::npos) << *text;
+
+    const Pass before = *app->pass();
+    desktop.dialogs.ask_answers.push_back(0);
+    app->confirm_clear_pass();
+    ASSERT_TRUE(app->pass()->st.empty());
+    desktop.dialogs.file_answers.push_back({out});
+    app->import_review_dialog();
+    EXPECT_EQ(app->message, "2 status(es) imported into pass 1");
+    Pass expected = before;
+    expected.st["c"].m[0] = Mark{13, -4, "", ""};  // marks come back rounded
+    EXPECT_EQ(app->pass()->st, expected.st);
+
+    // A file of the other mode, or that is no export, changes nothing.
+    testutil::write_text(fonts / "joins.json", R"({"liaisons": true, "statuts": {}})");
+    app->import_review_json(fonts / "joins.json");
+    EXPECT_EQ(app->message, "This review is about joins: switch to Joins mode (L) to import it.");
+    testutil::write_text(fonts / "bad.json", R"({"statuts": []})");
+    app->import_review_json(fonts / "bad.json");
+    EXPECT_EQ(app->message, path_text(fonts / "bad.json") + " : pas de « statuts » dans ce fichier");
+    EXPECT_EQ(app->pass()->st, expected.st);
+}
+
+TEST_F(AppPasses, ExportThroughTheDialogKeepsACopyAndPrunes) {
+    auto app = open({abcd()});
+    const fs::path exports = data / "exports";
+    fs::create_directories(exports);
+    for (int i = 0; i < 20; ++i) {
+        const fs::path old = exports / std::string("old").append(std::to_string(i)).append(".json");
+        testutil::write_text(old, "{}");
+        fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1 + i));
+    }
+    desktop.dialogs.save_answers.push_back(fonts / "mine.json");
+    app->export_review();
+    EXPECT_EQ(app->message, "Review exported: mine.json");
+    EXPECT_TRUE(fs::exists(fonts / "mine.json"));
+    EXPECT_FALSE(fs::exists(exports / "old19.json"));  // the oldest of 21
+    EXPECT_EQ(list_json_files(exports).size(), 20u);
+    for (const auto& entry : fs::directory_iterator(exports))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".export-en-cours-"));
+    EXPECT_NE(std::find(desktop.dialogs.titles.begin(), desktop.dialogs.titles.end(), "Export the review"),
+              desktop.dialogs.titles.end());
+}
+
+TEST_F(AppPasses, CopyTheListToFix) {
+    auto app = open({abcd()});
+    FrameContext f(shell, nullptr);
+    app->copy_fix_list(f);
+    EXPECT_EQ(app->message, "Nothing to fix yet.");
+    EXPECT_EQ(shell.clipboard, "");
+    flag(*app, {1, 3});
+    app->note_draft = "serif";
+    app->commit_note();
+    app->copy_fix_list(f);
+    EXPECT_EQ(shell.clipboard, "b\tb\tno note\nd\td\tserif");
+    EXPECT_EQ(app->message, "2 glyph(s) copied");
+}
+
+TEST_F(AppPasses, AnInterruptedExportIsOfferedAtTheThirdFrame) {
+    // What an export cut short leaves behind: the kept copy and the marker of a process
+    // that has ended (no process bears a number past the largest pid).
+    const fs::path exports = data / "exports";
+    const fs::path kept = exports / "essai-review-pass1-2026-01-02.json";
+    testutil::write_text(kept, R"({"statuts": {}})");
+    testutil::write_text(export_marker_path(exports, 4000000000u), kept.string());
+    testutil::ScopedEnv rescue_on("VELLUMAR_CONTROL_NO_RESCUE", nullptr);
+    auto app = open({abcd()});
+    EXPECT_EQ(app->rescue_file, kept);
+    EXPECT_FALSE(fs::exists(export_marker_path(exports, 4000000000u)));
+
+    desktop.dialogs.ask_answers.push_back(0);  // Save as…
+    desktop.dialogs.save_answers.push_back(fonts / "rescued.json");
+    const std::size_t before = desktop.dialogs.messages.size();
+    frame(*app, 1);
+    frame(*app, 1.1);
+    EXPECT_EQ(desktop.dialogs.messages.size(), before);
+    frame(*app, 1.2);
+    ASSERT_EQ(desktop.dialogs.messages.size(), before + 1);
+    EXPECT_TRUE(desktop.dialogs.messages.back().ends_with("\n\nessai-review-pass1-2026-01-02.json"));
+    EXPECT_EQ(app->message, "Review exported: rescued.json");
+    EXPECT_EQ(testutil::read_text(fonts / "rescued.json"), R"({"statuts": {}})");
+    EXPECT_TRUE(fs::exists(kept));
+    frame(*app, 1.3);  // offered once
+    EXPECT_EQ(desktop.dialogs.messages.size(), before + 1);
+}
+
+}  // namespace
+}  // namespace control::testing

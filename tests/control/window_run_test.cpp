@@ -1,0 +1,85 @@
+// The program in its window, run unattended under a virtual X server when one can be started:
+// a scripted review ends by itself with its picture and its review saved; a run that cannot
+// become ready still ends, with status 1. Without a display the program says so and ends.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/image.h"
+#include "temp_folder.h"
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+};
+
+// Runs the command with the data folder given, its standard error collected.
+ProgramRun shell(const std::string& command, const std::filesystem::path& data) {
+    const std::string full = "VELLUMAR_CONTROL_DATA='" + data.string() + "' VELLUMAR_CONTROL_NO_RESCUE=1 " +
+                             "ASAN_OPTIONS=detect_leaks=0 " + command + " 2>&1 >/dev/null";
+    FILE* pipe = ::popen(full.c_str(), "r");
+    ProgramRun run;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.err.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool have_virtual_display() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+std::optional<control::RgbaImage> read_png(const std::filesystem::path& path) {
+    const std::string bytes = control::testutil::read_text(path);
+    return control::decode_rgba_png({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+const std::string k_program = VELLUMAR_CONTROL_BIN;
+const std::string k_font = std::string(VELLUMAR_CORPUS) + "/sfnt-edge-cases/TestTTF.ttf";
+
+}  // namespace
+
+TEST(WindowRun, WithoutADisplayTheFailureIsSaidAndTheRunEnds) {
+    control::testutil::TempFolder data;
+    const ProgramRun run = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + k_program, data.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Error: "), std::string::npos) << run.err;
+}
+
+TEST(WindowRun, AScriptedReviewEndsWithItsPictureAndItsReview) {
+    if (!have_virtual_display()) GTEST_SKIP() << "no xvfb-run";
+    if (!std::filesystem::exists(k_font)) GTEST_SKIP() << "no corpus font";
+    control::testutil::TempFolder data;
+    const auto shot = data / "review.png";
+    const ProgramRun run = shell("xvfb-run -a " + k_program + " '" + k_font + "' --keys=space,space,x --size=1200x760 " +
+                              "--screenshot='" + shot.string() + "'",
+                          data.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto image = read_png(shot);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 1200);
+    EXPECT_EQ(image->height, 760);
+    // With the data folder named, the scripted statuses were saved: two approved, one to fix.
+    std::string reviews;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "revues")) {
+        if (entry.is_regular_file()) reviews += control::testutil::read_text(entry.path());
+    }
+    EXPECT_NE(reviews.find("\"fix\""), std::string::npos) << reviews;
+    EXPECT_NE(reviews.find("\"ok\""), std::string::npos) << reviews;
+    // Screenshot mode never writes the settings.
+    EXPECT_FALSE(std::filesystem::exists(data / "settings.json"));
+}
+
+TEST(WindowRun, AFontThatCannotOpenStillEndsTheRunWithStatusOne) {
+    if (!have_virtual_display()) GTEST_SKIP() << "no xvfb-run";
+    control::testutil::TempFolder data;
+    const auto shot = data / "missing.png";
+    const ProgramRun run = shell("xvfb-run -a " + k_program + " '" + (data / "absent.ttf").string() +
+                              "' --keys=space --screenshot='" + shot.string() + "'",
+                          data.path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(read_png(shot));  // what the window showed
+}
