@@ -55,14 +55,17 @@ FitHooks hooks_for(const std::shared_ptr<ScriptedFitter>& script, std::chrono::n
     FitHooks h = default_fit_hooks();
     h.wait = wait;
     h.fitter = [script](const Path&, double, double, CurveFitMode mode) -> std::optional<Path> {
+        // The answer is built before the test is told the worker is done: the test may end (and
+        // the process exit) as soon as it knows.
+        if (mode == CurveFitMode::Optimizing) ++script->optimizing_calls;
+        Path answer = tagged(mode);
         if (mode == CurveFitMode::Optimizing) {
-            ++script->optimizing_calls;
             std::unique_lock lock(script->mutex);
             if (script->hold) script->released_cv.wait(lock, [&] { return script->released; });
             script->done = true;
             script->released_cv.notify_all();
         }
-        return tagged(mode);
+        return answer;
     };
     return h;
 }
