@@ -6,14 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/app.h"
+#include "app_bench_support.h"
 #include "source/item_queries.h"
 #include "ui/fonts.h"
 #include "view/review_body.h"
@@ -26,14 +25,6 @@ using namespace control;
 constexpr std::size_t k_styles = 8;
 const std::filesystem::path k_font = VELLUMAR_CORPUS "/harmattan/Harmattan.designspace";
 
-std::filesystem::path bench_folder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellumar-bench-XXXXXX").string();
-        return std::filesystem::path(::mkdtemp(pattern.data()));
-    }();
-    return folder;
-}
-
 // The application with the font open, its styles widened to eight by repeating its masters, on
 // the item with the most outline elements.
 struct Screen {
@@ -43,7 +34,7 @@ struct Screen {
     double first_frame_ms = -1;  ///< the frame that filled the meshes
 
     Screen() {
-        ::setenv("VELLUMAR_CONTROL_DATA", (bench_folder() / "data").c_str(), 1);
+        ::setenv("VELLUMAR_CONTROL_DATA", (bench::bench_folder() / "data").c_str(), 1);
         ::setenv("VELLUMAR_CONTROL_NO_RESCUE", "1", 1);
         StartOptions start;
         start.fonts = {k_font};
