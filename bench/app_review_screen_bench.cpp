@@ -48,7 +48,7 @@ struct Screen {
         font.styles.clear();
         for (std::size_t i = 0; i < k_styles; ++i) {
             FontStyle style = masters[i % masters.size()];
-            style.name += " " + std::to_string(i + 1);
+            style.name.append(1, ' ').append(std::to_string(i + 1));
             font.styles.push_back(std::move(style));
         }
         app->review.hidden.clear();
