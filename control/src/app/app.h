@@ -38,6 +38,7 @@
 
 namespace control {
 
+struct ReviewScreen;
 struct SidePanelState;
 
 inline constexpr double k_autosave_delay = 0.8;         ///< seconds after the last save
@@ -247,6 +248,8 @@ public:
     /// Goes up whenever the screens' outline and shaping caches must be emptied (another
     /// font, version or mode); the screens keep their caches and compare it each frame.
     std::uint64_t cache_generation = 0;
+    /// The review screen's caches, made by its first frame (see view/review_screen.h).
+    std::shared_ptr<ReviewScreen> review_screen;
     /// The side panel's lists and thumbnails, made by its first frame (review/side_panel.h).
     std::shared_ptr<SidePanelState> side_panel_state;
     std::map<MeasureKey, JoinMeasure> measurements;

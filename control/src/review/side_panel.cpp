@@ -228,12 +228,6 @@ void run_pass_word(App& app, FrameContext& frame, const std::string& word) {
     else if (word == "compare") app.previous_version_dialog();
 }
 
-std::vector<std::pair<std::string, float>> location_pairs(const FontStyle& style) {
-    std::vector<std::pair<std::string, float>> out;
-    for (const core::AxisSetting& a : style.location) out.emplace_back(a.tag, a.value);
-    return out;
-}
-
 void style_rows(App& app) {
     const ThemePalette& palette = app.palette;
     const std::vector<std::size_t>& visible = app.visible_styles();
@@ -255,8 +249,7 @@ void style_rows(App& app) {
         const int slot = shown ? 11 : 13;
         paint_icon(painter, v(min.x + 18 - 7.5f, mid - 7.5f), v(min.x + 18 + 7.5f, mid + 7.5f),
                    shown ? IconKind::Eye : IconKind::StruckEye, palette[slot]);
-        const auto location = location_pairs(style);
-        const std::string place = join_texts(location_labels(location), " ");
+        const std::string place = join_texts(location_labels(style.location), " ");
         const Rect right = paint_text_at(painter, max.x - 10, mid, {2, 1}, place, monospace(11), palette[12], 1e9f);
         paint_text_at(painter, min.x + 34, mid, {0, 1}, style.name, proportional(12.5f), palette[slot],
                       right.min_x - 8 - (min.x + 34));

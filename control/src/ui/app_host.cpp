@@ -9,11 +9,14 @@
 #include "app/app.h"
 #include "app/data_dir.h"
 #include "review/document_bar.h"
+#include "review/item_bar.h"
+#include "review/nav_bar.h"
 #include "review/side_panel.h"
 #include "source/background_compile.h"
 #include "ui/fonts.h"
 #include "ui/status_bar.h"
 #include "ui/welcome.h"
+#include "view/review_body.h"
 
 namespace control {
 
@@ -65,10 +68,11 @@ public:
         return document_bar(view, rect);
     }
 
-    // The review screen's bars and side panel draw here once they exist; until then their
-    // panels stay empty.
-    void nav_bar(FrameContext&, const Rect&) override {}
-    std::optional<std::string> item_bar(FrameContext&, const Rect&) override { return std::nullopt; }
+    // The review screen's bars and side panel.
+    void nav_bar(FrameContext&, const Rect& rect) override { control::nav_bar(m_app, rect); }
+    std::optional<std::string> item_bar(FrameContext&, const Rect& rect) override {
+        return control::item_bar(m_app, rect);
+    }
     void side_panel(FrameContext& frame, const Rect& rect) override { side_panel_ui(m_app, frame, rect); }
 
     void status_bar(FrameContext&, const Rect& rect) override {
@@ -106,15 +110,7 @@ public:
             }
             return;
         }
-        // Until the review screen exists: the family and where the review stands.
-        ImDrawList* painter = ImGui::GetWindowDrawList();
-        const ThemePalette& p = m_app.palette;
-        draw_text(painter, semibold(15), ImVec2(rect.min_x + 32, rect.min_y + 32), p[k_strong_text], m_app.font->family);
-        if (const auto item = m_app.current_item()) {
-            const std::string line = m_app.current_item_name() + "   " + std::to_string(m_app.pos + 1) + " / " +
-                                     std::to_string(m_app.items.size()) + "   " + std::string(m_app.item_status(*item));
-            draw_text(painter, monospace(11), ImVec2(rect.min_x + 32, rect.min_y + 64), p[k_body_text], line);
-        }
+        review_body(m_app, rect);
     }
 
     void screenshot_mode_tick(FrameContext& frame) override { m_app.screenshot_mode_tick(frame); }

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "links/touching.h"
 #include "ui/lang.h"
 
 namespace control {
@@ -121,21 +122,13 @@ std::array<ImVec2, 29> circle_points(ImVec2 centre) {
     return points;
 }
 
-std::vector<CanvasCrossing> big_crossings(std::span<const CanvasCrossing> crossings) {
-    std::vector<CanvasCrossing> big;
-    for (const CanvasCrossing& c : crossings) {
-        if (c.angle >= k_sharp_crossing) big.push_back(c);
-    }
-    return big;
-}
-
-std::vector<CanvasCrossing> crossings_to_draw(std::span<const CanvasCrossing> crossings, const Placement& placement) {
-    std::vector<CanvasCrossing> big = big_crossings(crossings);
-    std::stable_sort(big.begin(), big.end(), [](const auto& a, const auto& b) { return a.angle > b.angle; });
-    std::vector<CanvasCrossing> drawn;
+std::vector<JoinCrossing> crossings_to_draw(std::span<const JoinCrossing> crossings, const Placement& placement) {
+    std::vector<JoinCrossing> sharp = sharp_crossings(crossings);
+    std::stable_sort(sharp.begin(), sharp.end(), [](const auto& a, const auto& b) { return a.angle > b.angle; });
+    std::vector<JoinCrossing> drawn;
     std::vector<ImVec2> taken;
-    for (const CanvasCrossing& c : big) {
-        const ImVec2 q = placement.to_screen(c.at);
+    for (const JoinCrossing& c : sharp) {
+        const ImVec2 q = placement.to_screen({c.x, c.y});
         const bool crowded = std::any_of(taken.begin(), taken.end(),
                                          [&](ImVec2 t) { return distance(t, q) < k_crossing_spacing; });
         if (crowded) continue;

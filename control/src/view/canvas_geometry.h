@@ -13,6 +13,7 @@
 
 #include "app/review.h"
 #include "geometry/path.h"
+#include "links/join_measure.h"
 #include "ui/geometry.h"
 #include "ui/lang.h"
 
@@ -108,21 +109,9 @@ std::string metric_label(const MetricLine& line);
 /// The 29 points of a mark's ring, radius 13, the last equal to the first.
 std::array<ImVec2, 29> circle_points(ImVec2 centre);
 
-/// A crossing of a letter join, as the canvas marks it.
-struct CanvasCrossing {
-    core::Point at;
-    double angle = 0;  ///< degrees
-};
-
-/// A crossing counts from 30 degrees on.
-inline constexpr double k_sharp_crossing = 30;
-
-/// The crossings of at least 30 degrees, in order.
-std::vector<CanvasCrossing> big_crossings(std::span<const CanvasCrossing> crossings);
-
-/// The crossings the canvas draws: the big ones, largest angle first (equal angles in order),
-/// each at least 24 screen points from every one already taken.
-std::vector<CanvasCrossing> crossings_to_draw(std::span<const CanvasCrossing> crossings, const Placement& placement);
+/// The crossings the canvas draws: those of 30 degrees or more, largest angle first (equal
+/// angles in order), each at least 24 screen points from every one already taken.
+std::vector<JoinCrossing> crossings_to_draw(std::span<const JoinCrossing> crossings, const Placement& placement);
 
 /// A knot is drawn from 0.004 em on.
 bool knot_is_drawn(double size, double units_per_em);

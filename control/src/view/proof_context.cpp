@@ -7,6 +7,8 @@
 #include <array>
 #include <utility>
 
+#include "view/char_groups.h"
+
 namespace control {
 
 namespace {
@@ -78,6 +80,11 @@ std::string_view letter_template(std::uint32_t c, std::uint64_t group) {
 }
 
 }  // namespace
+
+std::string proof_context(std::uint32_t c) {
+    if (!is_scalar_value(c)) return {};
+    return proof_context_in_group(c, codepoint_group(c));
+}
 
 std::string proof_context_in_group(std::uint32_t c, std::uint64_t group) {
     if (!is_scalar_value(c)) return {};

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "links/join_pairs.h"
+
 namespace control {
+
+/// The proofing text of a character: `proof_context_in_group` in the character's own group.
+std::string proof_context(std::uint32_t c);
 
 /// The proofing text of a character in its group (a row of the character-group table): a
 /// template of the group (and case) filled with it, or for box drawing eight repetitions and a
@@ -33,9 +37,6 @@ bool is_invisible_char(std::uint32_t c);
 
 /// The code points as UTF-8, in order; values that are no character are left out.
 std::string codes_to_string(std::span<const std::uint32_t> codes);
-
-/// Whether a font draws a character (its code-point map holds it).
-using MapsChar = std::function<bool(std::uint32_t)>;
 
 /// The text keeping only spaces (U+0020), the marker and the characters the font maps.
 std::string collect_mapped_chars(std::string_view text, std::optional<std::uint32_t> marker, const MapsChar& maps);

@@ -119,12 +119,12 @@ std::string join_texts(std::span<const std::string> texts, std::string_view sepa
     return out;
 }
 
-std::vector<std::string> location_labels(std::span<const std::pair<std::string, float>> location) {
+std::vector<std::string> location_labels(std::span<const core::AxisSetting> location) {
     std::vector<std::string> labels;
-    for (const auto& [tag, value] : location) {
+    for (const core::AxisSetting& axis : location) {
         char number[48];
-        std::snprintf(number, sizeof number, " %.0f", double(value));
-        labels.push_back(tag + number);
+        std::snprintf(number, sizeof number, " %.0f", double(axis.value));
+        labels.push_back(axis.tag + number);
     }
     return labels;
 }

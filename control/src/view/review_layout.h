@@ -16,6 +16,7 @@
 #include "app/review.h"
 #include "app/status_filter.h"
 #include "geometry/segment.h"
+#include "shaping/location.h"
 #include "ui/lang.h"
 #include "ui/palette.h"
 #include "view/canvas_geometry.h"
@@ -78,7 +79,7 @@ std::vector<std::string> mark_labels(std::span<const Mark> marks, std::size_t fi
 std::string join_texts(std::span<const std::string> texts, std::string_view separator);
 
 /// One label per axis of a style's location: the tag and the value in whole units.
-std::vector<std::string> location_labels(std::span<const std::pair<std::string, float>> location);
+std::vector<std::string> location_labels(std::span<const core::AxisSetting> location);
 
 /// A palette colour with each of its premultiplied channels scaled by k, rounded and clamped,
 /// packed for the painter.

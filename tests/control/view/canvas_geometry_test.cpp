@@ -151,8 +151,8 @@ TEST(CirclePoints, RingOfRadiusThirteenClosedOnItself) {
 
 TEST(CrossingsToDraw, KeepsTheSharpestOfCrowdedCrossings) {
     const Placement p{0, 0, 1};
-    const CanvasCrossing crossings[] = {
-        {{0, 0}, 40}, {{10, 0}, 50}, {{100, 0}, 29.999}, {{200, 0}, 30},
+    const JoinCrossing crossings[] = {
+        {0, 0, 40}, {10, 0, 50}, {100, 0, 29.999}, {200, 0, 30},
     };
     const auto drawn = crossings_to_draw(crossings, p);
     ASSERT_EQ(drawn.size(), 2u);

@@ -32,7 +32,10 @@ TEST(ProofContext, PicksTheTemplateByGroupCaseAndKind) {
         {0xD800, 20, ""},
         {0x110000, 20, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(proof_context_in_group(c.c, c.group), c.expected) << std::hex << c.c;
+    for (const Case& c : cases) {
+        EXPECT_EQ(proof_context_in_group(c.c, c.group), c.expected) << std::hex << c.c;
+        EXPECT_EQ(proof_context(c.c), c.expected) << "the group of " << std::hex << c.c;
+    }
 }
 
 TEST(SuffixFeature, ReadsThePieceBeforeTheFirstDot) {

@@ -72,7 +72,7 @@ TEST(MarkLabels, NumberFromTheFirstAndAddTheNote) {
     const Mark marks[] = {{1, 2, "", ""}, {3, 4, "Bold", "trop gras"}};
     const auto labels = mark_labels(marks, 1);
     EXPECT_EQ(join_texts(labels, "  ·  "), "1  ·  2 trop gras");
-    const std::pair<std::string, float> location[] = {{"wght", 399.6f}, {"wdth", 100}};
+    const core::AxisSetting location[] = {{"wght", 399.6f}, {"wdth", 100}};
     EXPECT_EQ(join_texts(location_labels(location), " "), "wght 400 wdth 100");
 }
 

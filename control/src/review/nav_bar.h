@@ -1,0 +1,40 @@
+// The navigation bar: go-to field, group menu, status filters and display toggles on the left,
+// the pass's progress on the right.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/geometry.h"
+#include "ui/lang.h"
+
+namespace control {
+
+class App;
+
+/// Draws the bar into the current panel over `bar` and writes every change into the app.
+void nav_bar(App& app, const Rect& bar);
+
+/// One entry of the group menu: no group (all groups) or one group of the pass's items.
+struct GroupMenuEntry {
+    std::optional<std::uint64_t> group;
+    std::string label;
+    bool selected = false;
+
+    bool operator==(const GroupMenuEntry&) const = default;
+};
+
+/// "All groups" first, then each group that occurs among the pass's items, in group order.
+std::vector<GroupMenuEntry> group_menu_contents(App& app, Lang lang);
+
+/// Chooses a status filter or a group: leaves the end of the list and, when the current item
+/// no longer passes, moves to the first that does (the back key returns).
+void refilter_position(App& app);
+
+/// The suspicious chip's text: the measuring progress in whole percent while measuring, then
+/// the number of suspicious pairs.
+std::string suspicious_chip_label(App& app);
+
+}  // namespace control
