@@ -9,7 +9,7 @@
 #include "app/review_file.h"
 #include "app/review_helpers.h"
 #include "app/shortcuts.h"
-#include "source/joins_mode.h"
+#include "links/joins_switch.h"
 #include "source/load_font.h"
 #include "ui/app_host.h"
 #include "ui/fonts.h"
@@ -168,12 +168,7 @@ void App::select_review(const LoadedFont& loaded) {
     if (stored.unreadable) show_error(unreadable_review_text(*stored.unreadable, lang));
 }
 
-void App::put_in_mode(LoadedFont& loaded) const {
-    // The join-pair list of a font comes with the join measurement; until then the
-    // joins mode has no pair to review.
-    if (joins) enter_joins_mode(loaded, {});
-    else leave_joins_mode(loaded);
-}
+void App::put_in_mode(LoadedFont& loaded) const { set_joins_mode(loaded, joins); }
 
 void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
     font = std::move(loaded);

@@ -309,6 +309,7 @@ private:
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
+    std::vector<std::size_t> m_measured_styles;  ///< the visible styles measured_count counts over
     bool m_touching_fresh = false;  ///< touching_groups reflects every measurement held
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
     bool m_fonts_requested = false;  ///< the command line named fonts

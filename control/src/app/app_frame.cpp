@@ -85,6 +85,7 @@ void App::sync_note_field() {
 void App::clear_measurements() {
     measurements.clear();
     measured_count = 0;
+    m_measured_styles.clear();
     touching_groups.clear();
     m_touching_fresh = false;
     ++m_revision;
@@ -100,6 +101,12 @@ void App::measure_joins_slice(FrameContext& frame) {
     const std::vector<std::size_t>& visible = visible_styles();
     const std::size_t v = visible.size();
     const std::size_t total = font->items.size() * v;
+    // Slots are numbered over the visible styles: when they change, the walk starts again
+    // from the first slot so that newly shown styles are measured too; measures held stay.
+    if (visible != m_measured_styles) {
+        m_measured_styles = visible;
+        measured_count = 0;
+    }
     if (measured_count < total) {
         const double start = m_platform->monotonic_seconds();
         bool recorded = false;
@@ -228,7 +235,8 @@ ScreenshotReadiness App::screenshot_readiness() {
     ScreenshotReadiness r;
     r.font_open = font != nullptr;
     r.fonts_requested = m_fonts_requested;
-    r.measured = !font || !joins || measured_count >= font->items.size() * visible_styles().size();
+    r.measured = !font || !joins ||
+                 (visible_styles() == m_measured_styles && measured_count >= font->items.size() * m_measured_styles.size());
     r.compile_pending = font && compile_pending(*font);
     r.script_left = !scripted_keys.empty();
     r.export_waiting = export_path.has_value();

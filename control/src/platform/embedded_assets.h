@@ -20,6 +20,8 @@ extern const unsigned char ui_font_mono_bold[];
 extern const std::size_t ui_font_mono_bold_size;
 extern const unsigned char ui_font_serif_italic[];
 extern const std::size_t ui_font_serif_italic_size;
+extern const unsigned char ui_font_symbols[];
+extern const std::size_t ui_font_symbols_size;
 extern const unsigned char window_icon_png[];
 extern const std::size_t window_icon_png_size;
 }  // namespace embedded

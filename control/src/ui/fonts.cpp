@@ -13,7 +13,7 @@ namespace control {
 
 namespace {
 
-enum class FontKey : unsigned char { Sans, SansSemibold, Mono, MonoMedium, MonoBold, SerifItalic };
+enum class FontKey : unsigned char { Sans, SansSemibold, Mono, MonoMedium, MonoBold, SerifItalic, Symbols };
 
 struct FontFile {
     const unsigned char* data;
@@ -29,16 +29,18 @@ FontFile font_file(FontKey key) {
         case FontKey::MonoMedium: return {ui_font_mono_medium, &ui_font_mono_medium_size};
         case FontKey::MonoBold: return {ui_font_mono_bold, &ui_font_mono_bold_size};
         case FontKey::SerifItalic: return {ui_font_serif_italic, &ui_font_serif_italic_size};
+        case FontKey::Symbols: return {ui_font_symbols, &ui_font_symbols_size};
     }
     return {ui_font_sans, &ui_font_sans_size};
 }
 
 // The fonts tried in order for each character. The toolkit's own default font covers ASCII
-// alone, which every font here has, so the sans closes the monospace family in its place
-// (it also has the keyboard symbols of the shortcut legend, which the monospace lacks).
+// alone, which every font here has, so the two standard families close on the sans and on a
+// fallback for the symbols, arrows, Hebrew and Arabic letters none of the others has (the
+// flag of the group counts, the characters of the items of a Hebrew or Arabic font).
 std::span<const FontKey> family_fonts(FontFamily family) {
-    static constexpr FontKey proportional[] = {FontKey::Sans};
-    static constexpr FontKey monospace[] = {FontKey::Mono, FontKey::Sans};
+    static constexpr FontKey proportional[] = {FontKey::Sans, FontKey::Symbols};
+    static constexpr FontKey monospace[] = {FontKey::Mono, FontKey::Sans, FontKey::Symbols};
     static constexpr FontKey semibold[] = {FontKey::SansSemibold, FontKey::Sans};
     static constexpr FontKey mono_medium[] = {FontKey::MonoMedium, FontKey::Mono};
     static constexpr FontKey mono_bold[] = {FontKey::MonoBold, FontKey::Mono};
@@ -72,10 +74,11 @@ constexpr BakedFont k_baked[] = {
 // Interface text: Latin, Greek, Cyrillic, punctuation, arrows and symbols. Characters that no
 // font of a family has are simply left out of the atlas.
 constexpr ImWchar k_text_ranges[] = {
-    0x0020, 0x036F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF, 0x2000, 0x20CF,
+    0x0020, 0x036F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x0590, 0x06FF, 0x0750, 0x077F, 0x1E00, 0x1EFF, 0x2000, 0x20CF,
     0x2100, 0x23FF, 0x2500, 0x27BF, 0xFB00, 0xFB06, 0xFFFD, 0xFFFD, 0};
-// Large sizes (headlines, the wordmark) only ever show Latin text.
-constexpr ImWchar k_large_ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0};
+// Large sizes (headlines, the wordmark, the item's title) show Latin text and the arrow of a
+// join's name.
+constexpr ImWchar k_large_ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0};
 
 std::size_t nearest_baked(FontId id) {
     std::size_t best = 0;

@@ -78,6 +78,14 @@ TEST(UiFonts, MissingCharactersFallBackWithinTheFamily) {
     EXPECT_NE(ui_font(monospace(11))->FindGlyphNoFallback(0x2318), nullptr);
     // The serif italic lacks some accented capitals; they come from the sans.
     EXPECT_NE(ui_font(serif_italic_font(15.0f * 1.18f / 0.7f))->FindGlyphNoFallback(0x0108), nullptr);
+    // The flag of the group counts, and the letters of a Hebrew or Arabic font's items, come
+    // from the symbol fallback in both standard families.
+    for (ImWchar c : {ImWchar(0x2691), ImWchar(0x05D0), ImWchar(0x0628)}) {
+        EXPECT_NE(ui_font(monospace(11))->FindGlyphNoFallback(c), nullptr) << c;
+        EXPECT_NE(ui_font(proportional(12.5f))->FindGlyphNoFallback(c), nullptr) << c;
+    }
+    // A join's title keeps its arrow at the title size.
+    EXPECT_NE(ui_font(semibold(20))->FindGlyphNoFallback(0x2192), nullptr);
     // The semibold family answers French text.
     for (ImWchar c : {ImWchar(0x00C9), ImWchar(0x00E7), ImWchar(0x2026), ImWchar(0x00A0)}) {
         EXPECT_NE(ui_font(semibold(15))->FindGlyphNoFallback(c), nullptr) << c;
