@@ -15,8 +15,7 @@ protected:
         start.links = true;
         auto app = make_app(start);
         EXPECT_TRUE(app->font);
-        // The pair list of a font comes with the join measurement's own issue; the walk is
-        // tested over pairs given here.
+        // The walk is tested over a few pairs given here rather than the font's whole list.
         leave_joins_mode(*app->font);
         enter_joins_mode(*app->font, pairs);
         app->review.hidden.clear();
@@ -55,6 +54,29 @@ TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
     app->set_review_mode(false);
     EXPECT_TRUE(app->measurements.empty());
     EXPECT_EQ(app->measured_count, 0u);
+}
+
+TEST_F(AppJoins, OpeningInJoinsModeReviewsTheFontsPairs) {
+    StartOptions start;
+    start.fonts = {VELLUMAR_CORPUS "/great-vibes/GreatVibes-Regular.ttf"};
+    start.links = true;
+    auto app = make_app(start);
+    ASSERT_TRUE(app->font && app->font->joins_state);
+    EXPECT_FALSE(app->font->joins_state->pairs.empty());
+    EXPECT_EQ(app->font->items.size(), app->font->joins_state->pairs.size());
+}
+
+TEST_F(AppJoins, AStyleShownAfterTheWalkEndedIsMeasuredToo) {
+    auto app = open_pairs({{22, 'A', 'B'}, {22, 'B', 'A'}, {22, 'H', 'A'}});
+    const std::size_t shown_later = app->visible_styles().front();
+    app->toggle_style_hidden(shown_later);
+    frame(*app, 0.1);
+    ASSERT_EQ(app->measured_count, app->measure_progress().second);
+    EXPECT_FALSE(app->measurements.contains({0, shown_later}));
+
+    app->toggle_style_hidden(shown_later);
+    frame(*app, 0.2);
+    for (std::size_t pair = 0; pair < 3; ++pair) EXPECT_TRUE(app->measurements.contains({pair, shown_later})) << pair;
 }
 
 TEST_F(AppJoins, TouchingGroupsAndTheSuspiciousFilter) {
