@@ -47,9 +47,11 @@ ScreenshotTick screenshot_mode_tick(ScreenshotState& state, const ScreenshotRead
         return ScreenshotTick::Counting;
     }
 
-    frame.services().request_repaint_after(0);
     ++state.frames;
-    if (state.frames < k_screenshot_frame) return ScreenshotTick::Counting;
+    if (state.frames < k_screenshot_frame) {
+        frame.services().request_repaint_after(0);
+        return ScreenshotTick::Counting;
+    }
 
     const bool hopeless = screenshot_hopeless(readiness);
     if (hopeless || !screenshot_ready(readiness)) {
@@ -57,6 +59,9 @@ ScreenshotTick screenshot_mode_tick(ScreenshotState& state, const ScreenshotRead
         const bool out_of_patience = frame.time - *state.waiting_since >= k_screenshot_patience_seconds;
         if (!hopeless && !out_of_patience) {
             state.frames = k_screenshot_frame - 1;
+            // A compilation runs in its own process: drawing flat out while it works would
+            // only take the processor from it.
+            frame.services().request_repaint_after(readiness.compile_pending ? k_screenshot_compile_poll : 0);
             return ScreenshotTick::Counting;
         }
         // Waiting longer would never end the run: capture what the window shows, and say so.
@@ -66,6 +71,7 @@ ScreenshotTick screenshot_mode_tick(ScreenshotState& state, const ScreenshotRead
         state.failed = true;
     }
     state.asked_at = state.frames;
+    frame.services().request_repaint_after(0);
     frame.services().request_screenshot();
     return ScreenshotTick::Asked;
 }

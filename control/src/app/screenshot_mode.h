@@ -17,6 +17,8 @@ inline constexpr std::uint32_t k_screenshot_frame = 40;
 /// How long after that frame the run waits for the window to become ready before capturing
 /// it as it is: the bound of the headless report's wait for a compilation.
 inline constexpr double k_screenshot_patience_seconds = 300;
+/// How often a run waiting for a compilation looks again, in seconds.
+inline constexpr double k_screenshot_compile_poll = 0.05;
 /// Frames the picture may take to arrive after it was asked for.
 inline constexpr std::uint32_t k_screenshot_arrival_frames = 30;
 

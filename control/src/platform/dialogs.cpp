@@ -22,12 +22,14 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
     return out;
 }
 
-// Spawns with stdin from /dev/null and, when out_fd is given, stdout into it.
+// Spawns with stdin from /dev/null and, when out_fd is given, stdout into it. The dialog
+// tool's own toolkit warnings are not ours to print: its stderr goes to /dev/null.
 pid_t spawn(const std::vector<std::string>& argv, int out_fd) {
     if (argv.empty()) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
     auto args = c_argv(argv);
     pid_t pid = -1;

@@ -87,6 +87,8 @@ TEST(ScreenshotMode, TheCaptureWaitsAtThirtyNineUntilTheWindowIsReady) {
         c.hold(run.readiness);
         for (int i = 0; i < 100; ++i) EXPECT_NE(run.frame(), ScreenshotTick::Asked) << c.what;
         EXPECT_EQ(run.state.frames, k_screenshot_frame - 1) << c.what;
+        // A compilation in its own process is polled, not raced; the rest is the app's own work.
+        EXPECT_EQ(run.shell.repaint_after, run.readiness.compile_pending ? k_screenshot_compile_poll : 0) << c.what;
         run.readiness = ScreenshotReadiness{true, true};
         EXPECT_EQ(run.frame(), ScreenshotTick::Asked) << c.what;
         EXPECT_EQ(run.frame(), ScreenshotTick::Finished) << c.what;
