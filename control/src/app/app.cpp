@@ -337,6 +337,11 @@ void App::save_all() {
 }
 
 void App::on_exit() {
+    // Closed (by a signal) before the capture was written: the run did not do its job.
+    if (screenshot_path && !screenshot_state.done) {
+        m_platform->error_line("capture d'écran : le programme s'est arrêté avant la capture");
+        if (exit_status) *exit_status = 1;
+    }
     save_review();
     if (!screenshot_mode()) (void)save_settings(settings);
 }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -107,6 +108,20 @@ bool is_software_renderer(const char* renderer) {
 
 namespace {
 
+// A termination signal (Ctrl+C in the terminal, the session ending) closes the window the
+// ordinary way, so that the review is saved and a running compiler is stopped and its
+// folder removed. The loop wakes at least every idle repaint, and looks at the flag then.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void on_stop_signal(int signal) { g_stop_signal = signal; }
+
+void install_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 float sane_size(float value, float minimum) {
     if (!std::isfinite(value) || value < minimum) return minimum;
     return std::min(value, 16384.0f);
@@ -194,6 +209,7 @@ public:
         std::shared_ptr<const RgbaImage> screenshot;
         while (!glfwWindowShouldClose(m_window)) {
             wait_for_frame();
+            if (g_stop_signal != 0) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
             if (glfwWindowShouldClose(m_window)) break;
 
             RawInput raw{std::move(m_events)};
@@ -388,6 +404,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
 
     GlfwShell shell(window);
     glfwSetWindowUserPointer(window, &shell);
+    install_stop_signals();
     install_callbacks_before_toolkit(window);
 
     IMGUI_CHECKVERSION();

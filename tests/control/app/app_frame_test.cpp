@@ -401,6 +401,20 @@ TEST_F(AppFrame, ScreenshotWaitsForTheScriptedKeysAndCloses) {
     EXPECT_FALSE(app->dirty);
 }
 
+TEST_F(AppFrame, ClosedBeforeTheCaptureTheScreenshotRunFails) {
+    StartOptions start;
+    start.fonts = {abc()};
+    start.screenshot = fonts / "shot.png";
+    auto app = make_app(start);
+    int status = 0;
+    app->exit_status = &status;
+    frame(*app, 0.1);
+    app->on_exit();  // as when a signal closes the window
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(desktop.error_lines.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(fonts / "shot.png"));
+}
+
 TEST_F(AppFrame, SetZoomClampsAndRecentres) {
     auto app = make_app();
     const std::pair<float, float> cases[] = {{0.5f, 1}, {1.00005f, 1}, {100, 40}, {2, 2}};
