@@ -193,7 +193,17 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
             return;
         }
     }
-    core::Result<LoadedFont> loaded = load_font(paths, true);
+    // The font is known by its absolute paths from here on: the recent list and a later
+    // reload must not depend on the folder the program was started from, and one font
+    // named as "../x.ufo" and as "/y/x.ufo" is one review.
+    std::vector<std::filesystem::path> full;
+    full.reserve(paths.size());
+    for (const std::filesystem::path& p : paths) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+        full.push_back(ec ? p : absolute.lexically_normal());
+    }
+    core::Result<LoadedFont> loaded = load_font(full, true);
     if (!loaded) {
         show_error(joined_path_texts(paths) + " : " + loaded.error());
         return;
@@ -203,7 +213,7 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     put_in_mode(*opened);
     select_review(*opened);
     if (!screenshot_mode()) {
-        push_recent(settings, paths);
+        push_recent(settings, full);
         (void)save_settings(settings);
     }
     adopt_font(std::move(opened));

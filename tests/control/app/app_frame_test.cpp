@@ -144,6 +144,22 @@ TEST_F(AppFrame, DroppedFilesOpenOrImport) {
     EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(fonts / "abc.vellumar")});
 }
 
+TEST_F(AppFrame, AFontNamedByARelativePathIsKnownByItsAbsolutePath) {
+    const std::filesystem::path file = abc();
+    // The same file through a detour of "..": relative to the working folder.
+    const std::filesystem::path detour =
+        std::filesystem::relative(file.parent_path(), std::filesystem::current_path()) / ".." /
+        file.parent_path().filename() / file.filename();
+    auto app = make_app();
+    app->open_fonts({detour});
+    ASSERT_TRUE(app->font);
+    const std::string review_path = path_text(app->review_path);
+    EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(file)});
+    app->open_fonts({file});
+    EXPECT_EQ(path_text(app->review_path), review_path);  // one font, one review
+    EXPECT_EQ(app->settings.recent.size(), 1u);
+}
+
 TEST_F(AppFrame, ScreenshotModeNeverShowsABox) {
     StartOptions start;
     start.fonts = {abc()};
