@@ -73,8 +73,14 @@ std::vector<FontStyle> file_styles(const core::ShapingFont& font, const core::Fo
         const std::size_t n = std::min(font.axes.size(), instance.coordinates.size());
         for (std::size_t a = 0; a < n; ++a) style.location.push_back({font.axes[a].tag, instance.coordinates[a]});
         // Styles are told apart by name (hidden styles, marks, the previous version):
-        // an instance the name table does not name is named after its location.
-        if (style.name.empty()) style.name = location_label(style.location);
+        // an instance the name table does not name, or names like an earlier one, is
+        // named after its location.
+        const auto named_before = [&styles](const std::string& name) {
+            return std::any_of(styles.begin(), styles.end(), [&](const FontStyle& s) { return s.name == name; });
+        };
+        if (style.name.empty() || named_before(style.name)) style.name = location_label(style.location);
+        for (unsigned k = 2; named_before(style.name); ++k)
+            style.name = location_label(style.location) + " " + std::to_string(k);
         styles.push_back(std::move(style));
     }
     if (styles.empty()) {

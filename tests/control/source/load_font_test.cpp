@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <map>
 
@@ -225,6 +227,17 @@ TEST(LoadFont, CompiledFontsTogetherAreSortedByWeight) {
         EXPECT_TRUE(a.weight < b.weight || (a.weight == b.weight && a.font_index <= b.font_index)) << i;
     }
     EXPECT_EQ(vf.styles.front().name, "LightCondensed");
+}
+
+TEST(LoadFont, InstancesNamedAlikeAreToldApartByTheirLocation) {
+    // The VF's last instance bears the name of its eighth.
+    LoadedFont vf = open_ok({corpus / "mutatorsans/MutatorSans-VF.ttf"});
+    ASSERT_EQ(vf.styles.size(), 12u);
+    std::set<std::string> names;
+    for (const FontStyle& style : vf.styles) names.insert(style.name);
+    EXPECT_EQ(names.size(), 12u);
+    EXPECT_EQ(vf.styles[7].name, "width_794.52_weight_775.61");
+    EXPECT_EQ(vf.styles[11].name, "wdth=500 wght=500");
 }
 
 TEST(LoadFont, CompiledGlyphNames) {
