@@ -130,7 +130,7 @@ constexpr HelpRow k_help_rows[] = {
     {"A", "A", "avant / après", "before / after"},
     {"G", "G", "filigrane d'avant", "previous outline"},
     {"R", "R", "repère : un clic pose un cercle et sa note", "mark: a click drops a circle and its note"},
-    {"⌘ + molette", "⌘ + molette", "zoomer (ou pincer, + et −)", "zoom (or pinch, + and −)"},
+    {"Ctrl + molette", "Ctrl + wheel", "zoomer (ou pincer, + et −)", "zoom (or pinch, + and −)"},
     {"0", "0", "dessin entier", "fit the drawing"},
     {"L", "L", "liaisons : les lettres deux à deux", "joins: letters two by two"},
     {"/", "/", "aller à un glyphe ou une paire", "go to a glyph or a pair"},
@@ -152,7 +152,7 @@ void help_menu(const MenuView& view, MenuActions& actions) {
         const std::string_view text = tr(lang, row.fr, row.en);
         const ImVec2 at = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(56 + gap + text_size(text_font, text).x, 18));
-        // A key wider than its cell ("⌘ + molette") spills over its sides rather than lose letters.
+        // A key wider than its cell ("Ctrl + molette") spills over its sides rather than lose letters.
         paint_text_at(painter, at.x + 28, at.y + 9, {1, 1}, tr(lang, row.key_fr, row.key_en), key_font, p[10], 1e9f);
         paint_text_at(painter, at.x + 56 + gap, at.y + 9, {0, 1}, text, text_font, p[11], 1e9f);
     }

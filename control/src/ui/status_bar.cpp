@@ -30,7 +30,7 @@ std::string legend(Lang lang, bool joins, bool previous_loaded) {
         {"←", "←", "retour", "back"},
         {"P", "P", "points", "points"},
         {"R", "R", "repère", "mark"},
-        {"⌘", "⌘", "molette zoom", "wheel zoom"},
+        {"Ctrl", "Ctrl", "molette zoom", "wheel zoom"},
         {"/", "/", "aller à", "go to"},
         {"L", "L", joins ? "glyphes" : "liaisons", joins ? "glyphs" : "joins"},
     };

@@ -168,8 +168,8 @@ void zoom_toolbar(App& app, float right, float y) {
     row.place(chip_width("+"), 22);
     if (chip(p, "+", false).clicked) factor = 1.5f;
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", tr(app.lang, "Zoomer (+, ou ⌘ et molette, ou pincer)",
-                                   "Zoom in (+, or ⌘ and wheel, or pinch)").data());
+        ImGui::SetTooltip("%s", tr(app.lang, "Zoomer (+, ou Ctrl et molette, ou pincer)",
+                                   "Zoom in (+, or Ctrl and wheel, or pinch)").data());
     }
     char label[32];
     std::snprintf(label, sizeof label, "×%.1f", double(app.zoom));

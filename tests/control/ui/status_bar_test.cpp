@@ -22,6 +22,7 @@ TEST(StatusBar, LeftPartByPriority) {
     EXPECT_EQ(legend.slot, 12);
     EXPECT_EQ(legend.text.rfind("Space approve  ·  X to fix  ·  N note  ·  ", 0), 0u);
     EXPECT_NE(legend.text.find("L joins"), std::string::npos);
+    EXPECT_NE(legend.text.find("Ctrl wheel zoom"), std::string::npos);  // the Ctrl key of this desktop
     EXPECT_EQ(legend.text.find("A before"), std::string::npos);
     state.message = "Font reloaded";
     EXPECT_EQ(status_left(state), (StatusPiece{"Font reloaded", 10}));
