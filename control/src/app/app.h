@@ -31,6 +31,7 @@
 #include "main/command_line.h"
 #include "platform/app_interface.h"
 #include "links/join_measure.h"
+#include "links/join_walk.h"
 #include "source/loaded_font.h"
 #include "ui/lang.h"
 #include "ui/palette.h"
@@ -54,9 +55,6 @@ inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE"
 
 /// " : " in French, ": " in English: between a label and its value.
 std::string_view label_separator(Lang lang);
-
-/// A join measure's place: (pair index, style index).
-using MeasureKey = std::pair<std::size_t, std::size_t>;
 
 /// The counts the screens show over the current item list, kept between frames.
 struct ListCounts {
@@ -252,9 +250,8 @@ public:
     std::shared_ptr<ReviewScreen> review_screen;
     /// The side panel's lists and thumbnails, made by its first frame (review/side_panel.h).
     std::shared_ptr<SidePanelState> side_panel_state;
-    std::map<MeasureKey, JoinMeasure> measurements;
-    std::size_t measured_count = 0;
-    std::set<std::uint64_t> touching_groups;
+    /// The joins mode's measures, walked a slice per frame.
+    JoinWalk join_walk;
 
     std::optional<std::string> message;
     double message_time = 0;
@@ -280,9 +277,6 @@ private:
     void check_file_stamps();
     void sync_note_field();
     void measure_joins_slice(FrameContext& frame);
-    /// Measures one (pair, style) slot into `measurements`; false when nothing was recorded.
-    bool measure_slot(const MeasureKey& key);
-    void rebuild_touching_groups();
     ScreenshotReadiness screenshot_readiness();
     std::string count_text(std::size_t count) const;
     /// The font item at a list position; none past `items` or without a font.
@@ -309,8 +303,6 @@ private:
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
-    std::vector<std::size_t> m_measured_styles;  ///< the visible styles measured_count counts over
-    bool m_touching_fresh = false;  ///< touching_groups reflects every measurement held
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
     bool m_fonts_requested = false;  ///< the command line named fonts
     std::unique_ptr<FrameHost> m_host;

@@ -1,5 +1,6 @@
 // One frame of the application: the per-frame logic, the shortcuts, what the panels report,
 // the scripted keys and screenshot mode.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,7 +9,6 @@
 #include "app/file_stamp.h"
 #include "app/review_helpers.h"
 #include "app/text.h"
-#include "links/touching.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
@@ -83,68 +83,29 @@ void App::sync_note_field() {
 // ---- join measurements ------------------------------------------------------------------------
 
 void App::clear_measurements() {
-    measurements.clear();
-    measured_count = 0;
-    m_measured_styles.clear();
-    touching_groups.clear();
-    m_touching_fresh = false;
+    clear_join_walk(join_walk);
     ++m_revision;
 }
 
 std::pair<std::size_t, std::size_t> App::measure_progress() {
     if (!font) return {0, 0};
-    const std::size_t total = font->items.size() * visible_styles().size();
-    return {std::min(measured_count, total), total};
+    const std::vector<std::size_t>& visible = visible_styles();
+    const std::size_t total = font->items.size() * visible.size();
+    // A walk over other styles has visited none of these slots yet.
+    const bool same_styles = std::ranges::equal(visible, join_walk.styles);
+    return {same_styles ? std::min(join_walk.measured_count, total) : 0, total};
 }
 
 void App::measure_joins_slice(FrameContext& frame) {
-    const std::vector<std::size_t>& visible = visible_styles();
-    const std::size_t v = visible.size();
-    const std::size_t total = font->items.size() * v;
-    // Slots are numbered over the visible styles: when they change, the walk starts again
-    // from the first slot so that newly shown styles are measured too; measures held stay.
-    if (visible != m_measured_styles) {
-        m_measured_styles = visible;
-        measured_count = 0;
-    }
-    if (measured_count < total) {
-        const double start = m_platform->monotonic_seconds();
-        bool recorded = false;
-        while (measured_count < total) {
-            if (m_platform->monotonic_seconds() - start >= k_measure_slice) break;
-            const std::size_t k = measured_count++;
-            const MeasureKey key{k / v, visible[k % v]};
-            if (!measurements.contains(key) && measure_slot(key)) recorded = true;
-        }
-        if (recorded) {
-            m_touching_fresh = false;
-            ++m_revision;
-        }
-        if (measured_count < total) {
-            frame.services().request_repaint_after(0);
-            return;
-        }
-    }
-    // Rebuilt only when a measurement came in since the last time: the set depends on the
-    // measurements alone, and rescanning them every frame would cost with thousands of pairs.
-    if (!m_touching_fresh) rebuild_touching_groups();
-}
-
-bool App::measure_slot(const MeasureKey& key) {
-    const std::optional<PairOutlines> outlines = pair_outlines(*font, key.first, key.second);
-    if (!outlines) return false;  // cannot be shaped: the slot stays empty
-    measurements[key] = outlines->ligature ? JoinMeasure::skipped()
-                                           : measure_join(outlines->first.elements, outlines->second.elements, font->upm);
-    return true;
-}
-
-void App::rebuild_touching_groups() {
-    m_touching_fresh = true;
-    std::set<std::uint64_t> groups = mostly_touching_groups(measurements, font->items);
-    if (groups != touching_groups) {
-        touching_groups = std::move(groups);
+    const std::size_t measures_before = join_walk.measurements.size();
+    const bool groups_were_fresh = join_walk.touching_fresh;
+    const double start = m_platform->monotonic_seconds();
+    const bool done = measure_join_slice(*font, visible_styles(), join_walk, [&] {
+        return m_platform->monotonic_seconds() - start >= k_measure_slice;
+    });
+    if (join_walk.measurements.size() != measures_before || (!groups_were_fresh && join_walk.touching_fresh))
         ++m_revision;
-    }
+    if (!done) frame.services().request_repaint_after(0);
 }
 
 // ---- the frame --------------------------------------------------------------------------------
@@ -235,8 +196,10 @@ ScreenshotReadiness App::screenshot_readiness() {
     ScreenshotReadiness r;
     r.font_open = font != nullptr;
     r.fonts_requested = m_fonts_requested;
-    r.measured = !font || !joins ||
-                 (visible_styles() == m_measured_styles && measured_count >= font->items.size() * m_measured_styles.size());
+    if (font && joins) {
+        const auto [visited, total] = measure_progress();
+        r.measured = visited >= total;
+    }
     r.compile_pending = font && compile_pending(*font);
     r.script_left = !scripted_keys.empty();
     r.export_waiting = export_path.has_value();

@@ -62,7 +62,7 @@ ReviewExport current_export(App& app, std::string exported) {
         if (const auto shaped = shaped_pair(*app.font, index, *main_style)) {
             for (const PairGlyph& g : shaped->glyphs) out.glyphes.push_back(g.name);
         }
-        if (const auto it = app.measurements.find(MeasureKey{index, *main_style}); it != app.measurements.end())
+        if (const auto it = app.join_walk.measurements.find({index, *main_style}); it != app.join_walk.measurements.end())
             out.mesure = join_label(it->second, app.lang == Lang::En);
     };
     return build_review_export(source);

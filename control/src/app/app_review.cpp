@@ -76,10 +76,10 @@ JoinVerdict App::join_verdict(std::size_t item) {
     const std::vector<std::size_t>& visible = visible_styles();
     m_verdict_scratch.clear();
     for (std::size_t style : visible) {
-        auto found = measurements.find({item, style});
-        m_verdict_scratch.push_back(found == measurements.end() ? nullptr : &found->second);
+        auto found = join_walk.measurements.find({item, style});
+        m_verdict_scratch.push_back(found == join_walk.measurements.end() ? nullptr : &found->second);
     }
-    const bool touching = touching_groups.contains(font->items[item].group);
+    const bool touching = join_walk.touching_groups.contains(font->items[item].group);
     return control::join_verdict(m_verdict_scratch, touching, font->upm);
 }
 

@@ -185,10 +185,8 @@ void refilter_position(App& app) {
 
 std::string suspicious_chip_label(App& app) {
     const std::string word(tr(app.lang, "Suspectes", "Suspicious"));
-    const std::size_t total = app.font ? app.font->items.size() * app.visible_styles().size() : 0;
-    if (app.measured_count < total) {
-        return word + " · " + std::to_string(app.measured_count * 100 / total) + "%";
-    }
+    const auto [measured, total] = app.measure_progress();
+    if (measured < total) return word + " · " + std::to_string(measured * 100 / total) + "%";
     return word + " · " + format_count(app.count_suspicious(), app.lang);
 }
 

@@ -130,8 +130,8 @@ void information_line(App& app, ImDrawList* painter, std::size_t item_index, con
         if (auto pair = shaped_pair(font, item_index, main_style)) {
             for (std::size_t i = 0; i < pair->glyphs.size(); ++i) names += (i ? " + " : "") + pair->glyphs[i].name;
         }
-        const auto measure = app.measurements.find({item_index, main_style});
-        const std::string verdict = measure != app.measurements.end()
+        const auto measure = app.join_walk.measurements.find({item_index, main_style});
+        const std::string verdict = measure != app.join_walk.measurements.end()
                                         ? join_label(measure->second, app.lang == Lang::En)
                                         : std::string(tr(app.lang, "mesure…", "measuring…"));
         text += names + " · " + std::string(advance_word) + " " + whole(advance) + " · " + verdict;
@@ -342,9 +342,9 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         in.ghost = app.settings.ghost;
         in.joins = app.joins;
         in.compile_pending = pending;
-        if (app.joins && !app.measurements.empty()) {
-            if (auto m = app.measurements.find({item_index, s}); m != app.measurements.end()) {
-                in.join = CanvasJoin{&m->second, app.touching_groups.contains(item.group)};
+        if (app.joins && !app.join_walk.measurements.empty()) {
+            if (auto m = app.join_walk.measurements.find({item_index, s}); m != app.join_walk.measurements.end()) {
+                in.join = CanvasJoin{&m->second, app.join_walk.touching_groups.contains(item.group)};
             }
         }
         if (entry) in.marks = entry->m;

@@ -33,27 +33,28 @@ TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
     ASSERT_GE(styles, 2u);
     EXPECT_EQ(app->measure_progress(), (std::pair<std::size_t, std::size_t>{0, pairs.size() * styles}));
 
-    // Each reading of the clock takes 5 ms: a slice has room for two measures.
-    desktop.monotonic_step = 0.005;
+    // Each reading of the clock takes 7 ms and the first slot runs unasked: a slice has room
+    // for two measures.
+    desktop.monotonic_step = 0.007;
     frame(*app, 0.1);
-    EXPECT_EQ(app->measured_count, 2u);
+    EXPECT_EQ(app->join_walk.measured_count, 2u);
     EXPECT_EQ(shell.repaint_after, 0.6);  // the frame's own request comes last; the slice's was 0
     desktop.monotonic_step = 0;
     frame(*app, 0.2);
     EXPECT_EQ(app->measure_progress(), (std::pair{pairs.size() * styles, pairs.size() * styles}));
     // Slot k is pair k ÷ v in visible style k mod v: every pair has a measure in every style.
     for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
-        for (std::size_t style : app->visible_styles()) EXPECT_TRUE(app->measurements.contains({pair, style}));
+        for (std::size_t style : app->visible_styles()) EXPECT_TRUE(app->join_walk.measurements.contains({pair, style}));
     }
     EXPECT_NE(app->join_verdict(0), JoinVerdict::NotMeasured);
 
     // Hiding a style changes the slots without forgetting what was measured.
     app->toggle_style_hidden(0);
     EXPECT_EQ(app->measure_progress().second, pairs.size() * (styles - 1));
-    EXPECT_EQ(app->measurements.size(), pairs.size() * styles);
+    EXPECT_EQ(app->join_walk.measurements.size(), pairs.size() * styles);
     app->set_review_mode(false);
-    EXPECT_TRUE(app->measurements.empty());
-    EXPECT_EQ(app->measured_count, 0u);
+    EXPECT_TRUE(app->join_walk.measurements.empty());
+    EXPECT_EQ(app->join_walk.measured_count, 0u);
 }
 
 TEST_F(AppJoins, OpeningInJoinsModeReviewsTheFontsPairs) {
@@ -71,18 +72,18 @@ TEST_F(AppJoins, AStyleShownAfterTheWalkEndedIsMeasuredToo) {
     const std::size_t shown_later = app->visible_styles().front();
     app->toggle_style_hidden(shown_later);
     frame(*app, 0.1);
-    ASSERT_EQ(app->measured_count, app->measure_progress().second);
-    EXPECT_FALSE(app->measurements.contains({0, shown_later}));
+    ASSERT_EQ(app->join_walk.measured_count, app->measure_progress().second);
+    EXPECT_FALSE(app->join_walk.measurements.contains({0, shown_later}));
 
     app->toggle_style_hidden(shown_later);
     frame(*app, 0.2);
-    for (std::size_t pair = 0; pair < 3; ++pair) EXPECT_TRUE(app->measurements.contains({pair, shown_later})) << pair;
+    for (std::size_t pair = 0; pair < 3; ++pair) EXPECT_TRUE(app->join_walk.measurements.contains({pair, shown_later})) << pair;
 }
 
 TEST_F(AppJoins, TouchingGroupsAndTheSuspiciousFilter) {
     auto app = open_pairs({{21, 'a', 'b'}, {21, 'b', 'c'}, {21, 'c', 'd'}, {21, 'd', 'e'}, {22, 'A', 'b'}});
     frame(*app, 0.1);
-    ASSERT_EQ(app->measured_count, app->measure_progress().second);
+    ASSERT_EQ(app->join_walk.measured_count, app->measure_progress().second);
     // Four unskipped measures in group 21, two of them with a gap: the group mostly touches.
     const auto measure = [](std::optional<double> gap, double angle = 0) {
         JoinMeasure m;
@@ -93,15 +94,15 @@ TEST_F(AppJoins, TouchingGroupsAndTheSuspiciousFilter) {
     app->clear_measurements();  // the walk starts again from slot 0, keeping what it holds
     const std::vector<std::size_t> visible = app->visible_styles();
     for (std::size_t v : visible) {
-        app->measurements[{0, v}] = measure(3);
-        app->measurements[{1, v}] = measure(std::nullopt);
-        app->measurements[{2, v}] = measure(2);
-        app->measurements[{3, v}] = measure(std::nullopt, 10);
-        app->measurements[{4, v}] = JoinMeasure::skipped();
+        app->join_walk.measurements[{0, v}] = measure(3);
+        app->join_walk.measurements[{1, v}] = measure(std::nullopt);
+        app->join_walk.measurements[{2, v}] = measure(2);
+        app->join_walk.measurements[{3, v}] = measure(std::nullopt, 10);
+        app->join_walk.measurements[{4, v}] = JoinMeasure::skipped();
     }
     frame(*app, 0.2);
-    EXPECT_EQ(app->measured_count, 5 * visible.size());
-    EXPECT_EQ(app->touching_groups, (std::set<std::uint64_t>{21}));
+    EXPECT_EQ(app->join_walk.measured_count, 5 * visible.size());
+    EXPECT_EQ(app->join_walk.touching_groups, (std::set<std::uint64_t>{21}));
     EXPECT_EQ(app->join_verdict(0), JoinVerdict::Suspicious);  // a gap in a touching group
     EXPECT_EQ(app->join_verdict(1), JoinVerdict::Fine);
     EXPECT_EQ(app->join_verdict(4), JoinVerdict::Fine);  // a ligature is fine once measured
