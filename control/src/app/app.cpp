@@ -198,11 +198,7 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     // named as "../x.ufo" and as "/y/x.ufo" is one review.
     std::vector<std::filesystem::path> full;
     full.reserve(paths.size());
-    for (const std::filesystem::path& p : paths) {
-        std::error_code ec;
-        std::filesystem::path absolute = std::filesystem::absolute(p, ec);
-        full.push_back(ec ? p : absolute.lexically_normal());
-    }
+    for (const std::filesystem::path& p : paths) full.push_back(normal_absolute(p));
     core::Result<LoadedFont> loaded = load_font(full, true);
     if (!loaded) {
         show_error(joined_path_texts(paths) + " : " + loaded.error());

@@ -55,6 +55,12 @@ std::vector<std::string> path_texts(const std::vector<fs::path>& paths) {
     return out;
 }
 
+fs::path normal_absolute(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    return (ec ? path : full).lexically_normal();
+}
+
 std::uint64_t fnv1a64(std::string_view key) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (unsigned char byte : key) {

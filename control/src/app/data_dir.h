@@ -34,6 +34,9 @@ std::filesystem::path data_dir();
 std::string path_text(const std::filesystem::path& path);
 std::vector<std::string> path_texts(const std::vector<std::filesystem::path>& paths);
 
+/// The path made absolute (left as given when it cannot be) and lexically normal.
+std::filesystem::path normal_absolute(const std::filesystem::path& path);
+
 /// The 64-bit FNV-1a hash of the key's bytes.
 std::uint64_t fnv1a64(std::string_view key);
 

@@ -16,12 +16,6 @@ namespace {
 
 core::Failure io_failure(const std::error_code& ec) { return core::fail(ec.message()); }
 
-fs::path normal_absolute(const fs::path& p) {
-    std::error_code ec;
-    fs::path full = fs::absolute(p, ec);
-    return (ec ? p : full).lexically_normal();
-}
-
 /// Whether `inner` is `folder` or lies inside it, comparing path components.
 bool lies_in(const fs::path& inner, const fs::path& folder) {
     auto a = inner.begin(), b = folder.begin();
