@@ -348,8 +348,7 @@ void App::on_exit() {
         m_platform->error_line("capture d'écran : le programme s'est arrêté avant la capture");
         if (exit_status) *exit_status = 1;
     }
-    save_review();
-    if (!screenshot_mode()) (void)save_settings(settings);
+    save_all();
 }
 
 // ---- view and styles ------------------------------------------------------------------------
