@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <memory>
 #include <span>
-#include <tuple>
 
 #include "app/app.h"
 #include "review/empty_list_card.h"
@@ -24,6 +22,7 @@
 #include "view/fill_mesh.h"
 #include "view/outline_paint.h"
 #include "view/review_layout.h"
+#include "view/review_screen.h"
 
 namespace control {
 
@@ -34,30 +33,6 @@ constexpr float k_style_row_height = 26;
 
 ImVec2 v(float x, float y) { return ImVec2(x, y); }
 
-/// The thumbnails' meshes, filled once per (item, style) and dropped whenever the
-/// application changes font, version or mode.
-class ThumbnailCache {
-public:
-    const FillMesh* get(App& app, std::string_view name, std::size_t style) {
-        if (m_generation != app.cache_generation) {
-            m_entries.clear();
-            m_generation = app.cache_generation;
-        }
-        auto key = std::make_tuple(std::string(name), style);
-        if (auto it = m_entries.find(key); it != m_entries.end()) return it->second.get();
-        const auto outline = item_outline(*app.font, name, style);
-        if (!outline) return nullptr;
-        if (m_entries.size() > k_outline_cache_limit) m_entries.clear();
-        auto mesh = std::make_unique<FillMesh>(tessellate_outline(outline->elements, 0.25f));
-        return m_entries.emplace(std::move(key), std::move(mesh)).first->second.get();
-    }
-
-private:
-    static constexpr std::size_t k_outline_cache_limit = 1500;
-    std::uint64_t m_generation = ~std::uint64_t(0);
-    std::map<std::tuple<std::string, std::size_t>, std::unique_ptr<FillMesh>> m_entries;
-};
-
 }  // namespace
 
 /// What the panel derives from the review, recomputed only when the review, the list or the
@@ -67,7 +42,6 @@ struct SidePanelState {
     const LoadedFont* font = nullptr;
     std::vector<std::size_t> fixes;  ///< positions of the list flagged "fix"
     std::array<StatusCounts, k_char_group_count> groups{};
-    ThumbnailCache thumbnails;
 };
 
 namespace {
@@ -134,7 +108,8 @@ void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optio
     painter->AddLine(v(min.x, max.y - 0.5f), v(max.x, max.y - 0.5f), palette[6], 1);
 
     if (thumb_style < app.font->styles.size()) {
-        if (const FillMesh* mesh = app.side_panel_state->thumbnails.get(app, item.name, thumb_style)) {
+        if (const std::shared_ptr<const CachedOutline> outline = cached_outline(app, item.name, thumb_style, false)) {
+            const FillMesh* mesh = &outline->mesh;
             const FontStyle& style = app.font->styles[thumb_style];
             const double s = 28 / std::max(style.ascender - style.descender, 1.0);
             double centre = 0;

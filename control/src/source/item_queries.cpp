@@ -80,8 +80,7 @@ struct CoarseShape {
 
 CoarseShape coarse_shape(const core::Path& path) {
     CoarseShape shape;
-    shape.contours = static_cast<std::size_t>(std::count_if(
-        path.elements.begin(), path.elements.end(), [](const core::PathElement& e) { return e.verb == core::PathVerb::Move; }));
+    shape.contours = path_contour_count(path);
     if (shape.contours == 0) return shape;
     shape.area = std::abs(core::path_signed_area(path));
     if (auto box = core::path_bounds(path)) shape.box = *box;
@@ -118,10 +117,13 @@ core::Path item_outline_at(const LoadedFont& font, std::size_t item, std::size_t
     return item_outline(font, font.items[item].name, style).value_or(core::Path{});
 }
 
-std::size_t item_contour_count(const LoadedFont& font, std::size_t item, std::size_t style) {
-    const core::Path path = item_outline_at(font, item, style);
+std::size_t path_contour_count(const core::Path& path) {
     return static_cast<std::size_t>(std::count_if(path.elements.begin(), path.elements.end(),
                                                   [](const core::PathElement& e) { return e.verb == core::PathVerb::Move; }));
+}
+
+std::size_t item_contour_count(const LoadedFont& font, std::size_t item, std::size_t style) {
+    return path_contour_count(item_outline_at(font, item, style));
 }
 
 std::optional<double> item_advance(const LoadedFont& font, std::string_view name, std::size_t style) {

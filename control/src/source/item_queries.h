@@ -30,6 +30,8 @@ core::Path item_outline_at(const LoadedFont& font, std::size_t item, std::size_t
 
 /// The number of contours (move-to elements) of `item_outline_at`.
 std::size_t item_contour_count(const LoadedFont& font, std::size_t item, std::size_t style);
+/// The number of contours of an outline: its move-to elements.
+std::size_t path_contour_count(const core::Path& path);
 
 /// The advance width in font units: a pair's shaped advance, a compiled glyph's
 /// advance at the style's location, or the width of a source glyph's layer.

@@ -1,5 +1,6 @@
 #include "view/outline_cache.h"
 
+#include "geometry/path_ops.h"
 #include "source/item_queries.h"
 
 namespace control {
@@ -33,6 +34,7 @@ std::shared_ptr<const CachedOutline> OutlineCache::get(const LoadedFont* font, c
     if (!path) return nullptr;
     auto entry = std::make_shared<CachedOutline>();
     entry->mesh = tessellate_outline(path->elements, k_outline_tolerance);
+    entry->bounds = core::path_bounds(*path);
     entry->path = std::move(*path);
     if (m_entries.size() > k_outline_cache_limit) m_entries.clear();
     m_entries.emplace(std::make_tuple(std::string(name), style, from_previous), entry);

@@ -4,20 +4,23 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
 
 #include "geometry/path.h"
+#include "geometry/segment.h"
 #include "source/loaded_font.h"
 #include "view/fill_mesh.h"
 
 namespace control {
 
-/// An item's outline in one style and its filled mesh; immutable once made.
+/// An item's outline in one style, its bounds and its filled mesh; immutable once made.
 struct CachedOutline {
     core::Path path;
+    std::optional<core::Rect> bounds;
     FillMesh mesh;
 };
 

@@ -62,7 +62,7 @@ void show_empty_card(App& app, const Rect& area) {
     const EmptyListFacts facts{app.items.empty(), app.joins, filter_of(app), app.at_end,
                                needed > 0 && measured >= needed};
     const std::string_view reason = empty_list_reason(facts, app.lang);
-    const StatusCounts counts = app.count_statuses(app.items);
+    const StatusCounts counts = app.list_counts().statuses;
     ImGui::SetCursorScreenPos(v(area.centre_x() - 260, area.centre_y() - 100));
     ImGui::BeginChild("##empty-list", v(520, 200), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
     const EmptyCardAction action = empty_list_card(app.palette, app.lang, app.joins, reason, counts);
@@ -122,7 +122,8 @@ void information_line(App& app, ImDrawList* painter, std::size_t item_index, con
     const std::string_view advance_word = tr(app.lang, "chasse", "advance");
     std::string text = group + " · n° " + position + " / " + total + " · ";
     if (!app.joins) {
-        const std::size_t contours = item_contour_count(font, item_index, main_style);
+        const std::shared_ptr<const CachedOutline> outline = cached_outline(app, item.name, main_style, false);
+        const std::size_t contours = outline ? path_contour_count(outline->path) : 0;
         text += std::string(advance_word) + " " + whole(advance) + " · " + std::to_string(contours) +
                 (contours < 2 ? " contour" : " contours");
     } else {
@@ -238,7 +239,7 @@ std::optional<CanvasOutline> canvas_outline(const std::shared_ptr<const CachedOu
 
 std::optional<core::Rect> bounds_of(const std::shared_ptr<const CachedOutline>& entry) {
     if (!entry) return std::nullopt;
-    return core::path_bounds(entry->path);
+    return entry->bounds;
 }
 
 void context_strip(App& app, ImDrawList* painter, const StripBox& box, std::size_t item, std::size_t style) {
@@ -394,10 +395,17 @@ void review_body(App& app, const Rect& area) {
     if (!app.font) return;
     review_screen(app);
     const std::size_t n = app.items.size();
+    bool any = false;
     if (n > 0 && !app.at_end) {
-        if (auto first = app.first_match_position(); first && !app.matches_filter(app.pos)) app.pos = *first;
+        // The current item passing means something does; only otherwise is the list searched.
+        any = app.matches_filter(app.pos);
+        if (!any) {
+            if (const auto first = app.first_match_position()) {
+                app.pos = *first;
+                any = true;
+            }
+        }
     }
-    const bool any = n > 0 && !app.at_end && app.first_match_position().has_value();
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->PushClipRect(v(area.min_x, area.min_y), v(area.max_x, area.max_y), true);
     if (!any || app.pos >= n) {
