@@ -8,6 +8,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "io/file_bytes.h"
+
 namespace control {
 
 namespace fs = std::filesystem;
@@ -26,25 +28,7 @@ void sync_folder(const fs::path& folder) {
 
 }  // namespace
 
-core::Result<std::string> read_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno_failure(errno);
-    std::string bytes;
-    char buf[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return errno_failure(err);
-        }
-        bytes.append(buf, std::size_t(n));
-    }
-    ::close(fd);
-    return bytes;
-}
+core::Result<std::string> read_file(const fs::path& path) { return core::read_file_bytes(path); }
 
 fs::path temp_path_for(const fs::path& path) {
     fs::path tmp = path;
