@@ -55,11 +55,11 @@ void App::check_file_stamps() {
     last_reload_check = now;
     if (!font) return;
     const std::size_t n = std::min(font->paths.size(), font->stamps.size());
-    bool changed = false;
-    for (std::size_t i = 0; i < n && !changed; ++i) changed = latest_modified(font->paths[i]) != font->stamps[i];
-    if (!changed) return;
+    // Each tree is walked once: a source folder holds thousands of files.
     std::vector<std::optional<std::filesystem::file_time_type>> fresh;
+    fresh.reserve(n);
     for (std::size_t i = 0; i < n; ++i) fresh.push_back(latest_modified(font->paths[i]));
+    if (std::equal(fresh.begin(), fresh.end(), font->stamps.begin())) return;
     if (m_failed_reload_stamps == fresh) return;
     const LoadedFont* before = font.get();
     reload_font();
