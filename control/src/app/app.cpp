@@ -170,14 +170,17 @@ void App::select_review(const LoadedFont& loaded) {
 
 void App::put_in_mode(LoadedFont& loaded) const { set_joins_mode(loaded, joins); }
 
-void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
-    font = std::move(loaded);
+void App::drop_font_derived_state() {
     previous.reset();
     loaded_before.clear();
     changes.reset();
     ++cache_generation;
-    ++m_revision;
     clear_measurements();
+}
+
+void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
+    font = std::move(loaded);
+    drop_font_derived_state();
     m_failed_reload_stamps.reset();
 }
 
@@ -222,15 +225,10 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
 
 void App::close_font() {
     save_review();
-    font.reset();
-    previous.reset();
-    loaded_before.clear();
-    changes.reset();
+    adopt_font(nullptr);
     items.clear();
     back_stack.clear();
     at_end = false;
-    ++cache_generation;
-    ++m_revision;
 }
 
 void App::set_review_mode(bool joins_mode) {
@@ -244,11 +242,7 @@ void App::set_review_mode(bool joins_mode) {
     if (!font) return;
     put_in_mode(*font);
     select_review(*font);
-    previous.reset();
-    loaded_before.clear();
-    changes.reset();
-    ++cache_generation;
-    clear_measurements();
+    drop_font_derived_state();
     group_filter.reset();
     filter = StatusFilter::All;
     mark_mode = false;

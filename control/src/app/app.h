@@ -274,6 +274,9 @@ private:
     void put_in_mode(LoadedFont& loaded) const;
     void select_review(const LoadedFont& loaded);
     void adopt_font(std::unique_ptr<LoadedFont> loaded);
+    /// Forgets what was derived from the open font: the previous version, the change set,
+    /// the cached outlines and the join measures.
+    void drop_font_derived_state();
     void check_file_stamps();
     void sync_note_field();
     void measure_joins_slice(FrameContext& frame);
