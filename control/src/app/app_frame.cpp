@@ -17,12 +17,6 @@
 
 namespace control {
 
-namespace {
-
-bool compile_pending(const LoadedFont& font) { return poll_compile_status(font).state == CompileState::Pending; }
-
-}  // namespace
-
 // ---- the per-frame logic ----------------------------------------------------------------------
 
 void App::app_logic(FrameContext& frame) {
@@ -47,6 +41,7 @@ void App::app_logic(FrameContext& frame) {
         if (since > k_autosave_delay && (!m_save_failing || since >= k_save_retry_delay)) save_review();
     }
     if (message && now - message_time > k_message_seconds) message.reset();
+    // Asked again: the font may have changed in this frame.
     frame.services().request_repaint_after(font && compile_pending(*font) ? k_repaint_compiling : k_repaint_idle);
 }
 

@@ -23,10 +23,6 @@ namespace control {
 
 namespace {
 
-bool compile_pending(const LoadedFont* font) {
-    return font && poll_compile_status(*font).state == CompileState::Pending;
-}
-
 std::vector<std::string_view> list_names(const App& app) {
     std::vector<std::string_view> names;
     names.reserve(app.items.size());
@@ -134,7 +130,7 @@ void App::stop_comparing() {
 void App::compute_changes() {
     if (changes_pending) {
         // Pairs are compared as shaped: both compilations have to be done.
-        if (joins && (compile_pending(font.get()) || compile_pending(previous.get()))) return;
+        if (joins && ((font && compile_pending(*font)) || (previous && compile_pending(*previous)))) return;
         changes_pending = false;
         if (font && previous) {
             changes.emplace();

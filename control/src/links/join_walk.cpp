@@ -25,7 +25,7 @@ bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> vis
 
 bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> visible_styles, JoinWalk& walk,
                         const std::function<bool()>& slice_over) {
-    if (!font.joins_state || poll_compile_status(font).state == CompileState::Pending) return false;
+    if (!font.joins_state || compile_pending(font)) return false;
     if (!std::equal(visible_styles.begin(), visible_styles.end(), walk.styles.begin(), walk.styles.end())) {
         walk.styles.assign(visible_styles.begin(), visible_styles.end());
         walk.measured_count = 0;

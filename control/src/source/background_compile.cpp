@@ -145,4 +145,6 @@ CompileStatus poll_compile_status(const LoadedFont& font) {
     return {CompileState::Ready, {}};
 }
 
+bool compile_pending(const LoadedFont& font) { return poll_compile_status(font).state == CompileState::Pending; }
+
 }  // namespace control

@@ -53,4 +53,7 @@ std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t
 /// at once; a source is pending, ready or failed with its slot's text.
 CompileStatus poll_compile_status(const LoadedFont& font);
 
+/// The font's compilation has no result yet.
+bool compile_pending(const LoadedFont& font);
+
 }  // namespace control

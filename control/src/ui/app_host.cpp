@@ -86,7 +86,7 @@ public:
             f.previous_loaded = m_app.previous != nullptr;
             f.measured = m_app.measure_progress().first;
             f.visible_styles = m_app.visible_styles().size();
-            f.compiling = poll_compile_status(*m_app.font).state == CompileState::Pending;
+            f.compiling = compile_pending(*m_app.font);
             state.font = f;
         }
         show_status_bar(m_app.palette, state, rect);

@@ -314,7 +314,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
     const Pass* pass = app.pass();
     const Pass* before = pass && app.review.current > 0 ? &app.review.passes[app.review.current - 1] : nullptr;
     const Entry* before_entry = before ? find_entry(*before, name) : nullptr;
-    const bool pending = poll_compile_status(font).state == CompileState::Pending;
+    const bool pending = compile_pending(font);
 
     std::optional<ImVec2> mark_pos;
     float mark_column_right = 0;
