@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/data_dir.h"
+#include "app/exports.h"
 #include "app/file_stamp.h"
 #include "app/review_file.h"
 #include "app/review_helpers.h"
@@ -255,9 +256,7 @@ void App::set_review_mode(bool joins_mode) {
 
 void App::open_font_dialog() {
     const std::vector<FileFilter> filters = {
-        {std::string(tr(lang, "Fontes et sources", "Fonts and sources")),
-         {"*.vellumar", "*.quillvane", "*.glyphs", "*.glyphspackage", "*.ufo", "*.designspace", "*.ttf", "*.otf",
-          "*.woff", "*.woff2"}},
+        font_file_filter(lang),
         {"Vellumar", {"*.vellumar"}},
         {"Glyphs", {"*.glyphs", "*.glyphspackage"}},
         {"UFO / designspace", {"*.ufo", "*.designspace"}},

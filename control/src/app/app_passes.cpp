@@ -190,10 +190,7 @@ void App::confirm_delete_pass() {
 
 void App::previous_version_dialog() {
     if (!font) return;
-    const std::vector<FileFilter> filters = {FileFilter{
-        std::string(tr(lang, "Fontes et sources", "Fonts and sources")),
-        {"*.vellumar", "*.quillvane", "*.glyphs", "*.glyphspackage", "*.ufo", "*.designspace", "*.ttf", "*.otf",
-         "*.woff", "*.woff2"}}};
+    const std::vector<FileFilter> filters = {font_file_filter(lang)};
     const std::vector<std::filesystem::path> files = m_platform->dialogs().pick_files(
         std::string(tr(lang, "Version précédente de la fonte", "Previous version of the font")), filters, true);
     if (files.empty()) return;

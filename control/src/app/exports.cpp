@@ -50,6 +50,12 @@ fs::path export_marker_path(const fs::path& exports_folder, std::uint32_t pid) {
 
 std::vector<FileFilter> json_file_filter() { return {FileFilter{"JSON", {"*.json"}}}; }
 
+FileFilter font_file_filter(Lang lang) {
+    return {std::string(tr(lang, "Fontes et sources", "Fonts and sources")),
+            {"*.vellumar", "*.quillvane", "*.glyphs", "*.glyphspackage", "*.ufo", "*.designspace", "*.ttf", "*.otf",
+             "*.woff", "*.woff2"}};
+}
+
 Notice write_export_file(const fs::path& destination, std::string_view json, Lang lang) {
     if (auto written = write_file_whole(destination, json); !written)
         return Notice::error(path_text(destination) + " : " + written.error());

@@ -44,6 +44,9 @@ std::filesystem::path export_marker_path(const std::filesystem::path& exports_fo
 /// The JSON filter of the export dialogs.
 std::vector<FileFilter> json_file_filter();
 
+/// The filter of every font format the program opens, for the open dialogs.
+FileFilter font_file_filter(Lang lang);
+
 /// Writes an export to where the user wants it, through a temporary file renamed over
 /// it: an error "{path} : {reason}", or the message "Revue exportée : {name}".
 Notice write_export_file(const std::filesystem::path& destination, std::string_view json, Lang lang);
