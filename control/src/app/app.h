@@ -277,6 +277,8 @@ private:
     /// Forgets what was derived from the open font: the previous version, the change set,
     /// the cached outlines and the join measures.
     void drop_font_derived_state();
+    /// `join_verdict` over visible styles the caller already has.
+    JoinVerdict join_verdict(std::size_t item, std::span<const std::size_t> visible);
     void check_file_stamps();
     void sync_note_field();
     void measure_joins_slice(FrameContext& frame);

@@ -71,9 +71,10 @@ StatusCounts App::count_statuses(std::span<const std::size_t> list) const {
     return counts;
 }
 
-JoinVerdict App::join_verdict(std::size_t item) {
+JoinVerdict App::join_verdict(std::size_t item) { return join_verdict(item, visible_styles()); }
+
+JoinVerdict App::join_verdict(std::size_t item, std::span<const std::size_t> visible) {
     if (!font || item >= font->items.size()) return JoinVerdict::NotMeasured;
-    const std::vector<std::size_t>& visible = visible_styles();
     m_verdict_scratch.clear();
     for (std::size_t style : visible) {
         auto found = join_walk.measurements.find({item, style});
@@ -87,8 +88,9 @@ std::size_t App::count_suspicious() {
     const std::pair key(m_revision, group_filter);
     if (m_suspicious_key == key) return m_suspicious;
     m_suspicious_key = key;
+    const std::vector<std::size_t>& visible = visible_styles();
     m_suspicious = control::count_suspicious(
-        items.size(), [this](std::size_t p) { return join_verdict(items[p]); },
+        items.size(), [this, &visible](std::size_t p) { return join_verdict(items[p], visible); },
         [this](std::size_t p) { return font->items[items[p]].group; }, group_filter);
     return m_suspicious;
 }
