@@ -28,22 +28,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
-std::string utf8_of(std::uint32_t c) {
-    const std::uint32_t one[] = {c};
-    return codes_to_string(one);
-}
-
-std::vector<ContextGlyph> placed(const std::vector<NamedGlyph>& shaped, std::string_view item_name, double& advance) {
-    std::vector<PlacedGlyph> glyphs;
-    glyphs.reserve(shaped.size());
-    advance = 0;
-    for (const NamedGlyph& g : shaped) {
-        glyphs.push_back({g.name, g.pen_x + g.x_offset, g.y_offset});
-        advance += g.advance;
-    }
-    return tag_target_glyphs(glyphs, item_name);
-}
-
 // The item framed by a letter the font maps, placed by advances without shaping.
 ContextRun fallback_run(const LoadedFont& font, const ReviewItem& item, std::size_t style) {
     std::optional<std::string> frame;
@@ -105,7 +89,7 @@ std::vector<ContextLine> context_lines(const ReviewItem& item, const LoadedFont&
     if (item.base_char && is_scalar_value(*item.base_char)) {
         const std::uint32_t b = *item.base_char;
         if (const auto form = arabic_form_template(piece)) {
-            const std::string t1 = replace_all(std::string(*form), "{b}", utf8_of(b));
+            const std::string t1 = replace_all(std::string(*form), "{b}", codes_to_string(std::span(&b, 1)));
             const std::string t2 = replace_all(t1, "ب", "س");
             lines.push_back({collect_mapped_chars(t1 + "   " + t2, b, maps), {}});
         }
@@ -131,13 +115,14 @@ std::shared_ptr<const ContextRun> build_context_run(const LoadedFont& font, std:
     if (status == CompileState::Ready) {
         for (const ContextLine& line : context_lines(it, font)) {
             if (line.text.find_first_not_of(' ') == std::string::npos) continue;
-            const auto shaped = shape_in_style(font, style, line.text, line.features);
+            const auto shaped = shaped_text_width(font, style, line.text, line.features);
             if (!shaped) continue;
-            const bool has_item = std::any_of(shaped->begin(), shaped->end(),
-                                              [&](const NamedGlyph& g) { return g.name == it.name; });
+            const bool has_item = std::any_of(shaped->glyphs.begin(), shaped->glyphs.end(),
+                                              [&](const PlacedGlyph& g) { return g.name == it.name; });
             if (!has_item) continue;
             auto run = std::make_shared<ContextRun>();
-            run->glyphs = placed(*shaped, it.name, run->advance);
+            run->glyphs = tag_target_glyphs(shaped->glyphs, it.name);
+            run->advance = shaped->advance;
             return run;
         }
     }
