@@ -14,7 +14,6 @@ namespace {
 
 constexpr float k_zoom_epsilon = 0.0001f;
 constexpr float k_label_spacing = 13;
-constexpr float k_mark_radius = 13;
 constexpr float k_crossing_spacing = 24;
 
 float distance(ImVec2 a, ImVec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }

@@ -69,6 +69,8 @@ CanvasView zoom_by_button(const CanvasView& view, float factor);
 /// A mark belongs to a column when it names no style or that column's style.
 bool mark_in_style(const Mark& mark, std::string_view style);
 
+/// The radius of a mark's circle, in screen points.
+inline constexpr float k_mark_radius = 13;
 /// Within this many screen points of its centre a mark answers the pointer.
 inline constexpr float k_mark_hit_radius = 17;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "review/row_layout.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
 #include "view/review_layout.h"
@@ -31,13 +32,6 @@ std::string dashed_marks_text(Lang lang, const Entry* previous) {
     return text;
 }
 
-namespace {
-
-float chip_width(std::string_view text) {
-    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + ImGui::GetStyle().FramePadding.x * 2;
-}
-
-}  // namespace
 
 float comparison_strip(ImDrawList* painter, const ThemePalette& palette, const ComparisonStripState& state, float x0,
                        float y, float width, bool& show_old, bool& ghost) {

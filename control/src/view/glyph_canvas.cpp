@@ -18,16 +18,9 @@ namespace control {
 
 namespace {
 
-constexpr float k_mark_radius = 13;
 constexpr float k_wheel_zoom_step = 1.1f;   // per wheel notch with Ctrl
 constexpr float k_wheel_scroll_step = 30;   // screen points per wheel notch
 constexpr std::uint32_t k_badge_text = IM_COL32(0x14, 0x14, 0x14, 0xFF);
-
-std::string whole(double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
-}
 
 std::string worded(std::string_view word, double value) { return std::string(word) + " " + whole(value); }
 

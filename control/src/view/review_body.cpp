@@ -34,12 +34,6 @@ namespace {
 
 ImVec2 v(float x, float y) { return ImVec2(x, y); }
 
-std::string whole(double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
-}
-
 // A character the header can show: not a space or control, and drawn by the interface font.
 bool printable(std::string_view text) {
     if (text.empty()) return false;

@@ -137,4 +137,10 @@ std::uint32_t scaled_colour(Rgba8 straight, float k) {
     return packed(unpremultiply({scale(p.r), scale(p.g), scale(p.b), scale(p.a)}));
 }
 
+std::string whole(double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
 }  // namespace control

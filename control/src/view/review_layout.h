@@ -78,6 +78,9 @@ std::vector<std::string> mark_labels(std::span<const Mark> marks, std::size_t fi
 /// The texts joined with the separator.
 std::string join_texts(std::span<const std::string> texts, std::string_view separator);
 
+/// A number rounded to whole units, as the labels of the canvas and the header show it.
+std::string whole(double value);
+
 /// One label per axis of a style's location: the tag and the value in whole units.
 std::vector<std::string> location_labels(std::span<const core::AxisSetting> location);
 
