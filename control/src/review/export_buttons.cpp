@@ -42,15 +42,7 @@ void compare_row(const ThemePalette& palette, Lang lang, bool has_previous, std:
     if (has_previous) {
         const std::string label(tr(lang, "Ne plus comparer", "Stop comparing"));
         row.before_item(ImGui::CalcTextSize(label.c_str()).x + ImGui::GetStyle().FramePadding.x * 2);
-        ImGui::PushStyleColor(ImGuiCol_Text, palette[11]);
-        ImGui::PushStyleColor(ImGuiCol_Button, palette[3]);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, palette[17]);
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, palette[17]);
-        ImGui::PushStyleColor(ImGuiCol_Border, palette[7]);
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-        if (ImGui::Button(label.c_str(), ImVec2(0, 24))) action = "stop";
-        ImGui::PopStyleVar();
-        ImGui::PopStyleColor(5);
+        if (card_button(label, palette[11], palette[3], palette[17], palette[7])) action = "stop";
     }
     ImGui::PopStyleVar();
 }

@@ -14,4 +14,9 @@ void wrapped_label(std::string_view text, std::uint32_t colour, FontId font = pr
 /// A tooltip holding the text, for the item just drawn when it is hovered.
 void tooltip_if_hovered(std::string_view text);
 
+/// A 24-point button in the given palette colours (packed), bordered unless `border` is
+/// transparent; true when clicked.
+bool card_button(std::string_view label, std::uint32_t text, std::uint32_t fill, std::uint32_t hovered,
+                 std::uint32_t border);
+
 }  // namespace control
