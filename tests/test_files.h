@@ -1,0 +1,38 @@
+// Where the tests find their files: the fixtures of this repository, and the shared
+// font corpus, which a fresh clone does not have.
+//
+// The corpus location is read at run time from VELLUMAR_CORPUS (else the folder the
+// build was configured with), so one build runs with and without it. A test that needs
+// a corpus file begins with REQUIRE_CORPUS_FILE, which skips it and names the file.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testfiles {
+
+inline std::filesystem::path corpus_root() {
+    const char* from_environment = std::getenv("VELLUMAR_CORPUS");
+    if (from_environment != nullptr && *from_environment != '\0') return from_environment;
+    return VELLUMAR_DEFAULT_CORPUS;
+}
+
+/// A file of the shared corpus, by its path inside it ("mutatorsans/MutatorSans.ttf").
+inline std::string corpus(std::string_view relative) { return (corpus_root() / relative).string(); }
+
+/// A file of tests/fixtures, by its path inside it ("fonts/MutatorSans.ttf").
+inline std::string fixture(std::string_view relative) {
+    return (std::filesystem::path(VELLUMAR_FIXTURES) / relative).string();
+}
+
+}  // namespace testfiles
+
+/// Skips the current test, naming the file, when the corpus file is absent.
+#define REQUIRE_CORPUS_FILE(path)                                                   \
+    do {                                                                            \
+        const std::string vellumar_required_ = (path);                              \
+        if (!std::filesystem::exists(vellumar_required_))                           \
+            GTEST_SKIP() << "corpus file missing: " << vellumar_required_;          \
+    } while (false)
