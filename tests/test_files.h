@@ -6,6 +6,7 @@
 // a corpus file begins with REQUIRE_CORPUS_FILE, which skips it and names the file.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,14 @@ inline std::string corpus(std::string_view relative) { return (corpus_root() / r
 /// A file of tests/fixtures, by its path inside it ("fonts/MutatorSans.ttf").
 inline std::string fixture(std::string_view relative) {
     return (std::filesystem::path(VELLUMAR_FIXTURES) / relative).string();
+}
+
+/// For tables of cases that mix repository files with corpus files: false, after a note in
+/// the test's output naming the file, when `path` is absent, so that the case is passed over.
+inline bool present_or_noted(const std::string& path) {
+    if (std::filesystem::exists(path)) return true;
+    std::printf("[   NOTE   ] corpus file missing, its case is passed over: %s\n", path.c_str());
+    return false;
 }
 
 }  // namespace testfiles

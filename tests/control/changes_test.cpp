@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "app/changes.h"
 #include "source/load_font.h"
 #include "source/loaded_font.h"
@@ -48,9 +49,9 @@ TEST(Changes, ScanRunsInSlicesAndAlwaysMovesOn) {
 }
 
 TEST(Changes, HarmattanVersionsToldApart) {
-    const fs::path root = fs::path(VELLUMAR_CORPUS) / "harmattan" / "compiled";
-    auto now = load_font({root / "v4.400" / "Harmattan-Regular.ttf", root / "v4.400" / "Harmattan-Bold.ttf"}, false);
-    auto before = load_font({root / "v4.300" / "Harmattan-Regular.ttf"}, false);
+    const fs::path v4_400 = testfiles::fixture("fonts/Harmattan-Regular.v4.400.subset.ttf");
+    auto now = load_font({v4_400, testfiles::fixture("fonts/Harmattan-Bold.v4.400.subset.ttf")}, false);
+    auto before = load_font({testfiles::fixture("fonts/Harmattan-Regular.v4.300.subset.ttf")}, false);
     ASSERT_TRUE(now) << now.error();
     ASSERT_TRUE(before) << before.error();
     // fontTools finds these three outlines changed between the versions in the Regular.
@@ -61,13 +62,13 @@ TEST(Changes, HarmattanVersionsToldApart) {
     // glyph the same in both Regulars still differs from the previous Regular in the Bold.
     EXPECT_TRUE(item_changed(*now, *before, "A"));
 
-    auto regular = load_font({root / "v4.400" / "Harmattan-Regular.ttf"}, false);
+    auto regular = load_font({v4_400}, false);
     ASSERT_TRUE(regular);
     std::size_t changed = 0;
     for (const ReviewItem& item : regular->items) changed += item_changed(*regular, *before, item.name);
     for (const char* name : {"A", "Aacute", ".notdef"}) EXPECT_FALSE(item_changed(*regular, *before, name)) << name;
-    // 3 changed and 25 new glyphs, of 1789.
-    EXPECT_EQ(changed, 3u + (regular->items.size() - 1764));
+    // 3 changed glyphs, and 8 new ones of 146.
+    EXPECT_EQ(changed, 3u + (regular->items.size() - 138));
 }
 
 }  // namespace

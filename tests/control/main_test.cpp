@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "test_files.h"
 #include "temp_folder.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(ProgramEntry, VersionAndHelpEndAtOnce) {
         {{"--help"}, k_help},
         {{"-h"}, k_help},
         {{"a.ufo", "--help", "b.ufo"}, k_help},
-        {{"--version", "--data=" + never}, k_version},
+        {{"--version", "--links-report=" + never, testfiles::fixture("fonts/MutatorSans.ttf")}, k_version},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -56,7 +57,10 @@ TEST(ProgramEntry, VersionAndHelpEndAtOnce) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, c.out);
     }
-    EXPECT_FALSE(std::filesystem::exists(never));  // nothing after --version is examined
+    // Nothing after --version is examined: the same report request alone writes the file.
+    EXPECT_FALSE(std::filesystem::exists(never));
+    EXPECT_EQ(run({"--links-report=" + never, testfiles::fixture("fonts/MutatorSans.ttf")}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(never));
 }
 
 TEST(ProgramEntry, DataOptionRedirectsTheDataFolder) {
@@ -71,7 +75,7 @@ TEST(ProgramEntry, DataOptionRedirectsTheDataFolder) {
 TEST(ProgramEntry, LinksReportRunsWithoutWindow) {
     control::testutil::TempFolder tmp;
     const std::string report = (tmp / "r.tsv").string();
-    const ProgramRun ok = run({"--links-report=" + report, VELLUMAR_CORPUS "/mutatorsans/MutatorSans.ttf"});
+    const ProgramRun ok = run({"--links-report=" + report, testfiles::fixture("fonts/MutatorSans.ttf")});
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out, "0 mesures écrites dans " + report + "\n");
     EXPECT_TRUE(std::filesystem::exists(report));

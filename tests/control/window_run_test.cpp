@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "test_files.h"
 #include "platform/image.h"
 #include "temp_folder.h"
 
@@ -80,7 +81,7 @@ std::optional<control::RgbaImage> read_png(const std::filesystem::path& path) {
 }
 
 const std::string k_program = VELLUMAR_CONTROL_BIN;
-const std::string k_font = std::string(VELLUMAR_CORPUS) + "/sfnt-edge-cases/TestTTF.ttf";
+const std::string k_font = testfiles::fixture("fonts/TestTTF.ttf");
 
 }  // namespace
 
@@ -92,7 +93,7 @@ TEST(WindowRun, WithoutADisplayTheFailureIsSaidAndTheRunEnds) {
 }
 
 TEST(WindowRun, AScriptedReviewEndsWithItsPictureAndItsReview) {
-    if (!std::filesystem::exists(k_font)) GTEST_SKIP() << "no corpus font";
+    ASSERT_TRUE(std::filesystem::exists(k_font)) << k_font;
     VirtualDisplay x;
     if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
     control::testutil::TempFolder data;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "test_files.h"
 #include "build_test_support.h"
 #include "compile/compile.h"
 #include "shaping/shape_text.h"
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = VELLUMAR_CORPUS;
+const fs::path corpus = testfiles::corpus_root();
+const fs::path fixtures = testfiles::fixture("");
 
 std::vector<std::string> axis_tags(const ShapingFont& font) {
     std::vector<std::string> tags;
@@ -27,7 +29,7 @@ std::vector<std::string> axis_tags(const ShapingFont& font) {
 }  // namespace
 
 TEST(CompileCorpus, MutatorSansExportsAndCompiles) {
-    Result<Font> font = load_designspace(corpus / "mutatorsans" / "MutatorSans.designspace");
+    Result<Font> font = load_designspace(fixtures / "mutatorsans" / "MutatorSans.designspace");
     ASSERT_TRUE(font) << font.error();
     EXPECT_TRUE(find_uninterpolable_glyphs(*font).empty());
     TempFolder dir;
@@ -68,6 +70,7 @@ void drop_filler_layers(Font& font) {
 }  // namespace
 
 TEST(CompileCorpus, SourceSansExportsAndCompiles) {
+    REQUIRE_CORPUS_FILE(corpus / "source-sans-3-roman" / "SourceSans3VF-Roman.designspace");
     Result<Font> font = load_designspace(corpus / "source-sans-3-roman" / "SourceSans3VF-Roman.designspace");
     ASSERT_TRUE(font) << font.error();
     std::cerr << font->masters.size() << " masters, " << font->glyphs.size() << " glyphs\n";
@@ -124,8 +127,10 @@ void round_trip(const fs::path& source) {
 }  // namespace
 
 TEST(CompileCorpus, UfoRoundTripKeepsGlyphsContoursAndMetrics) {
-    for (const char* ufo : {"mutatorsans/MutatorSansLightCondensed.ufo", "source-sans-3-roman/master_2/SourceSans_Black.ufo"}) {
+    for (const fs::path& ufo : {fixtures / "mutatorsans/MutatorSansLightCondensed.ufo",
+                                corpus / "source-sans-3-roman/master_2/SourceSans_Black.ufo"}) {
+        if (!testfiles::present_or_noted(ufo.string())) continue;
         SCOPED_TRACE(ufo);
-        round_trip(corpus / ufo);
+        round_trip(ufo);
     }
 }

@@ -64,12 +64,12 @@ TEST(FontMutation, DamagedFontsGiveValuesOrErrorTexts) {
         Kind kind;
     };
     const Source sources[] = {
-        {corpus("sfnt-edge-cases/TestTTF.ttf"), Kind::Sfnt},
-        {corpus("sfnt-edge-cases/TestOTF.otf"), Kind::Sfnt},
-        {corpus("sfnt-edge-cases/NotoSans-VF-cubic.subset.ttf"), Kind::Sfnt},
-        {corpus("sfnt-edge-cases/Amstelvar-avar2.subset.ttf"), Kind::Sfnt},
-        {corpus("mutatorsans/MutatorSans-VF.ttf"), Kind::Sfnt},
-        {corpus("sfnt-edge-cases/TestWOFF.woff"), Kind::Woff},
+        {fixture("fonts/TestTTF.ttf"), Kind::Sfnt},
+        {fixture("fonts/TestOTF.otf"), Kind::Sfnt},
+        {fixture("fonts/NotoSans-VF-cubic.subset.ttf"), Kind::Sfnt},
+        {fixture("fonts/Amstelvar-avar2.subset.ttf"), Kind::Sfnt},
+        {fixture("fonts/MutatorSans-VF.ttf"), Kind::Sfnt},
+        {fixture("fonts/TestWOFF.woff"), Kind::Woff},
         {fixture("sfnt/MutatorSans-VF.woff"), Kind::Woff},
         {fixture("sfnt/MutatorSans-VF.untransformed.woff2"), Kind::Woff2},
     };

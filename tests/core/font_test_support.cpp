@@ -11,14 +11,15 @@
 #include <stdexcept>
 
 #include "cff/sfnt_reader.h"
+#include "test_files.h"
 #include "woff/woff.h"
 
 namespace testing_fonts {
 
 using namespace core;
 
-std::string corpus(const std::string& relative) { return std::string(VELLUMAR_CORPUS) + "/" + relative; }
-std::string fixture(const std::string& relative) { return std::string(VELLUMAR_FIXTURES) + "/" + relative; }
+std::string corpus(const std::string& relative) { return testfiles::corpus(relative); }
+std::string fixture(const std::string& relative) { return testfiles::fixture(relative); }
 
 std::vector<std::uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "font_test_support.h"
+#include "test_files.h"
 #include "shaping/glyph_outline.h"
 
 using namespace core;
@@ -34,20 +35,23 @@ TEST(GlyphOutlineCorpus, EveryGlyphMatchesFontToolsAtTheLocation) {
         std::vector<std::string> location;
     };
     const Case cases[] = {
-        {corpus("sfnt-edge-cases/TestTTF.ttf"), {}},
-        {corpus("sfnt-edge-cases/TestOTF.otf"), {}},
-        {corpus("mutatorsans/MutatorSans-VF.ttf"), {}},
-        {corpus("mutatorsans/MutatorSans-VF.ttf"), {"wdth=500", "wght=700"}},
-        {corpus("mutatorsans/MutatorSans-VF.ttf"), {"wdth=1000", "wght=123.4"}},
+        {fixture("fonts/TestTTF.ttf"), {}},
+        {fixture("fonts/TestOTF.otf"), {}},
+        {fixture("fonts/MutatorSans-VF.ttf"), {}},
+        {fixture("fonts/MutatorSans-VF.ttf"), {"wdth=500", "wght=700"}},
+        {fixture("fonts/MutatorSans-VF.ttf"), {"wdth=1000", "wght=123.4"}},
         {corpus("reem-kufi/ReemKufi-VF.ttf"), {"wght=550"}},
-        {corpus("sfnt-edge-cases/NotoSans-VF-cubic.subset.ttf"), {}},
-        {corpus("sfnt-edge-cases/NotoSans-VF-cubic.subset.ttf"), {"wght=700", "wdth=80"}},
-        {corpus("sfnt-edge-cases/Amstelvar-avar2.subset.ttf"), {"wght=700"}},
-        {corpus("sfnt-edge-cases/Amstelvar-avar2.subset.ttf"), {"opsz=100", "wdth=80", "GRAD=-200"}},
+        {fixture("fonts/NotoSans-VF-cubic.subset.ttf"), {}},
+        {fixture("fonts/NotoSans-VF-cubic.subset.ttf"), {"wght=700", "wdth=80"}},
+        {fixture("fonts/Amstelvar-avar2.subset.ttf"), {"wght=700"}},
+        {fixture("fonts/Amstelvar-avar2.subset.ttf"), {"opsz=100", "wdth=80", "GRAD=-200"}},
+        {fixture("fonts/GreatVibes-Regular.subset.ttf"), {}},
+        {fixture("fonts/Harmattan-Regular.v4.400.subset.ttf"), {}},
         {corpus("great-vibes/GreatVibes-Regular.ttf"), {}},
         {corpus("harmattan/compiled/v4.400/Harmattan-Regular.ttf"), {}},
     };
     for (const Case& c : cases) {
+        if (!testfiles::present_or_noted(c.path)) continue;
         std::vector<std::string> args = {"outlines", c.path};
         args.insert(args.end(), c.location.begin(), c.location.end());
         const std::vector<Path> want = parse_oracle_outlines(run_oracle(args));
@@ -67,7 +71,7 @@ TEST(GlyphOutlineCorpus, EveryGlyphMatchesFontToolsAtTheLocation) {
 }
 
 TEST(GlyphOutline, LocationsAreClampedAndUnknownSettingsIgnored) {
-    const ShapingFont font = load_font_file(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    const ShapingFont font = load_font_file(fixture("fonts/MutatorSans-VF.ttf"));
     const std::uint32_t a = 1;  // "A"
     ASSERT_EQ(font.glyph_names[a], "A");
     const Path at_default = glyph_outline_at(font, a, {});
@@ -90,7 +94,7 @@ TEST(GlyphOutline, LocationsAreClampedAndUnknownSettingsIgnored) {
 }
 
 TEST(GlyphOutline, EmptyOutlines) {
-    const ShapingFont ttf = load_font_file(corpus("sfnt-edge-cases/TestTTF.ttf"));
+    const ShapingFont ttf = load_font_file(fixture("fonts/TestTTF.ttf"));
     EXPECT_TRUE(glyph_outline_at(ttf, 3, {}).empty()) << "space";
     EXPECT_TRUE(glyph_outline_at(ttf, 6, {}).empty()) << "past the last glyph";
     EXPECT_TRUE(glyph_outline_at(ttf, 0xFFFFFFFF, {}).empty());
@@ -100,7 +104,7 @@ TEST(GlyphOutline, EmptyOutlines) {
 }
 
 TEST(GlyphOutline, ConcurrentReadersAtManyLocationsAgree) {
-    auto shared = std::make_shared<const ShapingFont>(load_font_file(corpus("mutatorsans/MutatorSans-VF.ttf")));
+    auto shared = std::make_shared<const ShapingFont>(load_font_file(fixture("fonts/MutatorSans-VF.ttf")));
     // More locations than the font keeps ready, so that threads also make new ones.
     std::vector<std::vector<AxisSetting>> locations;
     for (int i = 0; i < 12; ++i) locations.push_back({{"wdth", 80.f * i}, {"wght", 1000.f - 75.f * i}});

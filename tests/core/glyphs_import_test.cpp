@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "test_files.h"
 #include "glyphs/import.h"
 #include "model/names.h"
 
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCorpus = VELLUMAR_CORPUS;
+const fs::path kCorpus = testfiles::corpus_root();
+const fs::path kFixtures = testfiles::fixture("glyphs");
 
 // Whole numbers without a fraction, others as %g: the oracle's way of writing them.
 std::string num(double v) {
@@ -177,9 +179,11 @@ const CorpusCase kCorpusCases[] = {
 };
 
 TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
+    REQUIRE_CORPUS_FILE(kCorpus / kCorpusCases[0].path);
     for (const CorpusCase& c : kCorpusCases) {
         SCOPED_TRACE(c.path);
         const fs::path path = kCorpus / c.path;
+        if (!testfiles::present_or_noted(path.string())) continue;
         auto font = import_glyphs_project(path);
         ASSERT_TRUE(font.ok()) << font.error();
         const Font& f = *font;
@@ -598,18 +602,18 @@ TEST(GlyphsImport, PackageGlyphsFollowOrderPlist) {
 }
 
 TEST(GlyphsImport, SerialisationsOfOneFontAgree) {
-    const char* groups[][4] = {
-        {"glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphs", "glyphs-avar-four-ways/glyphs2/WghtVar_Avar.glyphspackage",
-         "glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphs", "glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphspackage"},
-        {"glyphs-unit-test/GlyphsUnitTestSans3.glyphs", "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage", nullptr,
-         nullptr},
+    const std::vector<std::vector<fs::path>> groups = {
+        {kFixtures / "glyphs2/WghtVar_Avar.glyphs", kFixtures / "glyphs2/WghtVar_Avar.glyphspackage",
+         kFixtures / "glyphs3/WghtVar_Avar.glyphs", kFixtures / "glyphs3/WghtVar_Avar.glyphspackage"},
+        {kCorpus / "glyphs-unit-test/GlyphsUnitTestSans3.glyphs",
+         kCorpus / "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage"},
     };
     for (const auto& group : groups) {
-        const Font first = import_ok(kCorpus / group[0]);
+        if (!testfiles::present_or_noted(group[0].string())) continue;
+        const Font first = import_ok(group[0]);
         EXPECT_FALSE(first.glyphs.empty());
-        for (const char* other : group) {
-            if (!other) continue;
-            EXPECT_TRUE(import_ok(kCorpus / other) == first) << other << " differs from " << group[0];
+        for (const fs::path& other : group) {
+            EXPECT_TRUE(import_ok(other) == first) << other << " differs from " << group[0];
         }
     }
 }
@@ -681,10 +685,10 @@ TEST(GlyphsImport, DamagedFilesNeverCrash) {
         seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
         return seed;
     };
-    const char* sources[] = {"glyphs-avar-four-ways/glyphs3/WghtVar_Avar.glyphs", "glyphs-unit-test/BraceTestFont.glyphs"};
+    const fs::path sources[] = {kFixtures / "glyphs3/WghtVar_Avar.glyphs", kFixtures / "BraceTestFont.glyphs"};
     std::size_t failures = 0, loads = 0;
-    for (const char* source : sources) {
-        std::ifstream in(kCorpus / source, std::ios::binary);
+    for (const fs::path& source : sources) {
+        std::ifstream in(source, std::ios::binary);
         const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(original.empty());
         for (int i = 0; i < 250; ++i) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "font_test_support.h"
+#include "test_files.h"
 #include "shaping/shape_text.h"
 
 using namespace core;
@@ -28,7 +29,7 @@ using Names = std::vector<std::string>;
 }  // namespace
 
 TEST(ShapeText, UnkernedAdvancesMatchFontToolsAtTwoLocations) {
-    const std::string path = corpus("mutatorsans/MutatorSans-VF.ttf");
+    const std::string path = fixture("fonts/MutatorSans-VF.ttf");
     const ShapingFont font = load_font_file(path);
     struct Case {
         std::vector<std::string> oracle_location;
@@ -55,9 +56,9 @@ TEST(ShapeText, UnkernedAdvancesMatchFontToolsAtTwoLocations) {
 }
 
 TEST(ShapeText, FeatureTogglesChangeTheGlyphs) {
-    const ShapingFont vibes = load_font_file(corpus("great-vibes/GreatVibes-Regular.ttf"));
-    const ShapingFont mutator = load_font_file(corpus("mutatorsans/MutatorSans-VF.ttf"));
-    const ShapingFont harmattan = load_font_file(corpus("harmattan/compiled/v4.400/Harmattan-Regular.ttf"));
+    const ShapingFont vibes = load_font_file(fixture("fonts/GreatVibes-Regular.subset.ttf"));
+    const ShapingFont mutator = load_font_file(fixture("fonts/MutatorSans-VF.ttf"));
+    const ShapingFont harmattan = load_font_file(fixture("fonts/Harmattan-Regular.v4.400.subset.ttf"));
     const std::string bsm = "\xD8\xA8\xD8\xB3\xD9\x85";  // ب س م
     struct Case {
         const char* name;
@@ -89,7 +90,7 @@ TEST(ShapeText, FeatureTogglesChangeTheGlyphs) {
 }
 
 TEST(ShapeText, KerningTogglesAndInvalidTags) {
-    const ShapingFont font = load_font_file(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    const ShapingFont font = load_font_file(fixture("fonts/MutatorSans-VF.ttf"));
     const auto kerned = shape_text_no_language(font, "AV", {}, {});
     const auto unkerned = shape_text_no_language(font, "AV", {{"kern", false}}, {});
     ASSERT_EQ(kerned.size(), 2u);
@@ -103,7 +104,7 @@ TEST(ShapeText, KerningTogglesAndInvalidTags) {
 }
 
 TEST(ShapeText, LanguageReplacesTheGuessedOne) {
-    const ShapingFont font = load_font_file(corpus("great-vibes/GreatVibes-Regular.ttf"));
+    const ShapingFont font = load_font_file(fixture("fonts/GreatVibes-Regular.subset.ttf"));
     struct Case {
         std::optional<std::string_view> language;
         Names glyphs;
@@ -115,7 +116,7 @@ TEST(ShapeText, LanguageReplacesTheGuessedOne) {
 }
 
 TEST(ShapeText, NothingToShape) {
-    const ShapingFont font = load_font_file(corpus("sfnt-edge-cases/TestTTF.ttf"));
+    const ShapingFont font = load_font_file(fixture("fonts/TestTTF.ttf"));
     EXPECT_TRUE(shape_text_no_language(font, "", {}, {}).empty());
     EXPECT_TRUE(shape_text_no_language(ShapingFont{}, "abc", {}, {}).empty());
     const auto notdef = shape_text_no_language(font, "Z", {}, {});

@@ -4,6 +4,7 @@
 
 #include "cff/sfnt_reader.h"
 #include "font_test_support.h"
+#include "test_files.h"
 #include "shaping/shaping_font.h"
 
 using namespace core;
@@ -53,7 +54,7 @@ std::string load_error(std::vector<std::uint8_t> bytes) {
     return r ? "" : r.error();
 }
 
-std::vector<std::uint8_t> test_ttf() { return read_bytes(corpus("sfnt-edge-cases/TestTTF.ttf")); }
+std::vector<std::uint8_t> test_ttf() { return read_bytes(fixture("fonts/TestTTF.ttf")); }
 
 /// TestTTF with its tables changed by `edit` and reassembled.
 template <class Edit>
@@ -67,13 +68,15 @@ std::vector<std::uint8_t> edited_test_ttf(Edit edit) {
 
 TEST(ShapingFontCorpus, NamesFeaturesAxesAndUpemMatchFontTools) {
     const std::string files[] = {
-        corpus("sfnt-edge-cases/TestTTF.ttf"),
-        corpus("sfnt-edge-cases/TestOTF.otf"),
-        corpus("sfnt-edge-cases/TestWOFF.woff"),
-        corpus("sfnt-edge-cases/NotoSans-VF-cubic.subset.ttf"),
-        corpus("sfnt-edge-cases/Amstelvar-avar2.subset.ttf"),
-        corpus("mutatorsans/MutatorSans-VF.ttf"),
-        corpus("mutatorsans/MutatorSans.ttf"),
+        fixture("fonts/TestTTF.ttf"),
+        fixture("fonts/TestOTF.otf"),
+        fixture("fonts/TestWOFF.woff"),
+        fixture("fonts/NotoSans-VF-cubic.subset.ttf"),
+        fixture("fonts/Amstelvar-avar2.subset.ttf"),
+        fixture("fonts/MutatorSans-VF.ttf"),
+        fixture("fonts/MutatorSans.ttf"),
+        fixture("fonts/GreatVibes-Regular.subset.ttf"),
+        fixture("fonts/Harmattan-Regular.v4.400.subset.ttf"),
         corpus("great-vibes/GreatVibes-Regular.ttf"),
         fixture("sfnt/GreatVibes-Regular.untransformed.woff2"),
         fixture("sfnt/MutatorSans-VF.woff"),
@@ -83,6 +86,7 @@ TEST(ShapingFontCorpus, NamesFeaturesAxesAndUpemMatchFontTools) {
         corpus("reem-kufi/ReemKufi-VF.ttf"),
     };
     for (const std::string& path : files) {
+        if (!testfiles::present_or_noted(path)) continue;
         SCOPED_TRACE(path);
         auto font = load_shaping_font(sfnt_of(path));
         ASSERT_TRUE(font) << font.error();
@@ -95,7 +99,7 @@ TEST(ShapingFontCorpus, NamesFeaturesAxesAndUpemMatchFontTools) {
 }
 
 TEST(ShapingFont, BytesAreKeptAndClonesShareTheFace) {
-    const auto bytes = read_bytes(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    const auto bytes = read_bytes(fixture("fonts/MutatorSans-VF.ttf"));
     auto font = load_shaping_font(bytes);
     ASSERT_TRUE(font) << font.error();
     EXPECT_EQ(font->bytes, bytes);
@@ -206,7 +210,7 @@ TEST(ShapingFont, GlyphNameSources) {
 }
 
 TEST(ShapingFont, FeatureAndAxisTablesThatCannotBeRead) {
-    const auto base = read_bytes(corpus("mutatorsans/MutatorSans-VF.ttf"));
+    const auto base = read_bytes(fixture("fonts/MutatorSans-VF.ttf"));
     auto edited = [&](auto edit) {
         auto tables = tables_of(base);
         edit(tables);

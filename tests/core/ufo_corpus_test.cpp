@@ -3,6 +3,7 @@
 // tests/fixtures/ufo/corpus_oracle.py).
 #include <gtest/gtest.h>
 
+#include "test_files.h"
 #include "ufo/designspace_import.h"
 #include "ufo/ufo_import.h"
 
@@ -11,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = VELLUMAR_CORPUS;
+const fs::path corpus = testfiles::corpus_root();
 
 /// Totals over every glyph's layer of one id.
 struct Figures {
@@ -175,7 +176,9 @@ const UfoCase* ufo_case(const fs::path& path) {
 }  // namespace
 
 TEST(UfoCorpus, EveryUfoLoads) {
+    REQUIRE_CORPUS_FILE(corpus / ufo_cases[0].path);
     for (const UfoCase& c : ufo_cases) {
+        if (!testfiles::present_or_noted((corpus / c.path).string())) continue;
         SCOPED_TRACE(c.path);
         auto font = load_ufo(corpus / c.path);
         ASSERT_TRUE(font) << font.error();
@@ -202,9 +205,11 @@ TEST(UfoCorpus, EveryUfoLoads) {
 }
 
 TEST(UfoCorpus, EveryDesignspaceLoads) {
+    REQUIRE_CORPUS_FILE(corpus / designspace_cases[0].path);
     for (const DesignspaceCase& c : designspace_cases) {
         SCOPED_TRACE(c.path);
         const fs::path path = corpus / c.path;
+        if (!testfiles::present_or_noted(path.string())) continue;
         auto font = load_designspace(path);
         ASSERT_TRUE(font) << font.error();
         const Font& f = *font;
@@ -243,6 +248,7 @@ TEST(UfoCorpus, EveryDesignspaceLoads) {
 }
 
 TEST(UfoCorpus, DesignspaceNamingAMissingUfoFails) {
+    REQUIRE_CORPUS_FILE(corpus / "mutatorsans" / "MutatorSans_missing.designspace");
     auto font = load_designspace(corpus / "mutatorsans" / "MutatorSans_missing.designspace");
     ASSERT_FALSE(font);
     EXPECT_EQ(font.error(), "Missing.ufo : cannot access UFO package");

@@ -5,6 +5,7 @@
 #include "cff/sfnt_assembly.h"
 #include "cff/sfnt_reader.h"
 #include "font_test_support.h"
+#include "test_files.h"
 #include "woff/woff.h"
 
 using namespace core;
@@ -272,12 +273,13 @@ TEST(WoffFiles, DecodeToTheTablesOfTheOriginal) {
         bool woff2;
     };
     const Case cases[] = {
-        {corpus("sfnt-edge-cases/TestWOFF.woff"), corpus("sfnt-edge-cases/TestOTF.otf"), false},
-        {fixture("sfnt/MutatorSans-VF.woff"), corpus("mutatorsans/MutatorSans-VF.ttf"), false},
-        {fixture("sfnt/MutatorSans-VF.untransformed.woff2"), corpus("mutatorsans/MutatorSans-VF.ttf"), true},
+        {fixture("fonts/TestWOFF.woff"), fixture("fonts/TestOTF.otf"), false},
+        {fixture("sfnt/MutatorSans-VF.woff"), fixture("fonts/MutatorSans-VF.ttf"), false},
+        {fixture("sfnt/MutatorSans-VF.untransformed.woff2"), fixture("fonts/MutatorSans-VF.ttf"), true},
         {fixture("sfnt/GreatVibes-Regular.untransformed.woff2"), corpus("great-vibes/GreatVibes-Regular.ttf"), true},
     };
     for (const Case& c : cases) {
+        if (!testfiles::present_or_noted(c.original)) continue;
         SCOPED_TRACE(c.decoded);
         const auto file = read_bytes(c.decoded);
         auto sfnt = c.woff2 ? woff2_to_sfnt(file) : woff_to_sfnt(file);
@@ -298,8 +300,9 @@ TEST(WoffFiles, DecodeToTheTablesOfTheOriginal) {
 }
 
 TEST(WoffFiles, TransformedWoff2OfTheCorpusIsRefusedByName) {
-    for (const char* path : {"sfnt-edge-cases/TestWOFF2.woff2", "great-vibes/GreatVibes-Regular.woff2"}) {
-        EXPECT_EQ(error_of(woff2_to_sfnt(read_bytes(corpus(path)))),
+    for (const std::string& path : {fixture("fonts/TestWOFF2.woff2"), corpus("great-vibes/GreatVibes-Regular.woff2")}) {
+        if (!testfiles::present_or_noted(path)) continue;
+        EXPECT_EQ(error_of(woff2_to_sfnt(read_bytes(path))),
                   "table glyf transformée : ce décodeur ne lit que les WOFF2 sans transformation de glyf")
             << path;
     }

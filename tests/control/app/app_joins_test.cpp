@@ -1,4 +1,5 @@
 // The join measurement walk of the joins mode, over a compiled font (ready at once).
+#include "test_files.h"
 #include "app_fixture.h"
 
 #include "source/joins_mode.h"
@@ -11,10 +12,13 @@ protected:
     /// The variable MutatorSans with its named instances as styles, reviewing these pairs.
     std::unique_ptr<App> open_pairs(const std::vector<JoinPair>& pairs) {
         StartOptions start;
-        start.fonts = {VELLUMAR_CORPUS "/mutatorsans/MutatorSans-VF.ttf"};
+        start.fonts = {testfiles::fixture("fonts/MutatorSans-VF.ttf")};
         start.links = true;
         auto app = make_app(start);
-        EXPECT_TRUE(app->font);
+        if (!app->font) {
+            ADD_FAILURE() << "MutatorSans-VF.ttf did not open";
+            return nullptr;
+        }
         // The walk is tested over a few pairs given here rather than the font's whole list.
         leave_joins_mode(*app->font);
         enter_joins_mode(*app->font, pairs);
@@ -29,6 +33,7 @@ TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
     std::vector<JoinPair> pairs;
     for (char first : std::string("ABCDE")) pairs.push_back({22, std::uint32_t(first), 'A'});
     auto app = open_pairs(pairs);
+    ASSERT_TRUE(app);
     const std::size_t styles = app->visible_styles().size();
     ASSERT_GE(styles, 2u);
     EXPECT_EQ(app->measure_progress(), (std::pair<std::size_t, std::size_t>{0, pairs.size() * styles}));
@@ -59,7 +64,7 @@ TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
 
 TEST_F(AppJoins, OpeningInJoinsModeReviewsTheFontsPairs) {
     StartOptions start;
-    start.fonts = {VELLUMAR_CORPUS "/great-vibes/GreatVibes-Regular.ttf"};
+    start.fonts = {testfiles::fixture("fonts/GreatVibes-Regular.subset.ttf")};
     start.links = true;
     auto app = make_app(start);
     ASSERT_TRUE(app->font && app->font->joins_state);
@@ -69,6 +74,7 @@ TEST_F(AppJoins, OpeningInJoinsModeReviewsTheFontsPairs) {
 
 TEST_F(AppJoins, AStyleShownAfterTheWalkEndedIsMeasuredToo) {
     auto app = open_pairs({{22, 'A', 'B'}, {22, 'B', 'A'}, {22, 'H', 'A'}});
+    ASSERT_TRUE(app);
     const std::size_t shown_later = app->visible_styles().front();
     app->toggle_style_hidden(shown_later);
     frame(*app, 0.1);
@@ -82,6 +88,7 @@ TEST_F(AppJoins, AStyleShownAfterTheWalkEndedIsMeasuredToo) {
 
 TEST_F(AppJoins, TouchingGroupsAndTheSuspiciousFilter) {
     auto app = open_pairs({{21, 'a', 'b'}, {21, 'b', 'c'}, {21, 'c', 'd'}, {21, 'd', 'e'}, {22, 'A', 'b'}});
+    ASSERT_TRUE(app);
     frame(*app, 0.1);
     ASSERT_EQ(app->join_walk.measured_count, app->measure_progress().second);
     // Four unskipped measures in group 21, two of them with a gap: the group mostly touches.

@@ -1,5 +1,6 @@
 // The review as a process through the application object: passes with their snapshots, the
 // previous version and its change set, export and import, the clipboard, the rescue.
+#include "test_files.h"
 #include "app_fixture.h"
 
 #include "app/data_dir.h"
@@ -14,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path k_harmattan = fs::path(VELLUMAR_CORPUS) / "harmattan" / "compiled";
+const fs::path k_v4_300 = testfiles::fixture("fonts/Harmattan-Regular.v4.300.subset.ttf");
+const fs::path k_v4_400 = testfiles::fixture("fonts/Harmattan-Regular.v4.400.subset.ttf");
 
 class AppPasses : public AppFixture {
 protected:
@@ -48,6 +50,7 @@ protected:
 
 TEST_F(AppPasses, NewPassHoldsTheFlaggedItemsBesideASnapshot) {
     auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
     app->new_pass_from_fixes();
     EXPECT_EQ(app->message, "No glyph to fix in this pass: nothing to review again.");
     EXPECT_EQ(app->review.passes.size(), 1u);
@@ -90,9 +93,11 @@ TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
     // The reviewer flags two glyphs of v4.300 and opens a new pass; the designer then ships
     // v4.400 under the same file name, and the font reloads.
     const fs::path file = fonts / "Harmattan-Regular.ttf";
-    fs::copy_file(k_harmattan / "v4.300" / "Harmattan-Regular.ttf", file);
+    fs::copy_file(k_v4_300, file);
     auto app = open({file});
+    ASSERT_TRUE(app->font);
     for (const char* name : {"W", "A"}) {
+        ASSERT_TRUE(app->position_of_name(name)) << name;
         app->pos = *app->position_of_name(name);
         app->toggle_fix();
     }
@@ -101,7 +106,7 @@ TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
     walk_changes(*app);
     EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
 
-    fs::copy_file(k_harmattan / "v4.400" / "Harmattan-Regular.ttf", file, fs::copy_options::overwrite_existing);
+    fs::copy_file(k_v4_400, file, fs::copy_options::overwrite_existing);
     app->reload_font();
     ASSERT_TRUE(app->previous);
     walk_changes(*app);
@@ -114,6 +119,7 @@ TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
 
 TEST_F(AppPasses, DeletingAndClearingPasses) {
     auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
     for (int i = 0; i < 3; ++i) {  // passes 2, 3 and 4, each of the item b
         app->pos = 0;
         if (app->current_item_name() != "b") app->pos = 1;
@@ -150,7 +156,8 @@ TEST_F(AppPasses, DeletingAndClearingPasses) {
 }
 
 TEST_F(AppPasses, PreviousVersionFromAChosenFileInSlices) {
-    auto app = open({k_harmattan / "v4.400" / "Harmattan-Regular.ttf"});
+    auto app = open({k_v4_400});
+    ASSERT_TRUE(app->font);
     desktop.dialogs.file_answers.push_back({});  // cancelled: nothing changes
     app->previous_version_dialog();
     EXPECT_FALSE(app->previous);
@@ -158,25 +165,25 @@ TEST_F(AppPasses, PreviousVersionFromAChosenFileInSlices) {
 
     // Every clock reading 1 ms later: a 12 ms slice compares about a dozen items.
     desktop.monotonic_step = 0.001;
-    desktop.dialogs.file_answers.push_back({k_harmattan / "v4.300" / "Harmattan-Regular.ttf"});
+    desktop.dialogs.file_answers.push_back({k_v4_300});
     app->previous_version_dialog();
     ASSERT_TRUE(app->previous) << app->previous_error;
-    EXPECT_EQ(app->pass()->before, std::vector<std::string>{path_text(k_harmattan / "v4.300" / "Harmattan-Regular.ttf")});
+    EXPECT_EQ(app->pass()->before, std::vector<std::string>{path_text(k_v4_300)});
     ASSERT_TRUE(app->changes_running());
     shell.repaint_requests.clear();
     frame(*app, 1);
     EXPECT_EQ(shell.repaint_requests.front(), 0);  // the next slice comes at once
     const int frames = walk_changes(*app);
-    EXPECT_GT(frames, 100);
+    EXPECT_GT(frames, 3);
     ASSERT_TRUE(app->changes);
     for (const char* name : {"W", "uni08D9", "uniFFFC", "mu"}) EXPECT_TRUE(app->changes->contains(name)) << name;
     EXPECT_FALSE(app->changes->contains("A"));
-    EXPECT_EQ(app->changes->size(), 3u + (app->font->items.size() - 1764));
+    EXPECT_EQ(app->changes->size(), 3u + (app->font->items.size() - 138));
     EXPECT_EQ(app->list_counts().changed, app->changes->size());
 
     // The same files again are not loaded again; stop comparing drops them.
     const LoadedFont* loaded = app->previous.get();
-    desktop.dialogs.file_answers.push_back({k_harmattan / "v4.300" / "Harmattan-Regular.ttf"});
+    desktop.dialogs.file_answers.push_back({k_v4_300});
     app->previous_version_dialog();
     EXPECT_EQ(app->previous.get(), loaded);
     app->stop_comparing();
@@ -187,6 +194,7 @@ TEST_F(AppPasses, PreviousVersionFromAChosenFileInSlices) {
 
 TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
     auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
     app->approve_next();
     flag(*app, {2});
     app->note_draft = "trop haut";
@@ -224,6 +232,7 @@ TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
 
 TEST_F(AppPasses, ExportThroughTheDialogKeepsACopyAndPrunes) {
     auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
     const fs::path exports = data / "exports";
     fs::create_directories(exports);
     for (int i = 0; i < 20; ++i) {
@@ -245,6 +254,7 @@ TEST_F(AppPasses, ExportThroughTheDialogKeepsACopyAndPrunes) {
 
 TEST_F(AppPasses, CopyTheListToFix) {
     auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
     FrameContext f(shell, nullptr);
     app->copy_fix_list(f);
     EXPECT_EQ(app->message, "Nothing to fix yet.");
@@ -266,6 +276,7 @@ TEST_F(AppPasses, AnInterruptedExportIsOfferedAtTheThirdFrame) {
     testutil::write_text(export_marker_path(exports, 4000000000u), kept.string());
     testutil::ScopedEnv rescue_on("VELLUMAR_CONTROL_NO_RESCUE", nullptr);
     auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
     EXPECT_EQ(app->rescue_file, kept);
     EXPECT_FALSE(fs::exists(export_marker_path(exports, 4000000000u)));
 

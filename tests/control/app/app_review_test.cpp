@@ -1,5 +1,6 @@
 // The application object reviewing a font: a whole review saved and found again, the walk
 // through the items with its messages, the filters and go-to.
+#include "test_files.h"
 #include "app_fixture.h"
 
 #include "app/review_file.h"
@@ -23,7 +24,7 @@ protected:
 };
 
 TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
-    const std::filesystem::path ufo = VELLUMAR_CORPUS "/mutatorsans/MutatorSansLightCondensed.ufo";
+    const std::filesystem::path ufo = testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo");
     std::vector<std::string> approved;
     std::string flagged, noted;
     std::size_t position = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../temp_folder.h"
+#include "test_files.h"
 #include "links/join_walk.h"
 #include "links/joins_switch.h"
 #include "source/item_queries.h"
@@ -11,12 +12,17 @@ using namespace control;
 
 namespace {
 
-const std::filesystem::path k_harmattan = std::filesystem::path(VELLUMAR_CORPUS) / "harmattan/compiled/v4.400";
+const std::filesystem::path k_regular = testfiles::fixture("fonts/Harmattan-Regular.v4.400.subset.ttf");
+const std::filesystem::path k_bold = testfiles::fixture("fonts/Harmattan-Bold.v4.400.subset.ttf");
 
-/// Harmattan's Regular and Bold, as two styles, with three pairs under review.
+/// Harmattan's Regular and Bold, as two styles, with three pairs under review; no style
+/// when the fonts do not load.
 LoadedFont harmattan_with_pairs() {
-    auto font = load_font({k_harmattan / "Harmattan-Regular.ttf", k_harmattan / "Harmattan-Bold.ttf"}, false);
-    EXPECT_TRUE(font.ok()) << font.error();
+    auto font = load_font({k_regular, k_bold}, false);
+    if (!font.ok()) {
+        ADD_FAILURE() << font.error();
+        return {};
+    }
     enter_joins_mode(*font, {{21, 'n', 'o'}, {21, 'o', 'n'}, {21, 'n', 'n'}});
     return std::move(*font);
 }
@@ -29,6 +35,7 @@ constexpr std::chrono::seconds k_plenty{600};
 
 TEST(JoinWalk, SlicesVisibleStylesAndProgress) {
     const LoadedFont font = harmattan_with_pairs();
+    ASSERT_EQ(font.styles.size(), 2u);
     JoinWalk walk;
     const Styles regular{0}, both{0, 1};
 
@@ -86,7 +93,7 @@ TEST(JoinWalk, WaitsForTheCompilationAndForJoinsMode) {
 }
 
 TEST(JoinsSwitch, OnAndOff) {
-    auto loaded = load_font({k_harmattan / "Harmattan-Regular.ttf"}, false);
+    auto loaded = load_font({k_regular}, false);
     ASSERT_TRUE(loaded.ok());
     LoadedFont& font = *loaded;
     const auto glyph_items = font.items;

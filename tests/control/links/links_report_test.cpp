@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "../temp_folder.h"
+#include "test_files.h"
 #include "links/links_report.h"
 #include "source/joins_mode.h"
 #include "source/load_font.h"
@@ -11,8 +12,9 @@ using namespace control;
 
 namespace {
 
-const std::filesystem::path k_corpus = VELLUMAR_CORPUS;
-const std::filesystem::path k_harmattan = k_corpus / "harmattan/compiled/v4.400";
+const std::filesystem::path k_fixtures = testfiles::fixture("");
+const std::filesystem::path k_regular = k_fixtures / "fonts/Harmattan-Regular.v4.400.subset.ttf";
+const std::filesystem::path k_bold = k_fixtures / "fonts/Harmattan-Bold.v4.400.subset.ttf";
 
 struct ReportRun {
     int status = 0;
@@ -64,7 +66,7 @@ const std::string k_header = "paire\tgroupe\tstyle\tglyphes\ttouche\tecart\tangl
 }  // namespace
 
 TEST(LinksReport, Rows) {
-    auto loaded = load_font({k_harmattan / "Harmattan-Regular.ttf"}, false);
+    auto loaded = load_font({k_regular}, false);
     ASSERT_TRUE(loaded.ok());
     LoadedFont& font = *loaded;
     font.upm = 1000;
@@ -108,7 +110,7 @@ TEST(LinksReport, Rows) {
 TEST(LinksReport, CompiledFonts) {
     testutil::TempFolder dir;
     const auto report = dir / "r.tsv";
-    const ReportRun r = run_report({k_harmattan / "Harmattan-Regular.ttf", k_harmattan / "Harmattan-Bold.ttf"}, report);
+    const ReportRun r = run_report({k_regular, k_bold}, report);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> lines = lines_of(testutil::read_text(report));
@@ -120,7 +122,8 @@ TEST(LinksReport, CompiledFonts) {
     EXPECT_NE(lines[2].find("\tBold\t"), std::string::npos);
     std::size_t arabic = 0;
     for (const std::string& line : lines) arabic += line.find("Liaisons : arabe") != std::string::npos;
-    EXPECT_EQ(arabic, 2u * 23u * 28u);
+    // 11 of the font's 15 Arabic letters join to the next one.
+    EXPECT_EQ(arabic, 2u * 11u * 15u);
 }
 
 TEST(LinksReport, Failures) {
@@ -134,7 +137,7 @@ TEST(LinksReport, Failures) {
     const Case cases[] = {
         {"no font", {}, dir / "a.tsv", "aucun fichier\n"},
         {"unknown format", {dir / "x.txt"}, dir / "b.tsv", (dir / "x.txt").string() + " : format non reconnu\n"},
-        {"an unwritable report", {k_harmattan / "Harmattan-Regular.ttf"}, dir / "missing" / "c.tsv", ""},
+        {"an unwritable report", {k_regular}, dir / "missing" / "c.tsv", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,7 +155,7 @@ TEST(LinksReport, Failures) {
 TEST(LinksReport, FontWithoutPairs) {
     // Capitals only: no pair at all, which is an answer, not a failure.
     testutil::TempFolder dir;
-    const ReportRun r = run_report({k_corpus / "mutatorsans/MutatorSans.ttf"}, dir / "r.tsv");
+    const ReportRun r = run_report({k_fixtures / "fonts/MutatorSans.ttf"}, dir / "r.tsv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(testutil::read_text(dir / "r.tsv"), k_header + "\n");
     EXPECT_EQ(r.out, "0 mesures écrites dans " + (dir / "r.tsv").string() + "\n");

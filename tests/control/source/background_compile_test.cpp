@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "test_files.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
@@ -15,7 +16,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path corpus = VELLUMAR_CORPUS;
+const fs::path corpus = testfiles::corpus_root();
+const fs::path fixtures = testfiles::fixture("");
 
 void wait_until_no_worker() {
     const auto deadline = std::chrono::steady_clock::now() + 300s;
@@ -37,7 +39,7 @@ std::vector<std::string> glyph_names(const std::vector<NamedGlyph>& run) {
 }  // namespace
 
 TEST(BackgroundCompile, DesignspaceBecomesOneVariableFontShapedWithItsFeatures) {
-    LoadedFont f = open_compiling(corpus / "mutatorsans/MutatorSans.designspace");
+    LoadedFont f = open_compiling(fixtures / "mutatorsans/MutatorSans.designspace");
     // Until the slot holds a context a source shapes nothing (looked at before the
     // status, so that a pending status proves the shaping saw it pending too).
     const auto early = shape_in_style(f, 0, "TA", {});
@@ -64,7 +66,9 @@ TEST(BackgroundCompile, DesignspaceBecomesOneVariableFontShapedWithItsFeatures) 
     auto unkerned = shape_in_style(f, 0, "TA", {{"kern", false}});
     ASSERT_TRUE(unkerned);
     EXPECT_EQ(unkerned->at(0).advance, 440);
-    EXPECT_EQ(glyph_names(*shape_in_style(f, 3, "I", {})), std::vector<std::string>{"I"});
+    auto wide = shape_in_style(f, 3, "I", {});
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(glyph_names(*wide), std::vector<std::string>{"I"});
 
     auto width = shaped_text_width(f, 0, "TA", {});
     ASSERT_TRUE(width);
@@ -74,7 +78,7 @@ TEST(BackgroundCompile, DesignspaceBecomesOneVariableFontShapedWithItsFeatures) 
 }
 
 TEST(BackgroundCompile, SingleMasterSourceCompilesPerMaster) {
-    LoadedFont f = open_compiling(corpus / "mutatorsans/MutatorSansLightCondensed.ufo");
+    LoadedFont f = open_compiling(fixtures / "mutatorsans/MutatorSansLightCondensed.ufo");
     ASSERT_EQ(wait_for_compilation(f).status.state, CompileState::Ready);
     auto context = f.compile->context();
     ASSERT_TRUE(context);
@@ -146,11 +150,11 @@ TEST(BackgroundCompile, FailureCarriesTheCompilersText) {
 }
 
 TEST(BackgroundCompile, WithoutCompilationASourceHasFailedWithNoText) {
-    auto f = load_font({corpus / "mutatorsans/MutatorSansLightCondensed.ufo"}, false);
+    auto f = load_font({fixtures / "mutatorsans/MutatorSansLightCondensed.ufo"}, false);
     ASSERT_TRUE(f);
     EXPECT_EQ(poll_compile_status(*f), (CompileStatus{CompileState::Failed, ""}));
     EXPECT_EQ(compile_workers_alive(), 0u);
-    auto compiled = load_font({corpus / "sfnt-edge-cases/TestTTF.ttf"}, true);
+    auto compiled = load_font({fixtures / "fonts/TestTTF.ttf"}, true);
     ASSERT_TRUE(compiled);
     EXPECT_EQ(poll_compile_status(*compiled).state, CompileState::Ready) << "compiled fonts are ready at once";
     EXPECT_EQ(compile_workers_alive(), 0u);
@@ -158,11 +162,12 @@ TEST(BackgroundCompile, WithoutCompilationASourceHasFailedWithNoText) {
 
 TEST(BackgroundCompile, ReloadsSupersedeEarlierCompilations) {
     // A source saved again and again: each reload replaces the font under review.
-    const fs::path ufo = corpus / "mutatorsans/MutatorSansLightCondensed.ufo";
+    const fs::path ufo = fixtures / "mutatorsans/MutatorSansLightCondensed.ufo";
     std::vector<std::weak_ptr<CompileSlot>> earlier;
     std::optional<LoadedFont> current;
     for (int i = 0; i < 6; ++i) {
         current = open_compiling(ufo);
+        ASSERT_TRUE(current->compile);
         earlier.push_back(current->compile);
         EXPECT_LE(compile_workers_alive(), k_max_compile_workers);
     }
@@ -192,6 +197,7 @@ TEST(BackgroundCompile, SlotTakesOneOutcomeOnly) {
 TEST(BackgroundCompile, SourceSansFailsToCompileButStaysReviewable) {
     // Its masters do not interpolate (the sparse Semibold's filler layers), and each
     // master alone includes feature files this copy lacks.
+    REQUIRE_CORPUS_FILE(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
     LoadedFont f = open_compiling(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
     const Waited w = wait_for_compilation(f);
     ASSERT_EQ(w.status.state, CompileState::Failed);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "test_files.h"
 #include "geometry/path_ops.h"
 #include "shaping/glyph_outline.h"
 #include "source/background_compile.h"
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path corpus = VELLUMAR_CORPUS;
+const fs::path fixtures = testfiles::fixture("");
 
 LoadedFont open_ok(const fs::path& path, bool compile = false) {
     auto font = load_font({path}, compile);
@@ -95,7 +96,7 @@ TEST(ItemQueries, SourceOutlinesAreNoneEmptyOrDrawn) {
 }
 
 TEST(ItemQueries, CompiledOutlinesFollowTheStyleLocation) {
-    LoadedFont f = open_ok(corpus / "mutatorsans/MutatorSans-VF.ttf");
+    LoadedFont f = open_ok(fixtures / "fonts/MutatorSans-VF.ttf");
     ASSERT_EQ(f.styles.at(0).name, "LightCondensed");
     ASSERT_EQ(f.styles.at(3).name, "BoldWide");
     const std::uint32_t a_id = f.compiled[0].glyph_ids.at("A");
@@ -199,7 +200,7 @@ TEST(ItemQueries, JoinPairsAreShapedOnceTheContextIsReady) {
 }
 
 TEST(ItemQueries, CompiledFontPairsAnswerAtOnce) {
-    LoadedFont f = open_ok(corpus / "mutatorsans/MutatorSans-VF.ttf");
+    LoadedFont f = open_ok(fixtures / "fonts/MutatorSans-VF.ttf");
     enter_joins_mode(f, {{22, 'T', 'A'}});
     auto pair = shaped_pair(f, 0, 0);
     ASSERT_TRUE(pair);

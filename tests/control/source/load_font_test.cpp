@@ -9,6 +9,7 @@
 #include "source/compiled_fonts.h"
 #include "source/load_font.h"
 #include "source_fixtures.h"
+#include "test_files.h"
 
 using namespace control;
 using namespace control::testutil;
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = VELLUMAR_CORPUS;
+const fs::path corpus = testfiles::corpus_root();
 const fs::path fixtures = VELLUMAR_FIXTURES;
 
 LoadedFont open_ok(const std::vector<fs::path>& paths) {
@@ -89,23 +90,23 @@ TEST(LoadFont, RefusesWhatItCannotOpen) {
     };
     const Case cases[] = {
         {{}, "aucun fichier"},
-        {{corpus / "mutatorsans/MutatorSansLightCondensed.ufo", corpus / "sfnt-edge-cases/TestTTF.ttf"},
+        {{fixtures / "mutatorsans/MutatorSansLightCondensed.ufo", fixtures / "fonts/TestTTF.ttf"},
          "une seule source à la fois (.vellumar, .glyphs, .ufo, .designspace)"},
-        {{corpus / "sfnt-edge-cases/TestTTF.ttf", corpus / "harmattan/compiled/v4.400/Harmattan-Regular.ttf",
-          corpus / "mutatorsans/MutatorSans.designspace"},
+        {{fixtures / "fonts/TestTTF.ttf", fixtures / "fonts/Harmattan-Regular.v4.400.subset.ttf",
+          fixtures / "mutatorsans/MutatorSans.designspace"},
          "une seule source à la fois (.vellumar, .glyphs, .ufo, .designspace)"},
         // The unknown file is named before any file is read (the first does not exist).
-        {{missing, dir / "notes.txt", corpus / "sfnt-edge-cases/TestTTF.ttf"}, (dir / "notes.txt").string() + " : format non reconnu"},
+        {{missing, dir / "notes.txt", fixtures / "fonts/TestTTF.ttf"}, (dir / "notes.txt").string() + " : format non reconnu"},
         {{dir / ".ufo"}, (dir / ".ufo").string() + " : format non reconnu"},
         {{missing}, missing.string() + " : No such file or directory"},
-        {{corpus / "sfnt-edge-cases/TestTTF.ttf", dir / "junk.ttf"},
+        {{fixtures / "fonts/TestTTF.ttf", dir / "junk.ttf"},
          (dir / "junk.ttf").string() + " : Invalid sfnt version 0x6E6F7420"},
         {{dir / "junk.woff"}, (dir / "junk.woff").string() + " : pas un fichier WOFF"},
-        {{corpus / "sfnt-edge-cases/TestWOFF2.woff2"},
-         (corpus / "sfnt-edge-cases/TestWOFF2.woff2").string() +
+        {{fixtures / "fonts/TestWOFF2.woff2"},
+         (fixtures / "fonts/TestWOFF2.woff2").string() +
              " : table glyf transformée : ce décodeur ne lit que les WOFF2 sans transformation de glyf"},
         // A source reader's own text, unchanged.
-        {{corpus / "mutatorsans/MutatorSans_missing.designspace"}, ""},
+        {{fixtures / "mutatorsans/MutatorSans_missing.designspace"}, ""},
     };
     for (const Case& c : cases) {
         auto font = load_font(c.paths, true);
@@ -130,21 +131,23 @@ TEST(LoadFont, OpensEveryKindOfCorpusFont) {
     const std::vector<std::string> mutator_first = {"space", "comma", "period", "colon"};
     const std::vector<std::string> test_font = {"space", "period", ".null", "CR", "ellipsis", ".notdef"};
     const Case cases[] = {
-        {corpus / "mutatorsans/MutatorSansLightCondensed.ufo", "MutatorSans", 49, mutator_first, {"LightCondensed"}, 1, {}, 1000},
-        {corpus / "mutatorsans/MutatorSans.designspace", "MutatorSans", 49, mutator_first,
+        {fixtures / "mutatorsans/MutatorSansLightCondensed.ufo", "MutatorSans", 49, mutator_first, {"LightCondensed"}, 1, {}, 1000},
+        {fixtures / "mutatorsans/MutatorSans.designspace", "MutatorSans", 49, mutator_first,
          {"LightCondensed", "BoldCondensed", "LightWide", "BoldWide"}, 4, {{"wdth", 0}, {"wght", 0}}, 1000},
-        {corpus / "mutatorsans/MutatorSans-VF.ttf", "MutatorMathTest", 49, mutator_first,
+        {fixtures / "fonts/MutatorSans-VF.ttf", "MutatorMathTest", 49, mutator_first,
          {"LightCondensed", "BoldCondensed", "LightWide", "BoldWide", "Medium_Narrow_I"}, 12, {{"wdth", 0}, {"wght", 0}}, 1000},
         {fixtures / "sfnt/MutatorSans-VF.untransformed.woff2", "MutatorMathTest", 49, mutator_first, {"LightCondensed"}, 12,
          {{"wdth", 0}, {"wght", 0}}, 1000},
-        {corpus / "sfnt-edge-cases/TestTTF.ttf", "Test TTF", 6, test_font, {"Regular"}, 1, {}, 1000},
-        {corpus / "sfnt-edge-cases/TestOTF.otf", "Test OTF", 6, test_font, {"Regular"}, 1, {}, 1000},
-        {corpus / "sfnt-edge-cases/TestWOFF.woff", "Test OTF", 6, test_font, {"Regular"}, 1, {}, 1000},
+        {fixtures / "fonts/TestTTF.ttf", "Test TTF", 6, test_font, {"Regular"}, 1, {}, 1000},
+        {fixtures / "fonts/TestOTF.otf", "Test OTF", 6, test_font, {"Regular"}, 1, {}, 1000},
+        {fixtures / "fonts/TestWOFF.woff", "Test OTF", 6, test_font, {"Regular"}, 1, {}, 1000},
         // No name table: the family is the file's stem, the instances are named by their location.
-        {corpus / "sfnt-edge-cases/NotoSans-VF-cubic.subset.ttf", "NotoSans-VF-cubic.subset", 2, {"a", ".notdef"},
+        {fixtures / "fonts/NotoSans-VF-cubic.subset.ttf", "NotoSans-VF-cubic.subset", 2, {"a", ".notdef"},
          {"wght=100 wdth=100 CTGR=0", "wght=200 wdth=100 CTGR=0"}, 72, {{"wght", 100}, {"wdth", 100}, {"CTGR", 0}}, 1000},
-        {corpus / "sfnt-edge-cases/Amstelvar-avar2.subset.ttf", "Amstelvar Roman", 5, {"T", "e", "s", "t", ".notdef"},
+        {fixtures / "fonts/Amstelvar-avar2.subset.ttf", "Amstelvar Roman", 5, {"T", "e", "s", "t", ".notdef"},
          {"Regular"}, 1, {}, 2000},
+        {fixtures / "fonts/GreatVibes-Regular.subset.ttf", "Great Vibes", 86, {"space"}, {"Regular"}, 1, {}, 1000},
+        {fixtures / "fonts/Harmattan-Regular.v4.400.subset.ttf", "Harmattan", 146, {"space"}, {"Regular"}, 1, {}, 2048},
         {corpus / "great-vibes/GreatVibes-Regular.ttf", "Great Vibes", 2025, {"space", "exclam", "quotedbl"}, {"Regular"}, 1, {}, 1000},
         {corpus / "reem-kufi/ReemKufi-VF.ttf", "Reem Kufi", 815, {"space", "exclam"},
          {"Regular", "Medium", "SemiBold", "Bold"}, 4, {{"wght", 400}}, 1000},
@@ -156,6 +159,7 @@ TEST(LoadFont, OpensEveryKindOfCorpusFont) {
          {"exclam", "quotedbl", "numbersign"}, {"Roman", "Semibold", "Black"}, 3, {{"wght", 200}}, 1000},
     };
     for (const Case& c : cases) {
+        if (!testfiles::present_or_noted(c.path.string())) continue;
         SCOPED_TRACE(c.path.filename().string());
         LoadedFont f = open_ok({c.path});
         EXPECT_EQ(f.family, c.family);
@@ -177,8 +181,10 @@ TEST(LoadFont, OpensEveryKindOfCorpusFont) {
 }
 
 TEST(LoadFont, SourceStylesFollowTheMasters) {
+    REQUIRE_CORPUS_FILE(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
     LoadedFont f = open_ok({corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace"});
     ASSERT_EQ(f.styles.size(), 3u);
+    ASSERT_TRUE(f.model);
     // Master locations are user values: the map's design values (0, 600, 1000) never show.
     const float weights[] = {200, 600, 900};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -197,10 +203,10 @@ TEST(LoadFont, SourceStylesFollowTheMasters) {
 }
 
 TEST(LoadFont, CompiledFontsTogetherAreSortedByWeight) {
-    const fs::path bold = corpus / "harmattan/compiled/v4.400/Harmattan-Bold.ttf";
-    const fs::path regular = corpus / "harmattan/compiled/v4.400/Harmattan-Regular.ttf";
+    const fs::path bold = fixtures / "fonts/Harmattan-Bold.v4.400.subset.ttf";
+    const fs::path regular = fixtures / "fonts/Harmattan-Regular.v4.400.subset.ttf";
     LoadedFont f = open_ok({bold, regular});
-    EXPECT_EQ(style_names(f), (std::vector<std::string>{"Regular", "Bold"}));
+    ASSERT_EQ(style_names(f), (std::vector<std::string>{"Regular", "Bold"}));
     EXPECT_EQ(f.styles[0].font_index, 1u);
     EXPECT_EQ(f.styles[1].font_index, 0u);
     EXPECT_EQ(f.styles[0].weight, 400);
@@ -209,17 +215,19 @@ TEST(LoadFont, CompiledFontsTogetherAreSortedByWeight) {
     EXPECT_EQ(f.family, "Harmattan");
     EXPECT_EQ(f.upm, 2048);
     EXPECT_EQ(f.paths, (std::vector<fs::path>{bold, regular}));
-    EXPECT_EQ(f.items.size(), 1789u);
+    EXPECT_EQ(f.items.size(), 146u);
     expect_consistent(f);
 
     // Same style names from two files: the later one takes its file's stem.
-    LoadedFont two = open_ok({corpus / "sfnt-edge-cases/TestTTF.ttf", corpus / "sfnt-edge-cases/TestOTF.otf"});
+    LoadedFont two = open_ok({fixtures / "fonts/TestTTF.ttf", fixtures / "fonts/TestOTF.otf"});
     EXPECT_EQ(style_names(two), (std::vector<std::string>{"Regular", "Regular (TestOTF)"}));
     EXPECT_EQ(two.items.size(), 6u) << "the same glyph names are listed once";
     EXPECT_EQ(two.family, "Test TTF");
 
     // Two variable files: every instance, by weight, then by file.
-    LoadedFont vf = open_ok({corpus / "reem-kufi/ReemKufi-VF.ttf", corpus / "mutatorsans/MutatorSans-VF.ttf"});
+    const fs::path reem_kufi = corpus / "reem-kufi/ReemKufi-VF.ttf";
+    if (!testfiles::present_or_noted(reem_kufi.string())) return;
+    LoadedFont vf = open_ok({reem_kufi, fixtures / "fonts/MutatorSans-VF.ttf"});
     ASSERT_EQ(vf.styles.size(), 16u);
     for (std::size_t i = 1; i < vf.styles.size(); ++i) {
         const FontStyle& a = vf.styles[i - 1];
@@ -231,7 +239,7 @@ TEST(LoadFont, CompiledFontsTogetherAreSortedByWeight) {
 
 TEST(LoadFont, InstancesNamedAlikeAreToldApartByTheirLocation) {
     // The VF's last instance bears the name of its eighth.
-    LoadedFont vf = open_ok({corpus / "mutatorsans/MutatorSans-VF.ttf"});
+    LoadedFont vf = open_ok({fixtures / "fonts/MutatorSans-VF.ttf"});
     ASSERT_EQ(vf.styles.size(), 12u);
     std::set<std::string> names;
     for (const FontStyle& style : vf.styles) names.insert(style.name);

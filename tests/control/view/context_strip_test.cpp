@@ -1,3 +1,4 @@
+#include "test_files.h"
 #include "view/context_strip.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ std::vector<std::string> names_of(const ContextRun& run, bool targets) {
 std::size_t item_named(const LoadedFont& font, const std::string& name) { return font.item_index.at(name); }
 
 TEST(BuildContextRun, ShapesTheLineWithTheCompiledFontAndTagsTheItem) {
-    auto font = load_font({VELLUMAR_CORPUS "/mutatorsans/MutatorSans.ttf"}, false);
+    auto font = load_font({testfiles::fixture("fonts/MutatorSans.ttf")}, false);
     ASSERT_TRUE(font.ok()) << font.error();
     ASSERT_EQ(poll_compile_status(*font).state, CompileState::Ready);
     const auto run = build_context_run(*font, item_named(*font, "B"), 0, CompileState::Ready);
@@ -82,7 +83,7 @@ TEST(BuildContextRun, ShapesTheLineWithTheCompiledFontAndTagsTheItem) {
 }
 
 TEST(BuildContextRun, FallsBackToTheItemBetweenFrameLetters) {
-    auto compiled = load_font({VELLUMAR_CORPUS "/mutatorsans/MutatorSans.ttf"}, false);
+    auto compiled = load_font({testfiles::fixture("fonts/MutatorSans.ttf")}, false);
     ASSERT_TRUE(compiled.ok()) << compiled.error();
     // No line names S.closed: it is set between pairs of H by their advances.
     const auto run = build_context_run(*compiled, item_named(*compiled, "S.closed"), 0, CompileState::Ready);
@@ -93,7 +94,7 @@ TEST(BuildContextRun, FallsBackToTheItemBetweenFrameLetters) {
     EXPECT_DOUBLE_EQ(run->advance, 4 * h + item_advance(*compiled, "S.closed", 0).value());
 
     // A source that did not compile shows every glyph that way.
-    auto source = load_font({VELLUMAR_CORPUS "/mutatorsans/MutatorSansLightCondensed.ufo"}, false);
+    auto source = load_font({testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo")}, false);
     ASSERT_TRUE(source.ok()) << source.error();
     const CompileState state = poll_compile_status(*source).state;
     EXPECT_NE(state, CompileState::Ready);
@@ -104,7 +105,7 @@ TEST(BuildContextRun, FallsBackToTheItemBetweenFrameLetters) {
 }
 
 TEST(BuildContextRun, APairIsShownInItsProofLineWithItsThreeRunsTagged) {
-    auto font = load_font({VELLUMAR_CORPUS "/great-vibes/GreatVibes-Regular.ttf"}, false);
+    auto font = load_font({testfiles::fixture("fonts/GreatVibes-Regular.subset.ttf")}, false);
     ASSERT_TRUE(font.ok()) << font.error();
     set_joins_mode(*font, true);
     const std::size_t pair = font->item_index.at(pair_name('r', 'n'));

@@ -1,3 +1,4 @@
+#include "test_files.h"
 #include "view/fill_mesh.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +122,8 @@ double union_area(const Path& outline) {
 }
 
 TEST(TessellateOutline, AGlyphWithHolesAndOverlapsCoversItsFilledArea) {
-    // The corpus letters overlap their strokes (A, B, R) and have holes (O, B, A, R).
-    auto font = core::load_ufo(VELLUMAR_CORPUS "/mutatorsans/MutatorSansLightCondensed.ufo");
+    // MutatorSans letters overlap their strokes (A, B, R) and have holes (O, B, A, R).
+    auto font = core::load_ufo(testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo"));
     ASSERT_TRUE(font.ok()) << font.error();
     for (const char* name : {"O", "B", "A", "R", "S"}) {
         const Path outline = core::glyph_outline(*font, name, font->masters.at(0).id);

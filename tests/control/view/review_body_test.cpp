@@ -1,5 +1,6 @@
 // The review screen over a real application object: marks dropped, selected and deleted on the
 // canvas columns, the go-to field of the navigation bar, and the item bar's words.
+#include "test_files.h"
 #include "view/review_body.h"
 
 #include <imgui.h>
@@ -16,7 +17,7 @@
 namespace control::testing {
 namespace {
 
-const std::filesystem::path k_font = VELLUMAR_CORPUS "/mutatorsans/MutatorSans.ttf";
+const std::filesystem::path k_font = testfiles::fixture("fonts/MutatorSans.ttf");
 const Rect k_area{0, 0, 1000, 760};
 
 class ReviewScreenTest : public AppFixture {
@@ -73,6 +74,7 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
     core::Point expected;
     {
         auto app = open();
+        ASSERT_TRUE(app->font);
         app->go_to("B");
         ASSERT_EQ(app->current_item_name(), "B");
         ASSERT_GE(app->visible_styles().size(), 2u);
@@ -96,6 +98,7 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
         EXPECT_TRUE(app->save_review());
     }
     auto again = open();
+    ASSERT_TRUE(again->font);
     const auto item = again->font->item_index.at("B");
     const Entry* entry = again->entry_of(item);
     ASSERT_TRUE(entry);
@@ -105,6 +108,7 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
 
 TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     auto app = open();
+    ASSERT_TRUE(app->font);
     app->go_to("O");
     const std::size_t item = *app->current_item();
     const std::string style = app->font->styles[app->visible_styles()[0]].name;
@@ -132,6 +136,7 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
 
 TEST_F(ReviewScreenTest, EnterInTheGoToFieldJumpsAndKeepsTheField) {
     auto app = open();
+    ASSERT_TRUE(app->font);
     ImGuiIO& io = ImGui::GetIO();
     io.KeyMap[ImGuiKey_Enter] = 257;
     const Rect bar{0, 50, 1380, 82};
@@ -153,6 +158,7 @@ TEST_F(ReviewScreenTest, EnterInTheGoToFieldJumpsAndKeepsTheField) {
 
 TEST_F(ReviewScreenTest, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasses) {
     auto app = open();
+    ASSERT_TRUE(app->font);
     app->go_to("B");
     const std::size_t before = app->pos;
     const auto groups = group_menu_contents(*app, Lang::En);
@@ -174,6 +180,7 @@ TEST_F(ReviewScreenTest, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasse
 
 TEST_F(ReviewScreenTest, TheItemBarAnswersItsWords) {
     auto app = open();
+    ASSERT_TRUE(app->font);
     const Rect bar{0, 800, 1380, 844};
     std::optional<std::string> word;
     auto body = Toolkit::in_window([&] {
