@@ -153,11 +153,12 @@ TEST(SingleMasterFont, RuleConditionsAllHoldAtTheMaster) {
     };
     const Case cases[] = {{"m01", true}, {"m02", false}, {"m03", true}, {"m04", false}};
     for (const Case& c : cases) {
-        ASSERT_NE(open->layers.at(c.master), closed->layers.at(c.master)) << c.master;
+        ASSERT_FALSE(open->layers.at(c.master) == closed->layers.at(c.master)) << c.master;
         const Font single = single_master_font(*font, c.master);
         const Glyph* s = find_glyph(single, "S");
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->layers.at(c.master), (c.closed ? closed : open)->layers.at(c.master)) << c.master;
+        EXPECT_TRUE(s->layers.at(c.master) == (c.closed ? closed : open)->layers.at(c.master))
+            << c.master << " should draw " << (c.closed ? "S.closed" : "S");
     }
 }
 
