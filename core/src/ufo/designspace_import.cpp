@@ -68,9 +68,9 @@ std::optional<RuleCondition> model_condition(const DocumentCondition& c, const D
 }
 
 /// The rule of a document rule, with every condition of every set: the first
-/// condition of the first set gives the rule's own range. A set that is empty
-/// or names an axis the document lacks could never be told apart from one that
-/// always holds, and is dropped; so is a rule left without sets.
+/// condition of the first set gives the rule's own range. A set that is empty,
+/// or has a condition on an axis the document lacks, cannot be evaluated and
+/// is dropped; so is a rule left without sets.
 std::optional<Rule> model_rule(const DocumentRule& r, const DesignspaceDocument& ds, const Font& font) {
     std::vector<std::vector<RuleCondition>> sets;
     for (const auto& document_set : r.conditionsets) {
