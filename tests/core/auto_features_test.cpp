@@ -66,7 +66,8 @@ feature c2sc {
         {"no exported glyph", "-a -a.sc", ""},
         {"two dots, other case, longer suffix", "a A/41 a.sc.ss01 a.SC a.sc1", ""},
         {"hidden small capital", "a -a.sc", ""},
-        {"unusable names are left out", "a a.sc by by.sc 1.sc one one.sc a.s\"c café café.sc lookup lookup.sc", kLatin + R"(
+        {"unusable names are left out",
+         "a a.sc by by.sc 1.sc one one.sc a.s\"c café café.sc lookup lookup.sc include include.sc", kLatin + R"(
 
 feature smcp {
     sub a by a.sc;

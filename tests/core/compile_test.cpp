@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "build_test_support.h"
 #include "compile/compile.h"
 #include "shaping/shape_text.h"
 #include "shaping/shaping_font.h"
+#include "test_files.h"
+#include "ufo/designspace_import.h"
 
 using namespace core;
 using namespace core::testing;
@@ -133,4 +138,74 @@ TEST(SingleMasterFont, KeepsOneMasterAndAppliesItsRules) {
     EXPECT_EQ(unknown.masters[0].id, "m01");
     EXPECT_EQ(unknown.glyphs[1].layers.size(), 1u);
     EXPECT_EQ(unknown.glyphs[1].layers.count("m01"), 1u);
+}
+
+TEST(SingleMasterFont, RuleConditionsAllHoldAtTheMaster) {
+    // MutatorSans closes the terminals of S at any width but only up to weight 500.
+    Result<Font> font = load_designspace(testfiles::fixture("mutatorsans/MutatorSans.designspace"));
+    ASSERT_TRUE(font) << font.error();
+    const Glyph* open = find_glyph(*font, "S");
+    const Glyph* closed = find_glyph(*font, "S.closed");
+    ASSERT_TRUE(open && closed);
+    struct Case {
+        const char* master;
+        bool closed;
+    };
+    const Case cases[] = {{"m01", true}, {"m02", false}, {"m03", true}, {"m04", false}};
+    for (const Case& c : cases) {
+        ASSERT_FALSE(open->layers.at(c.master) == closed->layers.at(c.master)) << c.master;
+        const Font single = single_master_font(*font, c.master);
+        const Glyph* s = find_glyph(single, "S");
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(s->layers.at(c.master) == (c.closed ? closed : open)->layers.at(c.master))
+            << c.master << " should draw " << (c.closed ? "S.closed" : "S");
+    }
+}
+
+TEST(Compile, MutatorSansRulesShapeAsItsPublishedBuild) {
+    Result<Font> font = load_designspace(testfiles::fixture("mutatorsans/MutatorSans.designspace"));
+    ASSERT_TRUE(font) << font.error();
+    Result<FontBytes> bytes = compile_font(*font);
+    ASSERT_TRUE(bytes) << bytes.error();
+    Result<ShapingFont> ours = load_shaping_font(std::move(*bytes));
+    ASSERT_TRUE(ours) << ours.error();
+    // The upstream build of the same designspace, as the corpus holds it.
+    std::ifstream in(testfiles::fixture("fonts/MutatorSans-VF.ttf"), std::ios::binary);
+    const FontBytes published_bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Result<ShapingFont> published = load_shaping_font(published_bytes);
+    ASSERT_TRUE(published) << published.error();
+
+    const auto shaped = [](const ShapingFont& f, float width, float weight) {
+        const std::vector<ShapedGlyph> run = shape_text_no_language(f, "S", {}, {{"wdth", width}, {"wght", weight}});
+        return run.size() == 1 ? f.glyph_names.at(run[0].glyph_id) : std::string("?");
+    };
+    struct Case {
+        float width, weight;
+        const char* glyph;
+    };
+    const Case cases[] = {{0, 200, "S.closed"}, {0, 900, "S"}, {1000, 200, "S.closed"}, {1000, 900, "S"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "wdth " << c.width << ", wght " << c.weight);
+        EXPECT_EQ(shaped(*published, c.width, c.weight), c.glyph);
+        EXPECT_EQ(shaped(*ours, c.width, c.weight), c.glyph);
+    }
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+TEST(Compile, ComponentCycleIsLeftOutAndSaidOnce) {
+    Font f = two_master_font();
+    for (const char* id : {"m01", "m02"}) {
+        f.glyphs[0].layers[id].components = {{"f", {1, 0, 0, 1, 0, 0}}};      // f uses itself
+        f.glyphs[1].layers[id].components = {{"f_i", {1, 0, 0, 1, 300, 0}}};  // i and f_i use each other
+        f.glyphs[2].layers[id].components = {{"i", {1, 0, 0, 1, 0, 0}}};
+    }
+    ::testing::internal::CaptureStderr();
+    Result<FontBytes> bytes = compile_font(f);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(said,
+              "glyphe f : composant(s) f omis, ils referment une boucle de composants\n"
+              "glyphe f_i : composant(s) i omis, ils referment une boucle de composants\n");
+    EXPECT_EQ(shaped_names(*bytes, "fi"), std::vector<std::string>{"f_i"});
+    EXPECT_TRUE(leftover_build_folders().empty());
 }

@@ -154,3 +154,26 @@ TEST(CompilerProcessDeathTest, ChildStillRunningAtExitIsEnded) {
     fs::remove(pid_file);
     fs::remove(folder_file);
 }
+
+TEST(CompilerProcessDeathTest, FolderStillBeingWrittenAtExitIsRemoved) {
+    // The worker is still writing the sources, no compiler started yet, when the program ends.
+    const fs::path folder_file = fs::temp_directory_path() / ("vellumar-test-writing-dir-" + std::to_string(::getpid()));
+    fs::remove(folder_file);
+    EXPECT_EXIT(
+        {
+            Result<fs::path> folder = make_build_folder();
+            if (!folder) std::_Exit(2);
+            std::ofstream(folder_file) << folder->string();
+            fs::create_directories(*folder / "sources" / "Half.ufo" / "glyphs");
+            std::ofstream(*folder / "sources" / "Half.ufo" / "glyphs" / "a.glif") << "<glyph/>";
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(folder_file);
+    std::string folder;
+    std::getline(in, folder);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_FALSE(fs::exists(folder));
+    fs::remove_all(folder);
+    fs::remove(folder_file);
+}

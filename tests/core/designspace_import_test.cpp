@@ -65,8 +65,13 @@ TEST(DesignspaceImport, MastersAxesLayersRulesInstances) {
     EXPECT_EQ(find_glyph(f, "nothere"), nullptr);
     EXPECT_EQ(layer_ids(*find_glyph(f, "b")), (std::vector<std::string>{"m01", "m03"}));
 
+    // Every condition of every set, each condition by axis tag; an optical
+    // condition without a maximum takes the axis maximum.
+    Rule two{"two", "wdth", 80, 120, {{"a", "b"}, {"b", "c"}}};
+    two.also = {{"wght", 300, 400}};
+    two.or_sets = {{{"opsz", 9, 12}}};
     const std::vector<Rule> rules = {
-        {"two", "wdth", 80, 120, {{"a", "b"}, {"b", "c"}}},  // only the first condition counts
+        two,
         {"open-ended", "wdth", 90, 100, {{"c", "a"}}},       // no maximum anywhere: the axis default
         {"stray", "wght", 100, 250, {{"B", "a"}}},            // conditions outside a set make the first set
     };

@@ -121,6 +121,30 @@ TEST(DesignspaceExport, AxesSourcesRulesAndInstances) {
     EXPECT_FALSE(fs::exists(dir.path / "Essai_Compil-Regular.ufo" / "glyphs.{wght=650}"));
 }
 
+TEST(DesignspaceExport, RulesKeepEveryConditionOfEverySet) {
+    Font f = two_master_font();
+    f.axes.push_back(Axis{"wdth", "Width", 75, 100, 100, {}});
+    Rule both{"both", "wght", 600, 700, {{"f", "f_i"}}};
+    both.also = {{"wdth", 75, 90}};
+    both.or_sets = {{{"wdth", 95, 100}}, {{"XXXX", 0, 1}}};  // a set on an unknown axis is left out
+    Rule elsewhere{"elsewhere", "XXXX", 0, 1, {{"f", "f_i"}}};
+    elsewhere.or_sets = {{{"wght", 400, 500}}};  // its own range is unknown, its other set is not
+    f.rules = {both, elsewhere};
+    TempFolder dir;
+    Result<fs::path> out = export_designspace(f, dir.path, true);
+    ASSERT_TRUE(out) << out.error();
+    const std::string summary = designspace_summary(*out);
+    EXPECT_NE(summary.find("rule both [[[('maximum', 700.0), ('minimum', 600.0), ('name', 'Weight')], "
+                           "[('maximum', 90.0), ('minimum', 75.0), ('name', 'Width')]], "
+                           "[[('maximum', 100.0), ('minimum', 95.0), ('name', 'Width')]]] [('f', 'f_i')]\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("rule elsewhere [[[('maximum', 500.0), ('minimum', 400.0), ('name', 'Weight')]]] "
+                           "[('f', 'f_i')]\n"),
+              std::string::npos)
+        << summary;
+}
+
 TEST(DesignspaceExport, FeatureTextComposedOnlyWithAutoFeatures) {
     Font f = two_master_font();
     const std::string old_block =

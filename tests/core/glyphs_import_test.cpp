@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <fstream>
 #include <string>
 
@@ -533,6 +534,81 @@ TEST(GlyphsImport, NamingAndVersion) {
         EXPECT_EQ(f.info.version_major, c.major);
         EXPECT_EQ(f.info.version_minor, c.minor);
     }
+}
+
+TEST(GlyphsImport, LicenceAndVendorParametersInBothVersions) {
+    struct Case {
+        const char* top;
+        const char* vendor;
+        const char* license;
+    };
+    const Case cases[] = {
+        {R"(customParameters = ({name = vendorID; value = ABCD;}, {name = license; value = "Libre";});)", "ABCD",
+         "Libre"},
+        // Tools that write Glyphs 3 files keep them as parameters too.
+        {R"(.formatVersion = 3; customParameters = ({name = vendorID; value = ABCD;}, {name = license; value = "Libre";});)",
+         "ABCD", "Libre"},
+        {R"(.formatVersion = 3; customParameters = ({name = openTypeOS2VendorID; value = WXYZ;},
+            {name = openTypeNameLicense; value = "Long";});)",
+         "WXYZ", "Long"},
+        // The property wins over the parameter.
+        {R"(.formatVersion = 3; properties = ({key = vendorID; value = PROP;}, {key = licenses; values = (
+            {language = dflt; value = "Owned";});}); customParameters = ({name = vendorID; value = ABCD;},
+            {name = license; value = "Libre";});)",
+         "PROP", "Owned"},
+        {R"(.formatVersion = 3; customParameters = ({name = vendorID; value = ABCD; disabled = 1;});)", "NONE", ""},
+    };
+    const ScratchFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        const fs::path path =
+            write_file(dir / "p.glyphs", std::string("{") + c.top + "\nfontMaster = ({id = M;});\nunitsPerEm = 1000;\n}");
+        const Font f = import_ok(path);
+        EXPECT_EQ(f.info.vendor_id, c.vendor);
+        EXPECT_EQ(f.info.license, c.license);
+    }
+}
+
+TEST(GlyphsImport, QuarterTurnsOfComponentsAreExact) {
+    struct Case {
+        const char* angle;
+        Xform xform;
+    };
+    // Scaled (2, 3), turned, then moved (10, 20).
+    const Case cases[] = {
+        {"90", {0, 2, -3, 0, 10, 20}},   {"180", {-2, 0, 0, -3, 10, 20}}, {"270", {0, -2, 3, 0, 10, 20}},
+        {"-90", {0, -2, 3, 0, 10, 20}},  {"450", {0, 2, -3, 0, 10, 20}},  {"-180", {-2, 0, 0, -3, 10, 20}},
+        {"0", {2, 0, 0, 3, 10, 20}},
+    };
+    const ScratchFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        const std::string text = std::string(R"({
+.formatVersion = 3;
+fontMaster = ({id = M;});
+glyphs = ({glyphname = a; layers = ({layerId = M; width = 500; shapes = (
+  {ref = b; angle = )") + c.angle + R"(; pos = (10,20); scale = (2,3);});});},
+  {glyphname = b; layers = ({layerId = M; width = 500;});});
+unitsPerEm = 1000;
+})";
+        const Font f = import_ok(write_file(dir / "turn.glyphs", text));
+        const Glyph* a = find_glyph(f, "a");
+        ASSERT_NE(a, nullptr);
+        const Layer& layer = a->layers.at("m01");
+        ASSERT_EQ(layer.components.size(), 1u);
+        EXPECT_EQ(layer.components[0].xform, c.xform);
+    }
+    // Any other angle keeps its cosine and sine.
+    const Font f = import_ok(write_file(dir / "turn.glyphs", R"({
+.formatVersion = 3;
+fontMaster = ({id = M;});
+glyphs = ({glyphname = a; layers = ({layerId = M; width = 500; shapes = ({ref = b; angle = 30;});});},
+  {glyphname = b; layers = ({layerId = M; width = 500;});});
+unitsPerEm = 1000;
+})"));
+    const Xform& turned = find_glyph(f, "a")->layers.at("m01").components.at(0).xform;
+    EXPECT_DOUBLE_EQ(turned[0], std::cos(std::numbers::pi / 6));
+    EXPECT_DOUBLE_EQ(turned[1], 0.5);
 }
 
 TEST(GlyphsImport, OneMasterHasNoAxes) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "model/location.h"
+#include "model/names.h"
 
 using namespace core;
 
@@ -153,4 +154,42 @@ TEST(ApplyRules, SkipsAndAccumulates) {
     none.rules.clear();
     apply_rules(none, {});
     EXPECT_EQ(dollar_width(none), 1);
+}
+
+TEST(ApplyRules, EveryConditionOfOneSetMustHold) {
+    // The first set: weight 600…900 and width 0…50; or else width 90…100 alone.
+    Rule rule{"folded", "wght", 600, 900, {{"dollar", "dollar.alt"}}};
+    rule.also = {{"wdth", 0, 50}};
+    rule.or_sets = {{{"wdth", 90, 100}}};
+    struct Case {
+        Location at;
+        bool applies;
+    };
+    const Case cases[] = {
+        {{{"wght", 700}, {"wdth", 20}}, true},   // the whole first set
+        {{{"wght", 700}, {"wdth", 60}}, false},  // its first condition alone is not enough
+        {{{"wght", 400}, {"wdth", 20}}, false},
+        {{{"wght", 400}, {"wdth", 95}}, true},   // the other set
+        {{{"wght", 700}}, false},                // width at its default, 70
+    };
+    for (const auto& c : cases) {
+        Font f = rule_font();
+        f.axes.push_back(axis("wdth", 0, 70, 100));
+        f.rules = {rule};
+        apply_rules(f, c.at);
+        EXPECT_EQ(dollar_width(f), c.applies ? 2 : 1) << join_map_entries(c.at);
+    }
+
+    // A set with a condition on an axis the font lacks never holds; the others still count.
+    Font f = rule_font();
+    f.rules = {rule};
+    f.rules[0].or_sets = {{{"opsz", 0, 100}}};
+    apply_rules(f, {{"wght", 700}});
+    EXPECT_EQ(dollar_width(f), 1);
+    f = rule_font();
+    f.rules = {rule};
+    f.rules[0].also.clear();
+    f.rules[0].or_sets = {{{"opsz", 0, 100}}, {{"wght", 0, 1000}}};
+    apply_rules(f, {{"wght", 400}});
+    EXPECT_EQ(dollar_width(f), 2);
 }

@@ -107,9 +107,9 @@ struct DesignspaceCase {
     const char* first_instance;
 };
 
-const std::vector<Rule> mutator_rules = {{"fold_I_serifs", "wdth", 0, 328, {{"I", "I.narrow"}}},
-                                         // only the first condition (width) of the set counts
-                                         {"fold_S_terminals", "wdth", 0, 1000, {{"S", "S.closed"}}}};
+const std::vector<Rule> mutator_rules = {
+    {"fold_I_serifs", "wdth", 0, 328, {{"I", "I.narrow"}}},
+    {"fold_S_terminals", "wdth", 0, 1000, {{"S", "S.closed"}}, {{"wght", 0, 500}}}};
 
 const std::vector<MasterCase> mutator_masters = {
     {"m01", "LightCondensed", {{"wdth", 0}, {"wght", 0}}},

@@ -438,3 +438,22 @@ TEST(UfoReader, Ufo2KerningGroupsGetSidePrefixes) {
     EXPECT_EQ(o.anchors[0], (UfoAnchor{"bottom", 350, -10}));
     EXPECT_EQ(o.contours.size(), 2u);  // an unnamed single "move" point is no anchor
 }
+
+TEST(UfoReader, Ufo2GroupsWithSidePrefixesUpgradeUnused) {
+    // ufoLib upgrades every "@MMK_" group, used by a kerning pair or not.
+    ScratchDir dir;
+    const fs::path ufo_path = dir.path() / "Unused.ufo";
+    fs::copy(fixtures / "Legacy2.ufo", ufo_path, fs::copy_options::recursive);
+    write_file(ufo_path / "groups.plist", plist(R"(<dict>
+<key>@MMK_L_O</key><array><string>O</string></array>
+<key>@MMK_R_O</key><array><string>O</string></array>
+<key>@MMK_L_unused</key><array><string>Q</string></array>
+<key>plain</key><array><string>O</string></array>
+</dict>)"));
+    auto ufo = read_ufo(ufo_path);
+    ASSERT_TRUE(ufo) << ufo.error();
+    const std::map<std::string, std::vector<std::string>> groups = {
+        {"@MMK_L_O", {"O"}},       {"@MMK_L_unused", {"Q"}},  {"@MMK_R_O", {"O"}}, {"plain", {"O"}},
+        {"public.kern1.O", {"O"}}, {"public.kern1.unused", {"Q"}}, {"public.kern2.O", {"O"}}};
+    EXPECT_EQ(ufo->groups, groups);
+}

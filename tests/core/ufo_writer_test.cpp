@@ -231,12 +231,78 @@ TEST(UfoMasterWriter, GlyphBounds) {
     f.glyphs = {loop, curve, user, brushed};
     rebuild_glyph_index(f);
 
-    // A glyph that uses itself stops after eight nested levels.
-    EXPECT_EQ(glyph_bounds(f, f.glyphs[0].layers["m01"], "m01", 0), (Rect{0, 0, 50, 10}));
-    EXPECT_EQ(glyph_bounds(f, f.glyphs[1].layers["m01"], "m01", 0), (Rect{0, 0, 100, 75}));  // the curve's extremum
-    EXPECT_EQ(glyph_bounds(f, f.glyphs[2].layers["m01"], "m01", 0), (Rect{10, -75, 210, 0}));
-    EXPECT_EQ(glyph_bounds(f, f.glyphs[3].layers["m01"], "m01", 0), (Rect{-20, -20, 120, 20}));
-    EXPECT_EQ(glyph_bounds(f, Layer{}, "m01", 0), std::nullopt);
+    // A glyph that uses itself is drawn once, as the review shows it.
+    EXPECT_EQ(glyph_bounds(f, f.glyphs[0].layers["m01"], "m01"), (Rect{0, 0, 10, 10}));
+    EXPECT_EQ(glyph_bounds(f, f.glyphs[1].layers["m01"], "m01"), (Rect{0, 0, 100, 75}));  // the curve's extremum
+    EXPECT_EQ(glyph_bounds(f, f.glyphs[2].layers["m01"], "m01"), (Rect{10, -75, 210, 0}));
+    EXPECT_EQ(glyph_bounds(f, f.glyphs[3].layers["m01"], "m01"), (Rect{-20, -20, 120, 20}));
+    EXPECT_EQ(glyph_bounds(f, Layer{}, "m01"), std::nullopt);
+}
+
+namespace {
+
+/// Component bases of a written glyph, in order.
+std::vector<std::string> written_bases(const OutUfo& ufo, const std::string& glyph) {
+    std::vector<std::string> bases;
+    for (const UfoComponent& c : ufo.layers.front().glyphs.at(glyph).components) bases.push_back(c.base);
+    return bases;
+}
+
+}  // namespace
+
+TEST(UfoMasterWriter, ComponentCyclesAreLeftOutAndBoundsComputedOnce) {
+    Font f = default_font();
+    // Twenty components of itself: followed blindly, 20^8 visits to a depth cap.
+    Glyph self = new_glyph("self", std::nullopt);
+    self.layers["m01"].contours = {rectangle(0, 0, 10, 10)};
+    for (int i = 0; i < 20; ++i) self.layers["m01"].components.push_back({"self", {1, 0, 0, 1, 5.0 * i, 0}});
+    // Two glyphs that use each other, sixteen times each, beside a component that is no cycle.
+    Glyph a = new_glyph("a", std::nullopt), b = new_glyph("b", std::nullopt);
+    a.layers["m01"].contours = {rectangle(0, 0, 10, 10)};
+    b.layers["m01"].contours = {rectangle(0, 100, 10, 110)};
+    for (int i = 0; i < 16; ++i) {
+        a.layers["m01"].components.push_back({"b", {1, 0, 0, 1, 0, 0}});
+        b.layers["m01"].components.push_back({"a", {1, 0, 0, 1, 0, 0}});
+    }
+    b.layers["m01"].components.push_back({"self", {1, 0, 0, 1, 0, -50}});
+    // Twelve levels of four components each, shifted 10 units a level: no cycle, all of it drawn.
+    std::vector<Glyph> levels;
+    for (int level = 0; level < 12; ++level) {
+        Glyph g = new_glyph("level" + std::to_string(level), std::nullopt);
+        g.layers["m01"].contours = {rectangle(0, 0, 10, 10)};
+        if (level < 11)
+            for (int i = 0; i < 4; ++i)
+                g.layers["m01"].components.push_back({"level" + std::to_string(level + 1), {1, 0, 0, 1, 10, 0}});
+        levels.push_back(std::move(g));
+    }
+    f.glyphs = {self, a, b};
+    f.glyphs.insert(f.glyphs.end(), levels.begin(), levels.end());
+    rebuild_glyph_index(f);
+
+    const MasterComponents links = master_components(f, "m01");
+    EXPECT_EQ(links.cut[0], std::vector<std::string>{"self"});
+    EXPECT_TRUE(links.cut[1].empty());  // a comes first: the link back from b is the one left out
+    EXPECT_EQ(links.cut[2], std::vector<std::string>{"a"});
+    EXPECT_EQ(links.bounds[0], (Rect{0, 0, 10, 10}));
+    EXPECT_EQ(links.bounds[1], (Rect{0, -50, 10, 110}));
+    EXPECT_EQ(links.bounds[2], (Rect{0, -50, 10, 110}));
+    EXPECT_EQ(links.bounds[3], (Rect{0, 0, 120, 10}));
+    EXPECT_EQ(glyph_bounds(f, f.glyphs[3].layers["m01"], "m01"), (Rect{0, 0, 120, 10}));
+
+    const OutUfo ufo = write_ufo_master(f, f.masters[0], true);
+    EXPECT_TRUE(written_bases(ufo, "self").empty());
+    EXPECT_EQ(written_bases(ufo, "a"), std::vector<std::string>(16, "b"));
+    EXPECT_EQ(written_bases(ufo, "b"), std::vector<std::string>{"self"});
+    EXPECT_EQ(written_bases(ufo, "level10").size(), 4u);
+
+    // Said once for each glyph, however many masters close the cycle.
+    Master second = f.masters[0];
+    second.id = "m02";
+    f.masters.push_back(second);
+    for (Glyph& g : f.glyphs) g.layers["m02"] = g.layers["m01"];
+    EXPECT_EQ(component_cycle_report(f),
+              (std::vector<std::string>{"glyphe self : composant(s) self omis, ils referment une boucle de composants",
+                                        "glyphe b : composant(s) a omis, ils referment une boucle de composants"}));
 }
 
 TEST(UfoWriter, SavedUfoReadsBackWithUfoLib) {

@@ -20,8 +20,13 @@ struct CompilerExit {
 
 /// A fresh private folder (mode 0700) in the system temporary folder, named
 /// "vellumar-build-{pid}-{n}-" and a random suffix, n from a process-wide
-/// counter. Fails with the system's error text.
+/// counter. It is removed at normal exit unless `remove_build_folder_now` took
+/// it first. Fails with the system's error text, or the internal-error text
+/// once the program is ending.
 Result<std::filesystem::path> make_build_folder();
+
+/// Removes a folder of `make_build_folder` with everything in it, and forgets it.
+void remove_build_folder_now(const std::filesystem::path& folder);
 
 /// Runs `argv` (the program, looked up on PATH, then its arguments; no shell)
 /// with `folder` as working folder, standard input empty and both outputs

@@ -33,6 +33,9 @@ const char* const internal_error = "le compilateur s'est arrêté sur une erreur
 struct RunningCompilers {
     std::mutex mutex;
     std::vector<std::pair<pid_t, fs::path>> children;
+    /// Every build folder from its making until its removal: a worker may
+    /// still be writing into one, with no child yet, when the program ends.
+    std::vector<fs::path> folders;
     bool closing = false;  ///< the program is ending: start nothing more
 };
 
@@ -48,6 +51,17 @@ RunningCompilers& running() {
     return *registry;
 }
 
+/// Removes a folder that a worker may still be writing into: what it adds
+/// while the tree comes down keeps a folder from going and is taken in the
+/// next round; once its folder is gone, the writer's next file fails.
+void remove_build_folder(const fs::path& folder) {
+    for (int round = 0; round < 20; ++round) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (!fs::exists(folder, ec) && !ec) return;
+    }
+}
+
 void stop_children(bool closing) {
     RunningCompilers& r = running();
     std::lock_guard lock(r.mutex);
@@ -58,10 +72,13 @@ void stop_children(bool closing) {
         siginfo_t info{};
         while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
         }
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+        remove_build_folder(folder);
     }
     r.children.clear();
+    if (closing) {
+        for (const fs::path& folder : r.folders) remove_build_folder(folder);
+        r.folders.clear();
+    }
 }
 
 void stop_at_exit() { stop_children(true); }
@@ -108,9 +125,25 @@ Result<fs::path> make_build_folder() {
     if (ec) return fail("dossier temporaire introuvable : " + ec.message());
     std::string pattern =
         (base / ("vellumar-build-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
+    // Made and registered under the lock, so that the exit handler either
+    // removes the folder or runs before it exists.
+    RunningCompilers& r = running();
+    std::lock_guard lock(r.mutex);
+    if (r.closing) return fail(internal_error);
     if (::mkdtemp(pattern.data()) == nullptr)
         return fail("impossible de créer le dossier de compilation : " + std::string(std::strerror(errno)));
+    r.folders.emplace_back(pattern);
     return fs::path(pattern);
+}
+
+void remove_build_folder_now(const fs::path& folder) {
+    {
+        RunningCompilers& r = running();
+        std::lock_guard lock(r.mutex);
+        std::erase(r.folders, folder);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const fs::path& folder) {
@@ -216,10 +249,7 @@ namespace {
 /// Removes the build folder on every way out of a compilation.
 struct FolderGuard {
     fs::path folder;
-    ~FolderGuard() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    ~FolderGuard() { remove_build_folder_now(folder); }
 };
 
 Result<FontBytes> read_font_file(const fs::path& path) {

@@ -10,7 +10,8 @@ bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 
 bool fea_glyph_name_ok(std::string_view name) {
     if (name.empty() || name.size() > 63) return false;
-    if (name == "by" || name == "from" || name == "lookup" || name == "NULL") return false;
+    // "include" starts a file inclusion wherever it stands, even in a rule.
+    if (name == "by" || name == "from" || name == "lookup" || name == "NULL" || name == "include") return false;
     constexpr std::string_view start_marks = "_+*:.^~!";
     constexpr std::string_view later_marks = "_.+*:^~!/-";
     if (!ascii_letter(name[0]) && start_marks.find(name[0]) == std::string_view::npos) return false;

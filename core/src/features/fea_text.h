@@ -10,8 +10,9 @@ namespace core {
 /// True when the name can stand for a glyph in a feature file without any
 /// escape: 1 to 63 characters, a letter or one of _ + * : . ^ ~ ! first, then
 /// letters, digits and _ . + * : ^ ~ ! / -, and none of the words that end a
-/// glyph pattern (by, from, lookup, NULL). The generators leave other glyphs
-/// out, so that no generated rule can stop the feature compiler.
+/// glyph pattern (by, from, lookup, NULL) or include a file (include). The
+/// generators leave other glyphs out, so that no generated rule can stop the
+/// feature compiler.
 bool fea_glyph_name_ok(std::string_view name);
 
 /// The lines joined by single line feeds, none at the end.

@@ -45,7 +45,8 @@ constexpr std::pair<std::string_view, std::string_view> kLegacyNameKeys[] = {
     {"manufacturer", "manufacturers"}, {"manufacturerURL", "manufacturerURL"},
 };
 
-// Glyphs 2 font custom parameters that became properties; the short name wins.
+// Font custom parameters that Glyphs 3 made properties; the short name wins.
+// Files of either version written by other tools still keep them as parameters.
 struct LegacyParameter {
     std::string_view short_name;
     std::string_view long_name;
@@ -130,7 +131,7 @@ PlistValue custom_parameter(PlistValue owner, std::string_view name) {
 
 // --- properties ---------------------------------------------------------------
 
-void read_properties(PlistValue root, int version, Properties& out) {
+void read_properties(PlistValue root, Properties& out) {
     const PlistValue props = root["properties"];
     for (std::size_t i = 0; i < props.size(); ++i) {
         const PlistValue p = props[i];
@@ -153,12 +154,10 @@ void read_properties(PlistValue root, int version, Properties& out) {
         const PlistValue v = root[legacy];
         if (v.is_string() && !out.contains(key)) out[std::string(key)] = {{"dflt", std::string(v.text())}};
     }
-    if (version < 3) {
-        for (const auto& p : kLegacyParameters) {
-            PlistValue v = custom_parameter(root, p.short_name);
-            if (!v.is_string()) v = custom_parameter(root, p.long_name);
-            if (v.is_string() && !out.contains(p.property)) out[std::string(p.property)] = {{"dflt", std::string(v.text())}};
-        }
+    for (const auto& p : kLegacyParameters) {
+        PlistValue v = custom_parameter(root, p.short_name);
+        if (!v.is_string()) v = custom_parameter(root, p.long_name);
+        if (v.is_string() && !out.contains(p.property)) out[std::string(p.property)] = {{"dflt", std::string(v.text())}};
     }
     // Both versions keep the family name at the top level; Glyphs 3 lists only
     // its translations under "familyNames".
@@ -483,6 +482,19 @@ Result<GlyphsPath> path_of(PlistValue v) {
     return path;
 }
 
+// The cosine and sine of a turn in degrees; whole quarter turns are exact,
+// where the library's values for pi/2 and pi leave a trace of rounding.
+std::pair<double, double> turn_of(double degrees) {
+    const double r = std::fmod(degrees, 360.0);
+    const double d = r < 0 ? r + 360.0 : r;
+    if (d == 0) return {1, 0};
+    if (d == 90) return {0, 1};
+    if (d == 180) return {-1, 0};
+    if (d == 270) return {0, -1};
+    const double rad = degrees * std::numbers::pi / 180.0;
+    return {std::cos(rad), std::sin(rad)};
+}
+
 Result<GlyphsComponent> component_of(PlistValue v, int version) {
     GlyphsComponent c;
     c.base = std::string(version >= 3 ? v["ref"].text() : v["name"].text());
@@ -504,9 +516,7 @@ Result<GlyphsComponent> component_of(PlistValue v, int version) {
     auto angle = number_or(v["angle"], 0, "component angle");
     if (!angle) return angle.failure();
     // Scaled first, then turned counter-clockwise, then moved.
-    const double rad = *angle * std::numbers::pi / 180.0;
-    const double cs = *angle == 0 ? 1 : std::cos(rad);
-    const double sn = *angle == 0 ? 0 : std::sin(rad);
+    const auto [cs, sn] = turn_of(*angle);
     c.transform = {cs * scale[0], sn * scale[0], -sn * scale[1], cs * scale[1], (*pos)[0], (*pos)[1]};
     return c;
 }
@@ -693,7 +703,7 @@ Result<GlyphsDocument> read_font(PlistValue root) {
         doc.version_minor = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*minor, 0, UINT32_MAX));
     }
 
-    read_properties(root, version, doc.properties);
+    read_properties(root, doc.properties);
 
     auto axes = read_axes(root, version);
     if (!axes) return axes.failure();

@@ -51,13 +51,20 @@ std::optional<DesignspaceSource> brace_layer_source(const Font& font, const std:
 }
 
 std::optional<DesignspaceRule> designspace_rule(const Font& font, const Rule& rule) {
-    const auto axis = std::find_if(font.axes.begin(), font.axes.end(),
-                                   [&](const Axis& a) { return a.tag == rule.axis; });
-    if (axis == font.axes.end()) return std::nullopt;
     DesignspaceRule out;
     out.name = rule.name;
-    out.conditionsets.push_back(
-        {DesignspaceCondition{axis->name, to_f32(rule.min), to_f32(rule.max)}});
+    for (const std::vector<RuleCondition>& set : rule_condition_sets(rule)) {
+        std::vector<DesignspaceCondition> conditions;
+        for (const RuleCondition& c : set) {
+            const auto axis = std::find_if(font.axes.begin(), font.axes.end(),
+                                           [&](const Axis& a) { return a.tag == c.axis; });
+            if (axis == font.axes.end()) break;
+            conditions.push_back({axis->name, to_f32(c.min), to_f32(c.max)});
+        }
+        // A set missing one of its conditions would hold where the rule does not.
+        if (!conditions.empty() && conditions.size() == set.size()) out.conditionsets.push_back(std::move(conditions));
+    }
+    if (out.conditionsets.empty()) return std::nullopt;
     for (const auto& pair : rule.subs)
         if (auto sub = valid_substitution(pair)) out.subs.push_back(std::move(*sub));
     return out;

@@ -71,8 +71,10 @@ DesignspaceSource master_source(const Font& font, const std::string& file, const
 std::optional<DesignspaceSource> brace_layer_source(const Font& font, const std::string& file,
                                                      const std::string& layer_key);
 
-/// The rule with one condition on the axis whose tag the rule names, keeping
-/// only the substitutions with valid glyph names; none when no axis has that tag.
+/// The rule with its condition sets (`rule_condition_sets`), conditions by
+/// axis name, keeping only the substitutions with valid glyph names. A set
+/// with a condition on a tag that no axis has is left out; none when no set
+/// is left.
 std::optional<DesignspaceRule> designspace_rule(const Font& font, const Rule& rule);
 
 /// A glyph name a UFO can hold: not empty, valid UTF-8, and free of control

@@ -80,13 +80,28 @@ struct Instance {
     bool operator==(const Instance&) const = default;
 };
 
+/// A range of design values on the axis of tag `axis`, bounds included.
+struct RuleCondition {
+    std::string axis;
+    double min = 0;
+    double max = 0;
+
+    bool operator==(const RuleCondition&) const = default;
+};
+
 /// Substitutions (replaced glyph, replacing glyph) over [min, max] of one axis.
+/// A designspace rule may ask for more: `also` holds the other conditions of
+/// its first set, all of which must hold with the first, and `or_sets` its
+/// further sets, each of which, held whole, applies the rule as well. Project
+/// files give one range only, and leave both empty.
 struct Rule {
     std::string name;
     std::string axis;
     double min = 0;
     double max = 0;
     std::vector<std::pair<std::string, std::string>> subs;
+    std::vector<RuleCondition> also{};
+    std::vector<std::vector<RuleCondition>> or_sets{};
 
     bool operator==(const Rule&) const = default;
 };

@@ -73,16 +73,32 @@ const Master* nearest_master(const Font& font, const Location& location) {
     return best;
 }
 
+std::vector<std::vector<RuleCondition>> rule_condition_sets(const Rule& rule) {
+    std::vector<std::vector<RuleCondition>> sets;
+    sets.reserve(1 + rule.or_sets.size());
+    sets.push_back({RuleCondition{rule.axis, rule.min, rule.max}});
+    sets.front().insert(sets.front().end(), rule.also.begin(), rule.also.end());
+    sets.insert(sets.end(), rule.or_sets.begin(), rule.or_sets.end());
+    return sets;
+}
+
 void apply_rules(Font& font, const Location& location) {
     const std::vector<Rule> rules = std::move(font.rules);
     font.rules.clear();
-    for (const auto& rule : rules) {
+    const auto holds = [&](const RuleCondition& c) {
         const auto axis = std::find_if(font.axes.begin(), font.axes.end(),
-                                       [&](const Axis& a) { return a.tag == rule.axis; });
-        if (axis == font.axes.end()) continue;
+                                       [&](const Axis& a) { return a.tag == c.axis; });
+        if (axis == font.axes.end()) return false;
         // Locations hold user values, rule ranges design values.
         const double x = map_axis_value(*axis, value_on(location, *axis));
-        if (!(rule.min <= x && x <= rule.max)) continue;
+        return c.min <= x && x <= c.max;
+    };
+    for (const auto& rule : rules) {
+        const auto sets = rule_condition_sets(rule);
+        const bool applies = std::any_of(sets.begin(), sets.end(), [&](const std::vector<RuleCondition>& set) {
+            return !set.empty() && std::all_of(set.begin(), set.end(), holds);
+        });
+        if (!applies) continue;
         for (const auto& [from, to] : rule.subs) {
             const auto a = find_glyph_index(font, from);
             const auto b = find_glyph_index(font, to);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -54,22 +55,44 @@ std::string master_id(std::size_t position) {
     return id;
 }
 
-/// The rule of a document rule, from the first condition of its first set;
-/// none when there is no such condition or it names no axis.
-std::optional<Rule> model_rule(const DocumentRule& r, const DesignspaceDocument& ds, const Font& font) {
-    if (r.conditionsets.empty() || r.conditionsets.front().empty()) return std::nullopt;
-    const DocumentCondition& c = r.conditionsets.front().front();
+/// A condition on the first axis of its name, its missing bounds taken from
+/// that axis; none when no axis has that name.
+std::optional<RuleCondition> model_condition(const DocumentCondition& c, const DesignspaceDocument& ds,
+                                             const Font& font) {
     for (std::size_t i = 0; i < ds.axes.size(); ++i) {
         if (ds.axes[i].name != c.name) continue;
-        Rule rule;
-        rule.name = r.name;
-        rule.axis = font.axes[i].tag;
-        rule.min = c.minimum ? *c.minimum : font.axes[i].min;
-        rule.max = c.maximum ? *c.maximum : font.axes[i].max;
-        rule.subs = r.subs;
-        return rule;
+        return RuleCondition{font.axes[i].tag, c.minimum ? *c.minimum : font.axes[i].min,
+                             c.maximum ? *c.maximum : font.axes[i].max};
     }
     return std::nullopt;
+}
+
+/// The rule of a document rule, with every condition of every set: the first
+/// condition of the first set gives the rule's own range. A set that is empty,
+/// or has a condition on an axis the document lacks, cannot be evaluated and
+/// is dropped; so is a rule left without sets.
+std::optional<Rule> model_rule(const DocumentRule& r, const DesignspaceDocument& ds, const Font& font) {
+    std::vector<std::vector<RuleCondition>> sets;
+    for (const auto& document_set : r.conditionsets) {
+        std::vector<RuleCondition> set;
+        for (const DocumentCondition& c : document_set) {
+            std::optional<RuleCondition> condition = model_condition(c, ds, font);
+            if (!condition) break;
+            set.push_back(std::move(*condition));
+        }
+        if (!set.empty() && set.size() == document_set.size()) sets.push_back(std::move(set));
+    }
+    if (sets.empty()) return std::nullopt;
+    Rule rule;
+    rule.name = r.name;
+    const RuleCondition& first = sets.front().front();
+    rule.axis = first.axis;
+    rule.min = first.min;
+    rule.max = first.max;
+    rule.also.assign(sets.front().begin() + 1, sets.front().end());
+    rule.or_sets.assign(std::make_move_iterator(sets.begin() + 1), std::make_move_iterator(sets.end()));
+    rule.subs = r.subs;
+    return rule;
 }
 
 }  // namespace

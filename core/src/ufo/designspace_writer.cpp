@@ -1,5 +1,6 @@
 #include "ufo/designspace_writer.h"
 
+#include <iostream>
 #include <set>
 #include <system_error>
 
@@ -193,6 +194,9 @@ Result<fs::path> export_designspace(const Font& original, const fs::path& folder
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return fail(ec.message());
+
+    // Said once per glyph, whichever masters close the cycle.
+    for (const std::string& line : component_cycle_report(font)) std::cerr << line << '\n';
 
     const std::string stem = sanitize_file_stem(font.info.family);
     std::set<std::string> used;

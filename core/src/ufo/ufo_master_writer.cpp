@@ -45,15 +45,17 @@ void add_metric_key(OutPlist::Dict& lib, const std::optional<std::string>& value
 /// OS/2 Windows ascent and descent: the tallest and deepest exported drawing
 /// of the master, allowing for a mark stacked on the highest "top" anchor or
 /// hung from the lowest "bottom" anchor.
-std::pair<std::int64_t, std::int64_t> windows_metrics(const Font& font, const Master& master) {
+std::pair<std::int64_t, std::int64_t> windows_metrics(const Font& font, const Master& master,
+                                                     const MasterComponents& links) {
     double lowest = 0, highest = 0;
     double top_anchor = std::numeric_limits<double>::lowest(), mark_height = 0;
     double bottom_anchor = std::numeric_limits<double>::max(), mark_depth = 0;
-    for (const Glyph& glyph : font.glyphs) {
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        const Glyph& glyph = font.glyphs[i];
         if (!glyph.exported) continue;
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
-        std::optional<Rect> box = glyph_bounds(font, it->second, master.id, 0);
+        const std::optional<Rect>& box = links.bounds[i];
         if (!box) continue;
         lowest = std::min(lowest, box->y0);
         highest = std::max(highest, box->y1);
@@ -78,7 +80,7 @@ std::pair<std::int64_t, std::int64_t> windows_metrics(const Font& font, const Ma
     return {clamp_u16(std::max(master.ascender, top)), clamp_u16(-std::min(master.descender, bottom))};
 }
 
-OutPlist::Dict font_info(const Font& font, const Master& master) {
+OutPlist::Dict font_info(const Font& font, const Master& master, const MasterComponents& links) {
     const Info& info = font.info;
     OutPlist::Dict d;
     auto text_if_set = [&d](const char* key, const std::string& value) {
@@ -109,7 +111,7 @@ OutPlist::Dict font_info(const Font& font, const Master& master) {
     d.emplace("openTypeOS2TypoDescender", OutPlist(round_metric(master.descender)));
     d.emplace("openTypeHheaLineGap", OutPlist(round_metric(master.line_gap)));
     d.emplace("openTypeOS2TypoLineGap", OutPlist(round_metric(master.line_gap)));
-    const auto [ascent, descent] = windows_metrics(font, master);
+    const auto [ascent, descent] = windows_metrics(font, master, links);
     d.emplace("openTypeOS2WinAscent", OutPlist(ascent));
     d.emplace("openTypeOS2WinDescent", OutPlist(descent));
     d.emplace("openTypeOS2WeightClass", OutPlist(std::int64_t{weight_from_style_name(master)}));
@@ -172,8 +174,10 @@ OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_com
     return out;
 }
 
-std::optional<Rect> glyph_bounds(const Font& font, const Layer& layer, std::string_view master_id,
-                                 std::uint8_t depth) {
+namespace {
+
+/// The layer's own drawing, brush strokes widened by half the widest brush.
+std::optional<Rect> own_bounds(const Layer& layer) {
     Path path;
     for (const Contour& c : layer.contours) append_contour_to_path(c, path);
     std::optional<Rect> box = path.empty() ? std::nullopt : path_bounds(path);
@@ -184,28 +188,119 @@ std::optional<Rect> glyph_bounds(const Font& font, const Layer& layer, std::stri
         const double half = widest / 2;
         box->x0 -= half, box->y0 -= half, box->x1 += half, box->y1 += half;
     }
-    if (depth > 7) return box;  // stops component cycles
-    for (const Component& component : layer.components) {
-        std::optional<std::size_t> base = find_glyph_index(font, component.base);
-        if (!base) continue;
-        const Glyph& base_glyph = font.glyphs[*base];
-        auto it = base_glyph.layers.find(std::string(master_id));
-        if (it == base_glyph.layers.end()) continue;
-        std::optional<Rect> inner = glyph_bounds(font, it->second, master_id, static_cast<std::uint8_t>(depth + 1));
-        if (!inner) continue;
-        const Affine m = Affine::from_array(component.xform);
-        Rect moved{};
-        bool first = true;
-        for (Point corner : {Point{inner->x0, inner->y0}, Point{inner->x1, inner->y0}, Point{inner->x0, inner->y1},
-                             Point{inner->x1, inner->y1}}) {
-            const Point q = m.apply(corner);
-            if (first) moved = {q.x, q.y, q.x, q.y}, first = false;
-            else moved.include(q);
+    return box;
+}
+
+/// `box` grown by the corners of `inner` placed by the component's transform.
+void include_placed(std::optional<Rect>& box, const Rect& inner, const Component& component) {
+    const Affine m = Affine::from_array(component.xform);
+    Rect moved{};
+    bool first = true;
+    for (Point corner : {Point{inner.x0, inner.y0}, Point{inner.x1, inner.y0}, Point{inner.x0, inner.y1},
+                         Point{inner.x1, inner.y1}}) {
+        const Point q = m.apply(corner);
+        if (first) moved = {q.x, q.y, q.x, q.y}, first = false;
+        else moved.include(q);
+    }
+    if (box) box->include(moved);
+    else box = moved;
+}
+
+bool left_out(const std::vector<std::string>& cut, const std::string& base) {
+    return std::find(cut.begin(), cut.end(), base) != cut.end();
+}
+
+}  // namespace
+
+MasterComponents master_components(const Font& font, std::string_view master_id) {
+    const std::size_t n = font.glyphs.size();
+    MasterComponents out;
+    out.cut.resize(n);
+    out.bounds.resize(n);
+    const std::string id(master_id);
+    std::vector<const Layer*> layers(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i)
+        if (auto it = font.glyphs[i].layers.find(id); it != font.glyphs[i].layers.end()) layers[i] = &it->second;
+    const auto base_of = [&](const Component& c) -> std::optional<std::size_t> {
+        std::optional<std::size_t> b = find_glyph_index(font, c.base);
+        if (!b || *b >= n || !layers[*b]) return std::nullopt;
+        return b;
+    };
+
+    // Walked with an explicit stack: a long chain of components in a hostile
+    // file must not exhaust the thread's own.
+    enum class Mark : std::uint8_t { New, OnChain, Done };
+    std::vector<Mark> mark(n, Mark::New);
+    struct Step {
+        std::size_t glyph;
+        std::size_t next;  ///< the next component to follow
+    };
+    std::vector<Step> chain;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (!layers[root] || mark[root] != Mark::New) continue;
+        mark[root] = Mark::OnChain;
+        chain.push_back({root, 0});
+        while (!chain.empty()) {
+            const std::size_t g = chain.back().glyph;
+            const std::vector<Component>& components = layers[g]->components;
+            if (chain.back().next < components.size()) {
+                const Component& c = components[chain.back().next++];
+                const std::optional<std::size_t> b = base_of(c);
+                if (!b) continue;
+                if (mark[*b] == Mark::OnChain) {
+                    if (!left_out(out.cut[g], c.base)) out.cut[g].push_back(c.base);
+                } else if (mark[*b] == Mark::New) {
+                    mark[*b] = Mark::OnChain;
+                    chain.push_back({*b, 0});
+                }
+                continue;
+            }
+            // Every base still linked is done by now: its extent is final.
+            std::optional<Rect> box = own_bounds(*layers[g]);
+            for (const Component& c : components) {
+                const std::optional<std::size_t> b = base_of(c);
+                if (b && !left_out(out.cut[g], c.base) && out.bounds[*b]) include_placed(box, *out.bounds[*b], c);
+            }
+            out.bounds[g] = box;
+            mark[g] = Mark::Done;
+            chain.pop_back();
         }
-        if (box) box->include(moved);
-        else box = moved;
+    }
+    return out;
+}
+
+std::optional<Rect> glyph_bounds(const Font& font, const Layer& layer, std::string_view master_id) {
+    const MasterComponents links = master_components(font, master_id);
+    const std::string id(master_id);
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i)
+        if (auto it = font.glyphs[i].layers.find(id); it != font.glyphs[i].layers.end() && &it->second == &layer)
+            return links.bounds[i];
+    // A layer outside the font: no component can lead back to it.
+    std::optional<Rect> box = own_bounds(layer);
+    for (const Component& c : layer.components) {
+        const std::optional<std::size_t> b = find_glyph_index(font, c.base);
+        if (b && *b < links.bounds.size() && links.bounds[*b]) include_placed(box, *links.bounds[*b], c);
     }
     return box;
+}
+
+std::vector<std::string> component_cycle_report(const Font& font) {
+    std::vector<std::vector<std::string>> left(font.glyphs.size());
+    for (const Master& master : font.masters) {
+        const MasterComponents links = master_components(font, master.id);
+        for (std::size_t i = 0; i < links.cut.size(); ++i)
+            for (const std::string& base : links.cut[i])
+                if (!left_out(left[i], base)) left[i].push_back(base);
+    }
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (left[i].empty()) continue;
+        std::string line = "glyphe " + font.glyphs[i].name + " : composant(s) ";
+        for (std::size_t k = 0; k < left[i].size(); ++k) line += (k > 0 ? ", " : "") + left[i][k];
+        line += " omis, ils referment une boucle de composants";
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 std::uint32_t weight_from_style_name(const Master& master) {
@@ -258,18 +353,23 @@ Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer)
 
 OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile) {
     OutUfo ufo;
-    ufo.fontinfo = font_info(font, master);
+    const MasterComponents links = master_components(font, master.id);
+    ufo.fontinfo = font_info(font, master, links);
 
     std::vector<std::string> order, skipped;
     std::vector<OutGlyph> background;
-    for (const Glyph& glyph : font.glyphs) {
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        const Glyph& glyph = font.glyphs[i];
         if (!valid_glyph_name(glyph.name)) continue;
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
         const Layer& layer = it->second;
         std::optional<Layer> inked;
         const Layer& drawn = layer.ink ? inked.emplace(layer_for_export(font, glyph, layer)) : layer;
-        insert_ufo_glyph(ufo, "public.default", layer_to_ufo_glyph(glyph, drawn, for_compile));
+        OutGlyph out = layer_to_ufo_glyph(glyph, drawn, for_compile);
+        // The compiler would follow a cycle until it gives up on the whole font.
+        std::erase_if(out.components, [&](const auto& c) { return left_out(links.cut[i], c.base); });
+        insert_ufo_glyph(ufo, "public.default", std::move(out));
         if (!for_compile && !layer.background.empty()) {
             OutGlyph back;
             back.name = glyph.name;

@@ -42,12 +42,32 @@ Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer)
 /// on-curve nodes as well.
 std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bool for_compile);
 
-/// The extent of the layer's drawing in one master, components included
-/// (resolved through their base glyphs' layers for `master_id`, at most eight
-/// levels deep) and brush strokes widened by half the widest brush; none when
-/// it draws nothing.
-std::optional<Rect> glyph_bounds(const Font& font, const Layer& layer, std::string_view master_id,
-                                 std::uint8_t depth);
+/// The component links of one master as its written UFO keeps them. The
+/// glyphs are walked in glyph order, depth first through the components that
+/// resolve to a glyph with a layer for the master: a component whose base is
+/// on the current chain would send the compiler round a cycle, and is left out
+/// (the review drawing never follows it either). Each glyph's extent is
+/// computed once, on the links that stay; the work grows with the number of
+/// glyphs and components, whatever their nesting.
+struct MasterComponents {
+    /// By glyph position: the base names of the layer's components left out.
+    std::vector<std::vector<std::string>> cut;
+    /// By glyph position: the extent of the layer with its kept components,
+    /// brush strokes widened by half the widest brush; none when it draws
+    /// nothing or the glyph has no layer for the master.
+    std::vector<std::optional<Rect>> bounds;
+};
+
+MasterComponents master_components(const Font& font, std::string_view master_id);
+
+/// The extent of the layer's drawing in one master, as `master_components`
+/// gives it for a layer of the font; for another layer, its own drawing and
+/// its components' extents. None when it draws nothing.
+std::optional<Rect> glyph_bounds(const Font& font, const Layer& layer, std::string_view master_id);
+
+/// One line for each glyph that has components left out in some master
+/// (`master_components`), naming the glyph and those bases, in glyph order.
+std::vector<std::string> component_cycle_report(const Font& font);
 
 /// The OS/2 weight class, 1…1000: the master's "wght" location when it has
 /// one, else the first weight word of its name ("semibold" before "bold"), else 400.

@@ -346,9 +346,14 @@ Result<Kerning> read_kerning(const fs::path& root, std::string& buffer) {
 
 /// UFO 1 and 2 kerning named groups freely (MetricsMachine's "@MMK_L_" and
 /// "@MMK_R_" prefixes); UFO 3 tells the sides apart by name. Each group used
-/// as a kerning side is copied under a side prefix and the pairs renamed.
+/// as a kerning side, and each group named with one of those prefixes even
+/// when no pair uses it yet, is copied under a side prefix and the pairs renamed.
 void upconvert_kerning_groups(Groups& groups, Kerning& kerning, const UfoLayer& default_layer) {
     std::set<std::string> firsts, seconds;
+    for (const auto& [name, members] : groups) {
+        if (name.starts_with("@MMK_L_")) firsts.insert(name);
+        if (name.starts_with("@MMK_R_")) seconds.insert(name);
+    }
     const auto is_group = [&](const std::string& n) {
         return groups.count(n) && !default_layer.glyphs.count(n);
     };
