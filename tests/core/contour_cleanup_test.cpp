@@ -107,3 +107,43 @@ TEST(OrientContours, NestingDecidesTheDirection) {
     EXPECT_DOUBLE_EQ(contour_signed_area(twins.contours[1]), 100);
     EXPECT_DOUBLE_EQ(contour_signed_area(twins.contours[2]), -36);
 }
+
+TEST(OrientContours, ContoursThatTouchAtTheirStartKeepTheDirectionOfTheirNesting) {
+    // Each contour starts on another's outline, as the union's contours often do where they
+    // touch at a vertex; the expected signed areas say which is outer and which is a hole.
+    auto poly = [](std::vector<Point> points) {
+        Contour c;
+        c.closed = true;
+        for (Point p : points) c.nodes.push_back(node(p.x, p.y, L));
+        return c;
+    };
+    const Contour outer = poly({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    struct Case {
+        const char* what;
+        std::vector<Contour> contours;
+        std::vector<double> areas;  // after orienting, largest first
+    };
+    const Case cases[] = {
+        {"outer squares touching at a corner, the first starting there",
+         {poly({{100, 100}, {0, 100}, {0, 0}, {100, 0}}), poly({{100, 100}, {200, 100}, {200, 200}, {100, 200}})},
+         {10000, 10000}},
+        {"hole starting on the outer contour's left edge", {outer, poly({{0, 50}, {50, 10}, {90, 50}, {50, 90}})},
+         {10000, -3600}},
+        {"hole starting on the outer contour's top edge", {outer, poly({{50, 100}, {20, 50}, {80, 50}})},
+         {10000, -1500}},
+        {"hole starting on the outer contour's right edge", {outer, poly({{100, 50}, {50, 80}, {50, 20}})},
+         {10000, -1500}},
+        {"hole starting at the outer contour's top corner", {outer, poly({{100, 100}, {50, 80}, {80, 50}})},
+         {10000, -1050}},
+        {"island starting at its hole's corner",
+         {poly({{-50, -50}, {150, -50}, {150, 150}, {-50, 150}}), outer, poly({{0, 0}, {50, 20}, {20, 50}})},
+         {40000, -10000, 1050}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Contour> contours = c.contours;
+        orient_contours(contours);
+        std::vector<double> areas;
+        for (const Contour& k : contours) areas.push_back(contour_signed_area(k));
+        EXPECT_EQ(areas, c.areas) << c.what;
+    }
+}
