@@ -13,11 +13,13 @@
 #include "brush/brush.h"
 #include "brush/ink.h"
 #include "compile/compatibility.h"
+#include "compile/compile.h"
 #include "edit/path_boolean.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/outline.h"
 #include "model/project_reader.h"
+#include "shaping/shaping_font.h"
 #include "ufo/ufo_master_writer.h"
 #include "ink_test_support.h"
 #include "test_files.h"
@@ -43,15 +45,16 @@ const Layer& layer_of(const Font& font, const std::string& glyph, const std::str
 
 bool inside(const std::vector<Contour>& contours, Point q) { return path_winding_number(outline_of(contours), q) != 0; }
 
-/// Rows (a unit apart, off the whole-unit grid) along which the non-zero winding of all the
-/// outlines leaves 0…1: a clockwise outer contour makes it −1 somewhere, a hole drawn like its
-/// outer contour 2. Outlines that are merged and oriented never do.
-std::size_t rows_with_bad_winding(const std::vector<Contour>& contours) {
+/// The area (rows a unit apart, off the whole-unit grid) where the non-zero winding of all
+/// the outlines leaves 0…1: a clockwise outer contour makes it −1 over its whole area, a hole
+/// drawn like its outer contour 2. Outlines that are merged and oriented never do, but for
+/// slivers where rounding to whole units lets two of them overlap by a fraction of a unit.
+double area_of_bad_winding(const std::vector<Contour>& contours) {
     const Path all = outline_of(contours);
     const auto box = path_bounds(all);
     if (!box) return 0;
     const std::vector<Polyline> lines = flatten_path(all, 0.1);
-    std::size_t bad = 0;
+    double bad = 0;
     for (double y = std::floor(box->y0) + 0.37; y < box->y1; y += 1) {
         std::vector<std::pair<double, int>> crossings;
         for (const Polyline& line : lines) {
@@ -65,15 +68,36 @@ std::size_t rows_with_bad_winding(const std::vector<Contour>& contours) {
         std::sort(crossings.begin(), crossings.end());
         // Walking right, an anticlockwise contour is entered where its edge runs down.
         int w = 0;
-        for (const auto& [x, dir] : crossings) {
-            w -= dir;
-            if (w < 0 || w > 1) {
-                ++bad;
-                break;
-            }
+        for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+            w -= crossings[k].second;
+            if (w < 0 || w > 1) bad += crossings[k + 1].first - crossings[k].first;
         }
     }
     return bad;
+}
+
+/// Whether two chords cross properly (touching ends do not count).
+bool cross(Point a, Point b, Point c, Point d) {
+    auto side = [](Point o, Point p, Point q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); };
+    const double d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+/// Contours whose flattened outline crosses itself: loops.
+std::size_t self_crossing(const std::vector<Contour>& contours) {
+    std::size_t n = 0;
+    for (const Contour& c : contours) {
+        bool crossed = false;
+        for (const Polyline& line : flatten_path(outline_of({c}), 0.1)) {
+            const auto& q = line.points;
+            const std::size_t m = q.size();
+            for (std::size_t i = 0; i < m && !crossed; ++i)
+                for (std::size_t j = i + 2; j < m && !crossed; ++j)
+                    if (!(i == 0 && j == m - 1)) crossed = cross(q[i], q[(i + 1) % m], q[j], q[(j + 1) % m]);
+        }
+        n += crossed;
+    }
+    return n;
 }
 
 /// Outer contours (anticlockwise) smaller than `limit` square units: specks.
@@ -271,6 +295,7 @@ Font two_master_font(Dice& d, std::size_t glyphs) {
     for (std::size_t i = 0; i < glyphs; ++i) {
         Glyph g;
         g.name = "g" + std::to_string(i);
+        g.exported = true;
         g.unicodes = {static_cast<std::uint32_t>(0x41 + i)};
         Layer regular = random_layer(d, i);
         regular.ink = light;
@@ -294,18 +319,21 @@ Layer exported(const Font& font, const Glyph& glyph, const std::string& master) 
 TEST(InkRobustness, RandomBrushLayersInkIntoCleanOutlines) {
     Dice dice(20261215);
     constexpr std::size_t kLayers = 300;
-    std::size_t open = 0, misoriented = 0, specked = 0;
+    std::size_t open = 0, misoriented = 0, specked = 0, contours = 0, looped = 0;
     for (std::size_t i = 0; i < kLayers; ++i) {
         const Layer layer = random_layer(dice, i);
         const Layer inked = ink_layer(layer, false);
         const std::string what = "layer " + std::to_string(i) + " (" + layer.ink->name + ")";
         const auto closed = std::count_if(inked.contours.begin(), inked.contours.end(), [](const Contour& c) { return c.closed; });
         if (closed != static_cast<std::ptrdiff_t>(inked.contours.size())) ++open, ADD_FAILURE() << what << ": open contour";
-        if (rows_with_bad_winding(inked.contours) > 0) ++misoriented, ADD_FAILURE() << what << ": direction against nesting";
+        if (area_of_bad_winding(inked.contours) > 25) ++misoriented, ADD_FAILURE() << what << ": direction against nesting";
         if (specks(inked.contours, 60) > 0) ++specked, ADD_FAILURE() << what << ": speck";
+        contours += inked.contours.size();
+        const std::size_t loops = self_crossing(inked.contours);
+        looped += loops;
     }
     std::cout << "random layers: " << kLayers << ", open " << open << ", misoriented " << misoriented << ", specks "
-              << specked << "\n";
+              << specked << ", contours " << contours << " of which looped " << looped << "\n";
 
     // Two masters of random skeletons, moved node for node and inked with different widths.
     const Font font = two_master_font(dice, 120);
@@ -318,4 +346,16 @@ TEST(InkRobustness, RandomBrushLayersInkIntoCleanOutlines) {
     }
     std::cout << "two-master glyphs: " << font.glyphs.size() << ", incompatible " << incompatible << "\n";
     EXPECT_TRUE(find_uninterpolable_glyphs(font).empty());
+}
+
+TEST(InkRobustness, RandomTwoMasterBrushFontCompilesIntoOneVariableFont) {
+    Dice dice(1215);
+    const Font font = two_master_font(dice, 24);
+    ASSERT_TRUE(find_uninterpolable_glyphs(font).empty());
+    Result<FontBytes> bytes = compile_font(font);
+    ASSERT_TRUE(bytes) << bytes.error();
+    Result<ShapingFont> compiled = load_shaping_font(*bytes);
+    ASSERT_TRUE(compiled) << compiled.error();
+    ASSERT_EQ(compiled->axes.size(), 1u);
+    EXPECT_EQ(compiled->axes[0].tag, "wght");
 }
