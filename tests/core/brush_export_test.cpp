@@ -111,9 +111,5 @@ TEST(BrushExport, MastersOnEitherSideOfAThresholdInkAlikeAndCompile) {
         EXPECT_EQ(structure(*r), structure(*b)) << c.glyph;
     }
     EXPECT_TRUE(find_uninterpolable_glyphs(font).empty());
-    Result<FontBytes> bytes = compile_font(font);
-    ASSERT_TRUE(bytes) << bytes.error();
-    Result<ShapingFont> compiled = load_shaping_font(*bytes);
-    ASSERT_TRUE(compiled) << compiled.error();
-    EXPECT_EQ(compiled->axes.size(), 1u);
+    EXPECT_EQ(core::testing::compiled_axes(font), "wght");
 }

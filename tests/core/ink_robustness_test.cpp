@@ -13,14 +13,13 @@
 #include "brush/brush.h"
 #include "brush/ink.h"
 #include "compile/compatibility.h"
-#include "compile/compile.h"
 #include "edit/path_boolean.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/outline.h"
 #include "model/project_reader.h"
-#include "shaping/shaping_font.h"
 #include "ufo/ufo_master_writer.h"
+#include "build_test_support.h"
 #include "ink_test_support.h"
 #include "test_files.h"
 
@@ -127,11 +126,11 @@ TEST(InkRobustness, OversizedStrokesAreRefusedAndTheRestIsInked) {
     };
     for (const Case& c : cases) {
         const Layer& layer = layer_of(font, c.glyph);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         Layer inked;
         EXPECT_NO_THROW(inked = ink_layer(layer, false)) << c.glyph;
         EXPECT_NO_THROW(layer_to_path(layer)) << c.glyph;
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("trait ignoré") != std::string::npos, c.refused) << c.glyph << ": " << err;
         ASSERT_EQ(inked.contours.size(), c.contours) << c.glyph;
         const Rect b = bounds_of(inked.contours);
@@ -139,7 +138,7 @@ TEST(InkRobustness, OversizedStrokesAreRefusedAndTheRestIsInked) {
             << c.glyph << ": " << b.x0 << "," << b.y0 << " – " << b.x1 << "," << b.y1;
     }
     // The bounds themselves: the widest and the longest strokes still inked.
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const Contour short_stroke = stroke({node(0, 0, M), node(100, 0, L)});
     EXPECT_FALSE(ink_layer(brushed(round_pen(kMaxStrokeWidth), {short_stroke}), false).contours.empty());
     EXPECT_TRUE(ink_layer(brushed(round_pen(kMaxStrokeWidth + 1), {short_stroke}), false).contours.empty());
@@ -149,7 +148,7 @@ TEST(InkRobustness, OversizedStrokesAreRefusedAndTheRestIsInked) {
     EXPECT_TRUE(ink_layer(brushed(broad, {short_stroke}), false).contours.empty());
     const Contour too_long = stroke({node(0, 0, M), node(kMaxStrokeLength / 2, 0, L), node(0, 1, L)});
     EXPECT_TRUE(ink_layer(brushed(round_pen(40), {too_long}), false).contours.empty());
-    testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST(InkRobustness, SlantedEndCutsRemoveExactlyTheOverrun) {
@@ -352,10 +351,5 @@ TEST(InkRobustness, RandomTwoMasterBrushFontCompilesIntoOneVariableFont) {
     Dice dice(1215);
     const Font font = two_master_font(dice, 24);
     ASSERT_TRUE(find_uninterpolable_glyphs(font).empty());
-    Result<FontBytes> bytes = compile_font(font);
-    ASSERT_TRUE(bytes) << bytes.error();
-    Result<ShapingFont> compiled = load_shaping_font(*bytes);
-    ASSERT_TRUE(compiled) << compiled.error();
-    ASSERT_EQ(compiled->axes.size(), 1u);
-    EXPECT_EQ(compiled->axes[0].tag, "wght");
+    EXPECT_EQ(core::testing::compiled_axes(font), "wght");
 }
