@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "edit/clean_contour.h"
 #include "edit/edit_node.h"
 #include "edit/orient.h"
@@ -145,5 +147,33 @@ TEST(OrientContours, ContoursThatTouchAtTheirStartKeepTheDirectionOfTheirNesting
         std::vector<double> areas;
         for (const Contour& k : contours) areas.push_back(contour_signed_area(k));
         EXPECT_EQ(areas, c.areas) << c.what;
+    }
+}
+
+TEST(CleanContour, SmallLoopsAreCutOutAndLargeOnesKept) {
+    // A square whose bottom is a cubic with crossed handles: it curls round once on its way.
+    auto curled = [](double reach, double depth) {
+        return contour_of(true, {{0, 0, L}, {100 + reach, -depth, O}, {-reach, -depth, O}, {100, 0, C},
+                                 {100, 100, L}, {0, 100, L}});
+    };
+    struct Case {
+        const char* what;
+        Contour contour;
+        bool loop_kept;
+    };
+    const Case cases[] = {
+        {"a curl of about 9 square units", curled(30, 6), false},
+        {"a curl of about 42 square units", curled(50, 10), false},
+        {"a loop of hundreds of square units", curled(100, 40), true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(crosses_itself(c.contour)) << c.what;
+        Contour cleaned = c.contour;
+        clean_contour(cleaned);
+        EXPECT_EQ(crosses_itself(cleaned), c.loop_kept) << c.what << ": " << shape(cleaned);
+        for (const Node& n : cleaned.nodes) EXPECT_EQ(n.x, std::round(n.x)) << c.what;
+        if (!c.loop_kept) {
+            EXPECT_NEAR(contour_signed_area(cleaned), 10000, 300) << c.what;
+        }
     }
 }

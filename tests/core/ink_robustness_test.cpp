@@ -75,30 +75,6 @@ double area_of_bad_winding(const std::vector<Contour>& contours) {
     return bad;
 }
 
-/// Whether two chords cross properly (touching ends do not count).
-bool cross(Point a, Point b, Point c, Point d) {
-    auto side = [](Point o, Point p, Point q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); };
-    const double d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-/// Contours whose flattened outline crosses itself: loops.
-std::size_t self_crossing(const std::vector<Contour>& contours) {
-    std::size_t n = 0;
-    for (const Contour& c : contours) {
-        bool crossed = false;
-        for (const Polyline& line : flatten_path(outline_of({c}), 0.1)) {
-            const auto& q = line.points;
-            const std::size_t m = q.size();
-            for (std::size_t i = 0; i < m && !crossed; ++i)
-                for (std::size_t j = i + 2; j < m && !crossed; ++j)
-                    if (!(i == 0 && j == m - 1)) crossed = cross(q[i], q[(i + 1) % m], q[j], q[(j + 1) % m]);
-        }
-        n += crossed;
-    }
-    return n;
-}
-
 /// Outer contours (anticlockwise) smaller than `limit` square units: specks.
 std::size_t specks(const std::vector<Contour>& contours, double limit) {
     return static_cast<std::size_t>(std::count_if(contours.begin(), contours.end(), [&](const Contour& c) {
@@ -328,11 +304,12 @@ TEST(InkRobustness, RandomBrushLayersInkIntoCleanOutlines) {
         if (area_of_bad_winding(inked.contours) > 25) ++misoriented, ADD_FAILURE() << what << ": direction against nesting";
         if (specks(inked.contours, 60) > 0) ++specked, ADD_FAILURE() << what << ": speck";
         contours += inked.contours.size();
-        const std::size_t loops = self_crossing(inked.contours);
+        const auto loops = static_cast<std::size_t>(std::count_if(inked.contours.begin(), inked.contours.end(), crosses_itself));
         looped += loops;
     }
     std::cout << "random layers: " << kLayers << ", open " << open << ", misoriented " << misoriented << ", specks "
               << specked << ", contours " << contours << " of which looped " << looped << "\n";
+    EXPECT_EQ(looped, 0u);
 
     // Two masters of random skeletons, moved node for node and inked with different widths.
     const Font font = two_master_font(dice, 120);
