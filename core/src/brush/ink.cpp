@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <span>
 #include <numbers>
+#include <span>
 #include <string>
 
 #include "brush/ink_cache.h"
