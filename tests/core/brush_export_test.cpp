@@ -5,6 +5,7 @@
 #include "brush/ink.h"
 #include "brush/offset_ink.h"
 #include "build_test_support.h"
+#include "compile/compatibility.h"
 #include "compile/compile.h"
 #include "geometry/path_ops.h"
 #include "model/outline.h"
@@ -89,4 +90,26 @@ TEST(BrushExport, TwoMasterFixtureCompilesIntoOneVariableFont) {
     EXPECT_GT(b, 1.8 * a);
     EXPECT_GT(m, a);
     EXPECT_LT(m, b);
+}
+
+TEST(BrushExport, MastersOnEitherSideOfAThresholdInkAlikeAndCompile) {
+    // "l" is cut at its top in Regular only and "o" closes into a ring in Regular only, when
+    // each master is judged alone; the default master decides for both.
+    const Font font = fixture_font("threshold-masters.vellumar");
+    ASSERT_EQ(font.masters.size(), 2u);
+    const OutUfo regular = write_ufo_master(font, font.masters[0], true);
+    const OutUfo bold = write_ufo_master(font, font.masters[1], true);
+    struct Case {
+        const char* glyph;
+        std::size_t contours;
+    };
+    for (const Case& c : {Case{"l", 1}, Case{"o", 2}}) {
+        const OutGlyph* r = ufo_glyph(regular, c.glyph);
+        const OutGlyph* b = ufo_glyph(bold, c.glyph);
+        ASSERT_TRUE(r && b) << c.glyph;
+        EXPECT_EQ(r->contours.size(), c.contours) << c.glyph;
+        EXPECT_EQ(structure(*r), structure(*b)) << c.glyph;
+    }
+    EXPECT_TRUE(find_uninterpolable_glyphs(font).empty());
+    EXPECT_EQ(core::testing::compiled_axes(font), "wght");
 }

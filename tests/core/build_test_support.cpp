@@ -2,9 +2,21 @@
 
 #include <unistd.h>
 
+#include "compile/compile.h"
 #include "model/font.h"
+#include "shaping/shaping_font.h"
 
 namespace core::testing {
+
+std::string compiled_axes(const Font& font) {
+    Result<FontBytes> bytes = compile_font(font);
+    if (!bytes) return "erreur : " + bytes.error();
+    Result<ShapingFont> compiled = load_shaping_font(*bytes);
+    if (!compiled) return "erreur : " + compiled.error();
+    std::string tags;
+    for (const auto& axis : compiled->axes) tags += (tags.empty() ? "" : " ") + axis.tag;
+    return tags;
+}
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,10 @@ Contour rectangle(double x0, double y0, double x1, double y1);
 /// (m02, 700); glyphs f, i, f_i (unencoded), space; a liga feature f i → f_i.
 Font two_master_font();
 
+/// Compiles the font and loads the result: the tags of its variation axes,
+/// joined by spaces ("" for a static font), or the error, after "erreur : ".
+std::string compiled_axes(const Font& font);
+
 /// A fresh folder removed again at the end of the test.
 struct TempFolder {
     std::filesystem::path path;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "compile/compatibility.h"
 
 using namespace core;
@@ -103,5 +105,35 @@ TEST(Compatibility, ReasonsNameMasterOrLayer) {
     EXPECT_EQ(find_uninterpolable_glyphs(f), expected);
 
     f.masters.resize(1);
+    EXPECT_TRUE(find_uninterpolable_glyphs(f).empty());
+}
+
+TEST(Compatibility, BrushGlyphsAreJudgedByTheOutlinesTheyInkInto) {
+    // Skeletons that match node for node, but one master draws them with a brush and the
+    // other does not: the compiler would get outlines in one master and nothing in the other.
+    Font f = default_font();
+    f.masters = {Master{}, Master{}};
+    f.masters[0].id = "m01", f.masters[0].name = "Regular";
+    f.masters[1].id = "m02", f.masters[1].name = "Bold";
+    Contour stroke;
+    for (const auto& [x, y, kind] : {std::tuple{100.0, 0.0, M}, {100.0, 500.0, L}}) {
+        Node n;
+        n.x = x, n.y = y, n.kind = kind;
+        stroke.nodes.push_back(n);
+    }
+    Layer inked = layer({stroke});
+    inked.ink = Brush{"rond", Nib::Round, 40, 60, 1, 0, 0, 0, 0, 0};
+    Glyph g = new_glyph("l", 'l');
+    g.layers = {{"m01", inked}, {"m02", layer({stroke})}};
+    f.glyphs = {g};
+    ASSERT_FALSE(compare_layers(g.layers.at("m01"), g.layers.at("m02")));
+    const std::vector<IncompatibleGlyph> found = find_uninterpolable_glyphs(f);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "l");
+    EXPECT_EQ(found[0].reason, "Bold : contours encrés : 1 contours contre 0");
+
+    // Both inked, with different widths: the outlines keep one structure.
+    g.layers.at("m02").ink = Brush{"gras", Nib::Round, 90, 120, 1, 0, 0, 0, 0, 0};
+    f.glyphs = {g};
     EXPECT_TRUE(find_uninterpolable_glyphs(f).empty());
 }

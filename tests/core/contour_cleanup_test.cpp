@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "edit/clean_contour.h"
 #include "edit/edit_node.h"
 #include "edit/orient.h"
@@ -106,4 +108,72 @@ TEST(OrientContours, NestingDecidesTheDirection) {
     EXPECT_GE(twins.contours[1].nodes[0].x, 20);
     EXPECT_DOUBLE_EQ(contour_signed_area(twins.contours[1]), 100);
     EXPECT_DOUBLE_EQ(contour_signed_area(twins.contours[2]), -36);
+}
+
+TEST(OrientContours, ContoursThatTouchAtTheirStartKeepTheDirectionOfTheirNesting) {
+    // Each contour starts on another's outline, as the union's contours often do where they
+    // touch at a vertex; the expected signed areas say which is outer and which is a hole.
+    auto poly = [](std::vector<Point> points) {
+        Contour c;
+        c.closed = true;
+        for (Point p : points) c.nodes.push_back(node(p.x, p.y, L));
+        return c;
+    };
+    const Contour outer = poly({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    struct Case {
+        const char* what;
+        std::vector<Contour> contours;
+        std::vector<double> areas;  // after orienting, largest first
+    };
+    const Case cases[] = {
+        {"outer squares touching at a corner, the first starting there",
+         {poly({{100, 100}, {0, 100}, {0, 0}, {100, 0}}), poly({{100, 100}, {200, 100}, {200, 200}, {100, 200}})},
+         {10000, 10000}},
+        {"hole starting on the outer contour's left edge", {outer, poly({{0, 50}, {50, 10}, {90, 50}, {50, 90}})},
+         {10000, -3600}},
+        {"hole starting on the outer contour's top edge", {outer, poly({{50, 100}, {20, 50}, {80, 50}})},
+         {10000, -1500}},
+        {"hole starting on the outer contour's right edge", {outer, poly({{100, 50}, {50, 80}, {50, 20}})},
+         {10000, -1500}},
+        {"hole starting at the outer contour's top corner", {outer, poly({{100, 100}, {50, 80}, {80, 50}})},
+         {10000, -1050}},
+        {"island starting at its hole's corner",
+         {poly({{-50, -50}, {150, -50}, {150, 150}, {-50, 150}}), outer, poly({{0, 0}, {50, 20}, {20, 50}})},
+         {40000, -10000, 1050}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Contour> contours = c.contours;
+        orient_contours(contours);
+        std::vector<double> areas;
+        for (const Contour& k : contours) areas.push_back(contour_signed_area(k));
+        EXPECT_EQ(areas, c.areas) << c.what;
+    }
+}
+
+TEST(CleanContour, SmallLoopsAreCutOutAndLargeOnesKept) {
+    // A square whose bottom is a cubic with crossed handles: it curls round once on its way.
+    auto curled = [](double reach, double depth) {
+        return contour_of(true, {{0, 0, L}, {100 + reach, -depth, O}, {-reach, -depth, O}, {100, 0, C},
+                                 {100, 100, L}, {0, 100, L}});
+    };
+    struct Case {
+        const char* what;
+        Contour contour;
+        bool loop_kept;
+    };
+    const Case cases[] = {
+        {"a curl of about 9 square units", curled(30, 6), false},
+        {"a curl of about 42 square units", curled(50, 10), false},
+        {"a loop of hundreds of square units", curled(100, 40), true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(crosses_itself(c.contour)) << c.what;
+        Contour cleaned = c.contour;
+        clean_contour(cleaned);
+        EXPECT_EQ(crosses_itself(cleaned), c.loop_kept) << c.what << ": " << shape(cleaned);
+        for (const Node& n : cleaned.nodes) EXPECT_EQ(n.x, std::round(n.x)) << c.what;
+        if (!c.loop_kept) {
+            EXPECT_NEAR(contour_signed_area(cleaned), 10000, 300) << c.what;
+        }
+    }
 }

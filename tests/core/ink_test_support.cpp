@@ -89,4 +89,20 @@ Path polygon_path(const std::vector<Point>& points) {
     return p;
 }
 
+bool crosses_itself(const Contour& contour) {
+    auto side = [](Point o, Point p, Point q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); };
+    auto cross = [&](Point a, Point b, Point c, Point d) {
+        const double d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
+        return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+    };
+    for (const Polyline& line : flatten_path(outline_of({contour}), 0.1)) {
+        const auto& q = line.points;
+        const std::size_t m = q.size();
+        for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t j = i + 2; j < m; ++j)
+                if (!(i == 0 && j == m - 1) && cross(q[i], q[(i + 1) % m], q[j], q[(j + 1) % m])) return true;
+    }
+    return false;
+}
+
 }  // namespace ink_testing

@@ -56,6 +56,9 @@ Layer brushed(Brush brush, std::vector<Contour> contours);
 Path outline_of(const std::vector<Contour>& contours);
 Rect bounds_of(const std::vector<Contour>& contours);
 
+/// Whether the contour's outline, flattened, crosses itself (touching does not count).
+bool crosses_itself(const Contour& contour);
+
 /// The closed polygon through the points.
 Path polygon_path(const std::vector<Point>& points);
 

@@ -147,6 +147,19 @@ TEST(ResampleStroke, UniformSpacing) {
     EXPECT_EQ(resample_stroke(std::vector<InkSample>{{0, 0, 1}, {0, 0, 1}, {8, 0, 1}}, 4).size(), 3u);
 }
 
+TEST(ResampleStroke, BoundedLikeSampling) {
+    // Two samples far apart (a cut end's extension sample on a brush a billion units wide):
+    // walking them at the spacing would need far more samples than any stroke may have.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(resample_stroke(std::vector<InkSample>{{0, 0, 1}, {1e8, 0, 1}}, 50).empty());
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(resample_stroke(std::vector<InkSample>{{0, 0, 1}, {inf, 0, 1}}, 50).empty());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("plus de 100000 échantillons"), std::string::npos) << err;
+    // Just within the bound.
+    EXPECT_EQ(resample_stroke(std::vector<InkSample>{{0, 0, 1}, {99999, 0, 1}}, 1).size(), 100000u);
+}
+
 TEST(StrokePieces, HullsOfNeighbouringFootprints) {
     const Brush b = round_brush(10, 10);
     const Path one = stroke_pieces(b, std::vector<InkSample>{{0, 0, 1}});

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <span>
 #include <string>
 
 #include "brush/ink_cache.h"
@@ -12,6 +14,10 @@
 namespace core {
 
 namespace {
+
+// How much fatter than it is stamped a stroke end's own stretch is taken, so
+// that a cut limited to it removes all of the overrun it covers.
+constexpr double kReachMargin = 1.0;
 
 std::size_t node_count(const std::vector<Contour>& contours) {
     std::size_t n = 0;
@@ -24,7 +30,79 @@ double thinnest_width(const Brush& b) {
     return b.nib == Nib::Round ? std::max(narrow, 1.0) : std::min(narrow, std::max(b.edge, 1.0));
 }
 
+// Why a stroke is too big for any glyph to ink, or nothing. A stroke with a
+// coordinate that is not finite is left to sampling, which refuses it too.
+const char* oversized(const Contour& stroke, const Brush& brush) {
+    const double widest = std::max({brush.min, brush.max, brush.nib == Nib::Broad ? brush.edge : 0.0});
+    if (widest > kMaxStrokeWidth) return "plus large que le cadratin";
+    double length = 0;
+    for (std::size_t i = 1; i < stroke.nodes.size(); ++i)
+        length += std::hypot(stroke.nodes[i].x - stroke.nodes[i - 1].x, stroke.nodes[i].y - stroke.nodes[i - 1].y);
+    // The nodes' polygon is never shorter than the curves through them.
+    if (std::isfinite(length) && length > kMaxStrokeLength) return "plus long que cent cadratins";
+    return nullptr;
+}
+
+// The pieces among first…last − 1 that come within `radius` of a point (by
+// either of their two samples): what of the stroke a cutter there may touch.
+Path pieces_near(const Brush& brush, std::span<const InkSample> samples, std::size_t first, std::size_t last,
+                 Point at, double radius) {
+    auto near = [&](std::size_t i) { return std::hypot(samples[i].x - at.x, samples[i].y - at.y) <= radius; };
+    Path out;
+    for (std::size_t k = first; k < last;) {
+        if (!(near(k) || near(k + 1))) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k + 1;
+        while (end < last && (near(end) || near(end + 1))) ++end;
+        const Path run = stroke_pieces_between(brush, samples, k, end, 0);
+        out.elements.insert(out.elements.end(), run.elements.begin(), run.elements.end());
+        k = end;
+    }
+    return out;
+}
+
+// Each cut keeps to its own end of the stroke: the samples that lie, walked
+// along the stroke from the extension sample, within the overrun, the
+// cutter's half length and one spacing more. The rest of the stroke, where it
+// comes near the cutter, is spared.
+void limit_cuts_to_their_ends(const Brush& brush, std::span<const InkSample> samples, double spacing, bool cut_end,
+                              bool cut_start, std::vector<StrokeCut>& cuts) {
+    const std::size_t n = samples.size();
+    if (n < 2) return;
+    auto step = [&](std::size_t i) { return std::hypot(samples[i].x - samples[i - 1].x, samples[i].y - samples[i - 1].y); };
+    auto window = [&](const StrokeCut& c, const InkSample& extension) {
+        return std::hypot(extension.x - c.point.x, extension.y - c.point.y) + c.half_length + spacing;
+    };
+    // How far from the end node a footprint that touches the cutter may lie.
+    const double footprint = std::max(brush.min, brush.max) / 2 + std::max(brush.edge, 1.0);
+    auto touch = [&](const StrokeCut& c) { return std::hypot(c.half_length, c.depth) + footprint; };
+    std::size_t k = 0;
+    if (cut_end) {
+        StrokeCut& c = cuts[k++];
+        const double w = window(c, samples.back());
+        std::size_t first = n - 1;
+        for (double walked = 0; first > 0 && (walked += step(first)) <= w;) --first;
+        c.reach = stroke_pieces_between(brush, samples, first, n - 1, kReachMargin);
+        c.rest = pieces_near(brush, samples, 0, first, c.point, touch(c));
+    }
+    if (cut_start) {
+        StrokeCut& c = cuts[k];
+        const double w = window(c, samples.front());
+        std::size_t last = 0;
+        for (double walked = 0; last + 1 < n && (walked += step(last + 1)) <= w;) ++last;
+        const std::size_t end = std::max<std::size_t>(last, 1);
+        c.reach = stroke_pieces_between(brush, samples, 0, end, kReachMargin);
+        c.rest = pieces_near(brush, samples, end, n - 1, c.point, touch(c));
+    }
+}
+
 std::vector<Contour> trace_stroke(const Contour& stroke, const Brush& brush, bool quality) {
+    if (const char* why = oversized(stroke, brush)) {
+        std::fprintf(stderr, "encrage : trait ignoré (%s)\n", why);
+        return {};
+    }
     const double spacing = stroke_spacing(brush);
     const auto start = InkClock::now();
     std::vector<InkSample> samples = sample_contour(stroke, spacing);
@@ -32,13 +110,16 @@ std::vector<Contour> trace_stroke(const Contour& stroke, const Brush& brush, boo
     std::vector<std::size_t> on_curve;
     for (std::size_t i = 0; i < stroke.nodes.size(); ++i)
         if (stroke.nodes[i].kind != NodeKind::Off) on_curve.push_back(i);
+    bool cut_end = false, cut_start = false;
     if (on_curve.size() >= 2 && samples.size() >= 2) {
-        cut_stroke_end(stroke, on_curve.back(), true, brush, samples, cuts);
-        cut_stroke_end(stroke, on_curve.front(), false, brush, samples, cuts);
+        cut_end = cut_stroke_end(stroke, on_curve.back(), true, brush, samples, cuts);
+        cut_start = cut_stroke_end(stroke, on_curve.front(), false, brush, samples, cuts);
     }
     Path pieces;
     if (!samples.empty()) {
-        pieces = stroke_pieces(brush, resample_stroke(samples, spacing));
+        const std::vector<InkSample> resampled = resample_stroke(samples, spacing);
+        pieces = stroke_pieces(brush, resampled);
+        limit_cuts_to_their_ends(brush, resampled, spacing, cut_end, cut_start, cuts);
         profile_step([&] { return "morceaux (" + std::to_string(pieces.elements.size()) + " éléments)"; }, start);
     }
     const auto traced = InkClock::now();
@@ -89,7 +170,8 @@ bool cut_stroke_end(const Contour& stroke, std::size_t at, bool at_end, const Br
     const double a = *node.cap * std::numbers::pi / 180;
     const double s = std::sin(a), c = std::cos(a);
     const Point normal = s * t->x > c * t->y ? Point{s, -c} : Point{-s, c};
-    if (!(normal.x * t->x + normal.y * t->y >= 0.17)) return false;
+    const double c_t = normal.x * t->x + normal.y * t->y;
+    if (!(c_t >= 0.17)) return false;
     const double p = node_pressure(node);
     const double hw = stroke_width(brush, p) / 2;
     const double reach = 1.5 * hw + 2;
@@ -98,7 +180,14 @@ bool cut_stroke_end(const Contour& stroke, std::size_t at, bool at_end, const Br
         samples.push_back(extension);
     else
         samples.insert(samples.begin(), extension);
-    cuts.push_back({n_at, {c, s}, normal, 3 * hw + 10, 1.15 * hw + 3});
+    // Beyond the cut line lie the stamps out to the extension and, when the
+    // cut slants, the stroke's sides for up to r / cos back from the node (r:
+    // how far a footprint reaches from its centre); the cutter spans them.
+    const double r = brush.nib == Nib::Round ? hw : std::hypot(hw, std::max(brush.edge, 1.0) / 2);
+    const double slant = std::sqrt(std::max(0.0, 1 - c_t * c_t));
+    const double half_length = std::max(1.15 * hw + 3, r + slant * std::max(reach, r / c_t) + 3);
+    const double depth = std::max(3 * hw + 10, reach * c_t + r + 3);
+    cuts.push_back({n_at, {c, s}, normal, depth, half_length, {}, {}});
     return true;
 }
 

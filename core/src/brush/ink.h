@@ -10,6 +10,15 @@
 
 namespace core {
 
+/// The widest stroke (brush width, or broad-nib edge) that is inked: wider
+/// than any em. A wider stroke is refused, with a line on the standard error
+/// stream, and draws nothing; the rest of the layer is inked as usual.
+inline constexpr double kMaxStrokeWidth = 2000;
+
+/// The longest stroke, measured along its nodes, that is inked: a hundred ems
+/// of a thousand units. A longer one is refused like a too wide one.
+inline constexpr double kMaxStrokeLength = 100000;
+
 /// The layer as drawn: when it carries a brush, a copy whose open contours are
 /// replaced by the filled outlines of their strokes (each stroke with its own
 /// brush when it has one, else the layer's), merged with the closed contours

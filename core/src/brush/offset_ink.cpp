@@ -100,27 +100,65 @@ Point outward_at_end(Point l, Point r, Point fallback, double sign) {
     return len > 1e-9 ? Point{-d.y * sign, d.x * sign} * (1 / len) : fallback;
 }
 
-// Cuts the left and then the right side at the line through the end node at
-// its `cap` angle, unless there is no cap or it lies along the stroke.
-std::optional<std::pair<Point, Point>> cut_both_sides(const Node& end, Point outward, CubicSeg& left, CubicSeg& right,
-                                                      bool at_end) {
-    if (!end.cap) return std::nullopt;
-    const Point m = cut_normal(*end.cap, outward);
-    if (!(dot(m, outward) >= 0.17)) return std::nullopt;
+// The cut line's normal at an end whose shape is decided: the node's own
+// `cap` when it has one that does not lie along the stroke, else square.
+std::optional<Point> end_cut_normal(const Node& end, Point outward, std::optional<bool> decided) {
+    std::optional<Point> m;
+    if (end.cap) {
+        const Point own = cut_normal(*end.cap, outward);
+        if (dot(own, outward) >= 0.17) m = own;
+    }
+    if (!decided) return m;
+    if (!*decided) return std::nullopt;
+    return m ? m : outward;
+}
+
+// Cuts the left and then the right side at the line through the end node
+// with normal m.
+std::pair<Point, Point> cut_both_sides(const Node& end, Point m, Point outward, CubicSeg& left, CubicSeg& right,
+                                       bool at_end) {
     const Point at{end.x, end.y};
     const Point l = cut_cubic_at_line(left, at, m, outward, at_end);
     return std::pair{l, cut_cubic_at_line(right, at, m, outward, at_end)};
 }
 
-void outline_run(const Contour& run, const Brush& brush, std::vector<Contour>& out) {
-    const std::vector<ContourSegment> segments = contour_segments(run);
-    if (segments.empty()) return;
-    std::vector<OffsetPart> parts = offset_parts(run, segments, brush);
+struct RunGeometry {
+    std::vector<ContourSegment> segments;
+    std::vector<OffsetPart> parts;
+    bool ring = false;
+    Point t_end, t_start;
+};
+
+std::optional<RunGeometry> run_geometry(const Contour& run, const Brush& brush) {
+    RunGeometry g;
+    g.segments = contour_segments(run);
+    if (g.segments.empty()) return std::nullopt;
+    g.parts = offset_parts(run, g.segments, brush);
     const Node& first = run.nodes.front();
     const auto last_on = std::find_if(run.nodes.rbegin(), run.nodes.rend(),
                                       [](const Node& n) { return n.kind != NodeKind::Off; });
+    g.ring = norm(Point{last_on->x - first.x, last_on->y - first.y}) < 2;
+    g.t_end = outward_at_end(g.parts.back().left.p3, g.parts.back().right.p3, {1, 0}, 1);
+    // The end cut leaves the first part's start alone, so the start's direction can be taken now.
+    g.t_start = outward_at_end(g.parts.front().left.p0, g.parts.front().right.p0, {-1, 0}, -1);
+    return g;
+}
+
+RunShape own_shape(const Contour& run, const RunGeometry& g) {
+    RunShape shape;
+    shape.ring = g.ring;
+    shape.cut_end = end_cut_normal(run.nodes[g.segments.back().end], g.t_end, std::nullopt).has_value();
+    shape.cut_start = end_cut_normal(run.nodes[g.segments.front().start], g.t_start, std::nullopt).has_value();
+    return shape;
+}
+
+void outline_run(const Contour& run, const Brush& brush, const RunShape* shape, std::vector<Contour>& out) {
+    std::optional<RunGeometry> geometry = run_geometry(run, brush);
+    if (!geometry) return;
+    const std::vector<ContourSegment>& segments = geometry->segments;
+    std::vector<OffsetPart>& parts = geometry->parts;
     Path path;
-    if (norm(Point{last_on->x - first.x, last_on->y - first.y}) < 2) {
+    if (shape ? shape->ring : geometry->ring) {
         // A loop: both sides close on themselves, a ring without caps.
         for (bool left : {true, false}) {
             const Point start = left ? parts.front().left.p0 : parts.front().right.p0;
@@ -146,11 +184,14 @@ void outline_run(const Contour& run, const Brush& brush, std::vector<Contour>& o
     const Node& end_node = run.nodes[segments.back().end];
     const Node& start_node = run.nodes[segments.front().start];
     const Point end_at{end_node.x, end_node.y}, start_at{start_node.x, start_node.y};
+    const Point t_end = geometry->t_end, t_start = geometry->t_start;
+    const auto decided = [&](bool RunShape::*end) { return shape ? std::optional<bool>(shape->*end) : std::nullopt; };
 
-    const Point t_end = outward_at_end(parts.back().left.p3, parts.back().right.p3, {1, 0}, 1);
-    const auto end_cut = cut_both_sides(end_node, t_end, parts.back().left, parts.back().right, true);
-    const Point t_start = outward_at_end(parts.front().left.p0, parts.front().right.p0, {-1, 0}, -1);
-    const auto start_cut = cut_both_sides(start_node, t_start, parts.front().left, parts.front().right, false);
+    std::optional<std::pair<Point, Point>> end_cut, start_cut;
+    if (const auto m = end_cut_normal(end_node, t_end, decided(&RunShape::cut_end)))
+        end_cut = cut_both_sides(end_node, *m, t_end, parts.back().left, parts.back().right, true);
+    if (const auto m = end_cut_normal(start_node, t_start, decided(&RunShape::cut_start)))
+        start_cut = cut_both_sides(start_node, *m, t_start, parts.front().left, parts.front().right, false);
 
     const Point l0 = parts.front().left.p0, r0 = parts.front().right.p0;
     const Point l = parts.back().left.p3, r = parts.back().right.p3;
@@ -274,20 +315,54 @@ CornerPlan shared_corner_plan(const std::vector<const Layer*>& layers) {
     return plan.value_or(CornerPlan{});
 }
 
-Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan) {
-    if (!layer.ink) return layer;
-    Layer out = layer_without_strokes(layer);
+namespace {
+
+// Each stroke of the layer as the runs it is outlined in, stroke by stroke.
+std::vector<std::vector<Contour>> stroke_runs(const Layer& layer, const std::optional<CornerPlan>& plan) {
     std::vector<const Contour*> strokes;
     for (const Contour& c : layer.contours)
         if (!c.closed) strokes.push_back(&c);
     const bool planned = plan && plan->size() == strokes.size() && !plan->empty();
-    for (std::size_t i = 0; i < strokes.size(); ++i) {
-        const std::vector<Contour> runs =
-            planned ? split_contour_at(*strokes[i], (*plan)[i]) : split_contour_at_corners(*strokes[i]);
-        for (const Contour& run : runs) outline_run(run, run.ink ? *run.ink : *layer.ink, out.contours);
+    std::vector<std::vector<Contour>> runs;
+    runs.reserve(strokes.size());
+    for (std::size_t i = 0; i < strokes.size(); ++i)
+        runs.push_back(planned ? split_contour_at(*strokes[i], (*plan)[i]) : split_contour_at_corners(*strokes[i]));
+    return runs;
+}
+
+const Brush& run_brush(const Contour& run, const Layer& layer) { return run.ink ? *run.ink : *layer.ink; }
+
+}  // namespace
+
+ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan) {
+    ShapePlan shapes;
+    if (!layer.ink) return shapes;
+    for (const std::vector<Contour>& runs : stroke_runs(layer, plan)) {
+        std::vector<RunShape>& list = shapes.emplace_back();
+        for (const Contour& run : runs) {
+            const std::optional<RunGeometry> g = run_geometry(run, run_brush(run, layer));
+            list.push_back(g ? own_shape(run, *g) : RunShape{});
+        }
     }
+    return shapes;
+}
+
+Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan, const ShapePlan* shapes) {
+    if (!layer.ink) return layer;
+    Layer out = layer_without_strokes(layer);
+    const std::vector<std::vector<Contour>> runs = stroke_runs(layer, plan);
+    // Shapes decided elsewhere apply only to a layer whose strokes split alike.
+    bool shaped = shapes && shapes->size() == runs.size();
+    for (std::size_t i = 0; shaped && i < runs.size(); ++i) shaped = (*shapes)[i].size() == runs[i].size();
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        for (std::size_t k = 0; k < runs[i].size(); ++k)
+            outline_run(runs[i][k], run_brush(runs[i][k], layer), shaped ? &(*shapes)[i][k] : nullptr, out.contours);
     for (Contour& c : out.contours) c.ink.reset();
     return out;
+}
+
+Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan) {
+    return offset_ink_layer(layer, plan, nullptr);
 }
 
 Layer ink_layer_for_export(const Layer& layer) {

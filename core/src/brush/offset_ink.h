@@ -14,6 +14,19 @@ namespace core {
 /// at which the stroke is split.
 using CornerPlan = std::vector<std::vector<std::size_t>>;
 
+/// How one run of a stroke is closed: as a ring (its ends meet), else with a
+/// cut or a round cap at each end.
+struct RunShape {
+    bool ring = false;
+    bool cut_start = false;
+    bool cut_end = false;
+
+    bool operator==(const RunShape&) const = default;
+};
+
+/// Per stroke of a layer, in order, the shape of each of its runs.
+using ShapePlan = std::vector<std::vector<RunShape>>;
+
 /// The single-master export inking: the offset inker, merged, when every
 /// brush in the layer is round without taper or melt and the merge succeeds;
 /// otherwise `ink_layer` at export quality. A layer without a brush comes
@@ -29,6 +42,20 @@ Layer ink_layer_for_export(const Layer& layer);
 /// pressures and caps count: every nib acts round and untapered. A layer
 /// without a brush comes back unchanged.
 Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan);
+
+/// The same, with the shape of every run taken from `shapes` (when it holds
+/// one entry per run of this layer's strokes, split the same way) instead of
+/// this layer's own geometry: the masters of a glyph then all ring, cut and
+/// round the same ends, and their outlines keep one structure. A cut that the
+/// shapes ask for where this layer's `cap` is missing or lies along the
+/// stroke is made square.
+Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan, const ShapePlan* shapes);
+
+/// The shapes that the layer's own geometry gives its runs, its strokes split
+/// as `offset_ink_layer` splits them with this plan: ring when the run comes
+/// back within 2 units of its start, cut at an end whose `cap` does not lie
+/// within about 10 degrees of the stroke.
+ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan);
 
 /// The union of every brush layer's corners, stroke by stroke, so that all
 /// masters split alike; empty when the layers hold different numbers of

@@ -50,15 +50,69 @@ Path concatenated(const std::vector<Path>& paths) {
     return out;
 }
 
+Path cutter_rectangle(const StrokeCut& c) {
+    Path out;
+    const Point along = c.direction * c.half_length, beyond = c.normal * c.depth;
+    out.move_to(c.point - along);
+    out.line_to(c.point + along);
+    out.line_to(c.point + along + beyond);
+    out.line_to(c.point - along + beyond);
+    out.close();
+    return out;
+}
+
+// The union of the pieces. A long stroke's pieces are united a stretch at a
+// time and the stretches then together: one union of them all would hold
+// every piece's sides at once wherever the stroke runs along the sweep, and
+// take a time that grows with the square of the stroke's length.
+std::size_t subpaths(const Path& p) {
+    return static_cast<std::size_t>(std::count_if(p.elements.begin(), p.elements.end(),
+                                                  [](const PathElement& e) { return e.verb == PathVerb::Move; }));
+}
+
+std::optional<std::vector<Path>> united_pieces(const Path& pieces) {
+    constexpr std::size_t kStretch = 512;
+    Path all = pieces;
+    for (std::size_t count = subpaths(all); count > kStretch;) {
+        Path stretches, part;
+        std::size_t in_part = 0;
+        auto unite_part = [&] {
+            const auto u = path_boolean(part, Path{}, FillRule::NonZero, BooleanOp::Union);
+            if (!u) return false;
+            for (const Path& c : *u) stretches.elements.insert(stretches.elements.end(), c.elements.begin(), c.elements.end());
+            part = Path{};
+            in_part = 0;
+            return true;
+        };
+        for (const PathElement& e : all.elements) {
+            if (e.verb == PathVerb::Move && in_part == kStretch && !unite_part()) return std::nullopt;
+            in_part += e.verb == PathVerb::Move;
+            part.elements.push_back(e);
+        }
+        if (!unite_part()) return std::nullopt;
+        all = std::move(stretches);
+        // Stretches that do not merge (pieces apart from each other) are united once, as they are.
+        const std::size_t left = subpaths(all);
+        if (left * 2 > count) break;
+        count = left;
+    }
+    return path_boolean(all, Path{}, FillRule::NonZero, BooleanOp::Union);
+}
+
+// Every cutter in one path; a cutter limited to its end's reach is the part
+// of its rectangle inside that reach and outside the rest of the stroke (the
+// whole rectangle should that fail).
 Path cutters_of(std::span<const StrokeCut> cuts) {
     Path out;
     for (const StrokeCut& c : cuts) {
-        const Point along = c.direction * c.half_length, beyond = c.normal * c.depth;
-        out.move_to(c.point - along);
-        out.line_to(c.point + along);
-        out.line_to(c.point + along + beyond);
-        out.line_to(c.point - along + beyond);
-        out.close();
+        Path cutter = cutter_rectangle(c);
+        if (!c.reach.empty()) {
+            auto limited = path_boolean(cutter, c.reach, FillRule::NonZero, BooleanOp::Intersection);
+            if (limited && !c.rest.empty())
+                limited = path_boolean(concatenated(*limited), c.rest, FillRule::NonZero, BooleanOp::Difference);
+            if (limited) cutter = concatenated(*limited);
+        }
+        out.elements.insert(out.elements.end(), cutter.elements.begin(), cutter.elements.end());
     }
     return out;
 }
@@ -306,7 +360,7 @@ std::vector<Contour> trace_silhouette(const Path& pieces, double spacing, double
                                       std::span<const StrokeCut> cuts) {
     if (pieces.empty()) return {};
     const auto start = InkClock::now();
-    const auto united = path_boolean(pieces, Path{}, FillRule::NonZero, BooleanOp::Union);
+    const auto united = united_pieces(pieces);
     if (!united) {
         say("encrage : union des morceaux impossible, le trait reste fait de ses morceaux\n");
         return pieces_as_outline(pieces);

@@ -12,13 +12,19 @@ namespace core {
 
 /// The cutter of one stroke end: the rectangle whose near side runs
 /// `half_length` either way of `point` along `direction` and whose far side
-/// lies `depth` further along `normal` (pointing away from the stroke).
+/// lies `depth` further along `normal` (pointing away from the stroke). When
+/// `reach` holds the end's own stretch of stroke, only the part of the
+/// rectangle inside it and outside `rest` (the pieces of the rest of the
+/// stroke) cuts, so the cut cannot bite any other part of the stroke that
+/// comes near the end.
 struct StrokeCut {
     Point point;
     Point direction;
     Point normal;
     double depth = 0;
     double half_length = 0;
+    Path reach{};
+    Path rest{};
 
     bool operator==(const StrokeCut&) const = default;
 };

@@ -27,6 +27,10 @@ bool finite_nodes(const Contour& c) {
                        [](const Node& n) { return std::isfinite(n.x) && std::isfinite(n.y); });
 }
 
+void too_many_samples() {
+    std::fprintf(stderr, "encrage : trait ignoré (plus de %zu échantillons)\n", kMaxStrokeSamples);
+}
+
 double segment_length(const Segment& s) { return segment_arc_length(s, kArcAccuracy); }
 
 }  // namespace
@@ -60,7 +64,7 @@ std::vector<InkSample> sample_contour(const Contour& contour, double spacing) {
         steps.push_back(std::max<std::size_t>(saturating_steps(lengths.back() / spacing), 2));
         total += steps.back();
         if (total > kMaxStrokeSamples) {
-            std::fprintf(stderr, "encrage : trait ignoré (plus de %zu échantillons)\n", kMaxStrokeSamples);
+            too_many_samples();
             return {};
         }
     }
@@ -82,6 +86,13 @@ std::vector<InkSample> sample_contour(const Contour& contour, double spacing) {
 
 std::vector<InkSample> resample_stroke(std::span<const InkSample> samples, double spacing) {
     if (samples.empty() || !(spacing > 0)) return {samples.begin(), samples.end()};
+    double length = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        length += std::hypot(samples[i].x - samples[i - 1].x, samples[i].y - samples[i - 1].y);
+    if (!(length / spacing < static_cast<double>(kMaxStrokeSamples))) {
+        too_many_samples();
+        return {};
+    }
     std::vector<InkSample> out{samples.front()};
     double walked = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -155,7 +166,8 @@ std::vector<Point> convex_hull(std::vector<Point> points) {
     return hull;
 }
 
-Path stroke_pieces(const Brush& brush, std::span<const InkSample> samples) {
+Path stroke_pieces_between(const Brush& brush, std::span<const InkSample> samples, std::size_t first,
+                           std::size_t last, double grow) {
     Path out;
     const std::size_t n = samples.size();
     if (n == 0) return out;
@@ -163,12 +175,20 @@ Path stroke_pieces(const Brush& brush, std::span<const InkSample> samples) {
     for (std::size_t i = 1; i < n; ++i)
         along[i] = along[i - 1] + std::hypot(samples[i].x - samples[i - 1].x, samples[i].y - samples[i - 1].y);
     const double length = along.back();
-    std::vector<std::vector<Point>> footprints;
-    footprints.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    auto footprint = [&](std::size_t i) {
         const InkSample& s = samples[i];
-        footprints.push_back(stamp_polygon(brush, {s.x, s.y}, stamp_width(brush, s.pressure, along[i], length)));
-    }
+        std::vector<Point> f = stamp_polygon(brush, {s.x, s.y}, stamp_width(brush, s.pressure, along[i], length));
+        if (grow > 0) {
+            // The footprint swept by a small diamond: every edge moves out by at least grow / sqrt 2.
+            std::vector<Point> grown;
+            grown.reserve(f.size() * 4);
+            for (Point p : f)
+                for (Point d : {Point{grow, 0}, Point{-grow, 0}, Point{0, grow}, Point{0, -grow}})
+                    grown.push_back({p.x + d.x, p.y + d.y});
+            f = std::move(grown);
+        }
+        return f;
+    };
     auto add = [&](std::vector<Point> hull) {
         if (hull.size() < 3) return;
         out.move_to(hull[0]);
@@ -176,15 +196,21 @@ Path stroke_pieces(const Brush& brush, std::span<const InkSample> samples) {
         out.close();
     };
     if (n == 1) {
-        add(convex_hull(footprints[0]));
+        if (first == 0 && last >= 1) add(convex_hull(footprint(0)));
         return out;
     }
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        std::vector<Point> both = footprints[i];
-        both.insert(both.end(), footprints[i + 1].begin(), footprints[i + 1].end());
+    std::vector<Point> next;
+    for (std::size_t i = first; i + 1 < n && i < last; ++i) {
+        std::vector<Point> both = i == first ? footprint(i) : std::move(next);
+        next = footprint(i + 1);
+        both.insert(both.end(), next.begin(), next.end());
         add(convex_hull(std::move(both)));
     }
     return out;
+}
+
+Path stroke_pieces(const Brush& brush, std::span<const InkSample> samples) {
+    return stroke_pieces_between(brush, samples, 0, samples.size(), 0);
 }
 
 }  // namespace core

@@ -40,7 +40,9 @@ std::vector<InkSample> sample_contour(const Contour& contour, double spacing);
 
 /// The polyline walked again at a uniform `spacing`, from the first sample,
 /// plus the last one when it lies more than a quarter spacing beyond the
-/// last emitted one. A spacing that is not positive gives the input back.
+/// last emitted one. A spacing that is not positive gives the input back. A
+/// polyline that would need `kMaxStrokeSamples` or more (or whose length is
+/// not finite) gives none, with a line on the standard error stream.
 std::vector<InkSample> resample_stroke(std::span<const InkSample> samples, double spacing);
 
 /// The width at a sample `distance` along a stroke of `length`: the untapered
@@ -60,5 +62,12 @@ std::vector<Point> convex_hull(std::vector<Point> points);
 /// The pieces of a resampled stroke: the hull of every two neighbouring
 /// footprints (of the only one, for a single sample), each as a closed polygon.
 Path stroke_pieces(const Brush& brush, std::span<const InkSample> samples);
+
+/// Pieces `first` to `last` − 1 of the same stroke (piece k joins footprints k
+/// and k + 1), widths and taper reckoned over the whole stroke, every
+/// footprint grown by `grow` units each way first: a stretch of the stroke,
+/// a little fatter than it is stamped.
+Path stroke_pieces_between(const Brush& brush, std::span<const InkSample> samples, std::size_t first,
+                           std::size_t last, double grow);
 
 }  // namespace core

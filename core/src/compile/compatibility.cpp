@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ufo/ufo_master_writer.h"
+
 namespace core {
 
 std::vector<std::string> sorted_anchor_names(const std::vector<Anchor>& anchors) {
@@ -40,6 +42,40 @@ std::optional<std::string> compare_layers(const Layer& a, const Layer& b) {
     return std::nullopt;
 }
 
+namespace {
+
+// The outlines the compiler receives for a layer: the inked layer's closed
+// contours that have at least two on-curve nodes.
+Layer compiled_outlines(const Font& font, const Glyph& glyph, const Layer& layer) {
+    Layer out = layer_for_export(font, glyph, layer);
+    std::erase_if(out.contours, [](const Contour& c) {
+        return !c.closed || std::count_if(c.nodes.begin(), c.nodes.end(),
+                                          [](const Node& n) { return n.kind != NodeKind::Off; }) < 2;
+    });
+    return out;
+}
+
+bool has_brush(const Glyph& glyph) {
+    return std::any_of(glyph.layers.begin(), glyph.layers.end(), [](const auto& entry) { return entry.second.ink; });
+}
+
+// Skeletons that match can still ink into outlines that do not, for example
+// when one master has a brush and another does not.
+std::optional<std::string> check_inked_compatibility(const Font& font, const Glyph& glyph, const Layer& reference) {
+    if (font.masters.size() < 2 || !has_brush(glyph)) return std::nullopt;
+    const Layer inked_reference = compiled_outlines(font, glyph, reference);
+    for (std::size_t m = 1; m < font.masters.size(); ++m) {
+        const Master& master = font.masters[m];
+        const auto it = glyph.layers.find(master.id);
+        if (it == glyph.layers.end()) continue;
+        if (auto reason = compare_layers(inked_reference, compiled_outlines(font, glyph, it->second)))
+            return master.name + " : contours encrés : " + *reason;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> check_glyph_compatibility(const Font& font, const Glyph& glyph) {
     auto ref_it = glyph.layers.find(font.masters.front().id);
     if (ref_it == glyph.layers.end()) return std::nullopt;
@@ -55,7 +91,7 @@ std::optional<std::string> check_glyph_compatibility(const Font& font, const Gly
     // compiler too, so they must match as well.
     for (const auto& [id, layer] : glyph.layers)
         if (auto reason = compare_layers(reference, layer)) return id + " : " + *reason;
-    return std::nullopt;
+    return check_inked_compatibility(font, glyph, reference);
 }
 
 std::vector<IncompatibleGlyph> find_uninterpolable_glyphs(const Font& font) {

@@ -23,7 +23,9 @@ std::vector<IncompatibleGlyph> find_uninterpolable_glyphs(const Font& font);
 
 /// The first difference between the glyph's first-master layer and its other
 /// layers (masters first, then every layer by id), or none when it matches or
-/// has no first-master layer to judge by. The font must have a master.
+/// has no first-master layer to judge by. A glyph drawn with a brush is then
+/// also judged by its inked outlines, master by master, as the compiler
+/// receives them. The font must have a master.
 std::optional<std::string> check_glyph_compatibility(const Font& font, const Glyph& glyph);
 
 /// The first structural difference between two layers, or none. Only contour,

@@ -1,6 +1,8 @@
 #include "edit/clean_contour.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "edit/edit_node.h"
 #include "model/outline.h"
@@ -91,7 +93,132 @@ bool remove_one_node(std::vector<EditNode>& e, bool closed, std::size_t& from) {
     return false;
 }
 
+// Small loops: where the outline of a closed contour crosses itself and
+// what lies between the two passes through the crossing encloses at most
+// kLoopArea square units (a curl left by the curve fit, a twist left by
+// rounding), that stretch is cut out and the two sides joined at the crossing.
+constexpr double kLoopArea = 50;
+constexpr int kCurveSteps = 16;
+
+struct Sample {
+    Point at;
+    std::size_t segment;
+    double t;
+};
+
+Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+struct Cubic {
+    Point p0, p1, p2, p3;
+    Point at(double t) const {
+        const Point a = lerp(p0, p1, t), b = lerp(p1, p2, t), c = lerp(p2, p3, t);
+        const Point d = lerp(a, b, t), e = lerp(b, c, t);
+        return lerp(d, e, t);
+    }
+    // The part from 0 to t, and the part from t to 1.
+    std::pair<Cubic, Cubic> split(double t) const {
+        const Point a = lerp(p0, p1, t), b = lerp(p1, p2, t), c = lerp(p2, p3, t);
+        const Point d = lerp(a, b, t), e = lerp(b, c, t), m = lerp(d, e, t);
+        return {{p0, a, d, m}, {m, e, c, p3}};
+    }
+};
+
+Cubic segment_of(const std::vector<EditNode>& e, std::size_t k) {
+    const EditNode& a = e[k];
+    const EditNode& b = e[(k + 1) % e.size()];
+    return {a.at(), a.out_handle.value_or(a.at()), b.in_handle.value_or(b.at()), b.at()};
+}
+
+bool curved(const std::vector<EditNode>& e, std::size_t k) {
+    return e[k].out_handle || e[(k + 1) % e.size()].in_handle;
+}
+
+// The closed outline as a polyline whose points know their segment and parameter.
+std::vector<Sample> walk(const std::vector<EditNode>& e) {
+    std::vector<Sample> out;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        const Cubic c = segment_of(e, k);
+        const int steps = curved(e, k) ? kCurveSteps : 1;
+        for (int i = 0; i < steps; ++i) {
+            const double t = static_cast<double>(i) / steps;
+            out.push_back({c.at(t), k, t});
+        }
+    }
+    return out;
+}
+
+// Where the chords a–b and c–d cross properly: the parameters along each.
+std::optional<std::pair<double, double>> crossing(Point a, Point b, Point c, Point d) {
+    const Point r = sub(b, a), q = sub(d, c);
+    const double den = cross(r, q);
+    if (std::abs(den) < 1e-12) return std::nullopt;
+    const Point ac = sub(c, a);
+    const double u = cross(ac, q) / den, v = cross(ac, r) / den;
+    if (!(u > 1e-9 && u < 1 - 1e-9 && v > 1e-9 && v < 1 - 1e-9)) return std::nullopt;
+    return std::pair{u, v};
+}
+
+double polygon_area(const std::vector<Point>& p) {
+    double a = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) a += cross(p[i], p[(i + 1) % p.size()]);
+    return a / 2;
+}
+
+Point rounded(Point p) { return {std::round(p.x), std::round(p.y)}; }
+
+// Cuts out one small loop; false when there is none.
+bool cut_one_loop(std::vector<EditNode>& e) {
+    const std::vector<Sample> w = walk(e);
+    const std::size_t m = w.size();
+    if (m < 4) return false;
+    auto next = [&](std::size_t i) { return w[(i + 1) % m]; };
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = i + 2; j < m; ++j) {
+            if (i == 0 && j == m - 1) continue;
+            const auto x = crossing(w[i].at, next(i).at, w[j].at, next(j).at);
+            if (!x) continue;
+            const Point at = lerp(w[i].at, next(i).at, x->first);
+            std::vector<Point> loop{at};
+            for (std::size_t k = i + 1; k <= j; ++k) loop.push_back(w[k].at);
+            const double inner = std::abs(polygon_area(loop));
+            if (inner > kLoopArea) continue;
+            // Parameters of the crossing on its two segments.
+            auto param = [&](std::size_t k, double u) {
+                const double t1 = next(k).segment == w[k].segment ? next(k).t : 1.0;
+                return w[k].t + (t1 - w[k].t) * u;
+            };
+            const std::size_t s1 = w[i].segment, s2 = w[j].segment;
+            const double t1 = param(i, x->first), t2 = param(j, x->second);
+            const Cubic c1 = segment_of(e, s1), c2 = segment_of(e, s2);
+            const bool curved1 = curved(e, s1), curved2 = curved(e, s2);
+            EditNode joint;
+            joint.x = std::round(at.x);
+            joint.y = std::round(at.y);
+            const Cubic before = c1.split(t1).first, after = c2.split(t2).second;
+            const std::size_t end = (s2 + 1) % e.size();
+            if (curved1) {
+                e[s1].out_handle = rounded(before.p1);
+                joint.in_handle = rounded(before.p2);
+            }
+            if (curved2) {
+                joint.out_handle = rounded(after.p1);
+                e[end].in_handle = rounded(after.p2);
+            }
+            // The nodes between the two passes go; the joint takes their place.
+            e.erase(e.begin() + static_cast<std::ptrdiff_t>(s1 + 1), e.begin() + static_cast<std::ptrdiff_t>(s2 + 1));
+            e.insert(e.begin() + static_cast<std::ptrdiff_t>(s1 + 1), joint);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+void remove_small_loops(std::vector<EditNode>& nodes) {
+    for (int round = 0; round < 8 && nodes.size() >= 3 && cut_one_loop(nodes); ++round) {
+    }
+}
 
 void clean_contour(Contour& contour) {
     std::vector<EditNode> e = segments_from_contour(contour);
@@ -106,6 +233,7 @@ void clean_contour(Contour& contour) {
         while (remove_one_node(e, closed, from) && e.size() >= 3) {
         }
     }
+    if (closed) remove_small_loops(e);
     Contour cleaned = contour_from_segments(e, closed);
     contour.nodes = std::move(cleaned.nodes);
     mark_smooth_nodes(contour);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
@@ -9,12 +10,73 @@
 
 namespace core {
 
+namespace {
+
+// Flattening tolerance of the outlines that test points keep clear of.
+constexpr double kFlatness = 0.05;
+
+struct Outline {
+    Path path;
+    std::optional<Rect> box;
+    std::vector<Polyline> flat;
+};
+
+double distance_to(const std::vector<Polyline>& lines, Point q) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const Polyline& line : lines) {
+        const auto& p = line.points;
+        for (std::size_t k = 0; k + 1 < p.size(); ++k) best = std::min(best, point_segment_distance(q, p[k], p[k + 1]));
+        if (line.closed && p.size() >= 2) best = std::min(best, point_segment_distance(q, p.back(), p.front()));
+    }
+    return best;
+}
+
+bool near_box(const std::optional<Rect>& b, Point q, double margin) {
+    return b && q.x >= b->x0 - margin && q.x <= b->x1 + margin && q.y >= b->y0 - margin && q.y <= b->y1 + margin;
+}
+
+// A point strictly inside contour i's own area whose distance to every other
+// outline exceeds its distance to contour i's edge: whatever touches contour i
+// at a vertex, the other outlines then wind around it exactly when they
+// enclose contour i. A point just inside the middle of an edge, tried edge by
+// edge; the first on-curve node when no edge offers one (a hairline).
+Point test_point(const std::vector<Outline>& outlines, const std::vector<Contour>& contours, std::size_t i,
+                 double area, Point fallback) {
+    const Outline& own = outlines[i];
+    for (const Polyline& line : own.flat) {
+        const auto& p = line.points;
+        const std::size_t n = p.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const Point a = p[k], b = p[(k + 1) % n];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (!(len > 1e-6)) continue;
+            // Inside lies left of an anticlockwise edge, right of a clockwise one.
+            const double side = area > 0 ? 1 : -1;
+            const Point inward{-(b.y - a.y) / len * side, (b.x - a.x) / len * side};
+            for (const double d : {0.25, 0.02}) {
+                if (d > 0.25 * len) continue;
+                const Point q{(a.x + b.x) / 2 + inward.x * d, (a.y + b.y) / 2 + inward.y * d};
+                if (path_winding_number(own.path, q) == 0) continue;
+                bool clear = true;
+                for (std::size_t j = 0; j < outlines.size() && clear; ++j) {
+                    if (j == i || !contours[j].closed || !near_box(outlines[j].box, q, d + kFlatness)) continue;
+                    clear = distance_to(outlines[j].flat, q) > d + kFlatness;
+                }
+                if (clear) return q;
+            }
+        }
+    }
+    return fallback;
+}
+
+}  // namespace
+
 void orient_contours(std::vector<Contour>& contours) {
-    std::vector<Path> outlines(contours.size());
-    std::vector<std::optional<Rect>> boxes(contours.size());
+    std::vector<Outline> outlines(contours.size());
     for (std::size_t i = 0; i < contours.size(); ++i) {
-        append_contour_to_path(contours[i], outlines[i]);
-        boxes[i] = path_bounds(outlines[i]);
+        append_contour_to_path(contours[i], outlines[i].path);
+        outlines[i].box = path_bounds(outlines[i].path);
+        if (contours[i].closed) outlines[i].flat = flatten_path(outlines[i].path, kFlatness);
     }
     std::vector<bool> reverse(contours.size(), false);
     for (std::size_t i = 0; i < contours.size(); ++i) {
@@ -22,15 +84,13 @@ void orient_contours(std::vector<Contour>& contours) {
         if (!c.closed || c.nodes.empty()) continue;
         const auto q = std::find_if(c.nodes.begin(), c.nodes.end(), [](const Node& n) { return n.kind != NodeKind::Off; });
         if (q == c.nodes.end()) continue;
-        const Point at{q->x, q->y};
+        const double area = path_signed_area(outlines[i].path);
+        const Point at = test_point(outlines, contours, i, area, {q->x, q->y});
         int depth = 0;
         for (std::size_t j = 0; j < contours.size(); ++j) {
-            if (j == i || !contours[j].closed || !boxes[j]) continue;
-            const Rect& b = *boxes[j];
-            if (at.x < b.x0 || at.x > b.x1 || at.y < b.y0 || at.y > b.y1) continue;
-            if (path_winding_number(outlines[j], at) != 0) ++depth;
+            if (j == i || !contours[j].closed || !near_box(outlines[j].box, at, 0)) continue;
+            if (path_winding_number(outlines[j].path, at) != 0) ++depth;
         }
-        const double area = path_signed_area(outlines[i]);
         reverse[i] = depth % 2 == 0 ? area <= 0 : area > 0;
     }
     // Every test above reads the contours as they came in.

@@ -7,6 +7,7 @@
 #include "brush/offset_ink.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
+#include "model/location.h"
 #include "model/names.h"
 #include "model/outline.h"
 #include "ufo/metric_keys.h"
@@ -340,15 +341,27 @@ std::string sanitize_file_stem(std::string_view name) {
     return out.empty() ? "Fonte" : out;
 }
 
-Layer inked_contours(const Glyph& glyph, const Layer& layer) {
+Layer inked_contours(const Glyph& glyph, const Layer& layer, const Layer* reference) {
     std::vector<const Layer*> layers;
     for (const auto& [id, l] : glyph.layers) layers.push_back(&l);
-    return offset_ink_layer(layer, shared_corner_plan(layers));
+    const CornerPlan plan = shared_corner_plan(layers);
+    if (!reference || !reference->ink) return offset_ink_layer(layer, plan);
+    const ShapePlan shapes = run_shapes(*reference, plan);
+    return offset_ink_layer(layer, plan, &shapes);
+}
+
+const Layer* default_master_layer(const Font& font, const Glyph& glyph) {
+    // A location that names no axis stands at every axis default.
+    const Master* master = nearest_master(font, Location{});
+    if (!master) return nullptr;
+    const auto it = glyph.layers.find(master->id);
+    return it == glyph.layers.end() ? nullptr : &it->second;
 }
 
 Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer) {
     if (!layer.ink) return layer;
-    return font.masters.size() < 2 ? ink_layer_for_export(layer) : inked_contours(glyph, layer);
+    return font.masters.size() < 2 ? ink_layer_for_export(layer)
+                                   : inked_contours(glyph, layer, default_master_layer(font, glyph));
 }
 
 OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile) {

@@ -28,9 +28,14 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
 OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_compile);
 
 /// The layer with its brush strokes inked for a font of two or more masters:
-/// every stroke split at the corners of all the glyph's layers together, so
-/// that the masters stay compatible. Not merged.
-Layer inked_contours(const Glyph& glyph, const Layer& layer);
+/// every stroke split at the corners of all the glyph's layers together and,
+/// given the reference layer (the default master's), every run ringed, cut or
+/// rounded as in the reference, so that the masters stay compatible. Not merged.
+Layer inked_contours(const Glyph& glyph, const Layer& layer, const Layer* reference = nullptr);
+
+/// The glyph's layer for the master at the axes' defaults (the nearest one),
+/// or none when the glyph has no layer there.
+const Layer* default_master_layer(const Font& font, const Glyph& glyph);
 
 /// The layer as the font compiler must receive it: a brush layer inked for
 /// export (on its own for a font of at most one master, else with
