@@ -155,6 +155,31 @@ TEST(FileIo, APipeIsWrittenDirectly) {
     EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"report.tsv"});
 }
 
+// /dev/stdout and the like name the process's own open files: the bytes go through the
+// descriptor, after what the stream already holds, and the file is never replaced.
+TEST(FileIo, AnOpenDescriptorIsWrittenWhereItStands) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const auto into_pipe = write_file_whole("/dev/fd/" + std::to_string(fds[1]), "through the pipe\n");
+    ::close(fds[1]);
+    char buffer[64] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    ::close(fds[0]);
+    EXPECT_TRUE(into_pipe) << into_pipe.error();
+    EXPECT_EQ(std::string(buffer, n > 0 ? std::size_t(n) : 0), "through the pipe\n");
+
+    testutil::TempFolder tmp;
+    const fs::path log = tmp / "log.txt";
+    testutil::write_text(log, "before\n");
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const auto appended = write_file_whole("/proc/self/fd/" + std::to_string(fd), "report\n");
+    ::close(fd);
+    EXPECT_TRUE(appended) << appended.error();
+    EXPECT_EQ(testutil::read_text(log), "before\nreport\n");
+    EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"log.txt"});
+}
+
 TEST(FileIo, AFreeNameCountsFromTwoBeforeTheExtension) {
     testutil::TempFolder tmp;
     EXPECT_EQ(unused_file_name(tmp.path(), "a.json"), tmp / "a.json");

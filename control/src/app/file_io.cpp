@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -83,6 +85,27 @@ core::Result<void> write_in_place(const fs::path& target, std::string_view bytes
     return written;
 }
 
+/// The descriptor that a path names when it, or a link on its way, is /dev/fd/N or
+/// /proc/self/fd/N (as /dev/stdout is); none otherwise.
+std::optional<int> named_descriptor(const fs::path& path) {
+    fs::path at = path;
+    for (int links = 0; links <= k_max_links; ++links) {
+        const fs::path folder = at.parent_path();
+        if (folder == "/dev/fd" || folder == "/proc/self/fd") {
+            const std::string digits = at.filename().string();
+            int fd = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+            if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty()) return fd;
+            return std::nullopt;
+        }
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return std::nullopt;
+        at = next.is_absolute() ? next : (at.parent_path() / next).lexically_normal();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 core::Result<std::string> read_file(const fs::path& path) { return core::read_file_bytes(path); }
@@ -135,12 +158,15 @@ core::Result<void> commit_staged(const StagedFile& staged) {
 }
 
 core::Result<void> write_file_whole(const fs::path& path, std::string_view bytes) {
-    core::Result<fs::path> target = write_target(path);
-    if (!target) return target.failure();
+    // /dev/stdout and its kin are this process's own open files: written through the
+    // descriptor, the bytes come where the stream is, before what it prints next.
+    if (const std::optional<int> fd = named_descriptor(path)) return write_all(*fd, bytes);
+    // Asked of the system through the path itself: a link may name no file at all
+    // ("pipe:[…]" under /proc), which only the system can follow.
     struct stat st {};
-    if (::stat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return write_in_place(*target, bytes);
-    core::Result<StagedFile> staged = stage_file(*target, bytes);
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return write_in_place(path, bytes);
+    core::Result<StagedFile> staged = stage_file(path, bytes);
     if (!staged) return staged.failure();
     return commit_staged(*staged);
 }
