@@ -130,6 +130,15 @@ TEST(FileIo, ALinkedTargetIsWrittenThroughItsLink) {
     EXPECT_EQ(names_in(tmp / "dotfiles"), (std::set<std::string>{"abs.json", "later.json", "settings.json"}));
     EXPECT_EQ(names_in(tmp / "data"), (std::set<std::string>{"abs.json", "later.json", "settings.json"}));
 
+    // A relative link in a linked folder counts from where the folder really is.
+    fs::create_directories(tmp / "real" / "config");
+    fs::create_directories(tmp / "real" / "dot");
+    fs::create_symlink("real/config", tmp / "config");
+    fs::create_symlink("../dot/s.json", tmp / "real" / "config" / "s.json");
+    ASSERT_TRUE(write_file_whole(tmp / "config" / "s.json", "through"));
+    EXPECT_EQ(testutil::read_text(tmp / "real" / "dot" / "s.json"), "through");
+    EXPECT_FALSE(fs::exists(tmp / "dot"));
+
     // A loop of links is a failure, not a hang.
     fs::create_symlink("loop-b", tmp / "loop-a");
     fs::create_symlink("loop-a", tmp / "loop-b");

@@ -119,7 +119,8 @@ core::Result<fs::path> write_target(const fs::path& path) {
         std::error_code ec;
         const fs::path next = fs::read_symlink(target, ec);
         if (ec) return core::fail(ec.message());
-        target = next.is_absolute() ? next : (target.parent_path() / next).lexically_normal();
+        // Not made normal: ".." is the system's to take, from where the link really is.
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
 }
 

@@ -15,7 +15,7 @@ namespace control {
 core::Result<std::string> read_file(const std::filesystem::path& path);
 
 /// Where a write to `path` lands: the file at the end of its chain of symbolic links
-/// (relative links taken from the folder of the link), so that a link kept elsewhere
+/// (a relative link taken from the folder the link is in), so that a link kept elsewhere
 /// stays a link and its target is written. A path that is no link is returned as given;
 /// a chain that does not end (a loop) fails with the system's text.
 core::Result<std::filesystem::path> write_target(const std::filesystem::path& path);
