@@ -378,7 +378,7 @@ void App::tell_unsaved_reviews() {
 bool App::rescue_unsaved_reviews() {
     keep_unsaved_review();
     if (unsaved_reviews.empty()) return true;
-    std::vector<std::filesystem::path> folders = {data_dir()};
+    std::vector<std::filesystem::path> folders = {normal_absolute(data_dir())};
     std::error_code ec;
     if (std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec) folders.push_back(temp);
     for (const auto& [path, kept] : unsaved_reviews) {
