@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <system_error>
 

@@ -39,8 +39,10 @@ core::Result<void> commit_staged(const StagedFile& staged);
 
 /// Writes the bytes as the whole content of `path`: through stage_file and
 /// commit_staged; but a target that exists and is neither a regular file nor a folder
-/// (a terminal, a pipe, /dev/stdout) is written directly, without a temporary file and
-/// without replacing it. On failure the error is the system's text.
+/// (a terminal, a pipe, a device) is written directly, without a temporary file and
+/// without replacing it, and a path that names one of the process's own descriptors
+/// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor. On
+/// failure the error is the system's text.
 core::Result<void> write_file_whole(const std::filesystem::path& path, std::string_view bytes);
 
 /// `folder / name` when nothing by that name is there; else the name's stem (before
