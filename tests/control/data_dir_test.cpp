@@ -57,6 +57,25 @@ TEST(DataDir, FontKeyIsAbsoluteSortedAndOrderFree) {
     EXPECT_EQ(font_key({"/\xC3\xA9.ttf", "/z.ttf"}), "/z.ttf\n/\xC3\xA9.ttf");
 }
 
+TEST(DataDir, NormalAbsolutePathsHaveNoTrailingSeparator) {
+    struct Case {
+        fs::path given;
+        fs::path want;
+    };
+    const Case cases[] = {
+        {"/f/Sans.ufo/", "/f/Sans.ufo"},
+        {"/f/Sans.ufo//", "/f/Sans.ufo"},
+        {"/f/x/../Sans.ufo/.", "/f/Sans.ufo"},
+        {"/f/Sans.ufo", "/f/Sans.ufo"},
+        {"/", "/"},
+        {"rel/Sans.ufo/", fs::current_path() / "rel" / "Sans.ufo"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(normal_absolute(c.given), c.want) << c.given;
+    EXPECT_TRUE(data_dir_from_environment() == (std::getenv("VELLUMAR_CONTROL_DATA") != nullptr));
+    testutil::ScopedEnv bad{"VELLUMAR_CONTROL_DATA", "/bad\xff"};
+    EXPECT_FALSE(data_dir_from_environment());
+}
+
 TEST(DataDir, PathTextReplacesInvalidSequences) {
     struct Case {
         std::string_view in, out;

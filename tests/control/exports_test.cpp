@@ -93,6 +93,52 @@ TEST(ExportFlow, MarkerLivesWhileTheSaveDialogIsOpen) {
     EXPECT_FALSE(fs::exists(export_marker_path(exports, 4242)));
 }
 
+TEST(ExportFlow, WithoutASaveDialogTheExportGoesToTheDocumentsFolder) {
+    testutil::TempFolder dir;
+    const fs::path exports = dir / "exports";
+    const fs::path documents = dir / "Documents";
+    fs::create_directories(exports);
+    fs::create_directories(documents);
+    const std::string name = "sans-review-pass1-2026-01-02.json";
+    write_text(documents / name, "earlier");
+    write_text(documents / "sans-review-pass1-2026-01-02 2.json", "earlier");
+    control::testing::ScriptedDialogs dialogs;
+    dialogs.save_unavailable = "zenity : No such file or directory";
+
+    struct Case {
+        Lang lang;
+        std::optional<fs::path> documents;
+        fs::path written;
+        const char* said;
+    };
+    const Case cases[] = {
+        {Lang::En, documents, documents / "sans-review-pass1-2026-01-02 3.json",
+         "The save window could not open. Review exported to "},
+        {Lang::Fr, documents, documents / "sans-review-pass1-2026-01-02 4.json",
+         "La fenêtre d'enregistrement n'a pas pu s'ouvrir. Revue exportée dans "},
+        // No Documents folder: beside the kept copy, which already has the plain name.
+        {Lang::En, std::nullopt, exports / "sans-review-pass1-2026-01-02 2.json",
+         "The save window could not open. Review exported to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.string());
+        ExportRequest request{exports, name, "{\"statuts\": {}}", c.lang, 4242};
+        request.documents_folder = [&] { return c.documents; };
+        const Notice notice = export_through_dialog(dialogs, request);
+        EXPECT_EQ(notice, Notice::long_message(c.said + c.written.string()));
+        EXPECT_EQ(read_text(c.written), request.json);
+        EXPECT_FALSE(fs::exists(export_marker_path(exports, 4242)));
+    }
+    EXPECT_EQ(read_text(documents / name), "earlier");
+
+    // A folder that takes nothing: the long message gives the path and the reason.
+    ExportRequest request{exports, name, "{}", Lang::En, 4242};
+    request.documents_folder = [&] { return std::optional(dir / "exports" / name / "sub"); };
+    const Notice failed = export_through_dialog(dialogs, request);
+    EXPECT_EQ(failed.kind, Notice::Kind::LongMessage);
+    EXPECT_EQ(failed.text, (exports / name / "sub" / name).string() + " : Not a directory");
+}
+
 TEST(ExportFlow, FailedWriteIsAnError) {
     testutil::TempFolder dir;
     const Notice n = write_export_file(dir / "no" / "such" / "x.json", "{}", Lang::Fr);

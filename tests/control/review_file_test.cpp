@@ -180,7 +180,8 @@ TEST(ReviewFile, LoadMissingAndReadable) {
     ASSERT_TRUE(loaded.review);
     EXPECT_EQ(*loaded.review, sample_review());
     EXPECT_FALSE(loaded.unreadable);
-    EXPECT_FALSE(fs::exists(temp_path_for(path)));
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();  // no temporary file left
 }
 
 TEST(ReviewFile, UnreadableFileIsSetAsideNotOverwritten) {
@@ -233,7 +234,12 @@ TEST(ReviewFile, UnmovableUnreadableFileIsReported) {
 TEST(ReviewFile, InterruptedSaveLeavesTheOldReview) {
     testutil::ScopedDataDir data;
     const fs::path path = review_file_path("Sans", "/f/Sans.ufo");
-    const fs::path temp = fs::path(path.string() + ".tmp");
+    const auto temporaries = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(path.parent_path()))
+            if (entry.path().extension() == ".tmp") found.push_back(entry.path());
+        return found;
+    };
     ASSERT_TRUE(write_review_file(sample_review(), path));
     const std::string before = testutil::read_text(path);
 
@@ -245,10 +251,11 @@ TEST(ReviewFile, InterruptedSaveLeavesTheOldReview) {
         },
         ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(testutil::read_text(path), before);
-    EXPECT_TRUE(fs::exists(temp));
+    ASSERT_EQ(temporaries().size(), 1u);
+    EXPECT_TRUE(temporaries()[0].filename().string().starts_with(path.filename().string() + "."));
     ASSERT_TRUE(load_review(path).review);
 
     ASSERT_TRUE(write_review_file(new_review("Autre", {}), path));
     EXPECT_EQ(load_review(path).review->family, "Autre");
-    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(temporaries().size(), 1u);  // the dead writer's file; the new write left none
 }

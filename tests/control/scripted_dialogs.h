@@ -31,6 +31,8 @@ struct ScriptedDialogs final : Dialogs {
     std::deque<std::optional<std::size_t>> answers;
     /// Runs while the save dialog is "open", before it answers.
     std::function<void()> during_save;
+    /// Set: no save dialog can be shown, for this reason.
+    std::optional<std::string> save_unavailable;
 
     // What was asked.
     std::vector<std::string> pick_titles;
@@ -51,9 +53,10 @@ struct ScriptedDialogs final : Dialogs {
         pick_titles.push_back(title);
         return std::nullopt;
     }
-    std::optional<std::filesystem::path> save_file(const std::string& title, const std::string& file_name,
-                                                   const std::vector<FileFilter>& filters) override {
+    SaveAnswer save_file(const std::string& title, const std::string& file_name,
+                         const std::vector<FileFilter>& filters) override {
         saves.push_back({title, file_name, filters});
+        if (save_unavailable) return SaveAnswer::unavailable_because(*save_unavailable);
         if (during_save) during_save();
         if (saved.empty()) return std::nullopt;
         auto answer = saved.front();

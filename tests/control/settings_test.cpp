@@ -135,7 +135,8 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndRoundTrips) {
     for (int i = 0; i < 12; ++i) s.recent.push_back({"/f/" + std::to_string(i) + ".ttf", "/g.otf"});
     ASSERT_TRUE(save_settings(s));
     EXPECT_EQ(load_settings(), s);  // twelve entries from a file are read whole
-    EXPECT_FALSE(fs::exists(temp_path_for(settings_path())));
+    for (const auto& entry : fs::directory_iterator(settings_path().parent_path()))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();  // no temporary file left
 
     // "window_w": 1200 comes back written as 1200.0.
     testutil::write_text(settings_path(), R"({"window_w": 1200})");

@@ -124,19 +124,27 @@ TEST(CopyDirAll, CopiesTheTreeAndReportsErrors) {
     EXPECT_FALSE(missing.error().empty());
 }
 
-TEST(LatestModified, TwoLevelsAndDesignspaceSources) {
+TEST(LatestModified, TheWholeTreeAndDesignspaceSources) {
     testutil::TempFolder tmp;
     const fs::path ufo = tmp / "Sans.ufo";
     make_ufo(ufo, "a");
-    write_text(ufo / "glyphs" / "deep" / "x.glif", "x");
-    const auto base = latest_modified(ufo);
-    ASSERT_TRUE(base);
+    write_text(ufo / "data" / "com.example.tool" / "cache" / "state.json", "{}");
+    write_text(ufo / "images" / "scans" / "a.png", "png");
+    // A link back up the tree is not followed: the walk ends.
+    fs::create_symlink("../..", ufo / "data" / "com.example.tool" / "up");
+    auto latest = latest_modified(ufo);
+    ASSERT_TRUE(latest);
 
-    touch_later(ufo / "glyphs" / "deep" / "x.glif", 100);  // three levels down: not seen
-    EXPECT_EQ(latest_modified(ufo), base);
-    touch_later(ufo / "glyphs" / "a.glif", 200);
-    const auto after_glyph = latest_modified(ufo);
-    EXPECT_GT(*after_glyph, *base);
+    // However deep the change, it is seen.
+    for (const char* file : {"data/com.example.tool/cache/state.json", "images/scans/a.png", "glyphs/a.glif"}) {
+        SCOPED_TRACE(file);
+        touch_later(ufo / file, 100);
+        const auto after = latest_modified(ufo);
+        ASSERT_TRUE(after);
+        EXPECT_GT(*after, *latest);
+        latest = after;
+    }
+    const auto after_glyph = latest;
 
     const fs::path doc = tmp / "Sans.designspace";
     write_text(doc, designspace_naming({"Sans.ufo", tmp.path().string() + "/Other.ufo"}));

@@ -87,7 +87,8 @@ void App::apply_start_options(StartOptions start) {
         select_pass(*start.pass == 0 ? 0 : static_cast<std::size_t>(*start.pass - 1));
     }
     if (start.compare) {
-        pass()->before = {path_text(*start.compare)};
+        // Kept in the review: it must not depend on the folder the program started from.
+        pass()->before = {path_text(normal_absolute(*start.compare))};
         mark_dirty();
         load_previous_version();
     }
@@ -149,9 +150,21 @@ std::string App::count_text(std::size_t count) const {
 }
 
 void App::select_review(const LoadedFont& loaded) {
+    keep_unsaved_review();
     review_key = font_key(loaded.paths);
     if (joins) review_key += "\nliaisons";
     review_path = review_file_path(loaded.family, review_key);
+    // A review that could not be written is newer than its file: it comes back, and is
+    // tried again as the open review.
+    if (auto kept = unsaved_reviews.find(review_path); kept != unsaved_reviews.end()) {
+        review = std::move(kept->second);
+        unsaved_reviews.erase(kept);
+        review.family = loaded.family;
+        dirty = true;
+        m_save_failing = true;
+        ++m_revision;
+        return;
+    }
     ReviewLoad stored = load_review(review_path);
     if (stored.review) {
         review = std::move(*stored.review);
@@ -162,7 +175,7 @@ void App::select_review(const LoadedFont& loaded) {
         review.hidden = default_hidden_styles(names);
     }
     review.family = loaded.family;
-    // The review that was open is saved or its failure told; this one starts clean.
+    // The review that was open is saved or kept aside; this one starts clean.
     dirty = false;
     m_save_failing = false;
     ++m_revision;
@@ -222,6 +235,7 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     rebuild_item_list();
     load_previous_version();
     show_message(font->family + std::string(label_separator(lang)) + count_text(font->items.size()));
+    tell_unsaved_reviews();
 }
 
 void App::close_font() {
@@ -252,6 +266,7 @@ void App::set_review_mode(bool joins_mode) {
     load_previous_version();
     show_message(std::string(joins ? tr(lang, "Liaisons", "Joins") : tr(lang, "Glyphes", "Glyphs")) +
                  std::string(label_separator(lang)) + count_text(font->items.size()));
+    tell_unsaved_reviews();
 }
 
 void App::open_font_dialog() {
@@ -311,7 +326,7 @@ void App::mark_dirty() {
 
 bool App::save_review() {
     if (!dirty || review_path.empty()) return true;
-    if (screenshot_mode() && !std::getenv(k_data_env.data())) return true;
+    if (screenshot_mode() && !data_dir_from_environment()) return true;
     if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
     last_save_time = now;
     core::Result<void> written = write_review_file(review, review_path);
@@ -323,6 +338,7 @@ bool App::save_review() {
                          written.error());
         }
         m_save_failing = true;
+        m_save_error = written.error();
         return false;
     }
     dirty = false;
@@ -330,8 +346,53 @@ bool App::save_review() {
     return true;
 }
 
+void App::keep_unsaved_review() {
+    if (!dirty || !m_save_failing || review_path.empty()) return;
+    unsaved_reviews.insert_or_assign(review_path, std::move(review));
+    review = Review{};
+    dirty = false;
+    m_save_failing = false;
+    m_unsaved_tried = now;
+}
+
+void App::retry_unsaved_reviews() {
+    m_unsaved_tried = now;
+    for (auto it = unsaved_reviews.begin(); it != unsaved_reviews.end();) {
+        core::Result<void> written = write_review_file(it->second, it->first);
+        if (written) {
+            it = unsaved_reviews.erase(it);
+        } else {
+            m_save_error = written.error();
+            ++it;
+        }
+    }
+}
+
+void App::tell_unsaved_reviews() {
+    if (unsaved_reviews.empty()) return;
+    show_message_long(std::string(tr(lang, "Revue pas encore enregistrée", "Review not saved yet")) +
+                      std::string(label_separator(lang)) + m_save_error +
+                      std::string(tr(lang, " ; nouvel essai toutes les 5 s", "; trying again every 5 s")));
+}
+
+bool App::rescue_unsaved_reviews() {
+    keep_unsaved_review();
+    if (unsaved_reviews.empty()) return true;
+    std::vector<std::filesystem::path> folders = {normal_absolute(data_dir())};
+    std::error_code ec;
+    if (std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec) folders.push_back(temp);
+    for (const auto& [path, kept] : unsaved_reviews) {
+        m_platform->error_line("revue non enregistrée à sa place : " + path_text(path));
+        core::Result<std::filesystem::path> rescue = write_review_rescue(kept, path, folders);
+        if (rescue) m_platform->error_line("copie de secours : " + path_text(*rescue));
+        else m_platform->error_line("copie de secours impossible : " + rescue.error());
+    }
+    return false;
+}
+
 void App::save_all() {
     save_review();
+    if (!unsaved_reviews.empty()) retry_unsaved_reviews();
     if (!screenshot_mode()) (void)save_settings(settings);
 }
 
@@ -342,6 +403,7 @@ void App::on_exit() {
         if (exit_status) *exit_status = 1;
     }
     save_all();
+    if (!rescue_unsaved_reviews() && exit_status) *exit_status = 1;
 }
 
 // ---- view and styles ------------------------------------------------------------------------

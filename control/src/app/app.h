@@ -79,7 +79,8 @@ public:
     /// screenshot mode, the window size. Without a toolkit the panels are skipped.
     void update(FrameContext& frame) override;
     /// Saves the review (a failing save is tried once more) and, outside screenshot mode,
-    /// the settings.
+    /// the settings. A review that still cannot be written is put whole into a rescue file
+    /// whose path goes to the error stream, and the run ends with status 1.
     void on_exit() override;
 
     // ---- per-frame logic ------------------------------------------------------------------
@@ -114,6 +115,7 @@ public:
     // ---- saving ---------------------------------------------------------------------------
     /// Saves the review when it changed; false when the write failed (it stays dirty).
     bool save_review();
+    /// save_review, the reviews still unsaved, and the settings outside screenshot mode.
     void save_all();
     /// Every change to the review goes through here: it is saved soon after.
     void mark_dirty();
@@ -218,6 +220,10 @@ public:
     bool changes_pending = false;
     bool dirty = false;
     double last_save_time = 0;
+    /// Reviews whose save failed and that are no longer the open one (another mode or
+    /// another font was opened), by their review file: never dropped, tried again every
+    /// few seconds and at exit, and taken back when their font and mode are opened again.
+    std::map<std::filesystem::path, Review> unsaved_reviews;
 
     std::vector<std::size_t> items;  ///< font item indices of the current pass, in font order
     std::size_t pos = 0;
@@ -273,6 +279,14 @@ private:
     /// Puts a font's items in the current mode: its join pairs or its glyphs.
     void put_in_mode(LoadedFont& loaded) const;
     void select_review(const LoadedFont& loaded);
+    /// Sets the open review aside in `unsaved_reviews` when its last save failed.
+    void keep_unsaved_review();
+    /// Tries to write every review of `unsaved_reviews`; those written leave it.
+    void retry_unsaved_reviews();
+    /// The message line after a mode switch or an open that left a review unsaved.
+    void tell_unsaved_reviews();
+    /// At exit: every review still unsaved goes to a rescue file; false when there was any.
+    bool rescue_unsaved_reviews();
     void adopt_font(std::unique_ptr<LoadedFont> loaded);
     /// Forgets what was derived from the open font: the previous version, the change set,
     /// the cached outlines and the join measures.
@@ -309,6 +323,8 @@ private:
     /// every check, only once they change.
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
+    std::string m_save_error;       ///< the system's text of the last failed write
+    double m_unsaved_tried = 0;     ///< when `unsaved_reviews` was last tried
     bool m_fonts_requested = false;  ///< the command line named fonts
     std::unique_ptr<FrameHost> m_host;
 };

@@ -40,6 +40,7 @@ void App::app_logic(FrameContext& frame) {
         const double since = now - last_save_time;
         if (since > k_autosave_delay && (!m_save_failing || since >= k_save_retry_delay)) save_review();
     }
+    if (!unsaved_reviews.empty() && now - m_unsaved_tried >= k_save_retry_delay) retry_unsaved_reviews();
     if (message && now - message_time > k_message_seconds) message.reset();
     // Asked again: the font may have changed in this frame.
     frame.services().request_repaint_after(font && compile_pending(*font) ? k_repaint_compiling : k_repaint_idle);
@@ -208,8 +209,8 @@ void App::screenshot_mode_tick(FrameContext& frame) {
         ScreenshotTick::Finished) {
         return;
     }
-    if (std::getenv(k_data_env.data())) save_review();
-    dirty = false;
+    // A review that cannot be written stays dirty: the exit tries again, then rescues it.
+    if (!data_dir_from_environment() || save_review()) dirty = false;
     if (screenshot_state.failed && exit_status) *exit_status = 1;
 }
 

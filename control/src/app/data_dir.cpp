@@ -46,6 +46,8 @@ fs::path data_dir() {
     return dir;
 }
 
+bool data_dir_from_environment() { return env_text(k_data_env.data()).has_value(); }
+
 std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
 
 std::vector<std::string> path_texts(const std::vector<fs::path>& paths) {
@@ -58,7 +60,10 @@ std::vector<std::string> path_texts(const std::vector<fs::path>& paths) {
 fs::path normal_absolute(const fs::path& path) {
     std::error_code ec;
     fs::path full = fs::absolute(path, ec);
-    return (ec ? path : full).lexically_normal();
+    fs::path normal = (ec ? path : full).lexically_normal();
+    // "dir/" keeps an empty last element, which would be a file name of its own.
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
 }
 
 std::uint64_t fnv1a64(std::string_view key) {

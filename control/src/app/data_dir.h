@@ -30,11 +30,16 @@ std::filesystem::path resolve_data_dir(const DataDirSources& sources);
 /// (a failure to create it is left to the file operations that follow).
 std::filesystem::path data_dir();
 
+/// Whether VELLUMAR_CONTROL_DATA names the data folder now: set, and valid UTF-8 (a
+/// value that is not is ignored, and the user's own data folder is used).
+bool data_dir_from_environment();
+
 /// The path as UTF-8 text, invalid sequences replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 std::vector<std::string> path_texts(const std::vector<std::filesystem::path>& paths);
 
-/// The path made absolute (left as given when it cannot be) and lexically normal.
+/// The path made absolute (left as given when it cannot be) and lexically normal,
+/// without a trailing separator: "fonts/Sans.ufo/" and "/x/fonts/Sans.ufo" are one.
 std::filesystem::path normal_absolute(const std::filesystem::path& path);
 
 /// The 64-bit FNV-1a hash of the key's bytes.

@@ -65,6 +65,22 @@ Notice write_export_file(const fs::path& destination, std::string_view json, Lan
     return Notice::message(std::move(text));
 }
 
+namespace {
+
+/// The export when no save dialog could be shown: a file of its own name in the
+/// Documents folder, or in the exports folder without one.
+Notice export_without_dialog(const ExportRequest& request) {
+    std::optional<fs::path> folder = request.documents_folder ? request.documents_folder() : std::nullopt;
+    const fs::path file = unused_file_name(folder ? *folder : request.exports_folder, request.file_name);
+    if (auto written = write_file_whole(file, request.json); !written)
+        return Notice::long_message(path_text(file) + " : " + written.error());
+    return Notice::long_message(std::string(tr(request.lang, "La fenêtre d'enregistrement n'a pas pu s'ouvrir. Revue exportée dans",
+                                               "The save window could not open. Review exported to")) +
+                                " " + path_text(file));
+}
+
+}  // namespace
+
 Notice export_through_dialog(Dialogs& dialogs, const ExportRequest& request) {
     const fs::path kept = request.exports_folder / request.file_name;
     const fs::path marker = export_marker_path(request.exports_folder, request.pid);
@@ -74,8 +90,9 @@ Notice export_through_dialog(Dialogs& dialogs, const ExportRequest& request) {
                                                request.file_name, json_file_filter());
     std::error_code ec;
     fs::remove(marker, ec);
-    if (!destination) return {};
-    return write_export_file(*destination, request.json, request.lang);
+    if (destination.unavailable) return export_without_dialog(request);
+    if (!destination.destination) return {};
+    return write_export_file(*destination.destination, request.json, request.lang);
 }
 
 }  // namespace control

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,13 +59,18 @@ struct ExportRequest {
     std::string json;
     Lang lang = Lang::Fr;
     std::uint32_t pid = 0;  ///< the number in the marker's name
+    /// Where the export goes when no save dialog can be shown; none: the exports folder.
+    std::function<std::optional<std::filesystem::path>()> documents_folder = control::documents_folder;
 };
 
 /// The export through the save dialog: keeps a copy in the exports folder and a marker
 /// naming it while the dialog is open (so that an export cut short by the end of the
 /// program is offered again at the next start), prunes the folder, asks for the
 /// destination, removes the marker and writes there. Writes into the exports folder
-/// fail silently; a cancelled dialog says nothing.
+/// fail silently; a cancelled dialog says nothing. When no dialog can be shown, the
+/// export is written into the Documents folder (else the exports folder) under the
+/// export's name, or the first free "stem N.json" beside it, and a long message says
+/// where (or why it failed).
 Notice export_through_dialog(Dialogs& dialogs, const ExportRequest& request);
 
 }  // namespace control

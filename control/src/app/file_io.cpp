@@ -1,11 +1,15 @@
 #include "app/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <random>
 #include <system_error>
 
 #include "io/file_bytes.h"
@@ -18,6 +22,9 @@ namespace {
 
 core::Failure errno_failure(int err) { return core::fail(std::strerror(err)); }
 
+/// As many links as the system itself follows before it gives up with ELOOP.
+constexpr int k_max_links = 40;
+
 /// Makes the rename itself durable; a folder that cannot be synced is not an error.
 void sync_folder(const fs::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -26,49 +33,159 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
-}  // namespace
-
-core::Result<std::string> read_file(const fs::path& path) { return core::read_file_bytes(path); }
-
-fs::path temp_path_for(const fs::path& path) {
-    fs::path tmp = path;
-    tmp += ".tmp";
-    return tmp;
-}
-
-core::Result<void> stage_file(const fs::path& path, std::string_view bytes) {
-    const fs::path tmp = temp_path_for(path);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errno_failure(errno);
+/// Writes all the bytes to an open file, going on after interrupted or short writes.
+core::Result<void> write_all(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return errno_failure(err);
+            return errno_failure(errno);
         }
         done += std::size_t(n);
     }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return errno_failure(err);
-    }
-    if (::close(fd) != 0) return errno_failure(errno);
     return {};
 }
 
-core::Result<void> commit_staged(const fs::path& path) {
-    if (std::rename(temp_path_for(path).c_str(), path.c_str()) != 0) return errno_failure(errno);
-    sync_folder(path.parent_path());
+/// "<name>.XXXXXX.tmp" with six random letters or digits.
+fs::path temporary_name(const fs::path& target, std::mt19937_64& random) {
+    static constexpr char k_letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix = ".";
+    for (int i = 0; i < 6; ++i) suffix += k_letters[random() % (sizeof k_letters - 1)];
+    suffix += ".tmp";
+    fs::path tmp = target;
+    tmp += suffix;
+    return tmp;
+}
+
+/// Creates a new temporary file beside the target, never opening one that exists.
+int create_temporary(const fs::path& target, mode_t mode, fs::path& created) {
+    std::random_device seed;
+    std::mt19937_64 random((std::uint64_t(seed()) << 32) ^ seed() ^ std::uint64_t(::getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path tmp = temporary_name(target, random);
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            created = tmp;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+/// A target that is a terminal, a pipe or a device: its content is the stream itself,
+/// so the bytes go straight into it.
+core::Result<void> write_in_place(const fs::path& target, std::string_view bytes) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno_failure(errno);
+    auto written = write_all(fd, bytes);
+    if (::close(fd) != 0 && written) return errno_failure(errno);
+    return written;
+}
+
+/// The descriptor that a path names when it, or a link on its way, is /dev/fd/N or
+/// /proc/self/fd/N (as /dev/stdout is); none otherwise.
+std::optional<int> named_descriptor(const fs::path& path) {
+    fs::path at = path;
+    for (int links = 0; links <= k_max_links; ++links) {
+        const fs::path folder = at.parent_path();
+        if (folder == "/dev/fd" || folder == "/proc/self/fd") {
+            const std::string digits = at.filename().string();
+            int fd = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+            if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty()) return fd;
+            return std::nullopt;
+        }
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return std::nullopt;
+        at = next.is_absolute() ? next : (at.parent_path() / next).lexically_normal();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+core::Result<std::string> read_file(const fs::path& path) { return core::read_file_bytes(path); }
+
+core::Result<fs::path> write_target(const fs::path& path) {
+    fs::path target = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+        if (links == k_max_links) return errno_failure(ELOOP);
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) return core::fail(ec.message());
+        // Not made normal: ".." is the system's to take, from where the link really is.
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+}
+
+core::Result<StagedFile> stage_file(const fs::path& path, std::string_view bytes) {
+    core::Result<fs::path> target = write_target(path);
+    if (!target) return target.failure();
+    mode_t mode = 0644;  // before the umask, as for any file the program creates
+    struct stat st {};
+    if (::stat(target->c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return errno_failure(EISDIR);
+        if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    }
+    StagedFile staged{{}, *target};
+    const int fd = create_temporary(staged.target, mode, staged.temporary);
+    if (fd < 0) return errno_failure(errno);
+    // The umask applied at creation; a replaced file keeps the permissions it had.
+    if (S_ISREG(st.st_mode)) (void)::fchmod(fd, mode);
+    core::Result<void> written = write_all(fd, bytes);
+    if (written && ::fsync(fd) != 0) written = errno_failure(errno);
+    if (::close(fd) != 0 && written) written = errno_failure(errno);
+    if (!written) {
+        ::unlink(staged.temporary.c_str());
+        return written.failure();
+    }
+    return staged;
+}
+
+core::Result<void> commit_staged(const StagedFile& staged) {
+    if (std::rename(staged.temporary.c_str(), staged.target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(staged.temporary.c_str());
+        return errno_failure(err);
+    }
+    sync_folder(staged.target.parent_path());
     return {};
 }
 
 core::Result<void> write_file_whole(const fs::path& path, std::string_view bytes) {
-    if (auto staged = stage_file(path, bytes); !staged) return staged;
-    return commit_staged(path);
+    // /dev/stdout and its kin are this process's own open files: written through the
+    // descriptor, the bytes come where the stream is, before what it prints next.
+    if (const std::optional<int> fd = named_descriptor(path)) return write_all(*fd, bytes);
+    // Asked of the system through the path itself: a link may name no file at all
+    // ("pipe:[…]" under /proc), which only the system can follow.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return write_in_place(path, bytes);
+    core::Result<StagedFile> staged = stage_file(path, bytes);
+    if (!staged) return staged.failure();
+    return commit_staged(*staged);
+}
+
+fs::path unused_file_name(const fs::path& folder, const std::string& name) {
+    const auto taken = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(p, ec));
+    };
+    fs::path candidate = folder / name;
+    if (!taken(candidate)) return candidate;
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (std::uint64_t n = 2;; ++n) {
+        candidate = folder / (stem + " " + std::to_string(n) + extension);
+        if (!taken(candidate)) return candidate;
+    }
 }
 
 }  // namespace control

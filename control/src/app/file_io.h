@@ -10,22 +10,44 @@
 
 namespace control {
 
-/// The whole file as bytes, or the system's description of the failure.
+/// The whole file as bytes, or the system's description of the failure. Only regular
+/// files are read: a pipe or a device is refused, and so is a file of 2 GiB or more.
 core::Result<std::string> read_file(const std::filesystem::path& path);
 
-/// The temporary file that stands beside `path` while it is written: the same name
-/// with ".tmp" appended (so "x.json" is written as "x.json.tmp").
-std::filesystem::path temp_path_for(const std::filesystem::path& path);
+/// Where a write to `path` lands: the file at the end of its chain of symbolic links
+/// (a relative link taken from the folder the link is in), so that a link kept elsewhere
+/// stays a link and its target is written. A path that is no link is returned as given;
+/// a chain that does not end (a loop) fails with the system's text.
+core::Result<std::filesystem::path> write_target(const std::filesystem::path& path);
 
-/// First half of a whole write: writes the bytes to temp_path_for(path) and flushes
-/// them to the disk. On failure the error is the system's text; `path` is untouched.
-core::Result<void> stage_file(const std::filesystem::path& path, std::string_view bytes);
+/// A file written whole beside its target and not in place yet.
+struct StagedFile {
+    std::filesystem::path temporary;  ///< in the target's folder, a name of its own
+    std::filesystem::path target;     ///< write_target of the path asked for
+};
 
-/// Second half: renames the staged temporary file over `path`. On failure the error
-/// is the system's text, `path` is unchanged and the temporary file stays.
-core::Result<void> commit_staged(const std::filesystem::path& path);
+/// First half of a whole write: writes the bytes to a new temporary file of a unique
+/// name ("<name>.XXXXXX.tmp") in the folder of write_target(path) and flushes them to
+/// the disk. The temporary file takes the permissions of the file it will replace. On
+/// failure the error is the system's text, nothing is left behind and `path` is
+/// untouched. A target that is a folder is refused before anything is written.
+core::Result<StagedFile> stage_file(const std::filesystem::path& path, std::string_view bytes);
 
-/// stage_file then commit_staged.
+/// Second half: renames the staged temporary file over its target. On failure the
+/// error is the system's text, the target is unchanged and the temporary file removed.
+core::Result<void> commit_staged(const StagedFile& staged);
+
+/// Writes the bytes as the whole content of `path`: through stage_file and
+/// commit_staged; but a target that exists and is neither a regular file nor a folder
+/// (a terminal, a pipe, a device) is written directly, without a temporary file and
+/// without replacing it, and a path that names one of the process's own descriptors
+/// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor. On
+/// failure the error is the system's text.
 core::Result<void> write_file_whole(const std::filesystem::path& path, std::string_view bytes);
+
+/// `folder / name` when nothing by that name is there; else the name's stem (before
+/// its last "."), a space and a number counting from 2, then the "." and extension
+/// (nothing when the name has none), the first such name that is free.
+std::filesystem::path unused_file_name(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace control

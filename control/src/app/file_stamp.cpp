@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "app/designspace_refs.h"
 
@@ -11,31 +12,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Lists the folder, folding each entry's time into `latest`; calls `on_folder` for the
-/// entries that are folders (not links).
-template <class OnFolder>
-void fold_listing(const fs::path& folder, fs::file_time_type& latest, OnFolder on_folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code entry_ec;
-        const auto time = it->last_write_time(entry_ec);
-        if (!entry_ec) latest = std::max(latest, time);
-        const auto status = it->symlink_status(entry_ec);
-        if (!entry_ec && fs::is_directory(status)) on_folder(it->path());
-    }
-}
-
+/// The newest time of the path and, for a folder, of everything below it: the whole
+/// tree, once; links inside it are not followed (a link to a parent would never end).
 std::optional<fs::file_time_type> latest_of_tree(const fs::path& path) {
     std::error_code ec;
     const auto status = fs::status(path, ec);  // a linked source folder is still watched
     if (ec) return std::nullopt;
     fs::file_time_type latest = fs::last_write_time(path, ec);
     if (ec) return std::nullopt;
-    if (fs::is_directory(status)) {
-        fold_listing(path, latest, [&](const fs::path& sub) {
-            fold_listing(sub, latest, [](const fs::path&) {});
-        });
+    if (!fs::is_directory(status)) return latest;
+    // A folder that cannot be listed is passed over; the rest of the tree still counts.
+    std::vector<fs::path> folders{path};
+    while (!folders.empty()) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        fs::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::error_code entry_ec;
+            const auto time = it->last_write_time(entry_ec);
+            if (!entry_ec) latest = std::max(latest, time);
+            const auto entry_status = it->symlink_status(entry_ec);
+            if (!entry_ec && fs::is_directory(entry_status)) folders.push_back(it->path());
+        }
     }
     return latest;
 }

@@ -81,10 +81,13 @@ Notice offer_rescue(Dialogs& dialogs, const fs::path& file, Lang lang) {
         const auto destination =
             dialogs.save_file(std::string(tr(lang, "Enregistrer la revue récupérée", "Save the recovered review")),
                               path_text(file.filename()), json_file_filter());
-        if (!destination) return {};
-        auto bytes = read_file(file);
-        if (!bytes) return Notice::error(path_text(*destination) + " : " + bytes.error());
-        return write_export_file(*destination, *bytes, lang);
+        if (!destination.unavailable) {
+            if (!destination.destination) return {};
+            auto bytes = read_file(file);
+            if (!bytes) return Notice::error(path_text(*destination.destination) + " : " + bytes.error());
+            return write_export_file(*destination.destination, *bytes, lang);
+        }
+        // No dialog to save it elsewhere: say where it is kept, as for "Later".
     }
     if (answer == 1u) {
         (void)dialogs.show_in_file_manager(file);

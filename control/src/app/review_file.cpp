@@ -181,4 +181,20 @@ core::Result<void> write_review_file(const Review& review, const fs::path& path)
     return write_file_whole(path, review_json(review));
 }
 
+core::Result<fs::path> write_review_rescue(const Review& review, const fs::path& review_path,
+                                           const std::vector<fs::path>& folders) {
+    const std::string json = review_json(review);
+    const std::string name = "revue-non-enregistree-" + path_text(review_path.filename());
+    core::Result<fs::path> last = core::fail("no folder to write into");
+    for (const fs::path& folder : folders) {
+        const fs::path file = unused_file_name(folder, name);
+        if (auto written = write_file_whole(file, json); !written) {
+            last = written.failure();
+            continue;
+        }
+        return file;
+    }
+    return last;
+}
+
 }  // namespace control

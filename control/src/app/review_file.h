@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/review.h"
 #include "app/settings.h"
@@ -46,9 +47,16 @@ ReviewLoad load_review(const std::filesystem::path& path);
 /// The message for the user about a review file set aside, in the interface language.
 std::string unreadable_review_text(const UnreadableReview& unreadable, Lang lang);
 
-/// Writes the review file whole, through name + ".tmp" renamed over it. On failure the
-/// error is the system's text, the review file is unchanged, and a temporary file
-/// written before a failed rename stays.
+/// Writes the review file whole, through a temporary file beside it renamed over it
+/// (write_file_whole). On failure the error is the system's text, the review file is
+/// unchanged and no temporary file is left.
 core::Result<void> write_review_file(const Review& review, const std::filesystem::path& path);
+
+/// The last resort for a review that cannot be written to its own file: the same JSON,
+/// whole, as "revue-non-enregistree-" + the review file's name in the first of the
+/// folders that takes it (a name already there gets " 2", " 3"… before its extension),
+/// so that it can be put back in place by hand. The file written, or the last failure.
+core::Result<std::filesystem::path> write_review_rescue(const Review& review, const std::filesystem::path& review_path,
+                                                        const std::vector<std::filesystem::path>& folders);
 
 }  // namespace control

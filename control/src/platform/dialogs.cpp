@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -24,8 +26,12 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
 
 // Spawns with stdin from /dev/null and, when out_fd is given, stdout into it. The dialog
 // tool's own toolkit warnings are not ours to print: its stderr goes to /dev/null.
-pid_t spawn(const std::vector<std::string>& argv, int out_fd) {
-    if (argv.empty()) return -1;
+// On failure gives -1 with the system's error number in `error` (when given).
+pid_t spawn(const std::vector<std::string>& argv, int out_fd, int* error = nullptr) {
+    if (argv.empty()) {
+        if (error) *error = ENOENT;
+        return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -35,6 +41,7 @@ pid_t spawn(const std::vector<std::string>& argv, int out_fd) {
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0 && error) *error = rc;
     return rc == 0 ? pid : -1;
 }
 
@@ -102,15 +109,19 @@ public:
         return std::filesystem::path(path);
     }
 
-    std::optional<std::filesystem::path> save_file(const std::string& title, const std::string& file_name,
-                                                   const std::vector<FileFilter>& filters) override {
+    SaveAnswer save_file(const std::string& title, const std::string& file_name,
+                         const std::vector<FileFilter>& filters) override {
         std::vector<std::string> argv = {"zenity", "--file-selection", "--save", "--confirm-overwrite",
                                          "--title=" + title, "--filename=" + file_name};
         add_filters(argv, filters);
         auto result = run_process(argv);
+        // zenity ends with 0 for a choice and 1 for a cancel; anything else is its failure.
+        if (!result.started) return SaveAnswer::unavailable_because("zenity : " + std::string(std::strerror(result.error)));
+        if (result.status != 0 && result.status != 1)
+            return SaveAnswer::unavailable_because("zenity : status " + std::to_string(result.status));
         std::string path = without_final_newline(result.out);
         if (result.status != 0 || path.empty()) return std::nullopt;
-        return std::filesystem::path(path);
+        return std::optional<std::filesystem::path>(path);
     }
 
     void message(const std::string& title, const std::string& text, MessageLevel level) override {
@@ -154,8 +165,11 @@ public:
 ProcessOutput run_process(const std::vector<std::string>& argv) {
     ProcessOutput output;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return output;
-    pid_t pid = spawn(argv, fds[1]);
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        output.error = errno;
+        return output;
+    }
+    pid_t pid = spawn(argv, fds[1], &output.error);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
@@ -182,6 +196,29 @@ bool start_process(const std::vector<std::string>& argv) {
     // Reap it whenever it ends, so that no zombie is left behind.
     std::thread([pid] { wait_for(pid); }).detach();
     return true;
+}
+
+std::optional<std::filesystem::path> documents_folder() {
+    const auto folder_or_none = [](const std::filesystem::path& p) -> std::optional<std::filesystem::path> {
+        std::error_code ec;
+        if (p.is_absolute() && std::filesystem::is_directory(p, ec)) return p;
+        return std::nullopt;
+    };
+    const auto normal = [](const std::filesystem::path& p) {
+        std::filesystem::path n = p.lexically_normal();
+        return n.has_filename() || !n.has_relative_path() ? n : n.parent_path();
+    };
+    const char* home_env = std::getenv("HOME");
+    const std::filesystem::path home = home_env && *home_env ? normal(home_env) : std::filesystem::path();
+    const ProcessOutput asked = run_process({"xdg-user-dir", "DOCUMENTS"});
+    if (asked.status == 0) {
+        const std::filesystem::path named(without_final_newline(asked.out));
+        if (!named.empty() && normal(named) != home) {
+            if (auto folder = folder_or_none(named)) return folder;
+        }
+    }
+    if (home.empty()) return std::nullopt;
+    return folder_or_none(home / "Documents");
 }
 
 std::string file_uri(const std::filesystem::path& path) {

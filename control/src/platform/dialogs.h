@@ -18,6 +18,22 @@ struct FileFilter {
     std::vector<std::string> patterns;
 };
 
+/// What a save dialog answered: the destination chosen; none when the user cancelled;
+/// or, when the dialog could not be shown at all, why (`unavailable` set).
+struct SaveAnswer {
+    SaveAnswer() = default;
+    SaveAnswer(std::nullopt_t) {}
+    SaveAnswer(std::optional<std::filesystem::path> chosen) : destination(std::move(chosen)) {}
+    static SaveAnswer unavailable_because(std::string why) {
+        SaveAnswer answer;
+        answer.unavailable = std::move(why);
+        return answer;
+    }
+
+    std::optional<std::filesystem::path> destination;
+    std::optional<std::string> unavailable;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -29,10 +45,10 @@ public:
     /// Asks for a folder; none when the user cancels.
     virtual std::optional<std::filesystem::path> pick_folder(const std::string& title) = 0;
     /// Asks where to save, starting from a proposed file name; asks again before replacing a
-    /// file. None when the user cancels.
-    virtual std::optional<std::filesystem::path> save_file(const std::string& title,
-                                                           const std::string& file_name,
-                                                           const std::vector<FileFilter>& filters) = 0;
+    /// file. No destination when the user cancels; `unavailable` when no dialog could be
+    /// shown (the dialog program is missing or failed).
+    virtual SaveAnswer save_file(const std::string& title, const std::string& file_name,
+                                 const std::vector<FileFilter>& filters) = 0;
     /// Shows a message with one OK button and waits until it is dismissed.
     virtual void message(const std::string& title, const std::string& text, MessageLevel level) = 0;
     /// Shows a message with the given buttons; the index of the button chosen, none when the
@@ -54,6 +70,7 @@ std::unique_ptr<Dialogs> make_desktop_dialogs();
 /// The result of a child process run to completion.
 struct ProcessOutput {
     bool started = false;  ///< false when the program could not be run at all
+    int error = 0;         ///< when not started: the system's error number
     int status = -1;       ///< exit status; -1 when killed by a signal
     std::string out;       ///< everything written on its standard output
 };
@@ -64,6 +81,11 @@ ProcessOutput run_process(const std::vector<std::string>& argv);
 
 /// Starts a program without waiting for it; false when it could not be started.
 bool start_process(const std::vector<std::string>& argv);
+
+/// The user's Documents folder: what `xdg-user-dir DOCUMENTS` names (unless it is only
+/// the home folder, which it gives when none is set up), else ~/Documents; only an
+/// existing folder counts. None when there is no such folder.
+std::optional<std::filesystem::path> documents_folder();
 
 /// "file://" followed by the absolute path with every byte outside the unreserved set and "/"
 /// percent-encoded.

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <system_error>
 #include <unordered_set>
 
 #include "glyphs/plist.h"
+#include "io/file_bytes.h"
 
 namespace core::glyphs {
 
@@ -739,14 +739,11 @@ void add_glyph(GlyphsDocument& doc, GlyphsGlyph glyph, bool in_order) {
     if (doc.glyphs.try_emplace(name, std::move(glyph)).second && in_order) doc.glyph_order.push_back(std::move(name));
 }
 
+/// The whole file; every failure (a pipe, a device, a file too large included) is the
+/// reader's own "IO failure".
 Result<std::string> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return fail("IO failure");
-    const std::streamoff size = in.tellg();
-    if (size < 0) return fail("IO failure");
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return fail("IO failure");
+    auto bytes = read_file_bytes(path);
+    if (!bytes) return fail("IO failure");
     return bytes;
 }
 

@@ -5,35 +5,52 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace core {
 
 namespace {
 
-Failure os_failure(int error) { return fail(std::system_category().message(error)); }
+Failure system_failure(int err) { return fail(std::generic_category().message(err ? err : EIO)); }
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
 
 }  // namespace
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return os_failure(errno);
-    std::string bytes;
+Result<void> read_open_file(int fd, std::string& out) {
+    if (fd < 0) return system_failure(errno);
+    const FdCloser closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
+    if (::fstat(fd, &st) != 0) return system_failure(errno);
+    // Only plain files: a pipe could block for ever and a device never end.
+    if (S_ISDIR(st.st_mode)) return system_failure(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) >= k_max_file_bytes) return fail("file too large");
+    // The size is only a first guess: the file may change while it is read.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return os_failure(error);
-        }
+        const ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return system_failure(errno);
         if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
+        if (filled < out.size()) continue;
+        if (out.size() >= k_max_file_bytes) return fail("file too large");
+        out.resize(out.size() * 2);
     }
-    ::close(fd);
+    out.resize(filled);
+    return {};
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+    std::string bytes;
+    if (auto read = read_open_file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes); !read)
+        return read.failure();
     return bytes;
 }
 

@@ -1,4 +1,4 @@
-// Whole-file reading for the readers of the program's own files.
+// Whole-file reading for the readers of the program's own files and of font files.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +8,19 @@
 
 namespace core {
 
+/// A file larger than this is hostile or broken, never a font or one of our files.
+inline constexpr std::size_t k_max_file_bytes = std::size_t{1} << 31;
+
 /// The file's bytes. Fails with the system's description of the I/O failure,
-/// unchanged (such as "No such file or directory" or "Is a directory").
+/// unchanged (such as "No such file or directory" or "Is a directory"); only regular
+/// files are read: anything else (a pipe, which could block for ever, a device, which
+/// may never end) fails with "not a regular file", and a file of k_max_file_bytes or
+/// more with "file too large". Opening never blocks.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+/// The same read of a file already opened (with O_NONBLOCK, so that a pipe did not
+/// block the open), into `out` (reusing its storage); closes `fd`, and fails with
+/// the system's text when `fd` is negative (errno tells why the open failed).
+Result<void> read_open_file(int fd, std::string& out);
 
 }  // namespace core

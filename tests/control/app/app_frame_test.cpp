@@ -7,6 +7,7 @@
 
 #include "app/data_dir.h"
 #include "app/review_file.h"
+#include "test_files.h"
 
 namespace control::testing {
 namespace {
@@ -158,6 +159,40 @@ TEST_F(AppFrame, AFontNamedByARelativePathIsKnownByItsAbsolutePath) {
     app->open_fonts({file});
     EXPECT_EQ(path_text(app->review_path), review_path);  // one font, one review
     EXPECT_EQ(app->settings.recent.size(), 1u);
+}
+
+// A folder font typed with the trailing "/" that shell completion gives is the same font.
+TEST_F(AppFrame, AFolderFontWithATrailingSeparatorIsOneFontAndOneReview) {
+    const std::filesystem::path ufo = fonts / "Sans.ufo";
+    std::filesystem::copy(testfiles::fixture("ufo/Basic3.ufo"), ufo, std::filesystem::copy_options::recursive);
+    auto app = make_app();
+    app->open_fonts({ufo});
+    ASSERT_TRUE(app->font) << app->message.value_or("");
+    const std::filesystem::path review_path = app->review_path;
+    app->open_fonts({std::filesystem::path(ufo.string() + "/")});
+    ASSERT_TRUE(app->font) << app->message.value_or("");
+    EXPECT_EQ(app->review_path, review_path);
+    EXPECT_EQ(app->settings.recent.size(), 1u);
+    EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(ufo)});
+    const std::filesystem::path out = fonts / "out.json";
+    app->export_review_to(out);
+    EXPECT_NE(testutil::read_text(out).find("\"fichier\": \"Sans.ufo\""), std::string::npos);
+}
+
+// A relative --compare= path is kept as the absolute path it named at start.
+TEST_F(AppFrame, ARelativeComparisonPathIsKeptAbsolute) {
+    const std::filesystem::path font = abc();
+    const std::filesystem::path older = write_project(fonts / "old" / "abc.vellumar", {{"a", {'a'}}});
+    const std::filesystem::path started_in = std::filesystem::current_path();
+    std::filesystem::current_path(fonts.path());
+    StartOptions start;
+    start.fonts = {font};
+    start.compare = std::filesystem::path("old/../old/abc.vellumar/");
+    auto app = make_app(start);
+    std::filesystem::current_path(started_in);
+    ASSERT_TRUE(app->font);
+    ASSERT_EQ(app->pass()->before.size(), 1u);
+    EXPECT_EQ(app->pass()->before[0], path_text(older));
 }
 
 TEST_F(AppFrame, ScreenshotModeNeverShowsABox) {

@@ -252,6 +252,28 @@ TEST_F(AppPasses, ExportThroughTheDialogKeepsACopyAndPrunes) {
               desktop.dialogs.titles.end());
 }
 
+// The desktop as a new user may have it: no dialog program. Ctrl+E still exports, into
+// the Documents folder, and says where.
+TEST_F(AppPasses, WithoutTheDialogProgramCtrlEExportsIntoDocuments) {
+    testutil::TempFolder home, no_programs;
+    fs::create_directories(home / "Documents");
+    testutil::ScopedEnv path{"PATH", no_programs.path().c_str()};
+    testutil::ScopedEnv home_env{"HOME", home.path().c_str()};
+    StartOptions start;
+    start.fonts = {abcd()};
+    CreationContext creation;
+    auto app = app_new(creation, start, Lang::En, std::nullopt, make_desktop_platform());
+    ASSERT_TRUE(app->font);
+    frame(*app, 1.0, {press(Key::E, k_mod_ctrl)});
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(home / "Documents")) written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(is_json_path(written[0]));
+    ASSERT_TRUE(app->message);
+    EXPECT_EQ(*app->message, "The save window could not open. Review exported to " + path_text(written[0]));
+    EXPECT_NE(testutil::read_text(written[0]).find("\"statuts\""), std::string::npos);
+}
+
 TEST_F(AppPasses, CopyTheListToFix) {
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);

@@ -16,6 +16,7 @@ struct FakeDialogs final : Dialogs {
     std::deque<std::optional<std::filesystem::path>> folder_answers;
     std::deque<std::optional<std::size_t>> ask_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
+    std::optional<std::string> save_unavailable;  ///< set: no save dialog can be shown
     std::vector<std::filesystem::path> shown;  ///< files shown in the file manager
     std::vector<std::string> titles;    ///< every dialog's title, in order
     std::vector<std::string> messages;  ///< texts of message boxes and questions
@@ -36,9 +37,10 @@ struct FakeDialogs final : Dialogs {
         folder_answers.pop_front();
         return answer;
     }
-    std::optional<std::filesystem::path> save_file(const std::string& title, const std::string&,
-                                                   const std::vector<FileFilter>&) override {
+    SaveAnswer save_file(const std::string& title, const std::string&,
+                         const std::vector<FileFilter>&) override {
         titles.push_back(title);
+        if (save_unavailable) return SaveAnswer::unavailable_because(*save_unavailable);
         if (save_answers.empty()) return std::nullopt;
         auto answer = save_answers.front();
         save_answers.pop_front();

@@ -29,8 +29,8 @@ struct RecordingDialogs final : Dialogs {
         return {};
     }
     std::optional<std::filesystem::path> pick_folder(const std::string&) override { return {}; }
-    std::optional<std::filesystem::path> save_file(const std::string&, const std::string&,
-                                                   const std::vector<FileFilter>&) override {
+    SaveAnswer save_file(const std::string&, const std::string&,
+                         const std::vector<FileFilter>&) override {
         return {};
     }
     void message(const std::string& t, const std::string& x, MessageLevel l) override {

@@ -1,0 +1,185 @@
+// A review that cannot be written is never dropped: not by a mode switch, not by opening
+// a font, not at exit, where it goes to a rescue file and the run fails.
+#include "app_fixture.h"
+
+#include "app/data_dir.h"
+#include "app/review_file.h"
+
+namespace control::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppUnsaved : public AppFixture {
+protected:
+    fs::path abc() { return write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}); }
+
+    std::unique_ptr<App> open(const fs::path& font) {
+        StartOptions start;
+        start.fonts = {font};
+        auto app = make_app(start);
+        EXPECT_TRUE(app->font) << app->message.value_or("");
+        return app;
+    }
+
+    /// Puts a file where the reviews folder is, so that no review can be written.
+    void block_reviews() {
+        fs::rename(data / "revues", data / "revues-away");
+        testutil::write_text(data / "revues", "a file where the folder should be");
+    }
+    void unblock_reviews() {
+        fs::remove(data / "revues");
+        fs::rename(data / "revues-away", data / "revues");
+    }
+
+    /// Flags "a" and "c", the way a reviewer does it: X, then Space twice, then X.
+    void flag_a_and_c(App& app, double t) {
+        frame(app, t, {press(Key::X)});
+        app.approve_next();
+        app.approve_next();
+        frame(app, t + 0.01, {press(Key::X)});
+    }
+
+    static std::string status_on_disk(const fs::path& review_file, std::string_view item) {
+        const ReviewLoad stored = load_review(review_file);
+        if (!stored.review) return "no review";
+        return std::string(item_status(stored.review->passes[0], item));
+    }
+};
+
+TEST_F(AppUnsaved, AFailedSaveSurvivesModeSwitchesAndOpeningTheFontAgain) {
+    struct Case {
+        const char* label;
+        bool reopen;  ///< false: L twice; true: open the same font again
+    };
+    for (const Case c : {Case{"L twice", false}, Case{"the same font opened again", true}}) {
+        SCOPED_TRACE(c.label);
+        const fs::path font = abc();
+        auto app = open(font);
+        const fs::path review_file = app->review_path;
+        block_reviews();
+        flag_a_and_c(*app, 1.0);
+        frame(*app, 2.0);  // the autosave fails
+        ASSERT_TRUE(app->dirty);
+        if (c.reopen) {
+            app->open_fonts({font});
+        } else {
+            frame(*app, 2.1, {press(Key::L)});
+            EXPECT_TRUE(app->joins);
+            ASSERT_TRUE(app->message);
+            EXPECT_TRUE(app->message->starts_with("Review not saved yet: ")) << *app->message;
+            frame(*app, 2.2, {press(Key::L)});
+            EXPECT_FALSE(app->joins);
+        }
+        // The flags are still there, and still to be written.
+        EXPECT_EQ(app->item_status(0), "fix");
+        EXPECT_EQ(app->item_status(2), "fix");
+        EXPECT_TRUE(app->dirty);
+
+        unblock_reviews();
+        frame(*app, 8.0);  // the next try, a few seconds later, writes it
+        EXPECT_FALSE(app->dirty);
+        EXPECT_TRUE(app->unsaved_reviews.empty());
+        EXPECT_EQ(status_on_disk(review_file, "a"), "fix");
+        EXPECT_EQ(status_on_disk(review_file, "c"), "fix");
+        fs::remove_all(data / "revues");
+        fs::create_directories(data / "revues");
+    }
+}
+
+TEST_F(AppUnsaved, AReviewLeftBehindIsTriedAgainWhileAnotherFontIsOpen) {
+    auto app = open(abc());
+    const fs::path first_review = app->review_path;
+    block_reviews();
+    flag_a_and_c(*app, 1.0);
+    frame(*app, 2.0);
+    app->open_fonts({write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")});
+    ASSERT_EQ(app->unsaved_reviews.size(), 1u);
+    EXPECT_EQ(app->unsaved_reviews.begin()->first, first_review);
+    ASSERT_TRUE(app->message);
+    EXPECT_TRUE(app->message->starts_with("Review not saved yet: ")) << *app->message;
+    EXPECT_FALSE(app->dirty);  // the new font's review has nothing to save
+
+    unblock_reviews();
+    frame(*app, 6.5);  // within 5 s of the last try: not tried yet
+    EXPECT_EQ(app->unsaved_reviews.size(), 1u);
+    frame(*app, 7.5);
+    EXPECT_TRUE(app->unsaved_reviews.empty());
+    EXPECT_EQ(status_on_disk(first_review, "a"), "fix");
+}
+
+TEST_F(AppUnsaved, AtExitAReviewThatCannotBeWrittenGoesToARescueFileAndTheRunFails) {
+    testutil::TempFolder temp;
+    testutil::ScopedEnv tmpdir{"TMPDIR", temp.path().c_str()};
+    struct Case {
+        const char* label;
+        bool data_folder_usable;
+    };
+    for (const Case c : {Case{"into the data folder", true}, Case{"into the temporary folder", false}}) {
+        SCOPED_TRACE(c.label);
+        desktop.error_lines.clear();
+        auto app = open(abc());
+        int status = 0;
+        app->exit_status = &status;
+        const fs::path review_file = app->review_path;
+        block_reviews();
+        flag_a_and_c(*app, 1.0);
+        // Neither the review's folder nor, in the second case, the data folder takes it.
+        std::optional<testutil::ScopedEnv> unusable;
+        if (!c.data_folder_usable)
+            unusable.emplace("VELLUMAR_CONTROL_DATA", (data / "revues" / "data").c_str());
+        app->on_exit();
+        EXPECT_EQ(status, 1);
+
+        ASSERT_EQ(desktop.error_lines.size(), 3u);
+        EXPECT_TRUE(desktop.error_lines[0].starts_with("revue non enregistrée : ")) << desktop.error_lines[0];
+        EXPECT_EQ(desktop.error_lines[1], "revue non enregistrée à sa place : " + path_text(review_file));
+        const std::string prefix = "copie de secours : ";
+        ASSERT_TRUE(desktop.error_lines[2].starts_with(prefix)) << desktop.error_lines[2];
+        const fs::path rescue = desktop.error_lines[2].substr(prefix.size());
+        EXPECT_TRUE(rescue.is_absolute());
+        EXPECT_EQ(rescue.parent_path(), c.data_folder_usable ? data.path() : temp.path());
+        EXPECT_EQ(rescue.filename().string(), "revue-non-enregistree-" + review_file.filename().string());
+        // The review file's own text: put back in place, it is the review.
+        EXPECT_EQ(status_on_disk(rescue, "a"), "fix");
+        EXPECT_EQ(status_on_disk(rescue, "c"), "fix");
+        unusable.reset();
+        unblock_reviews();
+        fs::remove(rescue);
+    }
+}
+
+TEST_F(AppUnsaved, ARescueNeverReplacesAnEarlierOne) {
+    testutil::TempFolder a, b;
+    Review review = new_review("Sans", {});
+    review.passes[0].st["a"] = Entry{"fix", "", {}};
+    const fs::path file = "/nowhere/revues/sans-0123.json";
+    testutil::write_text(a / "revue-non-enregistree-sans-0123.json", "earlier");
+    auto rescue = write_review_rescue(review, file, {a / "missing" / "folder", a.path(), b.path()});
+    ASSERT_TRUE(rescue) << rescue.error();
+    EXPECT_EQ(*rescue, a / "revue-non-enregistree-sans-0123 2.json");
+    EXPECT_EQ(testutil::read_text(a / "revue-non-enregistree-sans-0123.json"), "earlier");
+    EXPECT_EQ(testutil::read_text(*rescue), review_json(review));
+    EXPECT_FALSE(write_review_rescue(review, file, {a / "missing"}));
+}
+
+TEST_F(AppUnsaved, AScreenshotRunIgnoresADataFolderThatIsNotUnicode) {
+    testutil::TempFolder home;
+    testutil::ScopedEnv bad_data{"VELLUMAR_CONTROL_DATA", "/tmp/\xff\xfe-vellumar"};
+    testutil::ScopedEnv xdg{"XDG_DATA_HOME", home.path().c_str()};
+    StartOptions start;
+    start.fonts = {abc()};
+    start.screenshot = fonts / "shot.png";
+    auto app = make_app(start);
+    ASSERT_TRUE(app->font);
+    // The variable is ignored, so the data folder is the user's own: nothing goes there.
+    EXPECT_EQ(app->review_path.parent_path(), home / "Vellumar Dizuduz" / "revues");
+    app->approve_next();
+    EXPECT_TRUE(app->save_review());
+    EXPECT_FALSE(fs::exists(app->review_path));
+    app->on_exit();
+    EXPECT_FALSE(fs::exists(app->review_path));
+}
+
+}  // namespace
+}  // namespace control::testing
