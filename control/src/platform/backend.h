@@ -41,6 +41,11 @@ using CreateApp = std::function<std::unique_ptr<AppInterface>(CreationContext&)>
 /// standard error stream and returns 1, without ever waiting for a display.
 int run_window(const WindowOptions& options, const CreateApp& create_app);
 
+/// The window system's standard pointer (a GLFW standard cursor shape) that shows the cursor
+/// the interface asked the toolkit for: its own cursors, and the crosshair of
+/// ui/pointer_cursor.h. Shapes the window system lacks, and unknown values, show the arrow.
+int standard_cursor_shape(int toolkit_cursor);
+
 /// Whether an OpenGL renderer name is a software rasteriser (Mesa's llvmpipe, softpipe…).
 bool is_software_renderer(const char* renderer);
 

@@ -19,8 +19,10 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <map>
 
 #include "platform/backend.h"
+#include "ui/pointer_cursor.h"
 
 namespace control {
 
@@ -96,6 +98,17 @@ std::string glfw_failure(const char* fallback) {
 }
 
 }  // namespace
+
+int standard_cursor_shape(int toolkit_cursor) {
+    switch (toolkit_cursor) {
+        case ImGuiMouseCursor_TextInput: return GLFW_IBEAM_CURSOR;
+        case ImGuiMouseCursor_ResizeNS: return GLFW_VRESIZE_CURSOR;
+        case ImGuiMouseCursor_ResizeEW: return GLFW_HRESIZE_CURSOR;
+        case ImGuiMouseCursor_Hand: return GLFW_HAND_CURSOR;
+        case k_crosshair_cursor: return GLFW_CROSSHAIR_CURSOR;
+        default: return GLFW_ARROW_CURSOR;
+    }
+}
 
 bool is_software_renderer(const char* renderer) {
     if (!renderer) return false;
@@ -236,6 +249,7 @@ public:
             screenshot.reset();
 
             app.update(frame);
+            show_cursor(ImGui::GetMouseCursor());
 
             ImGui::Render();
             int fb_w = 0, fb_h = 0;
@@ -257,6 +271,20 @@ public:
     }
 
 private:
+    // The pointer is the shell's: the toolkit's backend knows no crosshair (it would read past
+    // its table of cursors), so it is told to leave the pointer alone.
+    void show_cursor(ImGuiMouseCursor wanted) {
+        const bool hidden = wanted == ImGuiMouseCursor_None || ImGui::GetIO().MouseDrawCursor;
+        const int shape = hidden ? 0 : standard_cursor_shape(wanted);
+        if (shape == m_cursor_shape) return;
+        m_cursor_shape = shape;
+        glfwSetInputMode(m_window, GLFW_CURSOR, hidden ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
+        if (hidden) return;
+        GLFWcursor*& cursor = m_cursors[shape];
+        if (!cursor) cursor = glfwCreateStandardCursor(shape);
+        glfwSetCursor(m_window, cursor);
+    }
+
     struct ToolkitKey {
         int code;
         bool down;
@@ -326,6 +354,8 @@ private:
     bool m_activity = false;
     bool m_close_requested = false;
     bool m_screenshot_requested = false;
+    int m_cursor_shape = -1;  ///< the pointer shown; 0 when hidden
+    std::map<int, GLFWcursor*> m_cursors;  ///< made on first use; glfwTerminate frees them
 };
 
 GlfwShell* shell_of(GLFWwindow* window) { return static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
@@ -413,6 +443,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     io.IniFilename = nullptr;  // panel sizes are fixed; nothing to remember between runs
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window, true);
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
     ImGui_ImplOpenGL3_Init("#version 150");
     install_callbacks_after_toolkit(window);
 

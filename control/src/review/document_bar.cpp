@@ -8,6 +8,7 @@
 
 #include "ui/fonts.h"
 #include "ui/icons.h"
+#include "ui/menu_entry.h"
 #include "ui/path_names.h"
 #include "ui/widgets.h"
 
@@ -36,21 +37,11 @@ std::vector<std::size_t> character_ends(std::string_view text) {
 }
 
 void menu_block(const DocumentBarView& view, const Rect& block, MenuActions& actions) {
-    // The toolkit lays menus out in a row only inside a menu bar: a borderless child holds one,
-    // one interactive row high, centred on the block.
-    const float height = ImGui::GetFrameHeight();
-    ImGui::SetCursorScreenPos(v(block.min_x, block.centre_y() - height / 2));
-    ImGui::PushStyleColor(ImGuiCol_MenuBarBg, 0u);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v(0, 0));
-    ImGui::BeginChild("##menu-block", v(block.width(), height), false,
-                      ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-    if (ImGui::BeginMenuBar()) {
+    // One interactive row high, centred on the block.
+    if (begin_menu_row(block.min_x, block.centre_y() - ImGui::GetFrameHeight() / 2, block.width())) {
         menu_bar(view.menu, view.toggles, actions);
-        ImGui::EndMenuBar();
+        end_menu_row();
     }
-    ImGui::EndChild();
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor();
 }
 
 // Draws the tab from `x`; answers its right edge.

@@ -4,6 +4,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/app.h"
 #include "review/row_layout.h"
@@ -68,7 +69,8 @@ std::optional<std::string> item_bar(App& app, const Rect& bar) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("X");
 
     const float available = bar.max_x - 12 - (row.right() + 8);
-    const float note_width = std::max(120.0f, available - 190 - 16);
+    // Whole points, so that the field's frame falls on pixels.
+    const float note_width = std::floor(std::max(120.0f, available - 190 - 16));
     row.place(note_width, ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(note_width);
     if (app.focus_note) {
@@ -76,7 +78,9 @@ std::optional<std::string> item_bar(App& app, const Rect& bar) {
         app.focus_note = false;
     }
     const char* hint = tr(app.lang, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)").data();
-    if (ImGui::InputTextWithHint("##note", hint, &app.note_draft)) app.commit_note();
+    const bool changed = ImGui::InputTextWithHint("##note", hint, &app.note_draft);
+    toolkit_state_border(p);
+    if (changed) app.commit_note();
     if (ImGui::IsItemDeactivated() && enter_pressed()) word = "next";
 
     RightToLeft right(bar.max_x - 12, bar.centre_y(), 8);

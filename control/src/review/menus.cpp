@@ -3,7 +3,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "ui/fonts.h"
 #include "ui/menu_entry.h"
@@ -136,6 +138,20 @@ constexpr HelpRow k_help_rows[] = {
     {"/", "/", "aller à un glyphe ou une paire", "go to a glyph or a pair"},
 };
 
+}  // namespace
+
+float help_key_cell_width(Lang lang) {
+    // The keys' cells are 56 wide, or as wide as the widest key ("Ctrl + molette"), so that no
+    // key is cut by the menu's edge or runs into its description.
+    float widest = 56;
+    for (const HelpRow& row : k_help_rows) {
+        widest = std::max(widest, std::ceil(text_size(monospace(11), tr(lang, row.key_fr, row.key_en)).x));
+    }
+    return widest;
+}
+
+namespace {
+
 void help_menu(const MenuView& view, MenuActions& actions) {
     const Lang lang = view.lang;
     const ThemePalette& p = *view.palette;
@@ -147,14 +163,15 @@ void help_menu(const MenuView& view, MenuActions& actions) {
     const FontId key_font = monospace(11);
     const FontId text_font = text_style_font(TextStyle::Body);
     const float gap = ImGui::GetStyle().ItemSpacing.x;
+    const float cell = help_key_cell_width(lang);
     for (const HelpRow& row : k_help_rows) {
-        // One row: the key in its fixed cell, the description beside it, both centred on the cell.
+        // One row: the key centred in its cell, the description beside it, both centred on the cell.
         const std::string_view text = tr(lang, row.fr, row.en);
         const ImVec2 at = ImGui::GetCursorScreenPos();
-        ImGui::Dummy(ImVec2(56 + gap + text_size(text_font, text).x, 18));
-        // A key wider than its cell ("Ctrl + molette") spills over its sides rather than lose letters.
-        paint_text_at(painter, at.x + 28, at.y + 9, {1, 1}, tr(lang, row.key_fr, row.key_en), key_font, p[10], 1e9f);
-        paint_text_at(painter, at.x + 56 + gap, at.y + 9, {0, 1}, text, text_font, p[11], 1e9f);
+        ImGui::Dummy(ImVec2(cell + gap + text_size(text_font, text).x, 18));
+        paint_text_at(painter, at.x + cell / 2, at.y + 9, {1, 1}, tr(lang, row.key_fr, row.key_en), key_font, p[10],
+                      1e9f);
+        paint_text_at(painter, at.x + cell + gap, at.y + 9, {0, 1}, text, text_font, p[11], 1e9f);
     }
     ImGui::Separator();
     if (menu_entry(tr(lang, "Site de Vellumar", "Vellumar website").data(), "")) actions.help_page = true;

@@ -110,6 +110,10 @@ inline constexpr float k_review_menu_width = 270;
 inline constexpr float k_view_menu_width = 240;
 inline constexpr float k_help_menu_width = 260;
 
+/// The width of the key column of the Help menu's shortcut table: at least 56, and enough for
+/// the widest key in the language.
+float help_key_cell_width(Lang lang);
+
 /// The four menu buttons, inside a menu bar the caller has begun; each open menu records the
 /// choice made in it into `actions`.
 void menu_bar(const MenuView& view, const ViewToggles& toggles, MenuActions& actions);

@@ -40,7 +40,9 @@ void goto_field(App& app, LeftToRight& row) {
     const char* hint = app.joins ? tr(app.lang, "Aller à : an, a→n", "Go to: an, a→n").data()
                                  : tr(app.lang, "Aller à : Ж, a.ss01, U+05D0", "Go to: Ж, a.ss01, U+05D0").data();
     // Enter leaves the field: it jumps, and takes the focus back for the next jump.
-    if (ImGui::InputTextWithHint("##goto", hint, &app.goto_text, ImGuiInputTextFlags_EnterReturnsTrue)) {
+    const bool entered = ImGui::InputTextWithHint("##goto", hint, &app.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
+    toolkit_state_border(app.palette);
+    if (entered) {
         const std::string text = app.goto_text;
         app.go_to(text);
         app.focus_goto = true;
@@ -52,7 +54,10 @@ void group_menu(App& app, LeftToRight& row) {
         app.group_filter ? group_label(*app.group_filter, app.lang) : std::string(tr(app.lang, "Tous les groupes", "All groups"));
     row.place(190, ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(190);
-    if (!ImGui::BeginCombo("##group", preview.c_str())) return;
+    if (!ImGui::BeginCombo("##group", preview.c_str())) {
+        toolkit_state_border(app.palette);
+        return;
+    }
     for (const GroupMenuEntry& entry : group_menu_contents(app, app.lang)) {
         ImGui::PushID(entry.group ? int(*entry.group) : -1);
         if (ImGui::Selectable(entry.label.empty() ? " " : entry.label.c_str(), entry.selected)) {

@@ -1,10 +1,13 @@
 // Widgets placed on one vertically centred line, left to right or from a right edge leftwards:
 // the toolkit's own line neither centres items of different heights nor runs right to left.
+// Each widget starts on a whole point, so that its one-point frame falls on pixels.
 #pragma once
 
 #include <imgui.h>
 
 #include <string_view>
+
+#include "ui/geometry.h"
 
 namespace control {
 
@@ -15,7 +18,7 @@ public:
     /// Moves the layout cursor to where the next widget of this size goes, after the last one.
     void place(float width, float height) {
         if (m_placed) m_x += m_spacing;
-        ImGui::SetCursorScreenPos(ImVec2(m_x, m_centre_y - height / 2));
+        ImGui::SetCursorScreenPos(ImVec2(whole_point(m_x), whole_point(m_centre_y - height / 2)));
         m_x += width;
         m_placed = true;
     }
@@ -39,7 +42,7 @@ public:
         if (m_placed) m_x -= m_spacing;
         m_x -= width;
         m_placed = true;
-        ImGui::SetCursorScreenPos(ImVec2(m_x, m_centre_y - height / 2));
+        ImGui::SetCursorScreenPos(ImVec2(whole_point(m_x), whole_point(m_centre_y - height / 2)));
     }
 
     /// The left edge reached so far.

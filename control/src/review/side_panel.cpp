@@ -105,7 +105,7 @@ void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optio
     const bool current = app.current_item() == index;
     if (current) painter->AddRectFilled(min, max, palette[4]);
     else if (hovered) painter->AddRectFilled(min, max, palette[3]);
-    painter->AddLine(v(min.x, max.y - 0.5f), v(max.x, max.y - 0.5f), palette[6], 1);
+    hairline_above(painter, min.x, max.x, max.y, palette[6]);
 
     if (thumb_style < app.font->styles.size()) {
         if (const std::shared_ptr<const CachedOutline> outline = cached_outline(app, item.name, thumb_style, false)) {
@@ -220,7 +220,7 @@ void style_rows(App& app) {
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
         const float mid = (min.y + max.y) / 2;
         if (hovered) painter->AddRectFilled(min, max, palette[3]);
-        painter->AddLine(v(min.x, max.y - 0.5f), v(max.x, max.y - 0.5f), palette[6], 1);
+        hairline_above(painter, min.x, max.x, max.y, palette[6]);
         const int slot = shown ? 11 : 13;
         paint_icon(painter, v(min.x + 18 - 7.5f, mid - 7.5f), v(min.x + 18 + 7.5f, mid + 7.5f),
                    shown ? IconKind::Eye : IconKind::StruckEye, palette[slot]);
@@ -321,13 +321,13 @@ void side_panel_ui(App& app, FrameContext& frame, const Rect& rect) {
     if (!app.font) return;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(0, 0));
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    vertical_line(painter, rect.min_x + 0.5f, rect.min_y, rect.max_y, app.palette[7]);
+    vertical_line(painter, whole_point(rect.min_x), rect.min_y, rect.max_y, app.palette[7]);
     const float upper = side_upper_height(ImGui::GetContentRegionAvail().y);
     const std::vector<std::size_t>& fixes = fix_list_positions(app);
     side_tabs(app, upper, fixes);
 
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    painter->AddLine(v(rect.min_x, at.y + 0.5f), v(rect.max_x, at.y + 0.5f), app.palette[7], 1);
+    hairline_above(painter, rect.min_x, rect.max_x, at.y + 1, app.palette[7]);
     ImGui::Dummy(v(0, 1));
     const std::array<std::string, 2> labels = {std::string(tr(app.lang, "Revue", "Review")),
                                                std::string(tr(app.lang, "Fonte", "Font"))};

@@ -35,13 +35,13 @@ FontFile font_file(FontKey key) {
 }
 
 // The fonts tried in order for each character. The toolkit's own default font covers ASCII
-// alone, which every font here has, so the two standard families close on the sans and on a
-// fallback for the symbols, arrows, Hebrew and Arabic letters none of the others has (the
-// flag of the group counts, the characters of the items of a Hebrew or Arabic font).
+// alone, which every font here has, so the families that show text taken from the font under
+// review (names, characters, lists, tooltips) close on the sans, for Greek and Cyrillic, and on
+// a fallback for the symbols, arrows, Hebrew and Arabic letters none of the others has.
 std::span<const FontKey> family_fonts(FontFamily family) {
     static constexpr FontKey proportional[] = {FontKey::Sans, FontKey::Symbols};
     static constexpr FontKey monospace[] = {FontKey::Mono, FontKey::Sans, FontKey::Symbols};
-    static constexpr FontKey semibold[] = {FontKey::SansSemibold, FontKey::Sans};
+    static constexpr FontKey semibold[] = {FontKey::SansSemibold, FontKey::Sans, FontKey::Symbols};
     static constexpr FontKey mono_medium[] = {FontKey::MonoMedium, FontKey::Mono};
     static constexpr FontKey mono_bold[] = {FontKey::MonoBold, FontKey::Mono};
     static constexpr FontKey serif_italic[] = {FontKey::SerifItalic, FontKey::Sans};
@@ -71,14 +71,31 @@ constexpr BakedFont k_baked[] = {
     {F::SerifItalic, 15.0f * 1.18f / 0.7f}, {F::SerifItalic, 40.0f * 1.18f / 0.7f},
 };
 
-// Interface text: Latin, Greek, Cyrillic, punctuation, arrows and symbols. Characters that no
-// font of a family has are simply left out of the atlas.
+// Every family and size that can show text of the font under review is baked with the scripts
+// it may hold: Latin (with IPA, the extended blocks and the combining marks), Greek and Greek
+// extended, Cyrillic and its supplements, Hebrew, Arabic and its supplement, punctuation,
+// arrows and the symbols of the interface. Characters that no font of a family has are simply
+// left out of the atlas, so a block costs room only for what the fonts really draw.
 constexpr ImWchar k_text_ranges[] = {
-    0x0020, 0x036F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x0590, 0x06FF, 0x0750, 0x077F, 0x1E00, 0x1EFF, 0x2000, 0x20CF,
-    0x2100, 0x23FF, 0x2500, 0x27BF, 0xFB00, 0xFB06, 0xFFFD, 0xFFFD, 0};
-// Large sizes (headlines, the wordmark, the item's title) show Latin text and the arrow of a
-// join's name.
-constexpr ImWchar k_large_ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0};
+    0x0020, 0x052F,  // Latin, IPA, spacing modifiers, combining marks, Greek, Cyrillic
+    0x0590, 0x06FF,  // Hebrew, Arabic
+    0x0750, 0x077F,  // Arabic supplement
+    0x1D00, 0x1FFF,  // phonetic extensions, Latin extended additional, Greek extended
+    0x2000, 0x2BFF,  // punctuation, scripts, currency, letterlike, arrows, maths, shapes, symbols
+    0x2C60, 0x2C7F,  // Latin extended-C
+    0x2DE0, 0x2DFF,  // Cyrillic extended-A
+    0xA640, 0xA69F,  // Cyrillic extended-B
+    0xA720, 0xA7FF,  // Latin extended-D
+    0xFB00, 0xFDFF,  // ligatures, Hebrew and Arabic presentation forms
+    0xFE70, 0xFEFF,  // Arabic presentation forms-B
+    0xFFFD, 0xFFFD,
+    0};
+// The wordmark's serif only ever sets the product's name: Latin and the punctuation.
+constexpr ImWchar k_wordmark_ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0};
+
+const ImWchar* family_ranges(FontFamily family) {
+    return family == FontFamily::SerifItalic ? k_wordmark_ranges : k_text_ranges;
+}
 
 std::size_t nearest_baked(FontId id) {
     std::size_t best = 0;
@@ -104,7 +121,7 @@ void install_ui_fonts(ImGuiContext& context) {
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
     for (const BakedFont& baked : k_baked) {
-        const ImWchar* ranges = baked.size > 18 ? k_large_ranges : k_text_ranges;
+        const ImWchar* ranges = family_ranges(baked.family);
         bool merge = false;
         for (FontKey key : family_fonts(baked.family)) {
             ImFontConfig config;

@@ -17,6 +17,27 @@ std::string format_count(std::uint64_t count, Lang lang) {
     return out;
 }
 
+bool begin_menu_row(float x, float y, float width) {
+    // The toolkit lays menus out in a row only inside a menu bar: a borderless child holds one.
+    // Its padding is pushed for the child alone: a menu opened in the row is a window of its
+    // own, begun later in the frame, and would take the pushed padding for its margin.
+    ImGui::SetCursorScreenPos(ImVec2(x, y));
+    ImGui::PushStyleColor(ImGuiCol_MenuBarBg, 0u);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::BeginChild("##menu-block", ImVec2(width, ImGui::GetFrameHeight()), false,
+                      ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    if (ImGui::BeginMenuBar()) return true;
+    ImGui::EndChild();
+    return false;
+}
+
+void end_menu_row() {
+    ImGui::EndMenuBar();
+    ImGui::EndChild();
+}
+
 bool menu_entry(const char* label, const char* shortcut) { return menu_entry_gated(true, label, shortcut); }
 
 bool menu_entry_gated(bool enabled, const char* label, const char* shortcut) {

@@ -1,4 +1,5 @@
-// Menu entries with their shortcut shown on the right, and counts written for the language.
+// Menu rows, menu entries with their shortcut shown on the right, and counts written for the
+// language.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,13 @@ namespace control {
 /// The count in decimal digits with the language's thousands separator: a no-break space
 /// (U+00A0) in French, "," in English. 1204 → "1 204" / "1,204".
 std::string format_count(std::uint64_t count, Lang lang);
+
+/// Opens a row of menus `width` wide and one interactive row high, its top-left corner at
+/// (x, y), over the current panel, to be filled with the toolkit's menus. The row itself has no
+/// margin; the menus opened from it keep the theme's inner margin on every side. When it
+/// answers true, end_menu_row() closes it.
+bool begin_menu_row(float x, float y, float width);
+void end_menu_row();
 
 /// An entry of the open menu with the shortcut text right-aligned beside the label; true in the
 /// frame it is clicked, which also closes the menu holding it.

@@ -101,7 +101,9 @@ void apply_theme(ImGuiContext& context, Theme theme) {
     style.ScrollbarRounding = 3;
     style.WindowBorderSize = 1;
     style.PopupBorderSize = 1;
-    style.FrameBorderSize = 0;
+    // The toolkit's fields and buttons are framed in the border colour at rest;
+    // toolkit_state_border redraws the frame of a hovered or active one.
+    style.FrameBorderSize = 1;
     style.ItemSpacing = ImVec2(6, 4);
     // A row of buttons and fields is 22 high: the body text (12.5) plus twice the padding.
     style.FramePadding = ImVec2(8, (22.0f - text_style_font(TextStyle::Body).size) / 2);

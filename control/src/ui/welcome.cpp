@@ -54,7 +54,7 @@ constexpr Step k_steps[3] = {
 
 void heading_with_rule(ImDrawList* painter, const ThemePalette& p, float x0, float w, float y, std::string_view text) {
     draw_text(painter, monospace(10), v(x0, y), p[12], text);
-    painter->AddLine(v(x0, y + 20.5f), v(x0 + w, y + 20.5f), p[6], 1);
+    hairline_above(painter, x0, x0 + w, y + 21, p[6]);
 }
 
 std::string recent_folder(const std::vector<std::string>& paths) {
@@ -106,7 +106,7 @@ WelcomeAction welcome_screen(const WelcomeState& state, const Rect& panel) {
         Response r = interact({x, y, x + c, y + h}, "welcome-card", i);
         painter->AddRectFilled(v(x, y), v(x + c, y + h), p[r.hovered ? 3 : 2], 6);
         const int border = i == 0 || r.hovered ? 14 : 7;
-        painter->AddRect(v(x + 0.5f, y + 0.5f), v(x + c - 0.5f, y + h - 0.5f), p[border], 6, 0, 1);
+        stroke_inside(painter, {x, y, x + c, y + h}, p[border], 6);
         ImVec2 icon_min(x + 16, y + 14), icon_max(x + 34, y + 32);
         if (i == 0) {
             paint_icon(painter, icon_min, icon_max, IconKind::Picture, p[10]);
@@ -146,7 +146,7 @@ WelcomeAction welcome_screen(const WelcomeState& state, const Rect& panel) {
             for (const auto& path : entry) id += "\n" + path;
             Response r = interact({x0, y, x0 + w, y + 34}, id.c_str());
             if (r.hovered) painter->AddRectFilled(v(x0, y), v(x0 + w, y + 34), p[3]);
-            painter->AddLine(v(x0, y + 33.5f), v(x0 + w, y + 33.5f), p[6], 1);
+            hairline_above(painter, x0, x0 + w, y + 34, p[6]);
             Rect names = paint_text_at(painter, x0 + 10, y + 17, {0, 1}, joined_file_names(entry), proportional(13.5f), p[11],
                                        w / 2);
             paint_text_at(painter, x0 + w - 10, y + 17, {2, 1}, recent_folder(entry), monospace(11), p[13],

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 
@@ -139,17 +140,13 @@ void WelcomeApp::top_bar(FrameContext& frame) {
     const float mark_width = wordmark_width(15) + 106.32718f;
     paint_wordmark(painter, m_logo, m_palette, x, mid + 7.5f, 15);
     x += mark_width + 10 + 2 + 16;
-    painter->AddLine(ImVec2(x + 0.5f, bar.min_y + 14), ImVec2(x + 0.5f, bar.max_y - 14), m_palette[8], 1);
+    // A one-point line given a whole column fills that column.
+    const float divider_x = std::floor(x + 0.5f);
+    painter->AddLine(ImVec2(divider_x, bar.min_y + 14), ImVec2(divider_x, bar.max_y - 14), m_palette[8], 1);
     x += 2 + 26;
     const Lang lang = m_options.lang;
-    // The toolkit lays menus out in a row only inside a menu bar: a borderless child holds one.
-    const float menu_height = ImGui::GetFrameHeight();
-    ImGui::SetCursorScreenPos(ImVec2(x, mid - menu_height / 2));
-    ImGui::PushStyleColor(ImGuiCol_MenuBarBg, 0u);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::BeginChild("##menu-block", ImVec2(lang == Lang::Fr ? 238 : 196, menu_height), false,
-                      ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-    if (ImGui::BeginMenuBar()) {
+    const float menu_width = lang == Lang::Fr ? 238 : 196;
+    if (begin_menu_row(x, mid - ImGui::GetFrameHeight() / 2, menu_width)) {
         if (ImGui::BeginMenu(lang == Lang::Fr ? "Fichier" : "File")) {
             menu_entry_gated(false, tr(lang, "Ouvrir…", "Open…").data(), "Ctrl+O");
             if (menu_entry(tr(lang, "Quitter", "Quit").data(), "Ctrl+Q")) frame.services().request_close();
@@ -162,11 +159,8 @@ void WelcomeApp::top_bar(FrameContext& frame) {
             if (menu_entry("English", "")) m_options.lang = Lang::En;
             ImGui::EndMenu();
         }
-        ImGui::EndMenuBar();
+        end_menu_row();
     }
-    ImGui::EndChild();
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor();
     end_panel();
 }
 

@@ -37,15 +37,38 @@ Response allocate(const char* id, ImVec2 size) {
     return interact_with_id(rect_of(min, v(min.x + size.x, min.y + size.y)), ImGui::GetID(id));
 }
 
+// A label wraps at the right edge of the panel's content, so that a long sentence (the reason a
+// compilation failed) is read whole on several lines instead of running out of the panel.
 void label(FontId font, std::string_view text, std::uint32_t colour) {
     ImGui::PushFont(ui_font(font));
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }
 
 }  // namespace
+
+void stroke_inside(ImDrawList* painter, Rect rect, std::uint32_t colour, float rounding) {
+    // The painter strokes a rectangle half a point inside the corners it is given.
+    const Rect r = whole_points(rect);
+    painter->AddRect(v(r.min_x, r.min_y), v(r.max_x, r.max_y), colour, rounding, 0, 1);
+}
+
+void hairline_above(ImDrawList* painter, float x0, float x1, float bottom, std::uint32_t colour) {
+    const float y = whole_point(bottom) - 1;
+    painter->AddLine(v(x0, y), v(x1, y), colour, 1);
+}
+
+void toolkit_state_border(const ThemePalette& palette) {
+    const bool active = ImGui::IsItemActive();
+    if (!active && !ImGui::IsItemHovered()) return;
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    stroke_inside(ImGui::GetWindowDrawList(), rect_of(min, max), palette[active ? 14 : 9],
+                  ImGui::GetStyle().FrameRounding);
+}
 
 Response interact(Rect rect, const char* id) { return interact_with_id(rect, ImGui::GetID(id)); }
 
@@ -96,7 +119,8 @@ void section_heading(const ThemePalette& palette, std::string_view text) {
     label(semibold(11.5f), text, palette[12]);
     ImVec2 at = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
-    ImGui::GetWindowDrawList()->AddLine(v(at.x, at.y + 1), v(at.x + width, at.y + 1), palette[6], 1);
+    const float y = whole_point(at.y + 1);
+    ImGui::GetWindowDrawList()->AddLine(v(at.x, y), v(at.x + width, y), palette[6], 1);
     ImGui::Dummy(v(0, 6));
 }
 
@@ -115,8 +139,7 @@ Response icon_button(const ThemePalette& palette, ActionIcon icon, std::string_v
     std::uint32_t shown_fill = r.hovered && fill == palette[3] ? palette[17] : fill;
     painter->AddRectFilled(min, max, shown_fill, 3);
     if ((border & IM_COL32_A_MASK) != 0) {
-        painter->AddRect(v(min.x + 0.5f, min.y + 0.5f), v(max.x - 0.5f, max.y - 0.5f), r.hovered ? palette[9] : border, 3,
-                         0, 1);
+        stroke_inside(painter, r.rect, r.hovered ? palette[9] : border, 3);
     }
     float mid = r.rect.centre_y();
     paint_action_icon(painter, v(min.x + 15 - 7, mid - 7), v(min.x + 15 + 7, mid + 7), icon, text_colour);
@@ -137,7 +160,7 @@ Response list_row(const ThemePalette& palette, bool selected, std::string_view t
     } else if (r.hovered) {
         painter->AddRectFilled(v(b.min_x, b.min_y), v(b.max_x, b.max_y), palette[3]);
     }
-    painter->AddLine(v(b.min_x, b.max_y - 0.5f), v(b.max_x, b.max_y - 0.5f), palette[6], 1);
+    hairline_above(painter, b.min_x, b.max_x, b.max_y, palette[6]);
     Rect right_box = paint_text_at(painter, b.max_x - 10, b.centre_y(), {2, 1}, right, monospace(11), palette[12], 1e9f);
     float gap = right.empty() ? 0 : 12;
     float max_text = std::max(right_box.min_x - b.min_x - 10 - gap, 8.0f);
@@ -174,7 +197,7 @@ bool segmented_tabs(const ThemePalette& palette, std::span<const std::string> la
     ImGui::ItemSize(v(width, 28));
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->AddRectFilled(min, max, palette[0]);
-    painter->AddLine(v(min.x, max.y - 0.5f), v(max.x, max.y - 0.5f), palette[7], 1);
+    hairline_above(painter, min.x, max.x, max.y, palette[7]);
     bool changed = false;
     float x = min.x;
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -183,7 +206,8 @@ bool segmented_tabs(const ThemePalette& palette, std::span<const std::string> la
         bool is_selected = i == selected;
         if (is_selected) {
             painter->AddRectFilled(v(x, min.y), v(x + w, max.y), palette[2]);
-            painter->AddLine(v(x, max.y - 1), v(x + w, max.y - 1), palette[14], 2);
+            // Two points wide, centred a point above the bottom: the two last rows of pixels.
+            painter->AddLine(v(x, whole_point(max.y) - 1.5f), v(x + w, whole_point(max.y) - 1.5f), palette[14], 2);
         }
         int slot = is_selected ? 10 : r.hovered ? 11 : 12;
         paint_text_at(painter, x + w / 2, min.y + 14, {1, 1}, labels[i], font, palette[slot], w);

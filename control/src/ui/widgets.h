@@ -44,7 +44,20 @@ struct Align {
 Rect paint_text_at(ImDrawList* painter, float x, float y, Align align, std::string_view text, FontId font,
                    std::uint32_t colour, float max_width);
 
-/// A label in monospace 11.
+/// Strokes a one-point border just inside the rectangle, its corners taken to whole points, so
+/// that each side fills one row or column of pixels in the colour.
+void stroke_inside(ImDrawList* painter, Rect rect, std::uint32_t colour, float rounding);
+
+/// A one-point horizontal line from x0 to x1 filling the row of pixels just above `bottom`
+/// (the last row of a box ending there).
+void hairline_above(ImDrawList* painter, float x0, float x1, float bottom, std::uint32_t colour);
+
+/// Redraws the border of the toolkit widget just added in the colour of its state: slot 9
+/// under the pointer, the accent (slot 14) while active (a field being edited, a button held).
+/// At rest the toolkit draws the theme's border, slot 7.
+void toolkit_state_border(const ThemePalette& palette);
+
+/// A label in monospace 11, wrapped at the right edge of the panel's content.
 void small_label(std::string_view text, std::uint32_t colour);
 /// A small label in the muted text colour (slot 12).
 void muted_label(const ThemePalette& palette, std::string_view text);

@@ -7,6 +7,7 @@
 
 #include "links/touching.h"
 #include "ui/lang.h"
+#include "ui/pointer_cursor.h"
 
 namespace control {
 
@@ -55,6 +56,13 @@ CanvasView zoom_by_button(const CanvasView& view, float factor) {
     const float zoom = std::clamp(view.zoom * factor, k_min_zoom, k_max_zoom);
     if (zoom <= 1 + k_zoom_epsilon) return {1, std::nullopt};
     return {zoom, view.pan};
+}
+
+ImGuiMouseCursor canvas_cursor(bool mark_mode, float zoom, bool dragging) {
+    // The window system has a single hand: it stands for the open and the grabbing hand both.
+    if (dragging && zoom > 1) return ImGuiMouseCursor_Hand;
+    if (mark_mode) return k_crosshair_cursor;
+    return zoom > 1 ? ImGuiMouseCursor_Hand : ImGuiMouseCursor_Arrow;
 }
 
 bool mark_in_style(const Mark& mark, std::string_view style) { return mark.st.empty() || mark.st == style; }

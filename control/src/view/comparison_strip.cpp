@@ -39,8 +39,7 @@ float comparison_strip(ImDrawList* painter, const ThemePalette& palette, const C
     const float ym = y + k_comparison_strip_height / 2;
     const float xr = x0 + width;
     painter->AddRectFilled(ImVec2(x0, y), ImVec2(xr, y + k_comparison_strip_height), palette[2], 3);
-    painter->AddRect(ImVec2(x0 + 0.5f, y + 0.5f), ImVec2(xr - 0.5f, y + k_comparison_strip_height - 0.5f), palette[7], 3,
-                     0, 1);
+    stroke_inside(painter, {x0, y, xr, y + k_comparison_strip_height}, palette[7], 3);
     float x = x0 + 12;
     const FontId text_font = proportional(12.5f);
     const std::size_t p = state.pass_index;

@@ -156,7 +156,7 @@ void paint_context_run(ImDrawList* painter, const ContextRun& run, const StripBo
 }
 
 void paint_strip_hairline(ImDrawList* painter, const StripBox& box, const ThemePalette& palette) {
-    painter->AddLine(ImVec2(box.x, box.top + 0.5f), ImVec2(box.x + box.width, box.top + 0.5f), palette[6], 1);
+    hairline_above(painter, box.x, box.x + box.width, box.top + 1, palette[6]);
 }
 
 void paint_context_waiting(ImDrawList* painter, const StripBox& box, const ThemePalette& palette, Lang lang) {

@@ -75,15 +75,16 @@ Gestures read_gestures(const CanvasInput& in) {
 
 void paint_frame(ImDrawList* painter, const Rect& r, const ThemePalette& p) {
     painter->AddRectFilled(v(r.min_x, r.min_y), v(r.max_x, r.max_y), p[5], 3);
-    painter->AddRect(v(r.min_x + 0.5f, r.min_y + 0.5f), v(r.max_x - 0.5f, r.max_y - 0.5f), p[7], 3, 0, 1);
+    stroke_inside(painter, r, p[7], 3);
 }
 
 void paint_metrics(ImDrawList* painter, const CanvasInput& in, const Placement& at) {
     const ThemePalette& p = *in.palette;
     const bool labels = in.first_column && in.rect.width() > 200;
     for (const MetricLine& line : metric_lines(in.metrics, at, in.lang, labels)) {
-        painter->AddLine(v(in.rect.min_x, line.y), v(in.rect.max_x, line.y), p[6], 1);
-        painter->AddLine(v(at.ox, line.y), v(at.ox + float(in.advance) * at.s, line.y), p[8], 1);
+        const float y = whole_point(line.y);
+        painter->AddLine(v(in.rect.min_x, y), v(in.rect.max_x, y), p[6], 1);
+        painter->AddLine(v(at.ox, y), v(at.ox + float(in.advance) * at.s, y), p[8], 1);
         if (line.labelled) {
             const std::string label = metric_label(line);
             const FontId font = proportional(11);
@@ -240,8 +241,10 @@ CanvasResult glyph_canvas(ImDrawList* painter, const CanvasInput& in, CanvasView
     CanvasResult result;
     const ThemePalette& p = *in.palette;
     const Rect& r = in.rect;
-    paint_frame(painter, r, p);
-    painter->PushClipRect(v(r.min_x + 1, r.min_y + 1), v(r.max_x - 1, r.max_y - 1), true);
+    // The frame on whole points: its fill and its one-point border share the same pixel edges.
+    const Rect frame = whole_points(r);
+    paint_frame(painter, frame, p);
+    painter->PushClipRect(v(frame.min_x + 1, frame.min_y + 1), v(frame.max_x - 1, frame.max_y - 1), true);
 
     // Gestures first, so that this frame already draws what they changed.
     const Gestures g = read_gestures(in);
@@ -253,15 +256,11 @@ CanvasResult glyph_canvas(ImDrawList* painter, const CanvasInput& in, CanvasView
         } else {
             view = pan_by(view, frame_scroll_delta(), r, in.content_box, in.base);
         }
-        if (in.mark_mode) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
-        } else if (view.zoom > 1) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        }
+        ImGui::SetMouseCursor(canvas_cursor(in.mark_mode, view.zoom, false));
     }
     if (g.dragging && view.zoom > 1) {
         view = pan_by(view, g.drag_delta, r, in.content_box, in.base);
-        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
+        ImGui::SetMouseCursor(canvas_cursor(in.mark_mode, view.zoom, true));
     }
     Placement at = canvas_placement(r, in.content_box, in.base, view);
     if (g.double_click && !in.mark_mode) {
@@ -326,7 +325,7 @@ void mark_tooltip(ImDrawList* painter, ImVec2 q, std::string_view text, std::uin
     const ImVec2 size = text_size(font, text);
     const ImVec2 min = v(q.x + 21, q.y - 12), max = v(min.x + size.x + 14, min.y + size.y + 8);
     painter->AddRectFilled(min, max, fill, 3);
-    painter->AddRect(v(min.x + 0.5f, min.y + 0.5f), v(max.x - 0.5f, max.y - 0.5f), border, 3, 0, 1);
+    stroke_inside(painter, {min.x, min.y, max.x, max.y}, border, 3);
     draw_text(painter, font, v(q.x + 28, q.y - 8), text_colour, text);
 }
 

@@ -196,6 +196,7 @@ void mark_note_field(App& app, std::size_t item, ImVec2 mark, float column_right
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v(8, (28 - ImGui::GetFontSize()) / 2));
     const bool changed = ImGui::InputTextWithHint("##mark-note", hint, &app.mark_note_draft);
     ImGui::PopStyleVar();
+    toolkit_state_border(app.palette);
     if (changed && app.selected_mark) app.set_mark_note(item, *app.selected_mark, app.mark_note_draft);
     if (ImGui::IsItemDeactivated()) app.selected_mark.reset();
 }
@@ -380,7 +381,7 @@ float status_badge(ImDrawList* painter, float x, float y, std::string_view text,
     const float w = size.x + 14;
     if (filled) painter->AddRectFilled(v(x, y), v(x + w, y + 18), scaled_colour(colour, 0.18f), 3);
     const std::uint32_t border = colour == muted ? ring : packed(colour);
-    painter->AddRect(v(x + 0.5f, y + 0.5f), v(x + w - 0.5f, y + 17.5f), border, 3, 0, 1);
+    stroke_inside(painter, {x, y, x + w, y + 18}, border, 3);
     draw_text(painter, font, v(x + 7, y + (18 - size.y) / 2), packed(colour), text);
     return x + w;
 }

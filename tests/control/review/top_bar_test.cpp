@@ -4,9 +4,11 @@
 
 #include "../ui/toolkit_fixture.h"
 #include "review/document_bar.h"
+#include "review/menus.h"
 #include "ui/fonts.h"
 #include "ui/frame_layout.h"
 #include "ui/path_names.h"
+#include "ui/theme.h"
 
 namespace control {
 namespace {
@@ -221,6 +223,61 @@ TEST(Menus, TheReviewMenuAnswersWithAFontOpen) {
     EXPECT_TRUE(answers[0].approve);
     EXPECT_TRUE(answers[3].previous_item);
     EXPECT_TRUE(answers[5].clear_pass);
+}
+
+// The menu row has no margin of its own, but each menu opened from it, and each submenu, keeps
+// the theme's inner margin of 4: the first letter of an entry stands clear of the border.
+TEST(Menus, EveryMenuAndSubmenuKeepsTheThemesInnerMargin) {
+    TopBar bar;
+    apply_theme(bar.toolkit.context(), Theme::Dark);
+    for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+    const DocumentBarLayout layout = document_bar_layout(Lang::Fr, {0, 0, 1380, 50});
+    const FontId font = proportional(12.5f);
+    // The titles follow each other with the toolkit's spacing of a menu bar (twice 6).
+    float x = layout.menu_block.min_x + 6;
+    auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    for (const char* title : {"Fichier", "Revue", "Affichage", "Aide"}) {
+        const float width = text_size(font, title).x;
+        bar.click(x + width / 2, 25);
+        ASSERT_EQ(open_popups(), 1) << title;
+        const ImGuiWindow* menu = ImGui::GetCurrentContext()->OpenPopupStack[0].Window;
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FLOAT_EQ(menu->WindowPadding.x, 4) << title;
+        EXPECT_FLOAT_EQ(menu->WindowPadding.y, 4) << title;
+        // Its first entry starts 4 inside the popup's edge.
+        EXPECT_GE(menu->ContentRegionRect.Min.x - menu->Pos.x, 4) << title;
+        EXPECT_GE(menu->ContentRegionRect.Min.y - menu->Pos.y, 4) << title;
+        bar.click(1300, 600);  // closes it
+        x += width + 12;
+    }
+    // The Recent submenu of File opens under the pointer with the same margin.
+    bar.click(layout.menu_block.min_x + 20, 25);
+    ASSERT_EQ(open_popups(), 1);
+    const ImRect file = ImGui::GetCurrentContext()->OpenPopupStack[0].Window->Rect();
+    for (float y = file.Min.y + 4; y < file.Max.y && open_popups() < 2; y += 2) {
+        for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body(), ImVec2(file.Min.x + 40, y));
+    }
+    ASSERT_EQ(open_popups(), 2);
+    const ImGuiWindow* recent = ImGui::GetCurrentContext()->OpenPopupStack[1].Window;
+    ASSERT_NE(recent, nullptr);
+    EXPECT_FLOAT_EQ(recent->WindowPadding.x, 4);
+    EXPECT_FLOAT_EQ(recent->WindowPadding.y, 4);
+}
+
+// The keys of the Help menu's table fit their column: none is cut by the menu's edge or runs
+// into its description.
+TEST(Menus, TheHelpKeysFitTheirColumn) {
+    testing::Toolkit toolkit;
+    struct Case {
+        Lang lang;
+        const char* key;
+    };
+    for (const Case& c : {Case{Lang::Fr, "Ctrl + molette"}, Case{Lang::En, "Ctrl + wheel"}, Case{Lang::Fr, "Espace"},
+                          Case{Lang::En, "Space"}}) {
+        const float cell = help_key_cell_width(c.lang);
+        EXPECT_GE(cell, 56);
+        EXPECT_LE(text_size(monospace(11), c.key).x, cell) << c.key;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "toolkit_fixture.h"
@@ -52,6 +53,10 @@ TEST(ApplyTheme, ToolkitColoursComeFromThePalette) {
         EXPECT_EQ(packed_of(style.Colors[ImGuiCol_ButtonHovered]), hovered);
         EXPECT_FLOAT_EQ(style.FrameRounding, 3);
         EXPECT_FLOAT_EQ(style.WindowRounding, 4);
+        // The toolkit's fields and buttons are framed, one point wide.
+        EXPECT_FLOAT_EQ(style.FrameBorderSize, 1);
+        EXPECT_FLOAT_EQ(style.WindowPadding.x, 4);
+        EXPECT_FLOAT_EQ(style.WindowPadding.y, 4);
         EXPECT_FLOAT_EQ(style.ItemSpacing.x, 6);
         EXPECT_FLOAT_EQ(style.FramePadding.x, 8);
         // One interactive row is 22 high with the body text.
@@ -91,6 +96,51 @@ TEST(UiFonts, MissingCharactersFallBackWithinTheFamily) {
         EXPECT_NE(ui_font(semibold(15))->FindGlyphNoFallback(c), nullptr) << c;
         EXPECT_NE(ui_font(proportional(12.5f))->FindGlyphNoFallback(c), nullptr) << c;
     }
+}
+
+// The letters of every script a reviewed font may hold, and the symbols the interface draws,
+// come out of the atlas itself (not the "?" of a missing character) in every family and size
+// that shows names, characters, lists or tooltips: the item's title (semibold 20) as well as
+// the list rows.
+TEST(UiFonts, EveryTextFamilyAndSizeDrawsEveryScriptOfTheReviewedFonts) {
+    testing::Toolkit toolkit;
+    struct Letter {
+        ImWchar c;
+        const char* what;
+    };
+    constexpr Letter letters[] = {
+        {0x0628, "Arabic beh"},      {0x0647, "Arabic heh"},       {0x06A9, "Arabic keheh"},
+        {0x05D0, "Hebrew alef"},     {0x05E9, "Hebrew shin"},      {0x03B1, "Greek alpha"},
+        {0x03A9, "Greek Omega"},     {0x1F00, "Greek alpha psili"}, {0x0416, "Cyrillic Zhe"},
+        {0x0451, "Cyrillic io"},     {0x04D9, "Cyrillic schwa"},   {0x0107, "Latin c acute"},
+        {0x01F5, "Latin g acute"},   {0x1EA0, "Latin A dot below"}, {0x2192, "arrow of a pair"},
+        {0x2190, "left arrow"},      {0x2026, "ellipsis"},         {0x00B7, "middle dot"},
+        {0x2212, "minus"},           {0x2691, "flag"},             {0x00AB, "guillemet"},
+    };
+    int checked = 0;
+    for (const BakedFont& baked : baked_fonts()) {
+        const bool shows_font_text = baked.family == FontFamily::Proportional ||
+                                     baked.family == FontFamily::Monospace || baked.family == FontFamily::Semibold;
+        if (!shows_font_text) continue;
+        ImFont* font = ui_font({baked.family, baked.size});
+        ASSERT_NE(font, nullptr);
+        ASSERT_FLOAT_EQ(font->FontSize, baked.size);
+        for (const Letter& letter : letters) {
+            EXPECT_NE(font->FindGlyphNoFallback(letter.c), nullptr)
+                << letter.what << " in family " << int(baked.family) << " at " << baked.size;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
+}
+
+// Room for the scripts is bought with atlas space: the texture stays within 2048 × 4096.
+TEST(UiFonts, TheAtlasStaysWithinItsBudget) {
+    ImFontAtlas& atlas = testing::shared_ui_atlas();
+    ASSERT_TRUE(atlas.IsBuilt());
+    std::printf("atlas %d x %d, %d fonts\n", atlas.TexWidth, atlas.TexHeight, atlas.Fonts.Size);
+    EXPECT_LE(atlas.TexWidth, 2048);
+    EXPECT_LE(atlas.TexHeight, 4096);
 }
 
 TEST(UiFonts, SemiboldIsWiderThanRegularAtTheSameSize) {

@@ -1,8 +1,14 @@
 #include "ui/widgets.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <functional>
+#include <string>
 
 #include "toolkit_fixture.h"
+#include "ui/theme.h"
 
 namespace control {
 namespace {
@@ -34,6 +40,80 @@ TEST(IconButton, ReportsAClick) {
     toolkit.frame(body);
     toolkit.click(body, ImVec2(r.rect.centre_x(), r.rect.centre_y()));
     EXPECT_TRUE(clicked);
+}
+
+// The side panel's labels wrap at the panel's width: the reason a compilation failed is read
+// whole, over several lines, and nothing runs past the panel's edge.
+TEST(Labels, ALongSentenceWrapsAtThePanelsWidth) {
+    Toolkit toolkit(284, 400);
+    const ThemePalette p = theme_palette(Theme::Dark);
+    const std::string reason =
+        "contexte sans mise en forme : la fonte n'a pas pu être compilée (fontmake: Error: In "
+        "'SourceSans3VF-Roman.designspace': Generating fonts from Designspace failed)";
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const Case cases[] = {
+        {"muted_label", [&] { muted_label(p, reason); }},
+        {"small_label", [&] { small_label(reason, p[11]); }},
+    };
+    for (const Case& c : cases) {
+        float right_edge = 0, content_right = 0, height = 0;
+        toolkit.frame(Toolkit::in_window([&] {
+            content_right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+            c.draw();
+            right_edge = ImGui::GetItemRectMax().x;
+            height = ImGui::GetItemRectSize().y;
+        }));
+        EXPECT_LE(right_edge, content_right + 0.5f) << c.name;
+        EXPECT_GE(height, 3 * 11.0f) << c.name << ": the sentence takes several lines";
+    }
+    // A short label keeps one line.
+    float height = 0;
+    toolkit.frame(Toolkit::in_window([&] {
+        muted_label(p, "2 497 glyphes · UPM 1000");
+        height = ImGui::GetItemRectSize().y;
+    }));
+    EXPECT_LT(height, 2 * 11.0f);
+}
+
+// A toolkit field is framed in slot 7 at rest, in slot 9 under the pointer and in the accent
+// while it is being edited.
+TEST(ToolkitStateBorder, AFieldsFrameFollowsItsState) {
+    Toolkit toolkit;
+    apply_theme(toolkit.context(), Theme::Dark);
+    const ThemePalette p = theme_palette(Theme::Dark);
+    std::string text;
+    ImVec2 centre;
+    auto body = Toolkit::in_window([&] {
+        ImGui::SetCursorScreenPos(ImVec2(100, 100));
+        ImGui::SetNextItemWidth(170);
+        ImGui::InputTextWithHint("##field", "Aller à", &text);
+        toolkit_state_border(p);
+        centre = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                        (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+    });
+    auto painted = [](std::uint32_t colour) {
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int i = 0; i < data->CmdListsCount; ++i) {
+            for (const ImDrawVert& vertex : data->CmdLists[i]->VtxBuffer) {
+                if (vertex.col == colour) return true;
+            }
+        }
+        return false;
+    };
+    toolkit.frame(body, ImVec2(900, 700));
+    toolkit.frame(body, ImVec2(900, 700));
+    EXPECT_TRUE(painted(p[7]));
+    EXPECT_FALSE(painted(p[9]));
+    EXPECT_FALSE(painted(p[14]));
+    toolkit.frame(body, centre);
+    EXPECT_TRUE(painted(p[9]));
+    EXPECT_FALSE(painted(p[14]));
+    toolkit.click(body, centre);
+    toolkit.frame(body, ImVec2(900, 700));
+    EXPECT_TRUE(painted(p[14])) << "the field being edited";
 }
 
 TEST(ElideToWidth, KeepsWholeCharactersAndEndsWithAnEllipsis) {

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "../ui/toolkit_fixture.h"
+#include "ui/pointer_cursor.h"
 
 namespace control {
 namespace {
@@ -44,8 +45,11 @@ protected:
             left = io.MouseDown[0];
         }
         CanvasResult result;
-        toolkit.frame(Toolkit::in_window([&] { result = glyph_canvas(ImGui::GetWindowDrawList(), input, view); }), at,
-                      left);
+        toolkit.frame(Toolkit::in_window([&] {
+                          result = glyph_canvas(ImGui::GetWindowDrawList(), input, view);
+                          cursor = ImGui::GetMouseCursor();
+                      }),
+                      at, left);
         return result;
     }
 
@@ -69,7 +73,38 @@ protected:
     FillMesh mesh;
     CanvasInput input;
     CanvasView view;
+    ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;  ///< the pointer asked for in the last frame
 };
+
+// Over the drawing the pointer says what a click or a drag does: the crosshair drops marks,
+// the hand drags a zoomed drawing, the arrow does neither.
+TEST_F(CanvasTest, ThePointerShowsWhatAClickOrADragDoes) {
+    struct Case {
+        bool mark_mode;
+        float zoom;
+        ImGuiMouseCursor expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, 1, k_crosshair_cursor, "mark mode"},
+        {true, 3, k_crosshair_cursor, "mark mode, zoomed in"},
+        {false, 3, ImGuiMouseCursor_Hand, "zoomed in"},
+        {false, 1, ImGuiMouseCursor_Arrow, "the whole drawing"},
+    };
+    for (const Case& c : cases) {
+        input.mark_mode = c.mark_mode;
+        view = CanvasView{c.zoom, std::nullopt};
+        frame(ImVec2(300, 400));
+        frame(ImVec2(300, 400));
+        EXPECT_EQ(cursor, c.expected) << c.what;
+        frame(ImVec2(700, 400));  // beside the column: the canvas leaves the pointer alone
+        EXPECT_EQ(cursor, ImGuiMouseCursor_Arrow) << c.what;
+    }
+    // Dragging a zoomed drawing shows the hand, in mark mode too.
+    EXPECT_EQ(canvas_cursor(true, 3, true), ImGuiMouseCursor_Hand);
+    EXPECT_EQ(canvas_cursor(false, 3, true), ImGuiMouseCursor_Hand);
+    EXPECT_EQ(canvas_cursor(true, 1, true), k_crosshair_cursor);
+}
 
 TEST_F(CanvasTest, CtrlWheelZoomsKeepingThePointUnderThePointer) {
     const ImVec2 pointer(200, 300);
