@@ -36,6 +36,13 @@ pid_t read_pid(const fs::path& path) {
     return pid;
 }
 
+std::string first_line(const fs::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 }  // namespace
 
 TEST(CompilerErrorText, LastErrorLineWithoutPrefix) {
@@ -146,9 +153,7 @@ TEST(CompilerProcessDeathTest, ChildStillRunningAtExitIsEnded) {
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(gone);
-    std::ifstream in(folder_file);
-    std::string folder;
-    std::getline(in, folder);
+    const std::string folder = first_line(folder_file);
     EXPECT_FALSE(folder.empty());
     EXPECT_FALSE(fs::exists(folder));
     fs::remove(pid_file);
@@ -169,9 +174,7 @@ TEST(CompilerProcessDeathTest, FolderStillBeingWrittenAtExitIsRemoved) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    std::ifstream in(folder_file);
-    std::string folder;
-    std::getline(in, folder);
+    const std::string folder = first_line(folder_file);
     ASSERT_FALSE(folder.empty());
     EXPECT_FALSE(fs::exists(folder));
     fs::remove_all(folder);
