@@ -12,6 +12,8 @@
 #include "test_files.h"
 #include "glyphs/import.h"
 #include "model/names.h"
+#include "ufo/designspace.h"
+#include "ufo/designspace_writer.h"
 
 using namespace core;
 namespace fs = std::filesystem;
@@ -108,7 +110,8 @@ const CorpusCase kCorpusCases[] = {
         " 0; m04 Condensed_Bold {wdth=50,wght=1000} 800 -200 500 700 0 0 0",
         4, "a", "space",
         4, 326, 0, 20, 4, 21, 176, 0, 0, 9870.0, 80719.0, 0, 0,
-        "a:{wdth=75} b:{wdth=75} b:{wdth=90.5,wght=500} b:{wdth=90.5,wght=600}",
+        "a:{wdth=75,wght=100} b:{wdth=75,wght=1000} b:{wdth=90.5,wght=500}"
+        " b:{wdth=90.5,wght=600}",
         "",
         "Thin; Regular; Bold; Semi Consensed; Thin Condensed; Condensed; Bold Condensed"},
     {"glyphs-unit-test/BraceTestFontV3.glyphs", 1000, "New Font", "wdth,wght",
@@ -117,7 +120,8 @@ const CorpusCase kCorpusCases[] = {
         " 0; m04 Condensed_Bold {wdth=50,wght=1000} 800 -200 500 700 0 0 0",
         5, "a", "space",
         5, 426, 0, 24, 4, 25, 192, 0, 0, 11670.0, 89029.0, 0, 0,
-        "a:{wdth=75} b:{wdth=75} b:{wdth=90.5,wght=500} b:{wdth=90.5,wght=600}",
+        "a:{wdth=75,wght=100} b:{wdth=75,wght=1000} b:{wdth=90.5,wght=500}"
+        " b:{wdth=90.5,wght=600}",
         "",
         "Thin; Regular; Bold; Semi Consensed; Thin Condensed; Condensed; Bold Condensed"},
     {"glyphs-unit-test/IntermediateLayer.glyphs", 1000, "Intermediate Layer", "wght",
@@ -485,7 +489,7 @@ unitsPerEm = 1000;
     EXPECT_EQ(f.glyphs[1].unicodes, (std::vector<std::uint32_t>{0x66}));
     std::vector<std::string> keys;
     for (const auto& [k, l] : a.layers) keys.push_back(k);
-    EXPECT_EQ(join(keys, " "), "m01 m02 m03 {wght=75}");
+    EXPECT_EQ(join(keys, " "), "m01 m02 m03 {XXXX=0,wght=75}");  // the rest from the Light master
     const Layer& l = a.layers.at("m01");
     ASSERT_EQ(l.contours.size(), 1u);
     EXPECT_EQ(kinds(l.contours[0]), "CsLOO");
@@ -493,6 +497,79 @@ unitsPerEm = 1000;
     EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"top", 300, 700}}));
     EXPECT_EQ(f.groups.at("public.kern1.AA"), std::vector<std::string>{"A"});
     EXPECT_EQ(f.groups.at("public.kern2.A"), std::vector<std::string>{"A"});
+}
+
+namespace {
+
+// Each intermediate source of a designspace: UFO, layer, location and the
+// advance width of glyph `glyph` in that layer.
+std::string brace_sources(const fs::path& designspace, const char* glyph) {
+    auto doc = read_designspace(designspace);
+    if (!doc) return doc.error();
+    std::vector<std::string> out;
+    for (const DocumentSource& s : doc->sources) {
+        if (!s.layer) continue;
+        std::string row = s.filename + " " + *s.layer;
+        for (const DocumentDimension& d : s.location) row += " " + d.name + "=" + num(d.xvalue.value_or(-1));
+        std::ifstream in(designspace.parent_path() / s.filename / ("glyphs." + *s.layer) / (std::string(glyph) + ".glif"));
+        const std::string glif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = glif.find("<advance width=\"");
+        row += at == std::string::npos ? " -" : " " + glif.substr(at + 16, glif.find('"', at + 16) - at - 16);
+        out.push_back(row);
+    }
+    return join(out, "; ");
+}
+
+}  // namespace
+
+// An intermediate layer named with fewer values than there are axes lies at its
+// own master on the others, as glyphsLib places it: BraceTestFont's "{75}" of b
+// belongs to Bold (weight 1000), not to the default weight.
+TEST(GlyphsImport, BraceLayerTakesMissingValuesFromItsMaster) {
+    const ScratchFolder dir;
+    const Font brace = import_ok(kFixtures / "BraceTestFont.glyphs");
+    std::vector<std::string> keys;
+    for (const Glyph& g : brace.glyphs)
+        for (const auto& [key, layer] : g.layers)
+            if (key.starts_with("{")) keys.push_back(g.name + ":" + key);
+    EXPECT_EQ(join(keys, " "), "a:{wdth=75,wght=100} b:{wdth=75,wght=1000} b:{wdth=90.5,wght=500} "
+                               "b:{wdth=90.5,wght=600}");
+    auto written = export_designspace(brace, dir / "brace", true);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(brace_sources(*written, "b"),
+              "New_Font-Light.ufo {wdth=75,wght=100} Width=75 Weight=100 -; "
+              "New_Font-Light.ufo {wdth=90.5,wght=500} Width=90.5 Weight=500 585; "
+              "New_Font-Bold.ufo {wdth=75,wght=1000} Width=75 Weight=1000 450; "
+              "New_Font-Bold.ufo {wdth=90.5,wght=600} Width=90.5 Weight=600 585");
+
+    // The same "{75}" in two masters: two drawings, neither replacing the other.
+    constexpr std::string_view source = R"({
+.formatVersion = 3;
+axes = ({name = Width; tag = wdth;}, {name = Weight; tag = wght;});
+familyName = Braces;
+fontMaster = (
+{id = L; name = Light; axesValues = (100, 100);},
+{id = B; name = Bold; axesValues = (100, 1000);},
+{id = C; name = Condensed; axesValues = (50, 100);}
+);
+glyphs = ({glyphname = a; layers = (
+  {layerId = L; width = 500;}, {layerId = B; width = 600;}, {layerId = C; width = 400;},
+  {layerId = L75; associatedMasterId = L; name = "{75}"; attr = {coordinates = (75);}; width = 450;},
+  {layerId = B75; associatedMasterId = B; name = "{75}"; attr = {coordinates = (75);}; width = 550;}
+);});
+unitsPerEm = 1000;
+})";
+    const Font two = import_ok(write_file(dir / "braces.glyphs", source));
+    ASSERT_FALSE(two.glyphs.empty());
+    const auto& layers = two.glyphs[0].layers;
+    ASSERT_TRUE(layers.contains("{wdth=75,wght=100}") && layers.contains("{wdth=75,wght=1000}"));
+    EXPECT_EQ(layers.at("{wdth=75,wght=100}").width, 450);
+    EXPECT_EQ(layers.at("{wdth=75,wght=1000}").width, 550);
+    written = export_designspace(two, dir / "two", true);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(brace_sources(*written, "a"),
+              "Braces-Light.ufo {wdth=75,wght=100} Width=75 Weight=100 450; "
+              "Braces-Bold.ufo {wdth=75,wght=1000} Width=75 Weight=1000 550");
 }
 
 TEST(GlyphsImport, NamingAndVersion) {

@@ -110,7 +110,11 @@ def row(path):
                 if layer.layerId in ids:
                     by_key[ids[layer.layerId]] = layer
             elif layer._is_brace_layer():
-                coords = layer._brace_coordinates()
+                # Values the name leaves out are those of the layer's own master.
+                coords = list(layer._brace_coordinates())
+                own = next((k for k, m in enumerate(masters) if m.id == assoc), None)
+                if own is not None:
+                    coords += values[own][len(coords):]
                 loc = {axes[i]: c for i, c in enumerate(coords) if i < len(axes) and axes[i] in live}
                 if loc:
                     by_key[braced(loc)] = layer

@@ -96,6 +96,18 @@ Location pair_location(const std::vector<GlyphsAxis>& axes, const std::vector<do
     return loc;
 }
 
+// An intermediate layer that gives fewer values than there are axes takes the
+// others from its own master, as Glyphs does: "{75}" of the Bold master lies
+// at the Bold weight, and the same "{75}" of two masters are two drawings.
+std::vector<double> brace_position(const GlyphsDocument& doc, const GlyphsLayer& layer) {
+    std::vector<double> values = layer.coordinates;
+    const auto own = std::find_if(doc.masters.begin(), doc.masters.end(),
+                                  [&](const GlyphsMaster& m) { return layer.master_id && m.id == *layer.master_id; });
+    if (own != doc.masters.end())
+        for (std::size_t i = values.size(); i < own->axis_values.size(); ++i) values.push_back(own->axis_values[i]);
+    return values;
+}
+
 void keep_font_axes(Location& loc, const std::vector<Axis>& axes) {
     std::erase_if(loc, [&](const auto& entry) {
         return std::none_of(axes.begin(), axes.end(), [&](const Axis& a) { return a.tag == entry.first; });
@@ -258,7 +270,8 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
                 if (id != model_ids.end()) glyph.layers.insert_or_assign(id->second, convert_glyphs_layer(gl));
                 continue;
             }
-            Location loc = pair_location(doc.axes, gl.coordinates);
+            if (gl.coordinates.empty()) continue;  // a backup or colour layer, not an intermediate one
+            Location loc = pair_location(doc.axes, brace_position(doc, gl));
             keep_font_axes(loc, font.axes);
             if (loc.empty()) continue;
             glyph.layers.insert_or_assign(join_map_entries(loc), convert_glyphs_layer(gl));
