@@ -75,7 +75,7 @@ struct CorpusCase {
     std::size_t contours;
     std::size_t nodes;
     std::size_t components;
-    std::size_t anchors;
+    std::size_t anchors;  // after the propagation to composites
     double width_sum;
     double coord_sum;  // x + y over every node of every contour
     std::size_t groups;
@@ -90,7 +90,7 @@ const CorpusCase kCorpusCases[] = {
         "m02 Regular {wght=90} 800 -200 480 700 0 261 -7686; m01 Light {wght=17} 800 -200 470"
         " 700 0 241 -7600; m03 Bold {wght=220} 800 -200 490 700 0 238 -6765",
         12, "A", "_part.stem",
-        10, 1255, 2, 37, 1, 31, 353, 33, 45, 20515.0, 184522.0, 8, 8,
+        10, 1255, 2, 37, 1, 31, 353, 33, 72, 20515.0, 184522.0, 8, 8,
         "a:{wght=155}",
         "@c2sc_source @c2sc_target @numbers @smcp_source @smcp_target #Languagesystems aalt"
         " c2sc smcp",
@@ -99,7 +99,7 @@ const CorpusCase kCorpusCases[] = {
         "m02 Regular {wght=90} 800 -200 480 700 0 261 -7686; m01 Light {wght=17} 800 -200 470"
         " 700 0 241 -7600; m03 Bold {wght=220} 800 -200 490 700 0 238 -6765",
         11, "A", "_part.stem",
-        8, 1077, 2, 34, 1, 28, 341, 33, 45, 19774.0, 178840.0, 8, 8,
+        8, 1077, 2, 34, 1, 28, 341, 33, 72, 19774.0, 178840.0, 8, 8,
         "a:{wght=155}",
         "@c2sc_source @c2sc_target @numbers @smcp_source @smcp_target #Languagesystems aalt"
         " c2sc smcp",
@@ -154,7 +154,7 @@ const CorpusCase kCorpusCases[] = {
         "m01 Regular {wght=108} 1100 -400 418 725 0 576 -9425; m02 Bold {wght=150} 1100 -400"
         " 437 736 0 557 -10160",
         829, "space", "_tail",
-        667, 1529296, 13, 1658, 0, 1134, 12762, 2006, 1180, 923135.0, 7084871.748, 36, 398,
+        667, 1529296, 13, 1658, 0, 1134, 12762, 2006, 4382, 923135.0, 7084871.748, 36, 398,
         "",
         "@ArabicLetters @Uppercase #Languagesystems #Features #STAT aalt ccmp locl sups frac"
         " ordn case zero",
@@ -162,7 +162,7 @@ const CorpusCase kCorpusCases[] = {
     {"great-vibes/GreatVibes-Pro.glyphs", 1000, "Great Vibes", "",
         "m01 Regular {} 830 -533 328 750 0 1221 10174",
         2052, "A", "strokevshortcomb_part.",
-        1085, 4839553, 27, 2052, 0, 1615, 62662, 2508, 1292, 1075070.0, 39468797.0, 216, 550,
+        1085, 4839553, 27, 2052, 0, 1615, 62662, 2508, 4974, 1075070.0, 39468797.0, 216, 550,
         "",
         "@f @j @jss01 @g @gss01 @y @Uppercase @AllLetters @AllCyryllic"
         " @Separators_and_Punctations @CY_BowlLink @CY_BowlLink-Alt @CY_BowlLink-Removed"
@@ -570,6 +570,84 @@ unitsPerEm = 1000;
     EXPECT_EQ(brace_sources(*written, "a"),
               "Braces-Light.ufo {wdth=75,wght=100} Width=75 Weight=100 450; "
               "Braces-Bold.ufo {wdth=75,wght=1000} Width=75 Weight=1000 550");
+}
+
+namespace {
+
+std::string anchors_text(const Layer& layer) {
+    std::vector<std::string> out;
+    for (const Anchor& a : layer.anchors) out.push_back(a.name + " " + num(a.x) + " " + num(a.y));
+    return join(out, ", ");
+}
+
+}  // namespace
+
+// Composites take the anchors of their components as glyphsLib 6.0.6 gives
+// them in the UFO it builds from the same file (to_ufos).
+TEST(GlyphsImport, CompositesTakeTheirComponentsAnchors) {
+    struct Case {
+        const char* glyph;
+        const char* anchors;
+    };
+    const Case cases[] = {
+        {"h", "bottom 150 0, top 150 750"},
+        {"hdieresis", "bottom 150 0, top 150 900"},               // the mark's own top carried up
+        {"hdieresis.sc", "bottom 140 10, top 140 550"},           // moved by the scaled component
+        {"h_h", "bottom_1 150 0, bottom_2 450 0, top_1 150 750, top_2 450 850"},  // the macron set on top_2
+        {"hmacron.own", "topright 280 760, bottom 150 0"},        // its "topright" keeps "top" off
+        {"dieresiscomb_macroncomb", "_top 0 500, top 0 750"},     // the lower mark acts as the base
+    };
+    const fs::path source = kFixtures / "AnchorPropagation.glyphs";
+    const Font f = import_ok(source);
+    for (const Case& c : cases) {
+        const Glyph* g = find_glyph(f, c.glyph);
+        ASSERT_NE(g, nullptr) << c.glyph;
+        EXPECT_EQ(anchors_text(g->layers.at("m01")), c.anchors) << c.glyph;
+    }
+
+    // The file's "Propagate Anchors" parameter turned off leaves composites bare.
+    std::ifstream in(source, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(text.starts_with("{\n"));
+    text.insert(2, "customParameters = ({name = \"Propagate Anchors\"; value = 0;});\n");
+    const ScratchFolder dir;
+    const Font bare = import_ok(write_file(dir / "bare.glyphs", text));
+    ASSERT_NE(find_glyph(bare, "hdieresis"), nullptr);
+    EXPECT_TRUE(find_glyph(bare, "hdieresis")->layers.at("m01").anchors.empty());
+}
+
+// Every layer of a composite gets the same anchors, intermediate ones
+// included, so that its drawings still interpolate.
+TEST(GlyphsImport, IntermediateLayersOfCompositesTakeAnchorsToo) {
+    constexpr std::string_view source = R"({
+.formatVersion = 3;
+axes = ({name = Weight; tag = wght;});
+fontMaster = ({id = L; axesValues = (100);}, {id = B; axesValues = (900);});
+glyphs = (
+{glyphname = n; layers = (
+  {layerId = L; width = 500; anchors = ({name = top; pos = (250,500);});},
+  {layerId = B; width = 600; anchors = ({name = top; pos = (300,520);});},
+  {layerId = M; associatedMasterId = L; attr = {coordinates = (500);}; width = 550;
+   anchors = ({name = top; pos = (270,510);});});},
+{glyphname = acutecomb; layers = (
+  {layerId = L; width = 0; anchors = ({name = _top; pos = (0,500);}, {name = top; pos = (0,700);});},
+  {layerId = B; width = 0; anchors = ({name = _top; pos = (0,500);}, {name = top; pos = (0,720);});});},
+{glyphname = nacute; layers = (
+  {layerId = L; width = 500; shapes = ({ref = n;}, {ref = acutecomb; pos = (250,0);});},
+  {layerId = B; width = 600; shapes = ({ref = n;}, {ref = acutecomb; pos = (300,20);});},
+  {layerId = M; associatedMasterId = L; attr = {coordinates = (500);}; width = 550;
+   shapes = ({ref = n;}, {ref = acutecomb; pos = (270,10);});});}
+);
+unitsPerEm = 1000;
+})";
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "nacute.glyphs", source));
+    const Glyph* g = find_glyph(f, "nacute");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(anchors_text(g->layers.at("m01")), "top 250 700");
+    EXPECT_EQ(anchors_text(g->layers.at("m02")), "top 300 740");
+    // n's own intermediate drawing, and the mark's from the Light master.
+    EXPECT_EQ(anchors_text(g->layers.at("{wght=500}")), "top 270 710");
 }
 
 TEST(GlyphsImport, NamingAndVersion) {

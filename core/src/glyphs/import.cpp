@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "glyphs/anchor_propagation.h"
 #include "model/names.h"
 
 namespace core {
@@ -106,6 +107,13 @@ std::vector<double> brace_position(const GlyphsDocument& doc, const GlyphsLayer&
     if (own != doc.masters.end())
         for (std::size_t i = values.size(); i < own->axis_values.size(); ++i) values.push_back(own->axis_values[i]);
     return values;
+}
+
+GlyphsLayerLinks layer_links(const GlyphsLayer& layer, std::string master_id) {
+    GlyphsLayerLinks out{std::move(master_id), {}};
+    for (const GlyphsShape& shape : layer.shapes)
+        if (const auto* c = std::get_if<GlyphsComponent>(&shape)) out.component_anchors.push_back(c->anchor);
+    return out;
 }
 
 void keep_font_axes(Location& loc, const std::vector<Axis>& axes) {
@@ -254,6 +262,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
         font.instances.push_back(std::move(inst));
     }
 
+    GlyphsLinks links;
     const double empty_width = 0.6 * doc.units_per_em;
     font.glyphs.reserve(doc.glyph_order.size());
     for (const std::string& name : doc.glyph_order) {
@@ -267,14 +276,20 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
         for (const GlyphsLayer& gl : gg.layers) {
             if (!gl.master_id) {
                 const auto id = model_ids.find(gl.id);
-                if (id != model_ids.end()) glyph.layers.insert_or_assign(id->second, convert_glyphs_layer(gl));
+                if (id == model_ids.end()) continue;
+                glyph.layers.insert_or_assign(id->second, convert_glyphs_layer(gl));
+                links[name].insert_or_assign(id->second, layer_links(gl, id->second));
                 continue;
             }
             if (gl.coordinates.empty()) continue;  // a backup or colour layer, not an intermediate one
             Location loc = pair_location(doc.axes, brace_position(doc, gl));
             keep_font_axes(loc, font.axes);
             if (loc.empty()) continue;
-            glyph.layers.insert_or_assign(join_map_entries(loc), convert_glyphs_layer(gl));
+            std::string key = join_map_entries(loc);
+            glyph.layers.insert_or_assign(key, convert_glyphs_layer(gl));
+            const auto master = model_ids.find(*gl.master_id);
+            links[name].insert_or_assign(std::move(key),
+                                         layer_links(gl, master == model_ids.end() ? std::string{} : master->second));
         }
         for (const Master& m : font.masters) {
             if (glyph.layers.contains(m.id)) continue;
@@ -298,6 +313,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
     font.features = std::move(features);
 
     rebuild_glyph_index(font);
+    if (doc.propagate_anchors) propagate_anchors(font, links);
     return font;
 }
 
