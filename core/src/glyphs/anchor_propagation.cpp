@@ -36,13 +36,15 @@ Point moved(const Component& component, const Anchor& anchor) {
     return Affine::from_array(component.xform).apply({anchor.x, anchor.y});
 }
 
+constexpr unsigned kMaxDepth = 64;
+
 class Propagation {
 public:
     Propagation(Font& font, const GlyphsLinks& links) : m_font(font), m_links(links) {}
 
     void run() {
         for (std::size_t g = 0; g < m_font.glyphs.size(); ++g)
-            for (const auto& entry : m_font.glyphs[g].layers) visit({g, entry.first});
+            for (const auto& entry : m_font.glyphs[g].layers) visit({g, entry.first}, 0);
     }
 
 private:
@@ -75,7 +77,7 @@ private:
         return box->x0 * box->x0 + box->y0 * box->y0;
     }
 
-    void visit(const LayerRef& ref) {
+    void visit(const LayerRef& ref, unsigned depth) {
         if (!m_visited.insert(ref).second) return;
         const GlyphsLayerLinks* links = links_of(ref);
         const std::string& master_id = links ? links->master_id : ref.id;
@@ -85,11 +87,13 @@ private:
         };
         std::vector<Part> bases, marks;
         std::set<std::string> names;
-        const std::vector<Component> components = layer_at(ref).components;
+        const std::vector<Component>& components = layer_at(ref).components;
         for (std::size_t i = 0; i < components.size(); ++i) {
             const std::optional<LayerRef> below = component_layer(components[i], ref.id, master_id);
             if (!below) continue;
-            visit(*below);
+            // A chain of components as deep as a hostile file likes must not
+            // exhaust the stack; one that deep is taken as it stands.
+            if (depth < kMaxDepth) visit(*below, depth + 1);
             const Layer& drawn = layer_at(*below);
             if (is_mark(drawn)) {
                 marks.push_back({i, *below});
@@ -104,7 +108,10 @@ private:
             double best = distance_to_origin(components[nearest->index], nearest->layer);
             for (auto it = std::next(marks.begin()); it != marks.end(); ++it) {
                 const double d = distance_to_origin(components[it->index], it->layer);
-                if (d < best) nearest = it, best = d;
+                if (d < best) {
+                    nearest = it;
+                    best = d;
+                }
             }
             bases.push_back(*nearest);
             marks.erase(nearest);
