@@ -650,6 +650,24 @@ unitsPerEm = 1000;
     EXPECT_EQ(anchors_text(g->layers.at("{wght=500}")), "top 270 710");
 }
 
+// A chain of components far deeper than any font's is followed a little way,
+// never to the end of the stack.
+TEST(GlyphsImport, DeepComponentChainsStopPropagating) {
+    constexpr int kGlyphs = 100000;
+    std::string text = "{\nfontMaster = ({id = M;});\nglyphs = (\n";
+    for (int i = 0; i < kGlyphs; ++i) {
+        text += "{glyphname = g" + std::to_string(i) + "; layers = ({layerId = M; ";
+        if (i + 1 < kGlyphs) text += "components = ({name = g" + std::to_string(i + 1) + ";});";
+        else text += "anchors = ({name = top; position = \"{10, 20}\";});";
+        text += "});},\n";
+    }
+    text += ");\nunitsPerEm = 1000;\n}\n";
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "deep.glyphs", text));
+    ASSERT_EQ(f.glyphs.size(), static_cast<std::size_t>(kGlyphs));
+    EXPECT_EQ(anchors_text(f.glyphs[kGlyphs - 2].layers.at("m01")), "top 10 20");
+}
+
 TEST(GlyphsImport, NamingAndVersion) {
     struct Case {
         const char* file;
