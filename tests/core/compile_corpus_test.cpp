@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "test_files.h"
 #include "build_test_support.h"
 #include "compile/compile.h"
+#include "glyphs/import.h"
 #include "shaping/shape_text.h"
 #include "shaping/shaping_font.h"
 #include "ufo/designspace_import.h"
@@ -82,6 +86,42 @@ TEST(CompileCorpus, SourceSansExportsAndCompiles) {
     Result<ShapingFont> compiled = load_shaping_font(std::move(*bytes));
     ASSERT_TRUE(compiled) << compiled.error();
     EXPECT_EQ(axis_tags(*compiled), std::vector<std::string>{"wght"});
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+// Marks typed after composite letters of Great Vibes sit where the published
+// font puts them; before composites took their components' anchors, the
+// macron of "ḧ̄" stayed at its origin instead of (-50, 364).
+TEST(CompileCorpus, GreatVibesMarksSitAsInThePublishedFont) {
+    REQUIRE_CORPUS_FILE(corpus / "great-vibes" / "GreatVibes-Pro.glyphs");
+    REQUIRE_CORPUS_FILE(corpus / "great-vibes" / "GreatVibes-Regular.ttf");
+    Result<Font> font = import_glyphs_project(corpus / "great-vibes" / "GreatVibes-Pro.glyphs");
+    ASSERT_TRUE(font) << font.error();
+    Result<FontBytes> bytes = compile_font(*font);
+    ASSERT_TRUE(bytes) << bytes.error();
+    Result<ShapingFont> ours = load_shaping_font(std::move(*bytes));
+    ASSERT_TRUE(ours) << ours.error();
+    std::ifstream in(corpus / "great-vibes" / "GreatVibes-Regular.ttf", std::ios::binary);
+    Result<ShapingFont> published =
+        load_shaping_font(FontBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    ASSERT_TRUE(published) << published.error();
+
+    const std::vector<ShapedGlyph> macron = shape_text_no_language(*ours, "\xE1\xB8\xA7\xCC\x84", {}, {});
+    ASSERT_EQ(macron.size(), 2u);
+    EXPECT_EQ(macron[1].x_offset, -50);
+    EXPECT_EQ(macron[1].y_offset, 364);
+    // A mark over letters that are themselves composites, in both fonts.
+    for (const char* text : {"\xE1\xB8\xA7\xCC\x84", "\xC3\xA9\xCC\x84", "\xC3\xA4\xCC\x81", "\xC3\x9C\xCC\x81",
+                             "\xC5\x9D\xCC\x88", "\xC3\xB1\xCC\x84"}) {
+        SCOPED_TRACE(text);
+        const std::vector<ShapedGlyph> a = shape_text_no_language(*ours, text, {}, {});
+        const std::vector<ShapedGlyph> b = shape_text_no_language(*published, text, {}, {});
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].x_offset, b[i].x_offset) << i;
+            EXPECT_EQ(a[i].y_offset, b[i].y_offset) << i;
+        }
+    }
     EXPECT_TRUE(leftover_build_folders().empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "build_test_support.h"
 #include "compile/compile.h"
+#include "glyphs/import.h"
 #include "shaping/shape_text.h"
 #include "shaping/shaping_font.h"
 #include "test_files.h"
@@ -189,6 +190,23 @@ TEST(Compile, MutatorSansRulesShapeAsItsPublishedBuild) {
         EXPECT_EQ(shaped(*published, c.width, c.weight), c.glyph);
         EXPECT_EQ(shaped(*ours, c.width, c.weight), c.glyph);
     }
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+// A mark typed after a composite letter sits on the anchor the composite took
+// from its components: fontmake's build of AnchorPropagation.glyphs puts the
+// macron of "ḧ̄" on the dieresis, 150 units left of the pen and 400 up.
+TEST(Compile, MarkOverAGlyphsCompositeSitsAsInTheDesignersBuild) {
+    Result<Font> font = import_glyphs_project(testfiles::fixture("glyphs/AnchorPropagation.glyphs"));
+    ASSERT_TRUE(font) << font.error();
+    Result<FontBytes> bytes = compile_font(*font);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const ShapingFont compiled = loaded(*bytes);
+    const std::vector<ShapedGlyph> run = shape_text_no_language(compiled, "\xE1\xB8\xA7\xCC\x84", {}, {});
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_EQ(run[0].x_advance, 300);
+    EXPECT_EQ(run[1].x_offset, -150);
+    EXPECT_EQ(run[1].y_offset, 400);
     EXPECT_TRUE(leftover_build_folders().empty());
 }
 

@@ -12,6 +12,8 @@
 #include "test_files.h"
 #include "glyphs/import.h"
 #include "model/names.h"
+#include "ufo/designspace.h"
+#include "ufo/designspace_writer.h"
 
 using namespace core;
 namespace fs = std::filesystem;
@@ -73,7 +75,7 @@ struct CorpusCase {
     std::size_t contours;
     std::size_t nodes;
     std::size_t components;
-    std::size_t anchors;
+    std::size_t anchors;  // after the propagation to composites
     double width_sum;
     double coord_sum;  // x + y over every node of every contour
     std::size_t groups;
@@ -88,7 +90,7 @@ const CorpusCase kCorpusCases[] = {
         "m02 Regular {wght=90} 800 -200 480 700 0 261 -7686; m01 Light {wght=17} 800 -200 470"
         " 700 0 241 -7600; m03 Bold {wght=220} 800 -200 490 700 0 238 -6765",
         12, "A", "_part.stem",
-        10, 1255, 2, 37, 1, 31, 353, 33, 45, 20515.0, 184522.0, 8, 8,
+        10, 1255, 2, 37, 1, 31, 353, 33, 72, 20515.0, 184522.0, 8, 8,
         "a:{wght=155}",
         "@c2sc_source @c2sc_target @numbers @smcp_source @smcp_target #Languagesystems aalt"
         " c2sc smcp",
@@ -97,7 +99,7 @@ const CorpusCase kCorpusCases[] = {
         "m02 Regular {wght=90} 800 -200 480 700 0 261 -7686; m01 Light {wght=17} 800 -200 470"
         " 700 0 241 -7600; m03 Bold {wght=220} 800 -200 490 700 0 238 -6765",
         11, "A", "_part.stem",
-        8, 1077, 2, 34, 1, 28, 341, 33, 45, 19774.0, 178840.0, 8, 8,
+        8, 1077, 2, 34, 1, 28, 341, 33, 72, 19774.0, 178840.0, 8, 8,
         "a:{wght=155}",
         "@c2sc_source @c2sc_target @numbers @smcp_source @smcp_target #Languagesystems aalt"
         " c2sc smcp",
@@ -108,7 +110,8 @@ const CorpusCase kCorpusCases[] = {
         " 0; m04 Condensed_Bold {wdth=50,wght=1000} 800 -200 500 700 0 0 0",
         4, "a", "space",
         4, 326, 0, 20, 4, 21, 176, 0, 0, 9870.0, 80719.0, 0, 0,
-        "a:{wdth=75} b:{wdth=75} b:{wdth=90.5,wght=500} b:{wdth=90.5,wght=600}",
+        "a:{wdth=75,wght=100} b:{wdth=75,wght=1000} b:{wdth=90.5,wght=500}"
+        " b:{wdth=90.5,wght=600}",
         "",
         "Thin; Regular; Bold; Semi Consensed; Thin Condensed; Condensed; Bold Condensed"},
     {"glyphs-unit-test/BraceTestFontV3.glyphs", 1000, "New Font", "wdth,wght",
@@ -117,7 +120,8 @@ const CorpusCase kCorpusCases[] = {
         " 0; m04 Condensed_Bold {wdth=50,wght=1000} 800 -200 500 700 0 0 0",
         5, "a", "space",
         5, 426, 0, 24, 4, 25, 192, 0, 0, 11670.0, 89029.0, 0, 0,
-        "a:{wdth=75} b:{wdth=75} b:{wdth=90.5,wght=500} b:{wdth=90.5,wght=600}",
+        "a:{wdth=75,wght=100} b:{wdth=75,wght=1000} b:{wdth=90.5,wght=500}"
+        " b:{wdth=90.5,wght=600}",
         "",
         "Thin; Regular; Bold; Semi Consensed; Thin Condensed; Condensed; Bold Condensed"},
     {"glyphs-unit-test/IntermediateLayer.glyphs", 1000, "Intermediate Layer", "wght",
@@ -150,7 +154,7 @@ const CorpusCase kCorpusCases[] = {
         "m01 Regular {wght=108} 1100 -400 418 725 0 576 -9425; m02 Bold {wght=150} 1100 -400"
         " 437 736 0 557 -10160",
         829, "space", "_tail",
-        667, 1529296, 13, 1658, 0, 1134, 12762, 2006, 1180, 923135.0, 7084871.748, 36, 398,
+        667, 1529296, 13, 1658, 0, 1134, 12762, 2006, 4382, 923135.0, 7084871.748, 36, 398,
         "",
         "@ArabicLetters @Uppercase #Languagesystems #Features #STAT aalt ccmp locl sups frac"
         " ordn case zero",
@@ -158,7 +162,7 @@ const CorpusCase kCorpusCases[] = {
     {"great-vibes/GreatVibes-Pro.glyphs", 1000, "Great Vibes", "",
         "m01 Regular {} 830 -533 328 750 0 1221 10174",
         2052, "A", "strokevshortcomb_part.",
-        1085, 4839553, 27, 2052, 0, 1615, 62662, 2508, 1292, 1075070.0, 39468797.0, 216, 550,
+        1085, 4839553, 27, 2052, 0, 1615, 62662, 2508, 4974, 1075070.0, 39468797.0, 216, 550,
         "",
         "@f @j @jss01 @g @gss01 @y @Uppercase @AllLetters @AllCyryllic"
         " @Separators_and_Punctations @CY_BowlLink @CY_BowlLink-Alt @CY_BowlLink-Removed"
@@ -485,7 +489,7 @@ unitsPerEm = 1000;
     EXPECT_EQ(f.glyphs[1].unicodes, (std::vector<std::uint32_t>{0x66}));
     std::vector<std::string> keys;
     for (const auto& [k, l] : a.layers) keys.push_back(k);
-    EXPECT_EQ(join(keys, " "), "m01 m02 m03 {wght=75}");
+    EXPECT_EQ(join(keys, " "), "m01 m02 m03 {XXXX=0,wght=75}");  // the rest from the Light master
     const Layer& l = a.layers.at("m01");
     ASSERT_EQ(l.contours.size(), 1u);
     EXPECT_EQ(kinds(l.contours[0]), "CsLOO");
@@ -493,6 +497,175 @@ unitsPerEm = 1000;
     EXPECT_EQ(l.anchors, (std::vector<Anchor>{{"top", 300, 700}}));
     EXPECT_EQ(f.groups.at("public.kern1.AA"), std::vector<std::string>{"A"});
     EXPECT_EQ(f.groups.at("public.kern2.A"), std::vector<std::string>{"A"});
+}
+
+namespace {
+
+// Each intermediate source of a designspace: UFO, layer, location and the
+// advance width of glyph `glyph` in that layer.
+std::string brace_sources(const fs::path& designspace, const char* glyph) {
+    auto doc = read_designspace(designspace);
+    if (!doc) return doc.error();
+    std::vector<std::string> out;
+    for (const DocumentSource& s : doc->sources) {
+        if (!s.layer) continue;
+        std::string row = s.filename + " " + *s.layer;
+        for (const DocumentDimension& d : s.location) row += " " + d.name + "=" + num(d.xvalue.value_or(-1));
+        std::ifstream in(designspace.parent_path() / s.filename / ("glyphs." + *s.layer) / (std::string(glyph) + ".glif"));
+        const std::string glif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = glif.find("<advance width=\"");
+        row += at == std::string::npos ? " -" : " " + glif.substr(at + 16, glif.find('"', at + 16) - at - 16);
+        out.push_back(row);
+    }
+    return join(out, "; ");
+}
+
+}  // namespace
+
+// An intermediate layer named with fewer values than there are axes lies at its
+// own master on the others, as glyphsLib places it: BraceTestFont's "{75}" of b
+// belongs to Bold (weight 1000), not to the default weight.
+TEST(GlyphsImport, BraceLayerTakesMissingValuesFromItsMaster) {
+    const ScratchFolder dir;
+    const Font brace = import_ok(kFixtures / "BraceTestFont.glyphs");
+    std::vector<std::string> keys;
+    for (const Glyph& g : brace.glyphs)
+        for (const auto& [key, layer] : g.layers)
+            if (key.starts_with("{")) keys.push_back(g.name + ":" + key);
+    EXPECT_EQ(join(keys, " "), "a:{wdth=75,wght=100} b:{wdth=75,wght=1000} b:{wdth=90.5,wght=500} "
+                               "b:{wdth=90.5,wght=600}");
+    auto written = export_designspace(brace, dir / "brace", true);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(brace_sources(*written, "b"),
+              "New_Font-Light.ufo {wdth=75,wght=100} Width=75 Weight=100 -; "
+              "New_Font-Light.ufo {wdth=90.5,wght=500} Width=90.5 Weight=500 585; "
+              "New_Font-Bold.ufo {wdth=75,wght=1000} Width=75 Weight=1000 450; "
+              "New_Font-Bold.ufo {wdth=90.5,wght=600} Width=90.5 Weight=600 585");
+
+    // The same "{75}" in two masters: two drawings, neither replacing the other.
+    constexpr std::string_view source = R"({
+.formatVersion = 3;
+axes = ({name = Width; tag = wdth;}, {name = Weight; tag = wght;});
+familyName = Braces;
+fontMaster = (
+{id = L; name = Light; axesValues = (100, 100);},
+{id = B; name = Bold; axesValues = (100, 1000);},
+{id = C; name = Condensed; axesValues = (50, 100);}
+);
+glyphs = ({glyphname = a; layers = (
+  {layerId = L; width = 500;}, {layerId = B; width = 600;}, {layerId = C; width = 400;},
+  {layerId = L75; associatedMasterId = L; name = "{75}"; attr = {coordinates = (75);}; width = 450;},
+  {layerId = B75; associatedMasterId = B; name = "{75}"; attr = {coordinates = (75);}; width = 550;}
+);});
+unitsPerEm = 1000;
+})";
+    const Font two = import_ok(write_file(dir / "braces.glyphs", source));
+    ASSERT_FALSE(two.glyphs.empty());
+    const auto& layers = two.glyphs[0].layers;
+    ASSERT_TRUE(layers.contains("{wdth=75,wght=100}") && layers.contains("{wdth=75,wght=1000}"));
+    EXPECT_EQ(layers.at("{wdth=75,wght=100}").width, 450);
+    EXPECT_EQ(layers.at("{wdth=75,wght=1000}").width, 550);
+    written = export_designspace(two, dir / "two", true);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(brace_sources(*written, "a"),
+              "Braces-Light.ufo {wdth=75,wght=100} Width=75 Weight=100 450; "
+              "Braces-Bold.ufo {wdth=75,wght=1000} Width=75 Weight=1000 550");
+}
+
+namespace {
+
+std::string anchors_text(const Layer& layer) {
+    std::vector<std::string> out;
+    for (const Anchor& a : layer.anchors) out.push_back(a.name + " " + num(a.x) + " " + num(a.y));
+    return join(out, ", ");
+}
+
+}  // namespace
+
+// Composites take the anchors of their components as glyphsLib 6.0.6 gives
+// them in the UFO it builds from the same file (to_ufos).
+TEST(GlyphsImport, CompositesTakeTheirComponentsAnchors) {
+    struct Case {
+        const char* glyph;
+        const char* anchors;
+    };
+    const Case cases[] = {
+        {"h", "bottom 150 0, top 150 750"},
+        {"hdieresis", "bottom 150 0, top 150 900"},               // the mark's own top carried up
+        {"hdieresis.sc", "bottom 140 10, top 140 550"},           // moved by the scaled component
+        {"h_h", "bottom_1 150 0, bottom_2 450 0, top_1 150 750, top_2 450 850"},  // the macron set on top_2
+        {"hmacron.own", "topright 280 760, bottom 150 0"},        // its "topright" keeps "top" off
+        {"dieresiscomb_macroncomb", "_top 0 500, top 0 750"},     // the lower mark acts as the base
+    };
+    const fs::path source = kFixtures / "AnchorPropagation.glyphs";
+    const Font f = import_ok(source);
+    for (const Case& c : cases) {
+        const Glyph* g = find_glyph(f, c.glyph);
+        ASSERT_NE(g, nullptr) << c.glyph;
+        EXPECT_EQ(anchors_text(g->layers.at("m01")), c.anchors) << c.glyph;
+    }
+
+    // The file's "Propagate Anchors" parameter turned off leaves composites bare.
+    std::ifstream in(source, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(text.starts_with("{\n"));
+    text.insert(2, "customParameters = ({name = \"Propagate Anchors\"; value = 0;});\n");
+    const ScratchFolder dir;
+    const Font bare = import_ok(write_file(dir / "bare.glyphs", text));
+    ASSERT_NE(find_glyph(bare, "hdieresis"), nullptr);
+    EXPECT_TRUE(find_glyph(bare, "hdieresis")->layers.at("m01").anchors.empty());
+}
+
+// Every layer of a composite gets the same anchors, intermediate ones
+// included, so that its drawings still interpolate.
+TEST(GlyphsImport, IntermediateLayersOfCompositesTakeAnchorsToo) {
+    constexpr std::string_view source = R"({
+.formatVersion = 3;
+axes = ({name = Weight; tag = wght;});
+fontMaster = ({id = L; axesValues = (100);}, {id = B; axesValues = (900);});
+glyphs = (
+{glyphname = n; layers = (
+  {layerId = L; width = 500; anchors = ({name = top; pos = (250,500);});},
+  {layerId = B; width = 600; anchors = ({name = top; pos = (300,520);});},
+  {layerId = M; associatedMasterId = L; attr = {coordinates = (500);}; width = 550;
+   anchors = ({name = top; pos = (270,510);});});},
+{glyphname = acutecomb; layers = (
+  {layerId = L; width = 0; anchors = ({name = _top; pos = (0,500);}, {name = top; pos = (0,700);});},
+  {layerId = B; width = 0; anchors = ({name = _top; pos = (0,500);}, {name = top; pos = (0,720);});});},
+{glyphname = nacute; layers = (
+  {layerId = L; width = 500; shapes = ({ref = n;}, {ref = acutecomb; pos = (250,0);});},
+  {layerId = B; width = 600; shapes = ({ref = n;}, {ref = acutecomb; pos = (300,20);});},
+  {layerId = M; associatedMasterId = L; attr = {coordinates = (500);}; width = 550;
+   shapes = ({ref = n;}, {ref = acutecomb; pos = (270,10);});});}
+);
+unitsPerEm = 1000;
+})";
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "nacute.glyphs", source));
+    const Glyph* g = find_glyph(f, "nacute");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(anchors_text(g->layers.at("m01")), "top 250 700");
+    EXPECT_EQ(anchors_text(g->layers.at("m02")), "top 300 740");
+    // n's own intermediate drawing, and the mark's from the Light master.
+    EXPECT_EQ(anchors_text(g->layers.at("{wght=500}")), "top 270 710");
+}
+
+// A chain of components far deeper than any font's is followed a little way,
+// never to the end of the stack.
+TEST(GlyphsImport, DeepComponentChainsStopPropagating) {
+    constexpr int kGlyphs = 100000;
+    std::string text = "{\nfontMaster = ({id = M;});\nglyphs = (\n";
+    for (int i = 0; i < kGlyphs; ++i) {
+        text += "{glyphname = g" + std::to_string(i) + "; layers = ({layerId = M; ";
+        if (i + 1 < kGlyphs) text += "components = ({name = g" + std::to_string(i + 1) + ";});";
+        else text += "anchors = ({name = top; position = \"{10, 20}\";});";
+        text += "});},\n";
+    }
+    text += ");\nunitsPerEm = 1000;\n}\n";
+    const ScratchFolder dir;
+    const Font f = import_ok(write_file(dir / "deep.glyphs", text));
+    ASSERT_EQ(f.glyphs.size(), static_cast<std::size_t>(kGlyphs));
+    EXPECT_EQ(anchors_text(f.glyphs[kGlyphs - 2].layers.at("m01")), "top 10 20");
 }
 
 TEST(GlyphsImport, NamingAndVersion) {

@@ -46,6 +46,37 @@ def load(path):
     return font, raw
 
 
+def propagated_anchors(font):
+    """Anchor counts after glyphsLib's anchor propagation, by (glyph name, layer id).
+
+    glyphsLib propagates in each master's default layer; an intermediate layer gets the same rule
+    here, its components drawn from that layer where their glyph has it, else from its master.
+    """
+    import logging
+    import ufoLib2
+    from glyphsLib.builder import UFOBuilder
+    from glyphsLib.builder.anchors import _propagate_glyph_anchors
+
+    logging.disable(logging.WARNING)
+    builder = UFOBuilder(font, ufo_module=ufoLib2, minimal=True)
+    ufos = dict(zip([m.id for m in font.masters], builder.masters))
+    counts = {}
+    for g in font.glyphs:
+        for layer in g.layers:
+            assoc = layer.associatedMasterId
+            if (assoc is None or assoc == layer.layerId) and layer.layerId in ufos:
+                counts[(g.name, layer.layerId)] = len(ufos[layer.layerId][g.name].anchors)
+            elif layer._is_brace_layer() and assoc in ufos and layer.name in ufos[assoc].layers:
+                master, brace = ufos[assoc], ufos[assoc].layers[layer.name]
+                glyphs = ufoLib2.Font()
+                for name in master.keys():
+                    glyphs.layers.defaultLayer.insertGlyph(brace[name] if name in brace else master[name], name)
+                _propagate_glyph_anchors(builder, glyphs, glyphs[g.name], set())
+                counts[(g.name, layer.layerId)] = len(glyphs[g.name].anchors)
+    logging.disable(logging.NOTSET)
+    return counts
+
+
 def num(v):
     return f"{v:g}" if isinstance(v, float) else str(v)
 
@@ -88,6 +119,7 @@ def row(path):
                                      num(m.descender), num(m.xHeight), num(m.capHeight), num(m.italicAngle),
                                      str(pairs), num(total)]))
 
+    anchor_counts = propagated_anchors(font)
     layers = brace = contours = nodes = components = anchors = 0
     width_sum = coord_sum = 0.0
     brace_keys = []
@@ -110,7 +142,11 @@ def row(path):
                 if layer.layerId in ids:
                     by_key[ids[layer.layerId]] = layer
             elif layer._is_brace_layer():
-                coords = layer._brace_coordinates()
+                # Values the name leaves out are those of the layer's own master.
+                coords = list(layer._brace_coordinates())
+                own = next((k for k, m in enumerate(masters) if m.id == assoc), None)
+                if own is not None:
+                    coords += values[own][len(coords):]
                 loc = {axes[i]: c for i, c in enumerate(coords) if i < len(axes) and axes[i] in live}
                 if loc:
                     by_key[braced(loc)] = layer
@@ -126,7 +162,7 @@ def row(path):
                 nodes += len(p.nodes)
                 coord_sum += sum(n.position.x + n.position.y for n in p.nodes)
             components += len(layer.components)
-            anchors += len(layer.anchors)
+            anchors += anchor_counts.get((g.name, layer.layerId), len(layer.anchors))
         missing = [i for i in ids.values() if i not in by_key]
         width_sum += 0.6 * upem * len(missing)
         layers += len(by_key) + len(missing)

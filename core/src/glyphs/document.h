@@ -63,6 +63,9 @@ struct GlyphsComponent {
     std::string base;
     /// a, b, c, d, e, f with x' = a·x + c·y + e and y' = b·x + d·y + f.
     std::array<double, 6> transform{1, 0, 0, 1, 0, 0};
+    /// The anchor of the glyph below that this mark is set on ("top_2"), when
+    /// the file names one; empty for the usual pairing of "_top" with "top".
+    std::string anchor;
 
     bool operator==(const GlyphsComponent&) const = default;
 };
@@ -155,6 +158,9 @@ struct GlyphsDocument {
     /// Class definitions, then prefixes, then feature blocks, each in file order.
     std::vector<FeatureSnippet> features;
     std::vector<GlyphsInstance> instances;
+    /// False when the "Propagate Anchors" parameter turns off the anchors that
+    /// composite glyphs take from their components.
+    bool propagate_anchors = true;
 
     bool operator==(const GlyphsDocument&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "glyphs/anchor_propagation.h"
 #include "model/names.h"
 
 namespace core {
@@ -94,6 +95,25 @@ Location pair_location(const std::vector<GlyphsAxis>& axes, const std::vector<do
     Location loc;
     for (std::size_t i = 0; i < axes.size() && i < values.size(); ++i) loc.insert_or_assign(axes[i].tag, values[i]);
     return loc;
+}
+
+// An intermediate layer that gives fewer values than there are axes takes the
+// others from its own master, as Glyphs does: "{75}" of the Bold master lies
+// at the Bold weight, and the same "{75}" of two masters are two drawings.
+std::vector<double> brace_position(const GlyphsDocument& doc, const GlyphsLayer& layer) {
+    std::vector<double> values = layer.coordinates;
+    const auto own = std::find_if(doc.masters.begin(), doc.masters.end(),
+                                  [&](const GlyphsMaster& m) { return layer.master_id && m.id == *layer.master_id; });
+    if (own != doc.masters.end())
+        for (std::size_t i = values.size(); i < own->axis_values.size(); ++i) values.push_back(own->axis_values[i]);
+    return values;
+}
+
+GlyphsLayerLinks layer_links(const GlyphsLayer& layer, std::string master_id) {
+    GlyphsLayerLinks out{std::move(master_id), {}};
+    for (const GlyphsShape& shape : layer.shapes)
+        if (const auto* c = std::get_if<GlyphsComponent>(&shape)) out.component_anchors.push_back(c->anchor);
+    return out;
 }
 
 void keep_font_axes(Location& loc, const std::vector<Axis>& axes) {
@@ -242,6 +262,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
         font.instances.push_back(std::move(inst));
     }
 
+    GlyphsLinks links;
     const double empty_width = 0.6 * doc.units_per_em;
     font.glyphs.reserve(doc.glyph_order.size());
     for (const std::string& name : doc.glyph_order) {
@@ -255,13 +276,20 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
         for (const GlyphsLayer& gl : gg.layers) {
             if (!gl.master_id) {
                 const auto id = model_ids.find(gl.id);
-                if (id != model_ids.end()) glyph.layers.insert_or_assign(id->second, convert_glyphs_layer(gl));
+                if (id == model_ids.end()) continue;
+                glyph.layers.insert_or_assign(id->second, convert_glyphs_layer(gl));
+                links[name].insert_or_assign(id->second, layer_links(gl, id->second));
                 continue;
             }
-            Location loc = pair_location(doc.axes, gl.coordinates);
+            if (gl.coordinates.empty()) continue;  // a backup or colour layer, not an intermediate one
+            Location loc = pair_location(doc.axes, brace_position(doc, gl));
             keep_font_axes(loc, font.axes);
             if (loc.empty()) continue;
-            glyph.layers.insert_or_assign(join_map_entries(loc), convert_glyphs_layer(gl));
+            std::string key = join_map_entries(loc);
+            glyph.layers.insert_or_assign(key, convert_glyphs_layer(gl));
+            const auto master = model_ids.find(*gl.master_id);
+            links[name].insert_or_assign(std::move(key),
+                                         layer_links(gl, master == model_ids.end() ? std::string{} : master->second));
         }
         for (const Master& m : font.masters) {
             if (glyph.layers.contains(m.id)) continue;
@@ -285,6 +313,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
     font.features = std::move(features);
 
     rebuild_glyph_index(font);
+    if (doc.propagate_anchors) propagate_anchors(font, links);
     return font;
 }
 

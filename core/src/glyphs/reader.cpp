@@ -498,6 +498,7 @@ std::pair<double, double> turn_of(double degrees) {
 Result<GlyphsComponent> component_of(PlistValue v, int version) {
     GlyphsComponent c;
     c.base = std::string(version >= 3 ? v["ref"].text() : v["name"].text());
+    c.anchor = std::string(v["anchor"].text());
     if (const PlistValue t = v["transform"]; t) {
         auto m = numbers_of(t, "component transform");
         if (!m) return m.failure();
@@ -718,6 +719,8 @@ Result<GlyphsDocument> read_font(PlistValue root) {
         doc.masters.push_back(std::move(*m));
     }
     doc.default_master = default_master_index(root, doc.masters);
+    if (const PlistValue propagate = custom_parameter(root, "Propagate Anchors"); propagate)
+        doc.propagate_anchors = propagate.flag(true);
 
     auto instances = read_instances(root, version, doc.axes.size());
     if (!instances) return instances.failure();
