@@ -209,3 +209,50 @@ TEST(Compile, ComponentCycleIsLeftOutAndSaidOnce) {
     EXPECT_EQ(shaped_names(*bytes, "fi"), std::vector<std::string>{"f_i"});
     EXPECT_TRUE(leftover_build_folders().empty());
 }
+
+namespace {
+
+/// The glyph names of a text shaped at a (width, weight) location, joined by spaces.
+std::string shaped_at(const ShapingFont& font, const char* text, float width, float weight,
+                      const std::vector<FeatureToggle>& features = {}) {
+    std::string names;
+    for (const ShapedGlyph& g : shape_text_no_language(font, text, features, {{"wdth", width}, {"wght", weight}}))
+        names += (names.empty() ? "" : " ") + font.glyph_names.at(g.glyph_id);
+    return names;
+}
+
+Result<ShapingFont> compiled_designspace(const char* fixture, const std::string& more_features = {}) {
+    Result<Font> font = load_designspace(testfiles::fixture(fixture));
+    if (!font) return font.failure();
+    font->features += more_features;
+    Result<FontBytes> bytes = compile_font(*font);
+    if (!bytes) return bytes.failure();
+    return load_shaping_font(std::move(*bytes));
+}
+
+}  // namespace
+
+TEST(Compile, OpenConditionsEmptySetsAndUnknownAxesShapeAsTheDesignersBuild) {
+    // Weight runs from user 100 to 900 over design 0 to 1000. S closes up to
+    // design 300, I narrows from 800, J always, A always (or from 900), B on
+    // wide widths whatever the optical size, an axis the document lacks, and
+    // C whenever its optical condition is passed over.
+    Result<ShapingFont> font = compiled_designspace("mutatorsans/MutatorSans_open_rules.designspace");
+    ASSERT_TRUE(font) << font.error();
+    struct Case {
+        float width, weight;
+        const char* glyphs;
+    };
+    // As fontmake builds the same designspace.
+    const Case cases[] = {
+        {0, 100, "S.closed I J.narrow Aacute B arrowup"},
+        {250, 300, "S.closed I J.narrow Aacute B arrowup"},
+        {600, 100, "S.closed I J.narrow Aacute arrowdown arrowup"},
+        {0, 360, "S I J.narrow Aacute B arrowup"},
+        {600, 760, "S I.narrow J.narrow Aacute arrowdown arrowup"},
+        {1000, 900, "S I.narrow J.narrow Aacute arrowdown arrowup"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shaped_at(*font, "SIJABC", c.width, c.weight), c.glyphs) << "wdth " << c.width << ", wght " << c.weight;
+    EXPECT_TRUE(leftover_build_folders().empty());
+}

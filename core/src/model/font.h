@@ -92,8 +92,10 @@ struct RuleCondition {
 /// Substitutions (replaced glyph, replacing glyph) over [min, max] of one axis.
 /// A designspace rule may ask for more: `also` holds the other conditions of
 /// its first set, all of which must hold with the first, and `or_sets` its
-/// further sets, each of which, held whole, applies the rule as well. Project
-/// files give one range only, and leave both empty.
+/// further sets, each of which, held whole, applies the rule as well. A set
+/// without conditions holds everywhere; a rule whose first set is such a set
+/// has no range of its own (`axis` empty) and that set opens `or_sets`.
+/// Project files give one range only, and leave both empty.
 struct Rule {
     std::string name;
     std::string axis;
