@@ -256,3 +256,29 @@ TEST(Compile, OpenConditionsEmptySetsAndUnknownAxesShapeAsTheDesignersBuild) {
         EXPECT_EQ(shaped_at(*font, "SIJABC", c.width, c.weight), c.glyphs) << "wdth " << c.width << ", wght " << c.weight;
     EXPECT_TRUE(leftover_build_folders().empty());
 }
+
+TEST(Compile, RulesRunWhereTheDesignspaceSays) {
+    // Narrow widths give I.narrow. Run after the other features, in rclt or
+    // in the feature the lib names, the rules leave the ligature IJ whole.
+    const std::string liga = "\nfeature liga {\n    sub I J by IJ;\n} liga;\n";
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> features;
+        std::vector<FeatureToggle> on;
+    };
+    const Case cases[] = {
+        {"mutatorsans/MutatorSans_rules_last.designspace", {"kern", "liga", "rclt"}, {}},
+        {"mutatorsans/MutatorSans_rules_tag.designspace", {"kern", "liga", "ss01"}, {{"ss01", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Result<ShapingFont> font = compiled_designspace(c.fixture, liga);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->features, c.features);
+        EXPECT_EQ(shaped_at(*font, "IJ", 0, 100, c.on), "IJ");
+        EXPECT_EQ(shaped_at(*font, "I", 0, 100, c.on), "I.narrow");
+        EXPECT_EQ(shaped_at(*font, "I", 1000, 100, c.on), "I");
+        EXPECT_EQ(shaped_at(*font, "I", 0, 100), c.on.empty() ? "I.narrow" : "I");
+    }
+    EXPECT_TRUE(leftover_build_folders().empty());
+}

@@ -83,6 +83,8 @@ TEST(DesignspaceImport, MastersAxesLayersRulesInstances) {
         {"stray", "wght", 20, 250, {{"B", "a"}}},  // outside a set, the first set; the design minimum
     };
     EXPECT_EQ(f.rules, rules);
+    EXPECT_TRUE(f.rules_last);
+    EXPECT_EQ(f.rules_feature, "");
 
     const std::vector<Instance> instances = {{"Medium", {{"wght", 100}}}, {"", {}}, {"only name", {}}};
     EXPECT_EQ(f.instances, instances);
@@ -142,6 +144,24 @@ TEST(DesignspaceImport, RuleBoundsAndSetsAsTheCompilerReadsThem) {
         {"only_optical_C", "", 0, 0, {{"C", "arrowup"}}, {}, {{}}},
     };
     EXPECT_EQ(font->rules, rules);
+    EXPECT_FALSE(font->rules_last);
+
+    struct Case {
+        const char* fixture;
+        bool last;
+        const char* feature;
+    };
+    const Case cases[] = {
+        {"mutatorsans/MutatorSans.designspace", false, ""},
+        {"mutatorsans/MutatorSans_rules_last.designspace", true, ""},
+        {"mutatorsans/MutatorSans_rules_tag.designspace", false, "ss01"},
+    };
+    for (const Case& c : cases) {
+        auto f = load_designspace(testfiles::fixture(c.fixture));
+        ASSERT_TRUE(f) << f.error();
+        EXPECT_EQ(f->rules_last, c.last) << c.fixture;
+        EXPECT_EQ(f->rules_feature, c.feature) << c.fixture;
+    }
 }
 
 TEST(DesignspaceImport, Failures) {

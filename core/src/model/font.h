@@ -145,6 +145,12 @@ struct Font {
     std::map<std::string, std::vector<std::string>> groups;
     std::string features;
     std::vector<Rule> rules;
+    /// The rules run after the other substitution features rather than
+    /// before them (a designspace's processing "last").
+    bool rules_last = false;
+    /// The feature that carries the rules in a variable build, when the source
+    /// names one; empty leaves the choice to the compiler.
+    std::string rules_feature;
     std::vector<Fix> fixes;
     std::vector<ScanGlyph> scans;
     bool auto_features = false;

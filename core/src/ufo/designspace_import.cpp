@@ -170,6 +170,9 @@ Result<Font> load_designspace(const fs::path& path) {
 
     for (const DocumentRule& r : ds.rules)
         if (auto rule = model_rule(r, ds, font)) font.rules.push_back(std::move(*rule));
+    font.rules_last = ds.rules_processing_last;
+    if (const XmlPlist* tag = ds.lib.find(feature_variations_tag_key); tag && tag->is_string())
+        font.rules_feature = tag->text;
     for (const DocumentInstance& in : ds.instances)
         font.instances.push_back({in.stylename ? *in.stylename : in.name ? *in.name : std::string(),
                                   source_location(ds.axes, in.location)});
