@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "build_test_support.h"
 #include "compile/compile.h"
+#include "shaping/glyph_outline.h"
 #include "shaping/shape_text.h"
 #include "shaping/shaping_font.h"
 #include "test_files.h"
@@ -280,5 +282,31 @@ TEST(Compile, RulesRunWhereTheDesignspaceSays) {
         EXPECT_EQ(shaped_at(*font, "I", 1000, 100, c.on), "I");
         EXPECT_EQ(shaped_at(*font, "I", 0, 100), c.on.empty() ? "I.narrow" : "I");
     }
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+TEST(Compile, GlyphsNotExportedAreLeftOutOfTheVariableBuild) {
+    // A part drawn once and used by i: i keeps its drawing, the part is not a glyph of the font.
+    Font f = two_master_font();
+    Glyph part = new_glyph("_part.stem", std::nullopt);
+    part.exported = false;
+    for (const char* id : {"m01", "m02"}) {
+        part.layers[id].contours = {rectangle(0, 0, 50, 500)};
+        f.glyphs[1].layers[id].components = {{"_part.stem", {1, 0, 0, 1, 300, 0}}};
+    }
+    f.glyphs.push_back(part);
+    rebuild_glyph_index(f);
+    Result<FontBytes> bytes = compile_font(f);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const ShapingFont font = loaded(*bytes);
+    std::vector<std::string> names = font.glyph_names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".notdef", "f", "f_i", "i", "space"}));
+    const auto i = std::find(font.glyph_names.begin(), font.glyph_names.end(), "i");
+    ASSERT_NE(i, font.glyph_names.end());
+    const Path outline = glyph_outline_at(font, static_cast<std::uint32_t>(i - font.glyph_names.begin()), {});
+    EXPECT_EQ(std::count_if(outline.elements.begin(), outline.elements.end(),
+                            [](const PathElement& e) { return e.verb == PathVerb::Move; }),
+              2);  // its stem and the part's
     EXPECT_TRUE(leftover_build_folders().empty());
 }

@@ -145,11 +145,12 @@ TEST(DesignspaceExport, RulesKeepEveryConditionOfEverySet) {
         << summary;
 }
 
-TEST(DesignspaceExport, RulesOrderAndFeatureReachTheCompiler) {
+TEST(DesignspaceExport, RulesOrderFeatureAndSkippedGlyphsReachTheCompiler) {
     // fontmake takes these from the designspace in a variable build, never from the UFOs.
     Font f = two_master_font();
     f.rules_last = true;
     f.rules_feature = "calt";
+    f.glyphs[2].exported = false;
     Rule always{"always", "", 0, 0, {{"f", "f_i"}}};
     always.or_sets = {{}, {{"wght", 600, 700}}};
     f.rules = {always};
@@ -166,7 +167,8 @@ for r in d.rules: print(r.name, [[sorted(c.items()) for c in cs] for cs in r.con
     const CompilerExit run = run_python(script, {out->string()});
     ASSERT_EQ(run.code, 0) << run.log;
     EXPECT_EQ(run.log,
-              "True [('com.github.fonttools.varLib.featureVarsFeatureTag', 'calt')]\n"
+              "True [('com.github.fonttools.varLib.featureVarsFeatureTag', 'calt'), "
+              "('public.skipExportGlyphs', ['f_i'])]\n"
               "always [[], [[('maximum', 700.0), ('minimum', 600.0), ('name', 'Weight')]]] [('f', 'f_i')]\n");
 
     // Without them, the document says nothing and the compiler keeps its defaults.

@@ -177,9 +177,13 @@ std::string designspace_text(const Font& font, const std::vector<WrittenUfo>& uf
         }
     }
 
-    // A variable build reads this from the designspace, not from the UFOs.
+    // A variable build reads these from the designspace, not from the UFOs.
     OutPlist::Dict lib;
     if (!font.rules_feature.empty()) lib.emplace(std::string(feature_variations_tag_key), font.rules_feature);
+    std::vector<std::string> skipped;
+    for (const Glyph& glyph : font.glyphs)
+        if (!glyph.exported && valid_glyph_name(glyph.name)) skipped.push_back(glyph.name);
+    if (!skipped.empty()) lib.emplace("public.skipExportGlyphs", plist_strings(skipped));
     if (!lib.empty()) append_plist_xml(root.append_child("lib"), OutPlist(std::move(lib)));
     return xml_text(doc);
 }
