@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "build_test_support.h"
 #include "compile/compile.h"
 #include "glyphs/import.h"
+#include "shaping/glyph_outline.h"
 #include "shaping/shape_text.h"
 #include "shaping/shaping_font.h"
 #include "test_files.h"
@@ -225,5 +227,104 @@ TEST(Compile, ComponentCycleIsLeftOutAndSaidOnce) {
               "glyphe f : composant(s) f omis, ils referment une boucle de composants\n"
               "glyphe f_i : composant(s) i omis, ils referment une boucle de composants\n");
     EXPECT_EQ(shaped_names(*bytes, "fi"), std::vector<std::string>{"f_i"});
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+namespace {
+
+/// The glyph names of a text shaped at a (width, weight) location, joined by spaces.
+std::string shaped_at(const ShapingFont& font, const char* text, float width, float weight,
+                      const std::vector<FeatureToggle>& features = {}) {
+    std::string names;
+    for (const ShapedGlyph& g : shape_text_no_language(font, text, features, {{"wdth", width}, {"wght", weight}}))
+        names += (names.empty() ? "" : " ") + font.glyph_names.at(g.glyph_id);
+    return names;
+}
+
+Result<ShapingFont> compiled_designspace(const char* fixture, const std::string& more_features = {}) {
+    Result<Font> font = load_designspace(testfiles::fixture(fixture));
+    if (!font) return font.failure();
+    font->features += more_features;
+    Result<FontBytes> bytes = compile_font(*font);
+    if (!bytes) return bytes.failure();
+    return load_shaping_font(std::move(*bytes));
+}
+
+}  // namespace
+
+TEST(Compile, OpenConditionsEmptySetsAndUnknownAxesShapeAsTheDesignersBuild) {
+    // Weight runs from user 100 to 900 over design 0 to 1000. S closes up to
+    // design 300, I narrows from 800, J always, A always (or from 900), B on
+    // wide widths whatever the optical size, an axis the document lacks, and
+    // C whenever its optical condition is passed over.
+    Result<ShapingFont> font = compiled_designspace("mutatorsans/MutatorSans_open_rules.designspace");
+    ASSERT_TRUE(font) << font.error();
+    struct Case {
+        float width, weight;
+        const char* glyphs;
+    };
+    // As fontmake builds the same designspace.
+    const Case cases[] = {
+        {0, 100, "S.closed I J.narrow Aacute B arrowup"},
+        {250, 300, "S.closed I J.narrow Aacute B arrowup"},
+        {600, 100, "S.closed I J.narrow Aacute arrowdown arrowup"},
+        {0, 360, "S I J.narrow Aacute B arrowup"},
+        {600, 760, "S I.narrow J.narrow Aacute arrowdown arrowup"},
+        {1000, 900, "S I.narrow J.narrow Aacute arrowdown arrowup"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shaped_at(*font, "SIJABC", c.width, c.weight), c.glyphs) << "wdth " << c.width << ", wght " << c.weight;
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+TEST(Compile, RulesRunWhereTheDesignspaceSays) {
+    // Narrow widths give I.narrow. Run after the other features, in rclt or
+    // in the feature the lib names, the rules leave the ligature IJ whole.
+    const std::string liga = "\nfeature liga {\n    sub I J by IJ;\n} liga;\n";
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> features;
+        std::vector<FeatureToggle> on;
+    };
+    const Case cases[] = {
+        {"mutatorsans/MutatorSans_rules_last.designspace", {"kern", "liga", "rclt"}, {}},
+        {"mutatorsans/MutatorSans_rules_tag.designspace", {"kern", "liga", "ss01"}, {{"ss01", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Result<ShapingFont> font = compiled_designspace(c.fixture, liga);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->features, c.features);
+        EXPECT_EQ(shaped_at(*font, "IJ", 0, 100, c.on), "IJ");
+        EXPECT_EQ(shaped_at(*font, "I", 0, 100, c.on), "I.narrow");
+        EXPECT_EQ(shaped_at(*font, "I", 1000, 100, c.on), "I");
+        EXPECT_EQ(shaped_at(*font, "I", 0, 100), c.on.empty() ? "I.narrow" : "I");
+    }
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+TEST(Compile, GlyphsNotExportedAreLeftOutOfTheVariableBuild) {
+    // A part drawn once and used by i: i keeps its drawing, the part is not a glyph of the font.
+    Font f = two_master_font();
+    Glyph part = new_glyph("_part.stem", std::nullopt);
+    part.exported = false;
+    for (const char* id : {"m01", "m02"}) {
+        part.layers[id].contours = {rectangle(0, 0, 50, 500)};
+        f.glyphs[1].layers[id].components = {{"_part.stem", {1, 0, 0, 1, 300, 0}}};
+    }
+    f.glyphs.push_back(part);
+    rebuild_glyph_index(f);
+    Result<FontBytes> bytes = compile_font(f);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const ShapingFont font = loaded(*bytes);
+    std::vector<std::string> names = font.glyph_names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".notdef", "f", "f_i", "i", "space"}));
+    const auto i = std::find(font.glyph_names.begin(), font.glyph_names.end(), "i");
+    ASSERT_NE(i, font.glyph_names.end());
+    const Path outline = glyph_outline_at(font, static_cast<std::uint32_t>(i - font.glyph_names.begin()), {});
+    EXPECT_EQ(std::count_if(outline.elements.begin(), outline.elements.end(),
+                            [](const PathElement& e) { return e.verb == PathVerb::Move; }),
+              2);  // its stem and the part's
     EXPECT_TRUE(leftover_build_folders().empty());
 }

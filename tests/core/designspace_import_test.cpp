@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-
+#include "test_files.h"
 #include "ufo/designspace_import.h"
 
 using namespace core;
@@ -70,12 +70,21 @@ TEST(DesignspaceImport, MastersAxesLayersRulesInstances) {
     Rule two{"two", "wdth", 80, 120, {{"a", "b"}, {"b", "c"}}};
     two.also = {{"wght", 300, 400}};
     two.or_sets = {{{"opsz", 9, 12}}};
+    // A condition on an unknown axis is passed over: its set, left empty, holds everywhere.
+    Rule ghost{"ghost", "", 0, 0, {{"a", "c"}}};
+    ghost.or_sets = {{}};
+    Rule no_conditions{"no-conditions", "", 0, 0, {{"c", "b"}}};
+    no_conditions.or_sets = {{}};
     const std::vector<Rule> rules = {
         two,
-        {"open-ended", "wdth", 90, 100, {{"c", "a"}}},       // no maximum anywhere: the axis default
-        {"stray", "wght", 100, 250, {{"B", "a"}}},            // conditions outside a set make the first set
+        ghost,
+        {"open-ended", "wdth", 90, 100, {{"c", "a"}}},  // no maximum anywhere: the axis default
+        no_conditions,
+        {"stray", "wght", 20, 250, {{"B", "a"}}},  // outside a set, the first set; the design minimum
     };
     EXPECT_EQ(f.rules, rules);
+    EXPECT_TRUE(f.rules_last);
+    EXPECT_EQ(f.rules_feature, "");
 
     const std::vector<Instance> instances = {{"Medium", {{"wght", 100}}}, {"", {}}, {"only name", {}}};
     EXPECT_EQ(f.instances, instances);
@@ -116,6 +125,43 @@ TEST(DesignspaceImport, DesignValuesMapBackToUserSpace) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(source_location(axes, {DocumentDimension{c.name, c.user, c.x, c.y}}), c.location) << c.name;
+}
+
+TEST(DesignspaceImport, RuleBoundsAndSetsAsTheCompilerReadsThem) {
+    // Weight user 100 to 900 is design 0 to 1000: missing bounds are design bounds.
+    auto font = load_designspace(testfiles::fixture("mutatorsans/MutatorSans_open_rules.designspace"));
+    ASSERT_TRUE(font) << font.error();
+    Rule always_j{"always_J", "", 0, 0, {{"J", "J.narrow"}}};
+    always_j.or_sets = {{}};
+    Rule always_a{"always_or_heavy_A", "", 0, 0, {{"A", "Aacute"}}};
+    always_a.or_sets = {{}, {{"wght", 900, 1000}}};
+    const std::vector<Rule> rules = {
+        {"light_S", "wght", 0, 300, {{"S", "S.closed"}}},
+        {"heavy_I", "wght", 800, 1000, {{"I", "I.narrow"}}},
+        always_j,
+        always_a,
+        {"wide_B_optical", "wdth", 500, 1000, {{"B", "arrowdown"}}},  // the optical condition passed over
+        {"only_optical_C", "", 0, 0, {{"C", "arrowup"}}, {}, {{}}},
+    };
+    EXPECT_EQ(font->rules, rules);
+    EXPECT_FALSE(font->rules_last);
+
+    struct Case {
+        const char* fixture;
+        bool last;
+        const char* feature;
+    };
+    const Case cases[] = {
+        {"mutatorsans/MutatorSans.designspace", false, ""},
+        {"mutatorsans/MutatorSans_rules_last.designspace", true, ""},
+        {"mutatorsans/MutatorSans_rules_tag.designspace", false, "ss01"},
+    };
+    for (const Case& c : cases) {
+        auto f = load_designspace(testfiles::fixture(c.fixture));
+        ASSERT_TRUE(f) << f.error();
+        EXPECT_EQ(f->rules_last, c.last) << c.fixture;
+        EXPECT_EQ(f->rules_feature, c.feature) << c.fixture;
+    }
 }
 
 TEST(DesignspaceImport, Failures) {

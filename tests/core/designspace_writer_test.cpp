@@ -145,6 +145,39 @@ TEST(DesignspaceExport, RulesKeepEveryConditionOfEverySet) {
         << summary;
 }
 
+TEST(DesignspaceExport, RulesOrderFeatureAndSkippedGlyphsReachTheCompiler) {
+    // fontmake takes these from the designspace in a variable build, never from the UFOs.
+    Font f = two_master_font();
+    f.rules_last = true;
+    f.rules_feature = "calt";
+    f.glyphs[2].exported = false;
+    Rule always{"always", "", 0, 0, {{"f", "f_i"}}};
+    always.or_sets = {{}, {{"wght", 600, 700}}};
+    f.rules = {always};
+    TempFolder dir;
+    Result<fs::path> out = export_designspace(f, dir.path, true);
+    ASSERT_TRUE(out) << out.error();
+    const char* script = R"(
+import sys
+from fontTools.designspaceLib import DesignSpaceDocument
+d = DesignSpaceDocument.fromfile(sys.argv[1])
+print(d.rulesProcessingLast, sorted(d.lib.items()))
+for r in d.rules: print(r.name, [[sorted(c.items()) for c in cs] for cs in r.conditionSets], r.subs)
+)";
+    const CompilerExit run = run_python(script, {out->string()});
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_EQ(run.log,
+              "True [('com.github.fonttools.varLib.featureVarsFeatureTag', 'calt'), "
+              "('public.skipExportGlyphs', ['f_i'])]\n"
+              "always [[], [[('maximum', 700.0), ('minimum', 600.0), ('name', 'Weight')]]] [('f', 'f_i')]\n");
+
+    // Without them, the document says nothing and the compiler keeps its defaults.
+    f = two_master_font();
+    Result<fs::path> plain = export_designspace(f, dir.path, true);
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(read_text(*plain).find("<lib"), std::string::npos);
+}
+
 TEST(DesignspaceExport, FeatureTextComposedOnlyWithAutoFeatures) {
     Font f = two_master_font();
     const std::string old_block =

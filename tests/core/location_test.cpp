@@ -193,3 +193,17 @@ TEST(ApplyRules, EveryConditionOfOneSetMustHold) {
     apply_rules(f, {{"wght", 400}});
     EXPECT_EQ(dollar_width(f), 2);
 }
+
+TEST(ApplyRules, ASetWithoutConditionsHoldsEverywhere) {
+    // A rule without a range of its own applies through its empty set alone.
+    Rule always{"always", "", 0, 0, {{"dollar", "dollar.alt"}}};
+    always.or_sets = {{}};
+    Rule never{"never", "", 0, 0, {{"cent", "dollar.alt"}}};  // no set at all
+    for (const Location& at : {Location{}, Location{{"wght", 100}}, Location{{"wght", 900}}}) {
+        Font f = rule_font();
+        f.rules = {always, never};
+        apply_rules(f, at);
+        EXPECT_EQ(dollar_width(f), 2) << join_map_entries(at);
+        EXPECT_EQ(f.glyphs[2].layers.at("m01").width, 3) << join_map_entries(at);
+    }
+}

@@ -61,8 +61,9 @@ std::optional<DesignspaceRule> designspace_rule(const Font& font, const Rule& ru
             if (axis == font.axes.end()) break;
             conditions.push_back({axis->name, to_f32(c.min), to_f32(c.max)});
         }
-        // A set missing one of its conditions would hold where the rule does not.
-        if (!conditions.empty() && conditions.size() == set.size()) out.conditionsets.push_back(std::move(conditions));
+        // A set missing one of its conditions would hold where the rule does
+        // not; a set that has none holds everywhere, as it does in the model.
+        if (conditions.size() == set.size()) out.conditionsets.push_back(std::move(conditions));
     }
     if (out.conditionsets.empty()) return std::nullopt;
     for (const auto& pair : rule.subs)

@@ -73,8 +73,8 @@ std::optional<DesignspaceSource> brace_layer_source(const Font& font, const std:
 
 /// The rule with its condition sets (`rule_condition_sets`), conditions by
 /// axis name, keeping only the substitutions with valid glyph names. A set
-/// with a condition on a tag that no axis has is left out; none when no set
-/// is left.
+/// with a condition on a tag that no axis has is left out, a set without
+/// conditions kept (it holds everywhere); none when no set is left.
 std::optional<DesignspaceRule> designspace_rule(const Font& font, const Rule& rule);
 
 /// A glyph name a UFO can hold: not empty, valid UTF-8, and free of control

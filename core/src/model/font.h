@@ -92,8 +92,10 @@ struct RuleCondition {
 /// Substitutions (replaced glyph, replacing glyph) over [min, max] of one axis.
 /// A designspace rule may ask for more: `also` holds the other conditions of
 /// its first set, all of which must hold with the first, and `or_sets` its
-/// further sets, each of which, held whole, applies the rule as well. Project
-/// files give one range only, and leave both empty.
+/// further sets, each of which, held whole, applies the rule as well. A set
+/// without conditions holds everywhere; a rule whose first set is such a set
+/// has no range of its own (`axis` empty) and that set opens `or_sets`.
+/// Project files give one range only, and leave both empty.
 struct Rule {
     std::string name;
     std::string axis;
@@ -143,6 +145,12 @@ struct Font {
     std::map<std::string, std::vector<std::string>> groups;
     std::string features;
     std::vector<Rule> rules;
+    /// The rules run after the other substitution features rather than
+    /// before them (a designspace's processing "last").
+    bool rules_last = false;
+    /// The feature that carries the rules in a variable build, when the source
+    /// names one; empty leaves the choice to the compiler.
+    std::string rules_feature;
     std::vector<Fix> fixes;
     std::vector<ScanGlyph> scans;
     bool auto_features = false;

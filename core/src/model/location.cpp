@@ -76,8 +76,10 @@ const Master* nearest_master(const Font& font, const Location& location) {
 std::vector<std::vector<RuleCondition>> rule_condition_sets(const Rule& rule) {
     std::vector<std::vector<RuleCondition>> sets;
     sets.reserve(1 + rule.or_sets.size());
-    sets.push_back({RuleCondition{rule.axis, rule.min, rule.max}});
-    sets.front().insert(sets.front().end(), rule.also.begin(), rule.also.end());
+    if (!rule.axis.empty()) {
+        sets.push_back({RuleCondition{rule.axis, rule.min, rule.max}});
+        sets.front().insert(sets.front().end(), rule.also.begin(), rule.also.end());
+    }
     sets.insert(sets.end(), rule.or_sets.begin(), rule.or_sets.end());
     return sets;
 }
@@ -96,7 +98,7 @@ void apply_rules(Font& font, const Location& location) {
     for (const auto& rule : rules) {
         const auto sets = rule_condition_sets(rule);
         const bool applies = std::any_of(sets.begin(), sets.end(), [&](const std::vector<RuleCondition>& set) {
-            return !set.empty() && std::all_of(set.begin(), set.end(), holds);
+            return std::all_of(set.begin(), set.end(), holds);
         });
         if (!applies) continue;
         for (const auto& [from, to] : rule.subs) {

@@ -21,16 +21,17 @@ double normalize_axis_value(double v, double lo, double d, double hi);
 const Master* nearest_master(const Font& font, const Location& location);
 
 /// A rule's condition sets, any one of which applies it: the first is its
-/// own range followed by `also`, then come the `or_sets`.
+/// own range followed by `also` (none for a rule without a range of its
+/// own), then come the `or_sets`.
 std::vector<std::vector<RuleCondition>> rule_condition_sets(const Rule& rule);
 
 /// Bakes the rules into the glyphs at a location of user values, then empties
 /// `font.rules`. A rule applies when, for one of its condition sets, every
 /// condition's axis value there (the axis default when absent), mapped to
 /// design space, lies within the condition's range; each substitution then
-/// gives the replaced glyph a copy of the replacing glyph's layers. A set with
-/// a condition naming no axis never holds; pairs naming a missing glyph are
-/// skipped.
+/// gives the replaced glyph a copy of the replacing glyph's layers. A set
+/// without conditions holds everywhere, one with a condition naming no axis
+/// never holds; pairs naming a missing glyph are skipped.
 void apply_rules(Font& font, const Location& location);
 
 /// The reduction of a single-master copy of a font: `apply_rules` at the

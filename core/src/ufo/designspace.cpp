@@ -132,7 +132,9 @@ Result<DesignspaceDocument> parse_designspace_in_place(std::string& text) {
         if (!axis) return axis.failure();
         ds.axes.push_back(std::move(*axis));
     }
-    for (pugi::xml_node r = root.child("rules").child("rule"); r; r = r.next_sibling("rule")) {
+    const pugi::xml_node rules = root.child("rules");
+    ds.rules_processing_last = trim_xml_space(rules.attribute("processing").value()) == "last";
+    for (pugi::xml_node r = rules.child("rule"); r; r = r.next_sibling("rule")) {
         auto rule = read_rule(r);
         if (!rule) return rule.failure();
         ds.rules.push_back(std::move(*rule));
@@ -163,6 +165,9 @@ Result<DesignspaceDocument> parse_designspace_in_place(std::string& text) {
         instance.location = std::move(*location);
         ds.instances.push_back(std::move(instance));
     }
+    // The lib only tunes the build: one that does not read leaves the document usable.
+    if (const pugi::xml_node dict = root.child("lib").child("dict"))
+        if (auto lib = xml_plist_from_node(dict); lib && lib->is_dict()) ds.lib = std::move(*lib);
     return ds;
 }
 

@@ -4,12 +4,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "result.h"
+#include "ufo/xml_plist.h"
 
 namespace core {
+
+/// The document lib key naming the feature that carries the rules in a variable build.
+inline constexpr std::string_view feature_variations_tag_key = "com.github.fonttools.varLib.featureVarsFeatureTag";
 
 /// Numbers are single precision, as designspace tools hold them.
 struct DocumentAxis {
@@ -78,8 +83,10 @@ struct DesignspaceDocument {
     std::string format;
     std::vector<DocumentAxis> axes;
     std::vector<DocumentRule> rules;
+    bool rules_processing_last = false;  ///< the rules' processing is "last"
     std::vector<DocumentSource> sources;
     std::vector<DocumentInstance> instances;
+    XmlPlist lib;  ///< the document's lib; an empty dictionary when it has none or it does not read
 
     bool operator==(const DesignspaceDocument&) const = default;
 };

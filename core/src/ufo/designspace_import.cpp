@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "model/location.h"
 #include "model/names.h"
 #include "ufo/ufo_import.h"
 
@@ -55,42 +56,47 @@ std::string master_id(std::size_t position) {
     return id;
 }
 
-/// A condition on the first axis of its name, its missing bounds taken from
-/// that axis; none when no axis has that name.
+/// A condition on the first axis of its name; none when no axis has that
+/// name. Conditions are in design space, and so are the bounds a missing
+/// minimum or maximum takes: the axis's own, through its map.
 std::optional<RuleCondition> model_condition(const DocumentCondition& c, const DesignspaceDocument& ds,
                                              const Font& font) {
     for (std::size_t i = 0; i < ds.axes.size(); ++i) {
         if (ds.axes[i].name != c.name) continue;
-        return RuleCondition{font.axes[i].tag, c.minimum ? *c.minimum : font.axes[i].min,
-                             c.maximum ? *c.maximum : font.axes[i].max};
+        const Axis& axis = font.axes[i];
+        return RuleCondition{axis.tag, c.minimum ? *c.minimum : map_axis_value(axis, axis.min),
+                             c.maximum ? *c.maximum : map_axis_value(axis, axis.max)};
     }
     return std::nullopt;
 }
 
 /// The rule of a document rule, with every condition of every set: the first
-/// condition of the first set gives the rule's own range. A set that is empty,
-/// or has a condition on an axis the document lacks, cannot be evaluated and
-/// is dropped; so is a rule left without sets.
+/// condition of the first set gives the rule's own range. As the compiler
+/// does, a condition on an axis the document lacks is passed over and the
+/// rest of its set kept; a set left without conditions holds everywhere.
+/// A rule without any set never applies and is dropped.
 std::optional<Rule> model_rule(const DocumentRule& r, const DesignspaceDocument& ds, const Font& font) {
+    if (r.conditionsets.empty()) return std::nullopt;
     std::vector<std::vector<RuleCondition>> sets;
     for (const auto& document_set : r.conditionsets) {
         std::vector<RuleCondition> set;
-        for (const DocumentCondition& c : document_set) {
-            std::optional<RuleCondition> condition = model_condition(c, ds, font);
-            if (!condition) break;
-            set.push_back(std::move(*condition));
-        }
-        if (!set.empty() && set.size() == document_set.size()) sets.push_back(std::move(set));
+        for (const DocumentCondition& c : document_set)
+            if (std::optional<RuleCondition> condition = model_condition(c, ds, font))
+                set.push_back(std::move(*condition));
+        sets.push_back(std::move(set));
     }
-    if (sets.empty()) return std::nullopt;
     Rule rule;
     rule.name = r.name;
-    const RuleCondition& first = sets.front().front();
-    rule.axis = first.axis;
-    rule.min = first.min;
-    rule.max = first.max;
-    rule.also.assign(sets.front().begin() + 1, sets.front().end());
-    rule.or_sets.assign(std::make_move_iterator(sets.begin() + 1), std::make_move_iterator(sets.end()));
+    auto further = sets.begin();
+    if (!sets.front().empty()) {
+        const RuleCondition& first = sets.front().front();
+        rule.axis = first.axis;
+        rule.min = first.min;
+        rule.max = first.max;
+        rule.also.assign(sets.front().begin() + 1, sets.front().end());
+        ++further;
+    }
+    rule.or_sets.assign(std::make_move_iterator(further), std::make_move_iterator(sets.end()));
     rule.subs = r.subs;
     return rule;
 }
@@ -164,6 +170,9 @@ Result<Font> load_designspace(const fs::path& path) {
 
     for (const DocumentRule& r : ds.rules)
         if (auto rule = model_rule(r, ds, font)) font.rules.push_back(std::move(*rule));
+    font.rules_last = ds.rules_processing_last;
+    if (const XmlPlist* tag = ds.lib.find(feature_variations_tag_key); tag && tag->is_string())
+        font.rules_feature = tag->text;
     for (const DocumentInstance& in : ds.instances)
         font.instances.push_back({in.stylename ? *in.stylename : in.name ? *in.name : std::string(),
                                   source_location(ds.axes, in.location)});

@@ -13,7 +13,9 @@ namespace core {
 /// Reads a designspace document and the UFOs it names: axes with their maps,
 /// one master per master source (ids m01, m02… by position among all
 /// sources), intermediate layers from layer sources, instances and rules
-/// (each with every condition of every condition set it can evaluate).
+/// (each with every condition of every condition set, conditions on axes the
+/// document lacks passed over), with the rules' processing order and the
+/// feature the document's lib names for them.
 /// Fails with the designspace reader's text, with "<file name> : <UFO
 /// reader's text>" for a source that cannot be read, or with "designspace
 /// sans source" when no source is a master; never returns a partial font.

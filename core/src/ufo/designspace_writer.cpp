@@ -8,6 +8,7 @@
 #include "model/designspace_sources.h"
 #include "model/location.h"
 #include "model/names.h"
+#include "ufo/designspace.h"
 #include "ufo/plist_writer.h"
 #include "ufo/ufo_master_writer.h"
 #include "ufo/ufo_writer.h"
@@ -127,7 +128,7 @@ std::string designspace_text(const Font& font, const std::vector<WrittenUfo>& uf
         if (std::optional<DesignspaceRule> r = designspace_rule(font, rule)) rules.push_back(std::move(*r));
     if (!rules.empty()) {
         pugi::xml_node node = root.append_child("rules");
-        node.append_attribute("processing") = "first";
+        node.append_attribute("processing") = font.rules_last ? "last" : "first";
         for (const DesignspaceRule& rule : rules) {
             pugi::xml_node r = node.append_child("rule");
             set_text(r, "name", rule.name);
@@ -175,6 +176,15 @@ std::string designspace_text(const Font& font, const std::vector<WrittenUfo>& uf
             append_location(node, location_dimensions(font, instance.location));
         }
     }
+
+    // A variable build reads these from the designspace, not from the UFOs.
+    OutPlist::Dict lib;
+    if (!font.rules_feature.empty()) lib.emplace(std::string(feature_variations_tag_key), font.rules_feature);
+    std::vector<std::string> skipped;
+    for (const Glyph& glyph : font.glyphs)
+        if (!glyph.exported && valid_glyph_name(glyph.name)) skipped.push_back(glyph.name);
+    if (!skipped.empty()) lib.emplace("public.skipExportGlyphs", plist_strings(skipped));
+    if (!lib.empty()) append_plist_xml(root.append_child("lib"), OutPlist(std::move(lib)));
     return xml_text(doc);
 }
 
