@@ -195,13 +195,20 @@ SweepComparison compare_with_sweep(const std::vector<Contour>& outline, const La
         for (const ContourSegment& s : segments) {
             const double p0 = node_pressure(c.nodes[s.start]), p1 = node_pressure(c.nodes[s.end]);
             const double seg_length = segment_arc_length(s.seg, 0.01);
-            const int n = std::max(2, static_cast<int>(std::ceil(seg_length / 0.5)));
+            // Discs a distance d apart leave notches of d² / 8r between them: a twentieth of a
+            // unit at most. Any other footprint is stamped half a unit apart.
+            const double thinnest = std::max(std::min(b.min, b.max), 1.0) / 2;
+            const double spacing = b.nib == Nib::Round && !(b.taper > 0) ? std::max(0.5, std::sqrt(0.4 * thinnest)) : 0.5;
+            const int n = std::max(2, static_cast<int>(std::ceil(seg_length / spacing)));
+            double along = 0;  // the chords of steps this short are the arc
+            Point last = segment_point(s.seg, 0);
             for (int k = 0; k <= n; ++k) {
                 const double t = static_cast<double>(k) / n;
-                const double along = seg_length > 1e-9 ? segment_arc_length(segment_subsegment(s.seg, 0, t), 0.01) : 0;
-                const double p = p0 + (p1 - p0) * (seg_length > 1e-9 ? along / seg_length : t);
-                const double width = stamp_width(b, p, walked + along, length);
                 const Point at = segment_point(s.seg, t);
+                along += std::hypot(at.x - last.x, at.y - last.y);
+                last = at;
+                const double p = p0 + (p1 - p0) * (seg_length > 1e-9 ? std::min(along / seg_length, 1.0) : t);
+                const double width = stamp_width(b, p, walked + along, length);
                 if (b.nib == Nib::Round)
                     grid.disc(at, width / 2, 2);
                 else

@@ -72,8 +72,8 @@ struct SweepComparison {
 };
 
 /// The layer's strokes swept by their brushes, computed apart from the inkers: every
-/// footprint (a true disc for a round nib, the nib's rectangle for a broad one) stamped half
-/// a unit apart along the centre line, widths by pressure along the arc and taper,
+/// footprint (a true disc for a round nib, the nib's rectangle for a broad one) stamped close
+/// along the centre line, widths by pressure along the arc and taper,
 /// with the layer's closed contours; compared with the non-zero fill of `outline`, cell by
 /// cell on a grid of `step` units. Strokes are taken without their end cuts.
 SweepComparison compare_with_sweep(const std::vector<Contour>& outline, const Layer& layer, double step = 1);

@@ -190,7 +190,7 @@ Contour loop_of_radius(double r) {
 }
 
 double relative_difference(const std::vector<Contour>& outline, const Layer& layer) {
-    const SweepComparison c = compare_with_sweep(outline, layer, 0.5);
+    const SweepComparison c = compare_with_sweep(outline, layer);
     return c.differ / c.swept;
 }
 
