@@ -7,6 +7,7 @@
 #include "build_test_support.h"
 #include "compile/compatibility.h"
 #include "compile/compile.h"
+#include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/outline.h"
 #include "model/project_reader.h"
@@ -277,5 +278,36 @@ TEST(BrushExport, WideBrushFixtureCompilesIntoWhatTheBrushCovers) {
             EXPECT_GT(m.y1, 600) << where;
             EXPECT_LT(m.x1, 200) << where;
         }
+    }
+}
+
+TEST(BrushExport, MastersShareWhatTheirOutlinesNeed) {
+    // Regular inks hairlines, Bold wide strokes over the same skeletons: a curve that Regular
+    // follows in three parts and Bold only in more, and a closed square drawn clockwise that a
+    // stroke crosses. Each master must still cover what its brush sweeps, with one structure.
+    const Contour tight = stroke({node(200, 300, M), node(420, 300, NodeKind::Off), node(420, 420, NodeKind::Off),
+                                  node(200, 420, NodeKind::Curve)});
+    const Contour across = stroke({node(0, 100, M), node(400, 100, L)});
+    const Contour clockwise = square(100, 0, 200, false);
+    Font font = one_glyph_font({tight, across, clockwise}, round_pen(2));
+    font.axes = {{"wght", "Weight", 400, 400, 700, {}}};
+    font.masters.push_back(Master{});
+    font.masters[0].location = {{"wght", 400}};
+    font.masters[1].id = "m02";
+    font.masters[1].name = "Bold";
+    font.masters[1].location = {{"wght", 700}};
+    Layer bold = font.glyphs[0].layers.at("m01");
+    bold.ink = round_pen(300);
+    font.glyphs[0].layers["m02"] = bold;
+    const Glyph& g = font.glyphs[0];
+    const Layer regular_out = layer_for_export(font, g, g.layers.at("m01"));
+    const Layer bold_out = layer_for_export(font, g, g.layers.at("m02"));
+    ASSERT_EQ(regular_out.contours.size(), bold_out.contours.size());
+    for (std::size_t i = 0; i < regular_out.contours.size(); ++i)
+        EXPECT_EQ(regular_out.contours[i].nodes.size(), bold_out.contours[i].nodes.size()) << i;
+    for (const auto& [id, out] : {std::pair{"m01", regular_out}, std::pair{"m02", bold_out}}) {
+        const SweepComparison c = compare_with_sweep(out.contours, g.layers.at(id));
+        EXPECT_LT(c.differ, 0.01 * c.swept) << id;
+        EXPECT_NE(path_winding_number(outline_of(out.contours), {200, 100}), 0) << id << ": the stroke over the square";
     }
 }
