@@ -55,6 +55,19 @@ Font one_glyph_font(const std::vector<Contour>& strokes, const Brush& brush) {
     return font;
 }
 
+/// Puts the font of `one_glyph_font` on a wght axis, its master Regular at 400, and adds a
+/// Bold master at 700 that draws the glyph as `bold`.
+void add_bold_master(Font& font, const Layer& bold) {
+    font.axes = {{"wght", "Weight", 400, 400, 700, {}}};
+    font.masters[0].location = {{"wght", 400}};
+    Master m;
+    m.id = "m02";
+    m.name = "Bold";
+    m.location = {{"wght", 700}};
+    font.masters.push_back(m);
+    font.glyphs[0].layers["m02"] = bold;
+}
+
 constexpr NodeKind M = NodeKind::Move, L = NodeKind::Line;
 
 /// The point types of every contour, as the compiler compares masters.
@@ -224,15 +237,9 @@ TEST(BrushExport, StrokesWhoseInkLeavesTheTrueTypeRangeAreLeftOut) {
 
     // Out of range in Bold only: left out of both masters, which keep one structure.
     Font two = one_glyph_font({stroke({node(0, 0, M), node(30000, 0, L)}), ordinary}, round_pen(40));
-    two.axes = {{"wght", "Weight", 400, 400, 700, {}}};
-    two.masters.push_back(Master{});
-    two.masters[0].location = {{"wght", 400}};
-    two.masters[1].id = "m02";
-    two.masters[1].name = "Bold";
-    two.masters[1].location = {{"wght", 700}};
     Layer bold = two.glyphs[0].layers.at("m01");
     bold.contours[0].nodes[1].x = 33000;
-    two.glyphs[0].layers["m02"] = bold;
+    add_bold_master(two, bold);
     ::testing::internal::CaptureStderr();
     const OutUfo regular_ufo = write_ufo_master(two, two.masters[0], true);
     const OutUfo bold_ufo = write_ufo_master(two, two.masters[1], true);
@@ -290,15 +297,9 @@ TEST(BrushExport, MastersShareWhatTheirOutlinesNeed) {
     const Contour across = stroke({node(0, 100, M), node(400, 100, L)});
     const Contour clockwise = square(100, 0, 200, false);
     Font font = one_glyph_font({tight, across, clockwise}, round_pen(2));
-    font.axes = {{"wght", "Weight", 400, 400, 700, {}}};
-    font.masters.push_back(Master{});
-    font.masters[0].location = {{"wght", 400}};
-    font.masters[1].id = "m02";
-    font.masters[1].name = "Bold";
-    font.masters[1].location = {{"wght", 700}};
     Layer bold = font.glyphs[0].layers.at("m01");
     bold.ink = round_pen(300);
-    font.glyphs[0].layers["m02"] = bold;
+    add_bold_master(font, bold);
     const Glyph& g = font.glyphs[0];
     const Layer regular_out = layer_for_export(font, g, g.layers.at("m01"));
     const Layer bold_out = layer_for_export(font, g, g.layers.at("m02"));
