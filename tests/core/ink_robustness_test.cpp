@@ -361,7 +361,7 @@ TEST(InkRobustness, RandomBrushFontsExportWhatTheBrushSweeps) {
     // than the offset outlines of round brushes that two or three masters get.
     for (const Case& c : {Case{1, 60, 0.12, 0.05}, Case{2, 30, 0.05, 0.01}, Case{3, 20, 0.05, 0.01}}) {
         const Font font = random_font(dice, c.glyphs, c.masters, false);
-        std::size_t layers = 0, contours = 0, folded = 0, specked = 0;
+        std::size_t layers = 0, contours = 0, folded = 0, looped = 0, specked = 0;
         double worst = 0, sum = 0;
         for (const Glyph& g : font.glyphs) {
             for (const auto& [id, layer] : g.layers) {
@@ -372,21 +372,24 @@ TEST(InkRobustness, RandomBrushFontsExportWhatTheBrushSweeps) {
                 sum += share;
                 ++layers;
                 contours += out.contours.size();
-                for (const Contour& k : out.contours)
+                for (const Contour& k : out.contours) {
                     if (folded_area(k) > 50) ++folded;
-                if (c.masters == 1 && specks(out.contours, 60) > 0) ++specked;
+                    if (crosses_itself(k)) ++looped;
+                }
+                if (specks(out.contours, 60) > 0) ++specked;
                 EXPECT_LT(share, c.worst) << g.name << " in " << id << " (" << layer.ink->name << ")";
             }
         }
-        std::cout << c.masters << " master(s): " << layers << " layers, " << contours << " contours, " << folded
-                  << " folded over 50 units², " << specked << " with specks; differ from the sweep by "
+        std::cout << c.masters << " master(s): " << layers << " layers, " << contours << " contours, " << looped
+                  << " crossing themselves, " << folded << " folded over 50 units², " << specked
+                  << " layers with specks; differ from the sweep by "
                   << 100 * sum / static_cast<double>(layers) << " % on average, " << 100 * worst << " % at worst\n";
         EXPECT_LT(sum / static_cast<double>(layers), c.mean) << c.masters;
-        EXPECT_EQ(specked, 0u) << c.masters;
-        // Merged outlines never fold; unmerged ones of several masters still may where a curve
-        // turns faster than the brush is wide (its inner side doubles back).
+        // Merged outlines never fold nor leave specks; unmerged ones of several masters still may
+        // where a curve turns faster than the brush is wide (its inner side doubles back).
         if (c.masters == 1) {
-            EXPECT_EQ(folded, 0u);
+            EXPECT_EQ(looped, 0u);
+            EXPECT_EQ(specked, 0u);
         }
         if (c.masters > 1) {
             EXPECT_TRUE(find_uninterpolable_glyphs(font).empty()) << c.masters;
