@@ -1,5 +1,6 @@
 // Inking throughput: every brush glyph of the preset fixture, cold and cached, at display and
-// export quality, and one layer of many strokes. Goals: a cached glyph under 0.1 ms, a cold one
+// export quality, one layer of many strokes, and export of one stroke of many nodes (a
+// zigzag within the stroke bounds, and one beyond them that must be refused at once). Goals: a cached glyph under 0.1 ms, a cold one
 // under 20 ms (display quality). Wall-clock time: the optimizing fit of export quality runs on
 // worker threads the caller waits for.
 #include <benchmark/benchmark.h>
@@ -57,6 +58,22 @@ Layer many_strokes(int count) {
     return l;
 }
 
+// A round brush 40 wide along a zigzag of `count` segments, each a corner, 2.8 units long.
+Layer zigzag(int count) {
+    Layer l;
+    l.ink = Brush{"rond", Nib::Round, 40, 40, 1, 0, 0, 0, 0, 0};
+    Contour c;
+    for (int i = 0; i <= count; ++i) {
+        Node n;
+        n.x = (i % 2) * 2.0;
+        n.y = i * 2.0;
+        n.kind = i == 0 ? NodeKind::Move : NodeKind::Line;
+        c.nodes.push_back(n);
+    }
+    l.contours.push_back(c);
+    return l;
+}
+
 void report(benchmark::State& state, std::size_t layers, std::size_t strokes) {
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["glyphs/s"] = benchmark::Counter(iterations * static_cast<double>(layers), benchmark::Counter::kIsRate);
@@ -102,6 +119,12 @@ void BM_InkManyStrokes(benchmark::State& state, bool quality) {
     report(state, 1, static_cast<std::size_t>(state.range(0)));
 }
 
+void BM_ExportOneLongStroke(benchmark::State& state) {
+    const Layer layer = zigzag(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(ink_layer_for_export(layer));
+    report(state, 1, 1);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_InkFixture, display_cold, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -110,3 +133,4 @@ BENCHMARK_CAPTURE(BM_InkFixture, export_cold, true, false)->Unit(benchmark::kMil
 BENCHMARK(BM_InkForExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_InkManyStrokes, display, false)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_InkManyStrokes, export, true)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportOneLongStroke)->Arg(1000)->Arg(4000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -49,7 +49,7 @@ TEST(CompilerErrorText, LastErrorLineWithoutPrefix) {
     struct Case {
         bool signaled;
         int code;
-        const char* log;
+        std::string log;
         std::string text;
     };
     const Case cases[] = {
@@ -57,7 +57,13 @@ TEST(CompilerErrorText, LastErrorLineWithoutPrefix) {
          "In 'F.ufo': x failed: y"},
         {false, 1, "fontmake: Error: no line feed at the end", "no line feed at the end"},
         {false, 1, "fontmake: Error: windows\r\n", "windows"},
-        {false, 1, "Traceback (most recent call last):\nKeyError: 'x'\n", internal},
+        {false, 1, "Traceback (most recent call last):\nKeyError: 'x'\n", internal + " : KeyError: 'x'"},
+        {false, 1,
+         "INFO:ufo2ft:Building OpenType tables\nTraceback (most recent call last):\n  File \"x.py\", line 3\n"
+         "    pack('>h', v)\nstruct.error: 'h' format requires -32768 <= number <= 32767\n\nWARNING:a\n",
+         internal + " : struct.error: 'h' format requires -32768 <= number <= 32767"},
+        {false, 1, "INFO:a\nWARNING:b\n\n", internal},
+        {false, 1, std::string(400, 'e') + "\n", internal + " : " + std::string(300, 'e')},
         {false, 1, "  fontmake: Error: indented is no such line\n", internal},
         {false, 1, "", internal},
         {true, SIGSEGV, "fontmake: Error: said something first\n", internal},

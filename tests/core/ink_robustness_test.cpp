@@ -12,6 +12,7 @@
 
 #include "brush/brush.h"
 #include "brush/ink.h"
+#include "brush/offset_ink.h"
 #include "compile/compatibility.h"
 #include "edit/path_boolean.h"
 #include "geometry/curve_measure.h"
@@ -44,35 +45,40 @@ const Layer& layer_of(const Font& font, const std::string& glyph, const std::str
 
 bool inside(const std::vector<Contour>& contours, Point q) { return path_winding_number(outline_of(contours), q) != 0; }
 
-/// The area (rows a unit apart, off the whole-unit grid) where the non-zero winding of all
-/// the outlines leaves 0…1: a clockwise outer contour makes it −1 over its whole area, a hole
-/// drawn like its outer contour 2. Outlines that are merged and oriented never do, but for
-/// slivers where rounding to whole units lets two of them overlap by a fraction of a unit.
-double area_of_bad_winding(const std::vector<Contour>& contours) {
+/// The area (rows a unit apart, off the whole-unit grid) where the winding of the outlines,
+/// anticlockwise counted positive, is one that `bad` picks.
+template <class Bad>
+double area_of_winding(const std::vector<Contour>& contours, Bad bad) {
     const Path all = outline_of(contours);
     const auto box = path_bounds(all);
     if (!box) return 0;
     const std::vector<Polyline> lines = flatten_path(all, 0.1);
-    double bad = 0;
+    double area = 0;
     for (double y = std::floor(box->y0) + 0.37; y < box->y1; y += 1) {
-        std::vector<std::pair<double, int>> crossings;
-        for (const Polyline& line : lines) {
-            const auto& p = line.points;
-            for (std::size_t k = 0; k < p.size(); ++k) {
-                const Point a = p[k], b = p[(k + 1) % p.size()];
-                if ((y >= a.y) == (y >= b.y)) continue;
-                crossings.emplace_back(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), b.y > a.y ? 1 : -1);
-            }
-        }
-        std::sort(crossings.begin(), crossings.end());
+        const std::vector<std::pair<double, int>> crossings = row_crossings(lines, y);
         // Walking right, an anticlockwise contour is entered where its edge runs down.
         int w = 0;
         for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
             w -= crossings[k].second;
-            if (w < 0 || w > 1) bad += crossings[k + 1].first - crossings[k].first;
+            if (bad(w)) area += crossings[k + 1].first - crossings[k].first;
         }
     }
-    return bad;
+    return area;
+}
+
+/// The area where the non-zero winding of all the outlines leaves 0…1: a clockwise outer
+/// contour makes it −1 over its whole area, a hole drawn like its outer contour 2. Outlines
+/// that are merged and oriented never do, but for slivers where rounding to whole units lets
+/// two of them overlap by a fraction of a unit.
+double area_of_bad_winding(const std::vector<Contour>& contours) {
+    return area_of_winding(contours, [](int w) { return w < 0 || w > 1; });
+}
+
+/// The area where the contour, alone, winds otherwise than 0 or once its own way: where it
+/// folds over itself.
+double folded_area(const Contour& contour) {
+    const int own = contour_signed_area(contour) < 0 ? -1 : 1;
+    return area_of_winding({contour}, [own](int w) { return w != 0 && w != own; });
 }
 
 /// Outer contours (anticlockwise) smaller than `limit` square units: specks.
@@ -103,10 +109,10 @@ TEST(InkRobustness, OversizedStrokesAreRefusedAndTheRestIsInked) {
     for (const Case& c : cases) {
         const Layer& layer = layer_of(font, c.glyph);
         ::testing::internal::CaptureStderr();
-        Layer inked;
-        EXPECT_NO_THROW(inked = ink_layer(layer, false)) << c.glyph;
-        EXPECT_NO_THROW(layer_to_path(layer)) << c.glyph;
+        const Layer inked = ink_layer(layer, false);
         const std::string err = ::testing::internal::GetCapturedStderr();
+        // What the screen draws is that inked layer.
+        EXPECT_EQ(path_bounds(layer_to_path(layer)), path_bounds(outline_of(inked.contours))) << c.glyph;
         EXPECT_EQ(err.find("trait ignoré") != std::string::npos, c.refused) << c.glyph << ": " << err;
         ASSERT_EQ(inked.contours.size(), c.contours) << c.glyph;
         const Rect b = bounds_of(inked.contours);
@@ -149,10 +155,9 @@ TEST(InkRobustness, SlantedEndCutsRemoveExactlyTheOverrun) {
         double area = 0;
         for (const Path& p : *beyond) area += std::abs(path_signed_area(p));
         // Below 45° the traced outline rounds the blunt corner of the cut (a turn under a radian
-        // is no corner), and its curve may stray a little over the line there.
-        if (cap >= 45) {
-            EXPECT_LT(area, 10) << what << ": overrun left beyond the cut line";
-        }
+        // is no corner), and its curve may stray over the line there: a sliver along the cut,
+        // where the uncut end would leave some 2,000 square units.
+        EXPECT_LT(area, cap >= 45 ? 10 : 250) << what << ": overrun left beyond the cut line";
     }
 }
 
@@ -254,33 +259,45 @@ Layer moved(Dice& d, Layer layer, const Brush& brush) {
     return layer;
 }
 
-Font two_master_font(Dice& d, std::size_t glyphs) {
+/// A font of random brush glyphs: one master inked with the layers' own (preset) brushes, or
+/// two or three masters along wght (Regular 400, Bold 700, then Black 900), each a little
+/// moved from the first and inked with a heavier round brush.
+Font random_font(Dice& d, std::size_t glyphs, std::size_t masters, bool caps = true) {
     Font font;
     font.info.family = "Essai Hasard";
-    font.axes = {{"wght", "Weight", 400, 400, 700, {}}};
-    font.masters = {Master{}, Master{}};
-    font.masters[0].id = "m01";
-    font.masters[0].name = "Regular";
-    font.masters[0].location = {{"wght", 400}};
-    font.masters[1].id = "m02";
-    font.masters[1].name = "Bold";
-    font.masters[1].location = {{"wght", 700}};
-    const Brush light{"fin", Nib::Round, 30, 50, 1, 0, 0, 0, 0, 0};
-    const Brush heavy{"gras", Nib::Round, 80, 120, 1, 0, 0, 0, 0, 0};
+    const char* names[] = {"Regular", "Bold", "Black"};
+    const double weights[] = {400, 700, 900};
+    const Brush brushes[] = {{"fin", Nib::Round, 30, 50, 1, 0, 0, 0, 0, 0},
+                             {"gras", Nib::Round, 80, 120, 1, 0, 0, 0, 0, 0},
+                             {"noir", Nib::Round, 130, 160, 1, 0, 0, 0, 0, 0}};
+    if (masters > 1) font.axes = {{"wght", "Weight", 400, 400, weights[masters - 1], {}}};
+    font.masters.clear();
+    for (std::size_t m = 0; m < masters; ++m) {
+        Master master;
+        master.id = "m0" + std::to_string(m + 1);
+        master.name = names[m];
+        if (masters > 1) master.location = {{"wght", weights[m]}};
+        font.masters.push_back(master);
+    }
     for (std::size_t i = 0; i < glyphs; ++i) {
         Glyph g;
         g.name = "g" + std::to_string(i);
         g.exported = true;
         g.unicodes = {static_cast<std::uint32_t>(0x41 + i)};
         Layer regular = random_layer(d, i);
-        regular.ink = light;
-        g.layers["m02"] = moved(d, regular, heavy);
+        if (!caps)
+            for (Contour& c : regular.contours)
+                for (Node& n : c.nodes) n.cap.reset();
+        if (masters > 1) regular.ink = brushes[0];
+        for (std::size_t m = 1; m < masters; ++m) g.layers[font.masters[m].id] = moved(d, regular, brushes[m]);
         g.layers["m01"] = std::move(regular);
         font.glyphs.push_back(std::move(g));
     }
     rebuild_glyph_index(font);
     return font;
 }
+
+Font two_master_font(Dice& d, std::size_t glyphs) { return random_font(d, glyphs, 2); }
 
 /// The closed contours the compiler receives for a master's layer.
 Layer exported(const Font& font, const Glyph& glyph, const std::string& master) {
@@ -329,4 +346,53 @@ TEST(InkRobustness, RandomTwoMasterBrushFontCompilesIntoOneVariableFont) {
     const Font font = two_master_font(dice, 24);
     ASSERT_TRUE(find_uninterpolable_glyphs(font).empty());
     EXPECT_EQ(core::testing::compiled_axes(font), "wght");
+}
+
+TEST(InkRobustness, RandomBrushFontsExportWhatTheBrushSweeps) {
+    // For one master across the presets, and for two and three masters: every exported layer
+    // against the brush swept along its skeleton, and every exported contour for folds.
+    struct Case {
+        std::size_t masters, glyphs;
+        double worst;  // the largest share of a layer's swept area where the two may differ
+        double mean;
+    };
+    Dice dice(27);
+    // One master inks most presets by stamping and tracing, whose fitted curves stray further
+    // than the offset outlines of round brushes that two or three masters get.
+    for (const Case& c : {Case{1, 60, 0.12, 0.05}, Case{2, 30, 0.05, 0.01}, Case{3, 20, 0.05, 0.01}}) {
+        const Font font = random_font(dice, c.glyphs, c.masters, false);
+        std::size_t layers = 0, contours = 0, folded = 0, looped = 0, specked = 0;
+        double worst = 0, sum = 0;
+        for (const Glyph& g : font.glyphs) {
+            for (const auto& [id, layer] : g.layers) {
+                const Layer out = exported(font, g, id);
+                const SweepComparison cmp = compare_with_sweep(out.contours, layer, 2);
+                const double share = cmp.differ / cmp.swept;
+                worst = std::max(worst, share);
+                sum += share;
+                ++layers;
+                contours += out.contours.size();
+                for (const Contour& k : out.contours) {
+                    if (folded_area(k) > 50) ++folded;
+                    if (crosses_itself(k)) ++looped;
+                }
+                if (specks(out.contours, 60) > 0) ++specked;
+                EXPECT_LT(share, c.worst) << g.name << " in " << id << " (" << layer.ink->name << ")";
+            }
+        }
+        std::cout << c.masters << " master(s): " << layers << " layers, " << contours << " contours, " << looped
+                  << " crossing themselves, " << folded << " folded over 50 units², " << specked
+                  << " layers with specks; differ from the sweep by "
+                  << 100 * sum / static_cast<double>(layers) << " % on average, " << 100 * worst << " % at worst\n";
+        EXPECT_LT(sum / static_cast<double>(layers), c.mean) << c.masters;
+        // Merged outlines never fold nor leave specks; unmerged ones of several masters still may
+        // where a curve turns faster than the brush is wide (its inner side doubles back).
+        if (c.masters == 1) {
+            EXPECT_EQ(looped, 0u);
+            EXPECT_EQ(specked, 0u);
+        }
+        if (c.masters > 1) {
+            EXPECT_TRUE(find_uninterpolable_glyphs(font).empty()) << c.masters;
+        }
+    }
 }

@@ -4,10 +4,12 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brush/brush.h"
 #include "geometry/path.h"
+#include "geometry/path_ops.h"
 #include "geometry/segment.h"
 #include "model/glyph.h"
 
@@ -58,6 +60,23 @@ Rect bounds_of(const std::vector<Contour>& contours);
 
 /// Whether the contour's outline, flattened, crosses itself (touching does not count).
 bool crosses_itself(const Contour& contour);
+
+/// Where the flattened outlines cross the row at height y, sorted by x, each with +1 where
+/// its edge runs up and −1 where it runs down.
+std::vector<std::pair<double, int>> row_crossings(const std::vector<Polyline>& lines, double y);
+
+/// How an inked outline compares with the brush swept along its layer's strokes.
+struct SweepComparison {
+    double differ = 0;  ///< square units where exactly one of the two covers
+    double swept = 0;   ///< square units that the brush covers
+};
+
+/// The layer's strokes swept by their brushes, computed apart from the inkers: every
+/// footprint (a true disc for a round nib, the nib's rectangle for a broad one) stamped close
+/// along the centre line, widths by pressure along the arc and taper,
+/// with the layer's closed contours; compared with the non-zero fill of `outline`, cell by
+/// cell on a grid of `step` units. Strokes are taken without their end cuts.
+SweepComparison compare_with_sweep(const std::vector<Contour>& outline, const Layer& layer, double step = 1);
 
 /// The closed polygon through the points.
 Path polygon_path(const std::vector<Point>& points);

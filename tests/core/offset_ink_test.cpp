@@ -5,6 +5,7 @@
 
 #include "brush/ink.h"
 #include "brush/offset_ink.h"
+#include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/outline.h"
 #include "ink_test_support.h"
@@ -61,7 +62,9 @@ TEST(OffsetInk, StrokeBackAtItsStartBecomesARing) {
     EXPECT_GT(outer, 0);
     EXPECT_LT(inner, 0);
     EXPECT_GT(outer, -inner);
-    for (const Contour& c : inked.contours) EXPECT_EQ(count_kind(c, NodeKind::Curve), 6u);  // three parts a curve, no caps
+    // At least three parts a curve, as many on either side; no caps.
+    EXPECT_EQ(count_kind(inked.contours[0], NodeKind::Curve), count_kind(inked.contours[1], NodeKind::Curve));
+    EXPECT_GE(count_kind(inked.contours[0], NodeKind::Curve), 6u);
     // Without the plan the loop splits at its corner and gets caps instead.
     EXPECT_EQ(offset_ink_layer(loop, std::nullopt).contours.size(), 2u);
     EXPECT_GT(contour_signed_area(offset_ink_layer(loop, std::nullopt).contours[1]), 0);
@@ -173,4 +176,82 @@ TEST(InkForExport, OffsetInkerOnlyForRoundUntaperedBrushes) {
     Layer plain;
     plain.contours = {s};
     EXPECT_EQ(ink_layer_for_export(plain), plain);
+}
+
+namespace {
+
+/// A circle of radius r about the origin as four cubics, drawn anticlockwise from (r, 0) back to it.
+Contour loop_of_radius(double r) {
+    const double k = 0.5523 * r;
+    constexpr NodeKind M = NodeKind::Move, O = NodeKind::Off, C = NodeKind::Curve;
+    return stroke({node(r, 0, M), node(r, k, O), node(k, r, O), node(0, r, C), node(-k, r, O), node(-r, k, O),
+                   node(-r, 0, C), node(-r, -k, O), node(-k, -r, O), node(0, -r, C), node(k, -r, O), node(r, -k, O),
+                   node(r, 0, C)});
+}
+
+double relative_difference(const std::vector<Contour>& outline, const Layer& layer) {
+    const SweepComparison c = compare_with_sweep(outline, layer);
+    return c.differ / c.swept;
+}
+
+/// How far, on average, the outline lies from the swept brush's edge: the area where they
+/// differ over the outline's length.
+double mean_distance_from_sweep(const std::vector<Contour>& outline, const Layer& layer) {
+    double length = 0;
+    for (const Polyline& line : flatten_path(outline_of(outline), 0.1))
+        for (std::size_t k = 0; k < line.points.size(); ++k) {
+            const Point a = line.points[k], b = line.points[(k + 1) % line.points.size()];
+            length += std::hypot(b.x - a.x, b.y - a.y);
+        }
+    return compare_with_sweep(outline, layer, 0.5).differ / length;
+}
+
+}  // namespace
+
+TEST(OffsetInk, RingFillsWhatTheBrushCovers) {
+    struct Case {
+        double width;
+        bool hole;
+    };
+    for (const Case& c : {Case{20, true}, Case{50, true}, Case{70, false}, Case{100, false}}) {
+        const Layer layer = brushed(round_pen(c.width), {loop_of_radius(30)});
+        const std::string what = "width " + std::to_string(static_cast<int>(c.width));
+        for (const Layer& inked : {offset_ink_layer(layer, std::nullopt), ink_layer_for_export(layer)}) {
+            EXPECT_EQ(path_winding_number(outline_of(inked.contours), {0, 0}) == 0, c.hole) << what;
+            EXPECT_LT(mean_distance_from_sweep(inked.contours, layer), 0.5) << what;
+        }
+        // Merged for a single master: one outline, and a hole where the brush leaves one.
+        const Layer merged = ink_layer_for_export(layer);
+        ASSERT_EQ(merged.contours.size(), c.hole ? 2u : 1u) << what;
+        for (const Contour& k : merged.contours) EXPECT_FALSE(crosses_itself(k)) << what;
+    }
+}
+
+TEST(OffsetInk, OffsetCurvesFollowTheSweptBrushWhereTheCurveTurnsFast) {
+    const Contour tight = stroke({node(200, 300, NodeKind::Move), node(420, 300, NodeKind::Off),
+                                  node(420, 420, NodeKind::Off), node(200, 420, NodeKind::Curve)});
+    for (const double width : {40.0, 100.0, 300.0}) {
+        const Layer layer = brushed(round_pen(width), {tight});
+        const std::string what = "width " + std::to_string(static_cast<int>(width));
+        EXPECT_LT(relative_difference(offset_ink_layer(layer, std::nullopt).contours, layer), 0.01) << what;
+        EXPECT_LT(relative_difference(ink_layer_for_export(layer).contours, layer), 0.01) << what;
+    }
+}
+
+TEST(OffsetInk, ShapesTakenFromTheReferenceKeepMastersAlike) {
+    // The reference's ring has a hole that the wide brush of the other master fills, and its
+    // thin brush follows its curves in fewer parts. Both draw what the reference decides.
+    const Layer reference = brushed(round_pen(20), {loop_of_radius(30)});
+    const Layer wide = brushed(round_pen(100), {loop_of_radius(35)});
+    const ShapePlan shapes = run_shapes(reference, CornerPlan{{}});
+    const Layer a = offset_ink_layer(reference, CornerPlan{{}}, &shapes);
+    const Layer b = offset_ink_layer(wide, CornerPlan{{}}, &shapes);
+    ASSERT_EQ(a.contours.size(), b.contours.size());
+    for (std::size_t i = 0; i < a.contours.size(); ++i) {
+        ASSERT_EQ(a.contours[i].nodes.size(), b.contours[i].nodes.size()) << i;
+        for (std::size_t k = 0; k < a.contours[i].nodes.size(); ++k)
+            EXPECT_EQ(a.contours[i].nodes[k].kind, b.contours[i].nodes[k].kind) << i << " " << k;
+    }
+    EXPECT_NE(path_winding_number(outline_of(b.contours), {0, 0}), 0) << "the wide brush fills the middle";
+    EXPECT_EQ(path_winding_number(outline_of(a.contours), {0, 0}), 0);
 }

@@ -100,7 +100,7 @@ void limit_cuts_to_their_ends(const Brush& brush, std::span<const InkSample> sam
 
 std::vector<Contour> trace_stroke(const Contour& stroke, const Brush& brush, bool quality) {
     if (const char* why = oversized(stroke, brush)) {
-        std::fprintf(stderr, "encrage : trait ignoré (%s)\n", why);
+        report_refused_stroke(why);
         return {};
     }
     const double spacing = stroke_spacing(brush);
@@ -140,6 +140,11 @@ std::string radius_text(double r) {
 }
 
 }  // namespace
+
+std::optional<std::string> stroke_refusal(const Contour& stroke, const Brush& brush) {
+    if (const char* why = oversized(stroke, brush)) return why;
+    return sampling_refusal(stroke, stroke_spacing(brush));
+}
 
 Layer layer_without_strokes(const Layer& layer) {
     Layer out = layer;

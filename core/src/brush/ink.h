@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "brush/silhouette.h"
@@ -18,6 +19,12 @@ inline constexpr double kMaxStrokeWidth = 2000;
 /// The longest stroke, measured along its nodes, that is inked: a hundred ems
 /// of a thousand units. A longer one is refused like a too wide one.
 inline constexpr double kMaxStrokeLength = 100000;
+
+/// Why the stroke is not inked at all, or nothing: a brush wider than
+/// `kMaxStrokeWidth`, a stroke longer than `kMaxStrokeLength`, or one that
+/// sampling refuses. Display and export refuse exactly these strokes, each
+/// with the line of `report_refused_stroke`.
+std::optional<std::string> stroke_refusal(const Contour& stroke, const Brush& brush);
 
 /// The layer as drawn: when it carries a brush, a copy whose open contours are
 /// replaced by the filled outlines of their strokes (each stroke with its own

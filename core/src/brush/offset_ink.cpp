@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "brush/ink.h"
@@ -41,27 +42,93 @@ struct OffsetPart {
     bool line = false;
 };
 
+// The part counts tried for a curve's offset, fewest first. The last is used
+// when none follows: where the curve turns faster than its width allows, the
+// sides have cusps that no number of parts follows.
+constexpr int kPartSteps[] = {3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
+
+double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+
+// Both offset sides of one part of a cubic over [ta, tb], control points moved
+// along the end normals; `previous` is the normal kept where a derivative vanishes.
+OffsetPart offset_part(const CubicSeg& whole, double ta, double tb, double hw0, double hw1, bool line,
+                       Point& previous) {
+    const CubicSeg q = ta == 0 && tb == 1 ? whole : std::get<CubicSeg>(segment_subsegment(whole, ta, tb));
+    const Point d0 = (q.p1 - q.p0) * 3, d1 = (q.p3 - q.p2) * 3;
+    const Point na = norm(d0) < 1e-6 ? previous : left_normal(d0);
+    const Point nb = norm(d1) < 1e-6 ? na : left_normal(d1);
+    previous = nb;
+    const double ha = hw0 + (hw1 - hw0) * ta, hb = hw0 + (hw1 - hw0) * tb;
+    return {{q.p0 + na * ha, q.p1 + na * ha, q.p2 + nb * hb, q.p3 + nb * hb},
+            {q.p0 - na * ha, q.p1 - na * ha, q.p2 - nb * hb, q.p3 - nb * hb},
+            line};
+}
+
+// Whether `count` parts keep both sides of the curve's offset within the
+// tolerance of the true offset (the centre line moved by the half-width along
+// its normal), measured inside every part. A side is not measured where the
+// curve turns about as fast as the half-width or faster: the true offset
+// folds back there, inside what the brush covers.
+bool parts_follow_offset(const CubicSeg& c, double hw0, double hw1, int count) {
+    const Segment whole = c;
+    Point previous{0, 1};
+    for (int k = 0; k < count; ++k) {
+        const double ta = static_cast<double>(k) / count, tb = static_cast<double>(k + 1) / count;
+        const OffsetPart part = offset_part(c, ta, tb, hw0, hw1, false, previous);
+        for (const double u : {0.25, 0.5, 0.75}) {
+            const double t = ta + (tb - ta) * u, h = hw0 + (hw1 - hw0) * t;
+            const Point d = segment_derivative(whole, t);
+            const double speed = norm(d);
+            if (speed < 1e-6) continue;
+            // Second derivative of the cubic, for the curvature.
+            const Point dd = ((c.p2 - c.p1 * 2 + c.p0) * (1 - t) + (c.p3 - c.p2 * 2 + c.p1) * t) * 6;
+            const double curvature = cross(d, dd) / (speed * speed * speed);
+            const Point centre = segment_point(whole, t), n = left_normal(d);
+            const double tolerance = std::max(1.0, 0.01 * h);
+            if (1 - curvature * h > 0.1 &&
+                norm(segment_point(Segment{part.left}, u) - (centre + n * h)) > tolerance)
+                return false;
+            if (1 + curvature * h > 0.1 &&
+                norm(segment_point(Segment{part.right}, u) - (centre - n * h)) > tolerance)
+                return false;
+        }
+    }
+    return true;
+}
+
+// How many parts the offset of a segment is drawn in: one for a line, else
+// the fewest that follow the true offset.
+int offset_part_count(const Segment& s, double hw0, double hw1) {
+    if (std::holds_alternative<LineSeg>(s)) return 1;
+    const CubicSeg c = as_cubic(s);
+    for (const int count : kPartSteps)
+        if (parts_follow_offset(c, hw0, hw1, count)) return count;
+    return kPartSteps[std::size(kPartSteps) - 1];
+}
+
+std::vector<int> own_part_counts(const Contour& run, const std::vector<ContourSegment>& segments, const Brush& brush) {
+    std::vector<int> counts;
+    counts.reserve(segments.size());
+    for (const ContourSegment& s : segments)
+        counts.push_back(offset_part_count(s.seg, half_width(run.nodes[s.start], brush),
+                                           half_width(run.nodes[s.end], brush)));
+    return counts;
+}
+
+// The offset parts of a run, each segment in the given number of parts.
 std::vector<OffsetPart> offset_parts(const Contour& run, const std::vector<ContourSegment>& segments,
-                                     const Brush& brush) {
+                                     const Brush& brush, const std::vector<int>& counts) {
     std::vector<OffsetPart> parts;
     Point previous{0, 1};
-    for (const ContourSegment& s : segments) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const ContourSegment& s = segments[i];
         const double hw0 = half_width(run.nodes[s.start], brush), hw1 = half_width(run.nodes[s.end], brush);
         const bool line = std::holds_alternative<LineSeg>(s.seg);
         const CubicSeg whole = as_cubic(s.seg);
-        const int count = line ? 1 : 3;
-        for (int k = 0; k < count; ++k) {
-            const double ta = static_cast<double>(k) / count, tb = static_cast<double>(k + 1) / count;
-            const CubicSeg q = count == 1 ? whole : std::get<CubicSeg>(segment_subsegment(whole, ta, tb));
-            const Point d0 = (q.p1 - q.p0) * 3, d1 = (q.p3 - q.p2) * 3;
-            const Point na = norm(d0) < 1e-6 ? previous : left_normal(d0);
-            const Point nb = norm(d1) < 1e-6 ? na : left_normal(d1);
-            previous = nb;
-            const double ha = hw0 + (hw1 - hw0) * ta, hb = hw0 + (hw1 - hw0) * tb;
-            parts.push_back({{q.p0 + na * ha, q.p1 + na * ha, q.p2 + nb * hb, q.p3 + nb * hb},
-                             {q.p0 - na * ha, q.p1 - na * ha, q.p2 - nb * hb, q.p3 - nb * hb},
-                             line});
-        }
+        const int count = line ? 1 : std::max(counts[i], 1);
+        for (int k = 0; k < count; ++k)
+            parts.push_back(offset_part(whole, static_cast<double>(k) / count, static_cast<double>(k + 1) / count, hw0,
+                                        hw1, line, previous));
     }
     return parts;
 }
@@ -122,22 +189,79 @@ std::pair<Point, Point> cut_both_sides(const Node& end, Point m, Point outward, 
     return std::pair{l, cut_cubic_at_line(right, at, m, outward, at_end)};
 }
 
+// A ring of more segments than this is not searched for a filled middle:
+// the search compares every inner point with the whole centre line.
+constexpr std::size_t kMostRingSegments = 256;
+
+double distance_to_segment(Point q, Point a, Point b) {
+    const Point ab = b - a;
+    const double len2 = dot(ab, ab);
+    const double t = len2 > 0 ? std::clamp(dot(q - a, ab) / len2, 0.0, 1.0) : 0.0;
+    return norm(q - (a + ab * t));
+}
+
+// Whether the inner side of a ring bounds a hole: some of it lies as far from
+// the centre line as the half-width there, so the brush leaves the middle
+// bare. A brush wider than the loop turns the inner side inside out, every
+// point of it nearer the centre line than the brush reaches, and the loop is
+// filled whole.
+bool inner_side_bounds_hole(const Contour& run, const std::vector<ContourSegment>& segments,
+                            const std::vector<int>& counts, const std::vector<OffsetPart>& parts, bool left,
+                            const Brush& brush) {
+    if (segments.size() > kMostRingSegments) return true;
+    std::vector<Point> centre{segment_point(segments.front().seg, 0)};
+    for (const ContourSegment& s : segments) flatten_segment(s.seg, 0.25, centre);
+    std::size_t part = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const double hw0 = half_width(run.nodes[segments[i].start], brush);
+        const double hw1 = half_width(run.nodes[segments[i].end], brush);
+        const int count = std::holds_alternative<LineSeg>(segments[i].seg) ? 1 : std::max(counts[i], 1);
+        for (int k = 0; k < count; ++k, ++part) {
+            const CubicSeg& side = left ? parts[part].left : parts[part].right;
+            for (const double u : {0.0, 0.25, 0.5, 0.75}) {
+                const Point q = segment_point(Segment{side}, u);
+                const double h = hw0 + (hw1 - hw0) * (k + u) / count;
+                double nearest = std::numeric_limits<double>::infinity();
+                for (std::size_t j = 0; j + 1 < centre.size() && nearest >= 0.98 * h; ++j)
+                    nearest = std::min(nearest, distance_to_segment(q, centre[j], centre[j + 1]));
+                if (nearest >= 0.98 * h) return true;
+            }
+        }
+    }
+    return false;
+}
+
 struct RunGeometry {
     std::vector<ContourSegment> segments;
+    std::vector<int> part_counts;
     std::vector<OffsetPart> parts;
     bool ring = false;
+    bool inner_is_left = false;  ///< of a ring: the left side lies inside
+    bool hole = false;           ///< of a ring: its inner side bounds a hole
     Point t_end, t_start;
 };
 
-std::optional<RunGeometry> run_geometry(const Contour& run, const Brush& brush) {
+// Which side of a run drawn as a ring lies inside, and whether it bounds a hole.
+void analyse_ring(const Contour& run, const Brush& brush, RunGeometry& g) {
+    double centre_area = 0;
+    for (const ContourSegment& s : g.segments) centre_area += segment_area(s.seg);
+    g.inner_is_left = centre_area > 0;
+    g.hole = inner_side_bounds_hole(run, g.segments, g.part_counts, g.parts, g.inner_is_left, brush);
+}
+
+// The run's offset geometry, each segment drawn in `counts` parts when that
+// holds one count per segment, else in as many as its own curves need.
+std::optional<RunGeometry> run_geometry(const Contour& run, const Brush& brush, const std::vector<int>* counts) {
     RunGeometry g;
     g.segments = contour_segments(run);
     if (g.segments.empty()) return std::nullopt;
-    g.parts = offset_parts(run, g.segments, brush);
+    g.part_counts = counts && counts->size() == g.segments.size() ? *counts : own_part_counts(run, g.segments, brush);
+    g.parts = offset_parts(run, g.segments, brush, g.part_counts);
     const Node& first = run.nodes.front();
     const auto last_on = std::find_if(run.nodes.rbegin(), run.nodes.rend(),
                                       [](const Node& n) { return n.kind != NodeKind::Off; });
     g.ring = norm(Point{last_on->x - first.x, last_on->y - first.y}) < 2;
+    if (g.ring) analyse_ring(run, brush, g);
     g.t_end = outward_at_end(g.parts.back().left.p3, g.parts.back().right.p3, {1, 0}, 1);
     // The end cut leaves the first part's start alone, so the start's direction can be taken now.
     g.t_start = outward_at_end(g.parts.front().left.p0, g.parts.front().right.p0, {-1, 0}, -1);
@@ -147,20 +271,26 @@ std::optional<RunGeometry> run_geometry(const Contour& run, const Brush& brush) 
 RunShape own_shape(const Contour& run, const RunGeometry& g) {
     RunShape shape;
     shape.ring = g.ring;
+    shape.hole = !g.ring || g.hole;
     shape.cut_end = end_cut_normal(run.nodes[g.segments.back().end], g.t_end, std::nullopt).has_value();
     shape.cut_start = end_cut_normal(run.nodes[g.segments.front().start], g.t_start, std::nullopt).has_value();
+    shape.part_counts = g.part_counts;
     return shape;
 }
 
 void outline_run(const Contour& run, const Brush& brush, const RunShape* shape, std::vector<Contour>& out) {
-    std::optional<RunGeometry> geometry = run_geometry(run, brush);
+    std::optional<RunGeometry> geometry = run_geometry(run, brush, shape ? &shape->part_counts : nullptr);
     if (!geometry) return;
     const std::vector<ContourSegment>& segments = geometry->segments;
     std::vector<OffsetPart>& parts = geometry->parts;
     Path path;
     if (shape ? shape->ring : geometry->ring) {
-        // A loop: both sides close on themselves, a ring without caps.
+        // A loop: both sides close on themselves, a ring without caps; or,
+        // when the brush covers the loop's middle, its outer side alone.
+        if (!geometry->ring) analyse_ring(run, brush, *geometry);  // a ring in the masters that decide
+        const bool hole = shape ? shape->hole : geometry->hole;
         for (bool left : {true, false}) {
+            if (!hole && left == geometry->inner_is_left) continue;
             const Point start = left ? parts.front().left.p0 : parts.front().right.p0;
             path.move_to(start);
             for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -174,6 +304,11 @@ void outline_run(const Contour& run, const Brush& brush, const RunShape* shape, 
         for (Contour& c : rings) c.closed = true;
         if (rings.size() == 2) {
             reverse_contour(rings[0]);
+            // A hole that this master's brush fills: drawn as a point, so
+            // that it keeps the structure of the masters that have it.
+            Contour& inner = rings[geometry->inner_is_left ? 0 : 1];
+            if (!geometry->hole)
+                for (Node& n : inner.nodes) n.x = inner.nodes.front().x, n.y = inner.nodes.front().y;
         } else {
             for (Contour& c : rings)
                 if (contour_signed_area(c) < 0) reverse_contour(c);
@@ -317,40 +452,62 @@ CornerPlan shared_corner_plan(const std::vector<const Layer*>& layers) {
 
 namespace {
 
-// Each stroke of the layer as the runs it is outlined in, stroke by stroke.
-std::vector<std::vector<Contour>> stroke_runs(const Layer& layer, const std::optional<CornerPlan>& plan) {
+const Brush& run_brush(const Contour& run, const Layer& layer) { return run.ink ? *run.ink : *layer.ink; }
+
+// Each stroke of the layer as the runs it is outlined in, stroke by stroke. A
+// stroke that the display inker refuses has no runs (and is reported when
+// `report` is set): export draws nothing the screen does not.
+std::vector<std::vector<Contour>> stroke_runs(const Layer& layer, const std::optional<CornerPlan>& plan,
+                                              bool report) {
     std::vector<const Contour*> strokes;
     for (const Contour& c : layer.contours)
         if (!c.closed) strokes.push_back(&c);
     const bool planned = plan && plan->size() == strokes.size() && !plan->empty();
     std::vector<std::vector<Contour>> runs;
     runs.reserve(strokes.size());
-    for (std::size_t i = 0; i < strokes.size(); ++i)
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        if (const auto why = stroke_refusal(*strokes[i], run_brush(*strokes[i], layer))) {
+            if (report) report_refused_stroke(*why);
+            runs.emplace_back();
+            continue;
+        }
         runs.push_back(planned ? split_contour_at(*strokes[i], (*plan)[i]) : split_contour_at_corners(*strokes[i]));
+    }
     return runs;
 }
-
-const Brush& run_brush(const Contour& run, const Layer& layer) { return run.ink ? *run.ink : *layer.ink; }
 
 }  // namespace
 
 ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan) {
     ShapePlan shapes;
     if (!layer.ink) return shapes;
-    for (const std::vector<Contour>& runs : stroke_runs(layer, plan)) {
+    for (const std::vector<Contour>& runs : stroke_runs(layer, plan, false)) {
         std::vector<RunShape>& list = shapes.emplace_back();
         for (const Contour& run : runs) {
-            const std::optional<RunGeometry> g = run_geometry(run, run_brush(run, layer));
+            const std::optional<RunGeometry> g = run_geometry(run, run_brush(run, layer), nullptr);
             list.push_back(g ? own_shape(run, *g) : RunShape{});
         }
     }
     return shapes;
 }
 
+void widen_part_counts(ShapePlan& shapes, const ShapePlan& other) {
+    if (shapes.size() != other.size()) return;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        if (shapes[i].size() != other[i].size()) continue;
+        for (std::size_t k = 0; k < shapes[i].size(); ++k) {
+            std::vector<int>& counts = shapes[i][k].part_counts;
+            const std::vector<int>& more = other[i][k].part_counts;
+            if (counts.size() != more.size()) continue;
+            for (std::size_t j = 0; j < counts.size(); ++j) counts[j] = std::max(counts[j], more[j]);
+        }
+    }
+}
+
 Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan, const ShapePlan* shapes) {
     if (!layer.ink) return layer;
     Layer out = layer_without_strokes(layer);
-    const std::vector<std::vector<Contour>> runs = stroke_runs(layer, plan);
+    const std::vector<std::vector<Contour>> runs = stroke_runs(layer, plan, true);
     // Shapes decided elsewhere apply only to a layer whose strokes split alike.
     bool shaped = shapes && shapes->size() == runs.size();
     for (std::size_t i = 0; shaped && i < runs.size(); ++i) shaped = (*shapes)[i].size() == runs[i].size();

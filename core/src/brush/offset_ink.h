@@ -20,6 +20,10 @@ struct RunShape {
     bool ring = false;
     bool cut_start = false;
     bool cut_end = false;
+    /// A ring keeps its inner side as a hole; false where the brush covers the loop's middle.
+    bool hole = true;
+    /// Per segment of the run, the number of parts its offset is drawn in.
+    std::vector<int> part_counts;
 
     bool operator==(const RunShape&) const = default;
 };
@@ -56,6 +60,10 @@ Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan
 /// back within 2 units of its start, cut at an end whose `cap` does not lie
 /// within about 10 degrees of the stroke.
 ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan);
+
+/// Raises each part count of `shapes` to the one `other` gives the same
+/// segment, where both split their strokes alike; the rest is left.
+void widen_part_counts(ShapePlan& shapes, const ShapePlan& other);
 
 /// The union of every brush layer's corners, stroke by stroke, so that all
 /// masters split alike; empty when the layers hold different numbers of

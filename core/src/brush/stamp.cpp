@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "geometry/curve_measure.h"
 #include "model/outline.h"
@@ -27,13 +29,15 @@ bool finite_nodes(const Contour& c) {
                        [](const Node& n) { return std::isfinite(n.x) && std::isfinite(n.y); });
 }
 
-void too_many_samples() {
-    std::fprintf(stderr, "encrage : trait ignoré (plus de %zu échantillons)\n", kMaxStrokeSamples);
-}
+std::string too_many_samples_text() { return "plus de " + std::to_string(kMaxStrokeSamples) + " échantillons"; }
 
 double segment_length(const Segment& s) { return segment_arc_length(s, kArcAccuracy); }
 
 }  // namespace
+
+void report_refused_stroke(const std::string& why) {
+    std::fprintf(stderr, "encrage : trait ignoré (%s)\n", why.c_str());
+}
 
 double node_pressure(const Node& node) { return node.w && !std::isnan(*node.w) ? *node.w : 1.0; }
 
@@ -44,30 +48,48 @@ double stroke_width(const Brush& brush, double pressure) {
     return std::isfinite(w) ? w : 1.0;
 }
 
-std::vector<InkSample> sample_contour(const Contour& contour, double spacing) {
-    std::vector<InkSample> out;
-    if (!finite_nodes(contour)) {
-        std::fputs("encrage : trait ignoré (coordonnée non finie)\n", stderr);
-        return out;
-    }
-    const std::vector<ContourSegment> segments = contour_segments(contour);
-    if (segments.empty()) {
-        for (const Node& n : contour.nodes)
-            if (n.kind != NodeKind::Off) return {{n.x, n.y, node_pressure(n)}};
-        return out;
-    }
-    std::vector<double> lengths;
-    std::vector<std::size_t> steps;
+namespace {
+
+// The arc length and the number of steps of every segment, or why the
+// contour cannot be sampled at that spacing.
+std::optional<std::string> plan_samples(const Contour& contour, const std::vector<ContourSegment>& segments,
+                                        double spacing, std::vector<double>& lengths,
+                                        std::vector<std::size_t>& steps) {
+    if (!finite_nodes(contour)) return "coordonnée non finie";
     std::size_t total = 1;
     for (const ContourSegment& s : segments) {
         lengths.push_back(segment_length(s.seg));
         steps.push_back(std::max<std::size_t>(saturating_steps(lengths.back() / spacing), 2));
         total += steps.back();
-        if (total > kMaxStrokeSamples) {
-            too_many_samples();
-            return {};
-        }
+        if (total > kMaxStrokeSamples) return too_many_samples_text();
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> sampling_refusal(const Contour& contour, double spacing) {
+    std::vector<double> lengths;
+    std::vector<std::size_t> steps;
+    return plan_samples(contour, contour_segments(contour), spacing, lengths, steps);
+}
+
+std::vector<InkSample> sample_contour(const Contour& contour, double spacing) {
+    std::vector<InkSample> out;
+    const std::vector<ContourSegment> segments = contour_segments(contour);
+    std::vector<double> lengths;
+    std::vector<std::size_t> steps;
+    if (const auto why = plan_samples(contour, segments, spacing, lengths, steps)) {
+        report_refused_stroke(*why);
+        return out;
+    }
+    if (segments.empty()) {
+        for (const Node& n : contour.nodes)
+            if (n.kind != NodeKind::Off) return {{n.x, n.y, node_pressure(n)}};
+        return out;
+    }
+    std::size_t total = 1;
+    for (std::size_t n : steps) total += n;
     out.reserve(total);
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const ContourSegment& s = segments[i];
@@ -90,7 +112,7 @@ std::vector<InkSample> resample_stroke(std::span<const InkSample> samples, doubl
     for (std::size_t i = 1; i < samples.size(); ++i)
         length += std::hypot(samples[i].x - samples[i - 1].x, samples[i].y - samples[i - 1].y);
     if (!(length / spacing < static_cast<double>(kMaxStrokeSamples))) {
-        too_many_samples();
+        report_refused_stroke(too_many_samples_text());
         return {};
     }
     std::vector<InkSample> out{samples.front()};

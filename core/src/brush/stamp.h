@@ -1,7 +1,9 @@
 // The stamping inker: a skeleton stroke sampled along its centre line and stamped into convex pieces.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "brush/brush.h"
@@ -22,6 +24,14 @@ struct InkSample {
 /// The most samples one stroke may need; a longer one (absurd coordinates) is
 /// not inked at all.
 inline constexpr std::size_t kMaxStrokeSamples = 100000;
+
+/// Why sampling the contour at `spacing` is refused (a coordinate that is not
+/// finite, more than `kMaxStrokeSamples` samples), or nothing: what makes
+/// `sample_contour` give none, found without sampling.
+std::optional<std::string> sampling_refusal(const Contour& contour, double spacing);
+
+/// The line on the standard error stream that says a stroke is not inked, and why.
+void report_refused_stroke(const std::string& why);
 
 /// A node's pen pressure: its `w`, or 1 when absent or not a number.
 double node_pressure(const Node& node);

@@ -35,7 +35,10 @@ void remove_build_folder_now(const std::filesystem::path& folder);
 Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const std::filesystem::path& folder);
 
 /// The compiler's error text: its last "fontmake: Error: " line without that
-/// prefix, or the internal-error text after a signal or without such a line.
+/// prefix; without such a line, the internal-error text followed by the last
+/// line that says something (not blank, indented, a log line or a traceback
+/// heading), cut to 300 bytes; the internal-error text alone after a signal
+/// or when nothing is said.
 std::string compiler_error_text(const CompilerExit& exit);
 
 }  // namespace core

@@ -228,7 +228,17 @@ Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, 
 std::string compiler_error_text(const CompilerExit& exit) {
     if (exit.signaled) return internal_error;
     constexpr std::string_view prefix = "fontmake: Error: ";
+    // Without its own error line, the compiler died on an exception: the last
+    // line that is neither blank, nor indented (a traceback's frames), nor a
+    // log line, nor the traceback's heading, names it.
+    const auto meaningful = [](std::string_view line) {
+        if (line.empty() || line.front() == ' ' || line.front() == '\t') return false;
+        for (std::string_view noise : {"INFO:", "DEBUG:", "WARNING:", "Traceback (most recent call last)"})
+            if (line.starts_with(noise)) return false;
+        return true;
+    };
     std::string_view log = exit.log;
+    std::string_view last_meaningful;  // never an empty line, so empty until found
     std::size_t end = log.size();
     while (end > 0) {
         std::size_t begin = log.rfind('\n', end - 1);
@@ -236,10 +246,19 @@ std::string compiler_error_text(const CompilerExit& exit) {
         std::string_view line = log.substr(begin, end - begin);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.starts_with(prefix)) return std::string(line.substr(prefix.size()));
+        if (last_meaningful.empty() && meaningful(line)) last_meaningful = line;
         if (begin == 0) break;
         end = begin - 1;
     }
-    return internal_error;
+    if (last_meaningful.empty()) return internal_error;
+    constexpr std::size_t longest = 300;
+    std::string_view shown = last_meaningful;
+    if (shown.size() > longest) {
+        std::size_t cut = longest;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+        shown = shown.substr(0, cut);
+    }
+    return std::string(internal_error) + " : " + std::string(shown);
 }
 
 void stop_running_compilers() { stop_children(false); }

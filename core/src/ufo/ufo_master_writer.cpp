@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "brush/ink.h"
 #include "brush/offset_ink.h"
+#include "brush/stamp.h"
+#include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
 #include "model/location.h"
@@ -341,14 +345,73 @@ std::string sanitize_file_stem(std::string_view name) {
     return out.empty() ? "Fonte" : out;
 }
 
+namespace {
+
+/// Per closed contour of the layer, in order, whether it runs against its
+/// nesting: an outer contour clockwise, a hole anticlockwise. Beneath the
+/// inked strokes, which run anticlockwise, such a contour would cut a hole
+/// where the screen, which merges them, fills.
+std::vector<bool> against_nesting(const Layer& layer) {
+    std::vector<const Contour*> closed;
+    std::vector<Path> paths;
+    for (const Contour& c : layer.contours) {
+        if (!c.closed || c.nodes.empty()) continue;
+        closed.push_back(&c);
+        Path p;
+        append_contour_to_path(c, p);
+        paths.push_back(std::move(p));
+    }
+    std::vector<bool> out;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        const Point at{closed[i]->nodes.front().x, closed[i]->nodes.front().y};
+        std::size_t depth = 0;
+        for (std::size_t j = 0; j < closed.size(); ++j)
+            if (j != i && path_winding_number(paths[j], at) != 0) ++depth;
+        const double area = contour_signed_area(*closed[i]);
+        out.push_back(depth % 2 == 0 ? area < 0 : area > 0);
+    }
+    return out;
+}
+
+Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* reference);
+
+std::size_t closed_count(const Layer& layer) {
+    return static_cast<std::size_t>(std::count_if(layer.contours.begin(), layer.contours.end(),
+                                                  [](const Contour& c) { return c.closed && !c.nodes.empty(); }));
+}
+
+}  // namespace
+
 Layer inked_contours(const Glyph& glyph, const Layer& layer, const Layer* reference) {
+    Layer out = inked_strokes(glyph, layer, reference);
+    // The layer's own closed contours come first, in order: each is turned the
+    // way its nesting asks, as the reference (or the layer) decides for all.
+    const bool decided = reference && closed_count(*reference) == closed_count(layer);
+    const std::vector<bool> turn = against_nesting(decided ? *reference : layer);
+    std::size_t k = 0;
+    for (Contour& c : out.contours) {
+        if (k == turn.size()) break;
+        if (!c.closed || c.nodes.empty()) continue;
+        if (turn[k++]) reverse_contour(c);
+    }
+    return out;
+}
+
+namespace {
+
+Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* reference) {
     std::vector<const Layer*> layers;
     for (const auto& [id, l] : glyph.layers) layers.push_back(&l);
     const CornerPlan plan = shared_corner_plan(layers);
     if (!reference || !reference->ink) return offset_ink_layer(layer, plan);
-    const ShapePlan shapes = run_shapes(*reference, plan);
+    ShapePlan shapes = run_shapes(*reference, plan);
+    // Every master draws each curve in as many parts as the one that needs most.
+    for (const Layer* other : layers)
+        if (other != reference && other->ink) widen_part_counts(shapes, run_shapes(*other, plan));
     return offset_ink_layer(layer, plan, &shapes);
 }
+
+}  // namespace
 
 const Layer* default_master_layer(const Font& font, const Glyph& glyph) {
     // A location that names no axis stands at every axis default.
@@ -358,10 +421,99 @@ const Layer* default_master_layer(const Font& font, const Glyph& glyph) {
     return it == glyph.layers.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+/// The largest coordinate a TrueType outline can hold, either way.
+constexpr double kTrueTypeLimit = 32767;
+
+/// How far a stroke's ink reaches from its centre line: half its widest
+/// width, out to the corner of a broad nib.
+double ink_reach(const Contour& stroke, const Brush& brush) {
+    double widest = 1;
+    for (const Node& n : stroke.nodes) widest = std::max(widest, stroke_width(brush, node_pressure(n)));
+    const double half = widest / 2;
+    return brush.nib == Nib::Broad ? std::hypot(half, std::max(brush.edge, 1.0) / 2) : half;
+}
+
+/// Whether the stroke's ink may reach past the TrueType range: the curves
+/// keep within their nodes' hull, the ink within its reach of them.
+bool ink_leaves_truetype_range(const Contour& stroke, const Brush& brush) {
+    const double reach = ink_reach(stroke, brush);
+    return std::any_of(stroke.nodes.begin(), stroke.nodes.end(), [&](const Node& n) {
+        return !(std::abs(n.x) + reach <= kTrueTypeLimit && std::abs(n.y) + reach <= kTrueTypeLimit);
+    });
+}
+
+/// Per stroke (open contour) of a brush layer, in order, whether export
+/// leaves it out: the inkers refuse it (as the screen does), or its ink would
+/// not fit a TrueType outline. With `report`, each is said on the standard
+/// error stream.
+std::vector<bool> strokes_left_out(const Glyph& glyph, const Layer& layer, bool report) {
+    std::vector<bool> out;
+    for (const Contour& c : layer.contours) {
+        if (c.closed) continue;
+        const Brush& brush = c.ink ? *c.ink : *layer.ink;
+        bool left = false;
+        if (const auto why = stroke_refusal(c, brush)) {
+            left = true;
+            if (report) report_refused_stroke(*why);
+        } else if (ink_leaves_truetype_range(c, brush)) {
+            left = true;
+            if (report)
+                std::fprintf(stderr, "glyphe %s : trait ignoré, son encre dépasserait les coordonnées TrueType (±%.0f)\n",
+                             glyph.name.c_str(), kTrueTypeLimit);
+        }
+        out.push_back(left);
+    }
+    return out;
+}
+
+bool any_of_them(const std::vector<bool>& v) { return std::find(v.begin(), v.end(), true) != v.end(); }
+
+/// The layer without the marked strokes.
+void leave_out_strokes(Layer& layer, const std::vector<bool>& marked) {
+    std::size_t stroke = 0;
+    std::erase_if(layer.contours, [&](const Contour& c) { return !c.closed && marked[stroke++]; });
+}
+
+}  // namespace
+
 Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer) {
     if (!layer.ink) return layer;
-    return font.masters.size() < 2 ? ink_layer_for_export(layer)
-                                   : inked_contours(glyph, layer, default_master_layer(font, glyph));
+    std::vector<bool> left = strokes_left_out(glyph, layer, true);
+    if (font.masters.size() < 2) {
+        if (!any_of_them(left)) return ink_layer_for_export(layer);
+        Layer kept = layer;
+        leave_out_strokes(kept, left);
+        return ink_layer_for_export(kept);
+    }
+    // A stroke that one master leaves out is left out of every master with as
+    // many strokes, so that they keep one structure.
+    std::vector<std::vector<bool>> marks;
+    for (const auto& [id, l] : glyph.layers) {
+        marks.push_back(l.ink ? strokes_left_out(glyph, l, false) : std::vector<bool>{});
+        if (marks.back().size() == left.size())
+            for (std::size_t i = 0; i < left.size(); ++i) left[i] = left[i] || marks.back()[i];
+    }
+    if (!any_of_them(left) &&
+        std::none_of(marks.begin(), marks.end(), [](const std::vector<bool>& m) { return any_of_them(m); }))
+        return inked_contours(glyph, layer, default_master_layer(font, glyph));
+    Glyph kept = glyph;
+    const Layer* own = nullptr;
+    std::size_t k = 0;
+    for (auto& [id, l] : kept.layers) {
+        std::vector<bool>& m = marks[k];
+        if (l.ink && m.size() == left.size()) m = left;
+        if (l.ink) leave_out_strokes(l, m);
+        if (&glyph.layers.at(id) == &layer) own = &l;
+        ++k;
+    }
+    if (!own) {
+        Layer alone = layer;
+        leave_out_strokes(alone, left);
+        return inked_contours(kept, alone, default_master_layer(font, kept));
+    }
+    return inked_contours(kept, *own, default_master_layer(font, kept));
 }
 
 OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile) {

@@ -29,8 +29,10 @@ OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_com
 
 /// The layer with its brush strokes inked for a font of two or more masters:
 /// every stroke split at the corners of all the glyph's layers together and,
-/// given the reference layer (the default master's), every run ringed, cut or
-/// rounded as in the reference, so that the masters stay compatible. Not merged.
+/// given the reference layer (the default master's), every run ringed (with or
+/// without its hole), cut or rounded as in the reference and every curve
+/// offset in as many parts as the master that needs most, so that the masters
+/// stay compatible. Not merged.
 Layer inked_contours(const Glyph& glyph, const Layer& layer, const Layer* reference = nullptr);
 
 /// The glyph's layer for the master at the axes' defaults (the nearest one),
