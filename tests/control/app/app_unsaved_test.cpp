@@ -1,6 +1,11 @@
 // A review that cannot be written is never dropped: not by a mode switch, not by opening
-// a font, not at exit, where it goes to a rescue file and the run fails.
+// a font, not at exit, where it goes to a rescue file and the run fails. A review file
+// that cannot be looked at is never written over by a review that was not read from it.
 #include "app_fixture.h"
+
+#include <unistd.h>
+
+#include <functional>
 
 #include "app/data_dir.h"
 #include "app/review_file.h"
@@ -14,13 +19,7 @@ class AppUnsaved : public AppFixture {
 protected:
     fs::path abc() { return write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}); }
 
-    std::unique_ptr<App> open(const fs::path& font) {
-        StartOptions start;
-        start.fonts = {font};
-        auto app = make_app(start);
-        EXPECT_TRUE(app->font) << app->message.value_or("");
-        return app;
-    }
+    std::unique_ptr<App> open(const fs::path& font) { return open_font(font); }
 
     /// Puts a file where the reviews folder is, so that no review can be written.
     void block_reviews() {
@@ -38,6 +37,49 @@ protected:
         app.approve_next();
         app.approve_next();
         frame(app, t + 0.01, {press(Key::X)});
+    }
+
+    /// Opens the font, with the reviews folder made unusable by `block` and put back by
+    /// `unblock`, after an earlier run left a, b, c and d reviewed; flags e meanwhile.
+    /// The earlier statuses and the new flag must all end in the review file.
+    void check_review_kept_while_unreachable(const std::function<void()>& block, const std::function<void()>& unblock) {
+        const fs::path font = write_project(fonts / "abcde.vellumar",
+                                            {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}, {"e", {'e'}}});
+        fs::path review_file;
+        {
+            auto earlier = open(font);
+            review_file = earlier->review_path;
+            for (int i = 0; i < 3; ++i) earlier->approve_next();
+            earlier->toggle_fix();
+            earlier->on_exit();
+        }
+        ASSERT_EQ(status_on_disk(review_file, "d"), "fix");
+        desktop.dialogs.messages.clear();
+
+        block();
+        auto app = open(font);
+        // Said, not shown as a review with nothing seen.
+        const std::vector<std::string>& said = desktop.dialogs.messages;
+        EXPECT_EQ(said.size(), 1u);
+        EXPECT_TRUE(!said.empty() && said[0].starts_with("Could not read the review \"" +
+                                                         review_file.filename().string() + "\", left in place: "))
+            << (said.empty() ? std::string("nothing said") : said[0]);
+        app->set_entry(4, k_status_fix, std::string_view("e"));
+        frame(*app, 1.0);
+        EXPECT_TRUE(app->dirty);
+        unblock();
+        EXPECT_EQ(status_on_disk(review_file, "d"), "fix");
+
+        frame(*app, 7.0);  // the next try reads the review, then writes it with the new flag
+        EXPECT_FALSE(app->dirty);
+        for (const char* item : {"a", "b", "c"}) EXPECT_EQ(status_on_disk(review_file, item), "ok") << item;
+        EXPECT_EQ(status_on_disk(review_file, "d"), "fix");
+        EXPECT_EQ(status_on_disk(review_file, "e"), "fix");
+        EXPECT_EQ(app->item_status(0), "ok");  // the window shows the review read at last
+        int status = 0;
+        app->exit_status = &status;
+        app->on_exit();
+        EXPECT_EQ(status, 0);
     }
 
     static std::string status_on_disk(const fs::path& review_file, std::string_view item) {
@@ -147,6 +189,45 @@ TEST_F(AppUnsaved, AtExitAReviewThatCannotBeWrittenGoesToARescueFileAndTheRunFai
         unblock_reviews();
         fs::remove(rescue);
     }
+}
+
+TEST_F(AppUnsaved, AReviewsFolderThatCannotBeLookedIntoIsReadWhenItCanBeNeverWrittenOver) {
+    struct Case {
+        const char* label;
+        void (*block)(const fs::path& revues);
+    };
+    const Case cases[] = {
+        {"a file in place of the folder (not a directory)",
+         [](const fs::path& revues) { testutil::write_text(revues, "a file where the folder should be"); }},
+        {"a loop of links in place of the folder",
+         [](const fs::path& revues) {
+             fs::create_symlink(revues.filename().string() + "-loop", revues);
+             fs::create_symlink(revues.filename(), revues.string() + "-loop");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path revues = data / "revues";
+        check_review_kept_while_unreachable(
+            [&] {
+                fs::rename(revues, data / "revues-away");
+                c.block(revues);
+            },
+            [&] {
+                fs::remove(revues);
+                fs::remove(data / "revues-loop");
+                fs::rename(data / "revues-away", revues);
+            });
+        fs::remove_all(revues);
+        fs::create_directories(revues);
+    }
+}
+
+TEST_F(AppUnsaved, AReviewsFolderThatCannotBeSearchedIsReadWhenItCanBeNeverWrittenOver) {
+    if (::geteuid() == 0) GTEST_SKIP() << "runs as root, which searches any folder: none can be made unsearchable";
+    const fs::path revues = data / "revues";
+    check_review_kept_while_unreachable([&] { fs::permissions(revues, fs::perms::owner_read | fs::perms::owner_write); },
+                                        [&] { fs::permissions(revues, fs::perms::owner_all); });
 }
 
 TEST_F(AppUnsaved, ARescueNeverReplacesAnEarlierOne) {
