@@ -16,6 +16,7 @@
 #include "app/data_dir.h"
 #include "app/file_io.h"
 #include "app/review_merge.h"
+#include "app/stale_temporaries.h"
 #include "app/text.h"
 #include "json/record_reader.h"
 #include "json/writer.h"
@@ -264,6 +265,7 @@ core::Result<bool> save_review_file(Review& review, StoredReview& known, const f
     if (auto written = write_review_file(review, path); !written) return written.failure();
     core::Result<ReviewFileStamp> after = review_file_stamp(path);
     known = StoredReview{review, after ? std::optional(*after) : std::nullopt};
+    remove_stale_temporaries(path);
     return merged;
 }
 

@@ -91,7 +91,8 @@ core::Result<void> write_review_file(const Review& review, const std::filesystem
 /// the file is not as `known` says (it changed, or was never looked at), it is read
 /// again and `review` becomes merge_review(known.review, review, the file) before it is
 /// written. True when the file held changes made elsewhere, now in `review`. On success
-/// `known` is what was written. A file that cannot be looked at or read fails the save
+/// `known` is what was written, and the temporaries of this file left by writes that
+/// ended long ago are removed. A file that cannot be looked at or read fails the save
 /// and is never written over; `known` then still describes what `review` was merged
 /// from. Reads and writes of the review folder take turns with other processes'.
 core::Result<bool> save_review_file(Review& review, StoredReview& known, const std::filesystem::path& path);
