@@ -410,12 +410,29 @@ bool App::rescue_unsaved_reviews() {
     std::vector<std::filesystem::path> folders = {normal_absolute(data_dir())};
     std::error_code ec;
     if (std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec) folders.push_back(temp);
+    // Started from the desktop, nobody sees the error stream: a box says it as well.
+    std::string box(tr(lang, "Revue non enregistrée à sa place, gardée en copie de secours :",
+                       "Review not saved in its place, kept as a rescue copy:"));
     for (const auto& [path, kept] : unsaved_reviews) {
         m_platform->error_line("revue non enregistrée à sa place : " + path_text(path));
         core::Result<std::filesystem::path> rescue = write_review_rescue(kept.review, path, folders);
-        if (rescue) m_platform->error_line("copie de secours : " + path_text(*rescue));
-        else m_platform->error_line("copie de secours impossible : " + rescue.error());
+        box += "\n\n";
+        if (rescue) {
+            m_platform->error_line("copie de secours : " + path_text(*rescue));
+            box += path_text(*rescue);
+        } else {
+            m_platform->error_line("copie de secours impossible : " + rescue.error());
+            box += path_text(path);
+            box += label_separator(lang);
+            box += tr(lang, "copie de secours impossible", "no rescue copy could be written");
+            box += label_separator(lang);
+            box += rescue.error();
+        }
     }
+    box += "\n\n";
+    box += tr(lang, "Pour la reprendre : ouvrez la fonte, puis importez la copie (Ctrl+I).",
+              "To take it back: open the font, then import the copy (Ctrl+I).");
+    if (!screenshot_mode()) m_platform->dialogs().message(std::string(k_app_title), box, MessageLevel::Error);
     return false;
 }
 

@@ -126,6 +126,9 @@ public:
     void save_all();
     /// Every change to the review goes through here: it is saved soon after.
     void mark_dirty();
+    /// Whether a review is not on disk as it is: the open one's last save failed, or one
+    /// left behind is still waiting to be written. The window shows it while it lasts.
+    bool review_unsaved() const { return (dirty && m_save_failing) || !unsaved_reviews.empty(); }
 
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);

@@ -129,6 +129,23 @@ TEST_F(AppUnsaved, AFailedSaveSurvivesModeSwitchesAndOpeningTheFontAgain) {
     }
 }
 
+TEST_F(AppUnsaved, TheWindowSaysTheReviewIsUnsavedForAsLongAsItIs) {
+    auto app = open(abc());
+    EXPECT_FALSE(app->review_unsaved());
+    block_reviews();
+    flag_a_and_c(*app, 1.0);
+    frame(*app, 2.0);  // the autosave fails and says so on the message line
+    ASSERT_TRUE(app->message);
+    frame(*app, 12.0);  // the message is gone and the next try failed as well
+    EXPECT_FALSE(app->message);
+    EXPECT_TRUE(app->review_unsaved());
+    app->open_fonts({write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")});
+    EXPECT_TRUE(app->review_unsaved());  // the first font's review still waits to be written
+    unblock_reviews();
+    frame(*app, 20.0);
+    EXPECT_FALSE(app->review_unsaved());
+}
+
 TEST_F(AppUnsaved, AReviewLeftBehindIsTriedAgainWhileAnotherFontIsOpen) {
     auto app = open(abc());
     const fs::path first_review = app->review_path;
@@ -228,6 +245,47 @@ TEST_F(AppUnsaved, AReviewsFolderThatCannotBeSearchedIsReadWhenItCanBeNeverWritt
     const fs::path revues = data / "revues";
     check_review_kept_while_unreachable([&] { fs::permissions(revues, fs::perms::owner_read | fs::perms::owner_write); },
                                         [&] { fs::permissions(revues, fs::perms::owner_all); });
+}
+
+TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
+    testutil::TempFolder temp;
+    testutil::ScopedEnv tmpdir{"TMPDIR", temp.path().c_str()};
+    const fs::path font = abc();
+    fs::path rescue;
+    {
+        auto app = open(font);
+        block_reviews();
+        flag_a_and_c(*app, 1.0);  // a and c to fix, b approved
+        app->note_draft = "trop haut";
+        app->commit_note();
+        ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, "Regular"));
+        app->on_exit();
+        unblock_reviews();
+        ASSERT_EQ(desktop.error_lines.size(), 3u);
+        const std::string prefix = "copie de secours : ";
+        ASSERT_TRUE(desktop.error_lines[2].starts_with(prefix)) << desktop.error_lines[2];
+        rescue = desktop.error_lines[2].substr(prefix.size());
+    }
+    // Who started the program from the desktop sees no error stream: a box names the file.
+    ASSERT_FALSE(desktop.dialogs.messages.empty());
+    EXPECT_NE(desktop.dialogs.messages.back().find(path_text(rescue)), std::string::npos)
+        << desktop.dialogs.messages.back();
+
+    StartOptions start;
+    start.fonts = {font};
+    start.import = rescue;
+    auto app = make_app(start);
+    ASSERT_TRUE(app->font);
+    EXPECT_EQ(app->message, "3 status(es) imported into pass 1");
+    EXPECT_EQ(app->item_status(0), "fix");
+    EXPECT_EQ(app->item_status(1), "ok");
+    ASSERT_TRUE(app->entry_of(2));
+    EXPECT_EQ(*app->entry_of(2), (Entry{"fix", "trop haut", {Mark{12.5, -3.5, "Regular", ""}}}));
+
+    // The same file in the joins mode: the file does not say its mode, its names decide.
+    app->set_review_mode(true);
+    app->import_review_json(rescue);
+    EXPECT_EQ(app->message, "0 status(es) imported into pass 1");
 }
 
 TEST_F(AppUnsaved, ARescueNeverReplacesAnEarlierOne) {
