@@ -411,8 +411,11 @@ bool App::rescue_unsaved_reviews() {
     std::error_code ec;
     if (std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec) folders.push_back(temp);
     // Started from the desktop, nobody sees the error stream: a box says it as well.
-    std::string box(tr(lang, "Revue non enregistrée à sa place, gardée en copie de secours :",
-                       "Review not saved in its place, kept as a rescue copy:"));
+    std::string box(unsaved_reviews.size() == 1
+                        ? tr(lang, "Revue non enregistrée à sa place, gardée en copie de secours :",
+                             "Review not saved in its place, kept as a rescue copy:")
+                        : tr(lang, "Revues non enregistrées à leur place, gardées en copies de secours :",
+                             "Reviews not saved in their place, kept as rescue copies:"));
     for (const auto& [path, kept] : unsaved_reviews) {
         m_platform->error_line("revue non enregistrée à sa place : " + path_text(path));
         core::Result<std::filesystem::path> rescue = write_review_rescue(kept.review, path, folders);

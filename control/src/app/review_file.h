@@ -79,7 +79,8 @@ struct ReviewLoad {
 /// "no such file") is reported the same way but left in place, without a stamp.
 ReviewLoad load_review(const std::filesystem::path& path);
 
-/// The message for the user about a review file set aside, in the interface language.
+/// The message for the user about a review file set aside, or left in place when it
+/// could not be looked at, in the interface language.
 std::string unreadable_review_text(const UnreadableReview& unreadable, Lang lang);
 
 /// Writes the review file whole, through a temporary file beside it renamed over it
