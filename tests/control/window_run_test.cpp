@@ -54,6 +54,29 @@ TEST(WindowRun, AScriptedReviewEndsWithItsPictureAndItsReview) {
     EXPECT_FALSE(std::filesystem::exists(data / "settings.json"));
 }
 
+TEST(WindowRun, AScriptedReviewThatCannotBeSavedIsRescuedAndTheRunFails) {
+    ASSERT_TRUE(std::filesystem::exists(k_font)) << k_font;
+    VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+    control::testutil::TempFolder data;
+    control::testutil::write_text(data / "revues", "a file where the reviews folder should be");
+    const auto shot = data / "review.png";
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + k_program + " '" + k_font +
+                                     "' --keys=space,x --screenshot='" + shot.string() + "'",
+                                 data.path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(read_png(shot));
+    const std::string prefix = "copie de secours : ";
+    const std::size_t at = run.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::size_t end = run.err.find('\n', at);
+    const std::filesystem::path rescue = run.err.substr(at + prefix.size(), end == std::string::npos ? end : end - at - prefix.size());
+    EXPECT_EQ(rescue.parent_path(), data.path());
+    const std::string kept = control::testutil::read_text(rescue);
+    EXPECT_NE(kept.find("\"ok\""), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\"fix\""), std::string::npos) << kept;
+}
+
 TEST(WindowRun, AFontThatCannotOpenStillEndsTheRunWithStatusOne) {
     VirtualDisplay x;
     if (x.display().empty()) GTEST_SKIP() << "no virtual X server";

@@ -157,7 +157,8 @@ void App::select_review(const LoadedFont& loaded) {
     // A review that could not be written is newer than its file: it comes back, and is
     // tried again as the open review.
     if (auto kept = unsaved_reviews.find(review_path); kept != unsaved_reviews.end()) {
-        review = std::move(kept->second);
+        review = std::move(kept->second.review);
+        m_stored = std::move(kept->second.stored);
         unsaved_reviews.erase(kept);
         review.family = loaded.family;
         dirty = true;
@@ -174,6 +175,9 @@ void App::select_review(const LoadedFont& loaded) {
         for (const FontStyle& style : loaded.styles) names.push_back(style.name);
         review.hidden = default_hidden_styles(names);
     }
+    // Saves merge from this: the file as read, or the review as started when there was
+    // none or it could not be looked at.
+    m_stored = StoredReview{review, stored.stamp};
     review.family = loaded.family;
     // The review that was open is saved or kept aside; this one starts clean.
     dirty = false;
@@ -329,27 +333,52 @@ bool App::save_review() {
     if (screenshot_mode() && !data_dir_from_environment()) return true;
     if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
     last_save_time = now;
-    core::Result<void> written = write_review_file(review, review_path);
-    if (!written) {
+    const Pass* before = pass();
+    const std::uint64_t current_before = review.current;
+    const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
+    const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
+    const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
+    core::Result<bool> saved = save_review_file(review, m_stored, review_path);
+    follow_merged_review(current_before, list_before, entry_before);
+    if (!saved) {
         // Kept dirty so that it is tried again; told once, not at every try.
         if (!m_save_failing) {
-            m_platform->error_line("revue non enregistrée : " + written.error());
+            m_platform->error_line("revue non enregistrée : " + saved.error());
             show_message(std::string(tr(lang, "Revue non enregistrée", "Review not saved")) + std::string(label_separator(lang)) +
-                         written.error());
+                         saved.error());
         }
         m_save_failing = true;
-        m_save_error = written.error();
+        m_save_error = saved.error();
         return false;
     }
     dirty = false;
     m_save_failing = false;
+    if (*saved)
+        show_message(std::string(tr(lang, "Revue modifiée ailleurs : ses changements sont gardés",
+                                    "Review changed elsewhere: those changes were kept")));
     return true;
+}
+
+void App::follow_merged_review(std::uint64_t current_before, const std::optional<std::vector<std::string>>& list_before,
+                               const std::optional<Entry>& entry_before) {
+    const Pass* p = pass();
+    if (!p) return;
+    ++m_revision;
+    if (review.current != current_before || p->list != list_before) {
+        const std::string name = current_item_name();
+        rebuild_item_list();
+        if (auto position = position_of_name(name)) pos = *position;
+        return;
+    }
+    const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
+    if (entry_before != (entry ? std::optional(*entry) : std::nullopt)) note_item.reset();
 }
 
 void App::keep_unsaved_review() {
     if (!dirty || !m_save_failing || review_path.empty()) return;
-    unsaved_reviews.insert_or_assign(review_path, std::move(review));
+    unsaved_reviews.insert_or_assign(review_path, UnsavedReview{std::move(review), std::move(m_stored)});
     review = Review{};
+    m_stored = StoredReview{};
     dirty = false;
     m_save_failing = false;
     m_unsaved_tried = now;
@@ -358,7 +387,7 @@ void App::keep_unsaved_review() {
 void App::retry_unsaved_reviews() {
     m_unsaved_tried = now;
     for (auto it = unsaved_reviews.begin(); it != unsaved_reviews.end();) {
-        core::Result<void> written = write_review_file(it->second, it->first);
+        core::Result<bool> written = save_review_file(it->second.review, it->second.stored, it->first);
         if (written) {
             it = unsaved_reviews.erase(it);
         } else {
@@ -381,12 +410,32 @@ bool App::rescue_unsaved_reviews() {
     std::vector<std::filesystem::path> folders = {normal_absolute(data_dir())};
     std::error_code ec;
     if (std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec) folders.push_back(temp);
+    // Started from the desktop, nobody sees the error stream: a box says it as well.
+    std::string box(unsaved_reviews.size() == 1
+                        ? tr(lang, "Revue non enregistrée à sa place, gardée en copie de secours :",
+                             "Review not saved in its place, kept as a rescue copy:")
+                        : tr(lang, "Revues non enregistrées à leur place, gardées en copies de secours :",
+                             "Reviews not saved in their place, kept as rescue copies:"));
     for (const auto& [path, kept] : unsaved_reviews) {
         m_platform->error_line("revue non enregistrée à sa place : " + path_text(path));
-        core::Result<std::filesystem::path> rescue = write_review_rescue(kept, path, folders);
-        if (rescue) m_platform->error_line("copie de secours : " + path_text(*rescue));
-        else m_platform->error_line("copie de secours impossible : " + rescue.error());
+        core::Result<std::filesystem::path> rescue = write_review_rescue(kept.review, path, folders);
+        box += "\n\n";
+        if (rescue) {
+            m_platform->error_line("copie de secours : " + path_text(*rescue));
+            box += path_text(*rescue);
+        } else {
+            m_platform->error_line("copie de secours impossible : " + rescue.error());
+            box += path_text(path);
+            box += label_separator(lang);
+            box += tr(lang, "copie de secours impossible", "no rescue copy could be written");
+            box += label_separator(lang);
+            box += rescue.error();
+        }
     }
+    box += "\n\n";
+    box += tr(lang, "Pour la reprendre : ouvrez la fonte, puis importez la copie (Ctrl+I).",
+              "To take it back: open the font, then import the copy (Ctrl+I).");
+    if (!screenshot_mode()) m_platform->dialogs().message(std::string(k_app_title), box, MessageLevel::Error);
     return false;
 }
 

@@ -26,6 +26,7 @@
 #include "app/notice.h"
 #include "app/screenshot_mode.h"
 #include "app/review.h"
+#include "app/review_file.h"
 #include "app/settings.h"
 #include "app/status_filter.h"
 #include "main/command_line.h"
@@ -60,6 +61,12 @@ std::string_view label_separator(Lang lang);
 struct ListCounts {
     StatusCounts statuses;   ///< approved and to fix among `items`
     std::size_t changed = 0; ///< items in the change set (0 while it is none)
+};
+
+/// A review whose save failed, kept with what its window knew of its file.
+struct UnsavedReview {
+    Review review;
+    StoredReview stored;
 };
 
 class App final : public AppInterface {
@@ -119,6 +126,9 @@ public:
     void save_all();
     /// Every change to the review goes through here: it is saved soon after.
     void mark_dirty();
+    /// Whether a review is not on disk as it is: the open one's last save failed, or one
+    /// left behind is still waiting to be written. The window shows it while it lasts.
+    bool review_unsaved() const { return (dirty && m_save_failing) || !unsaved_reviews.empty(); }
 
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);
@@ -223,7 +233,7 @@ public:
     /// Reviews whose save failed and that are no longer the open one (another mode or
     /// another font was opened), by their review file: never dropped, tried again every
     /// few seconds and at exit, and taken back when their font and mode are opened again.
-    std::map<std::filesystem::path, Review> unsaved_reviews;
+    std::map<std::filesystem::path, UnsavedReview> unsaved_reviews;
 
     std::vector<std::size_t> items;  ///< font item indices of the current pass, in font order
     std::size_t pos = 0;
@@ -279,6 +289,10 @@ private:
     /// Puts a font's items in the current mode: its join pairs or its glyphs.
     void put_in_mode(LoadedFont& loaded) const;
     void select_review(const LoadedFont& loaded);
+    /// Brings the item list and the note field in step with a review that a save merged
+    /// with changes made in another window, when it changed what they show.
+    void follow_merged_review(std::uint64_t current_before, const std::optional<std::vector<std::string>>& list_before,
+                              const std::optional<Entry>& entry_before);
     /// Sets the open review aside in `unsaved_reviews` when its last save failed.
     void keep_unsaved_review();
     /// Tries to write every review of `unsaved_reviews`; those written leave it.
@@ -322,6 +336,8 @@ private:
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
     std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
+    /// What the open review's window last knew of its file: a save merges from it.
+    StoredReview m_stored;
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
     std::string m_save_error;       ///< the system's text of the last failed write
     double m_unsaved_tried = 0;     ///< when `unsaved_reviews` was last tried

@@ -232,11 +232,17 @@ void App::import_review_json(const std::filesystem::path& path) {
         show_error(path_text(path) + " : " + text.error());
         return;
     }
-    if (auto refusal = import_mode_refusal(review_export_joins(*text), joins, lang)) {
-        show_message_long(std::move(*refusal));
-        return;
+    // A review file (the rescue copy of a review that could not be saved) gives back the
+    // pass of the same number. It does not say its mode: the item names decide.
+    const bool review_file = is_review_file_text(*text);
+    if (!review_file) {
+        if (auto refusal = import_mode_refusal(review_export_joins(*text), joins, lang)) {
+            show_message_long(std::move(*refusal));
+            return;
+        }
     }
-    core::Result<ImportedEntries> imported = read_review_export(*text);
+    core::Result<ImportedEntries> imported =
+        review_file ? read_review_file_pass(*text, review.current) : read_review_export(*text);
     if (!imported) {
         show_error(path_text(path) + " : " + imported.error());
         return;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/data_dir.h"
+#include "app/review_file.h"
 #include "app/review_helpers.h"
 #include "app/text.h"
 #include "main/version.h"
@@ -371,6 +372,29 @@ core::Result<ImportedEntries> read_review_export(std::string_view text) {
             }
         }
         out.entries.insert_or_assign(name, std::move(entry));
+    }
+    return out;
+}
+
+bool is_review_file_text(std::string_view text) {
+    bool passes = false, statuses = false;
+    auto root = read_root(text, [&](const std::string& key, Reader& r) {
+        passes = passes || key == "passes";
+        statuses = statuses || key == "statuts";
+        return skip_any(r);
+    });
+    return root && *root && passes && !statuses;
+}
+
+core::Result<ImportedEntries> read_review_file_pass(std::string_view text, std::uint64_t pass_index) {
+    core::Result<Review> review = parse_review(text);
+    if (!review) return review.failure();
+    if (pass_index >= review->passes.size())
+        return core::fail("pas de passe " + std::to_string(pass_index + 1) + " dans ce fichier");
+    ImportedEntries out;
+    for (auto& [name, entry] : review->passes[pass_index].st) {
+        if (entry.s == k_status_ok) out.entries.insert_or_assign(name, Entry{entry.s, {}, {}});
+        else if (entry.s == k_status_fix) out.entries.insert_or_assign(name, std::move(entry));
     }
     return out;
 }

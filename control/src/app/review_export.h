@@ -128,6 +128,17 @@ struct ImportedEntries {
 /// when the root is no object or has no "statuts" object. Faults elsewhere are tolerated.
 core::Result<ImportedEntries> read_review_export(std::string_view text);
 
+/// Whether the text is a review file (a rescue copy is one) rather than an export: its
+/// root is an object with a "passes" member and no "statuts". False for text that does
+/// not parse.
+bool is_review_file_text(std::string_view text);
+
+/// The entries of pass `pass_index` (from 0) of a review file, by the rules of an
+/// export's import: an "ok" entry without note or marks, a "fix" entry whole, any other
+/// status left out. The error is the review reader's text, or "pas de passe N dans ce
+/// fichier" (N counted from 1) when the file has no such pass.
+core::Result<ImportedEntries> read_review_file_pass(std::string_view text, std::uint64_t pass_index);
+
 /// The mode an exported text declares: its root's boolean "liaisons", or none when the
 /// text does not parse, its root is no object or the member is missing or not a boolean.
 std::optional<bool> review_export_joins(std::string_view text);

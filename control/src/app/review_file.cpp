@@ -1,11 +1,22 @@
 #include "app/review_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "app/clock_text.h"
 #include "app/data_dir.h"
 #include "app/file_io.h"
+#include "app/review_merge.h"
+#include "app/stale_temporaries.h"
 #include "app/text.h"
 #include "json/record_reader.h"
 #include "json/writer.h"
@@ -108,7 +119,47 @@ fs::path set_aside_path(const fs::path& file) {
     return candidate;
 }
 
+/// The review folder held for one read or one save, so that two windows never read and
+/// write a review file at the same moment. A folder that cannot be opened or locked, or
+/// another holder that keeps it for seconds, is no reason to fail: the work goes on.
+class FolderTurn {
+public:
+    explicit FolderTurn(const fs::path& file) {
+        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) return;
+        for (int tries = 0; tries < 300; ++tries) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~FolderTurn() {
+        if (m_fd >= 0) ::close(m_fd);  // closing the folder ends the turn
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 }  // namespace
+
+core::Result<ReviewFileStamp> review_file_stamp(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return ReviewFileStamp{};
+        return core::fail(std::strerror(errno));
+    }
+    ReviewFileStamp stamp;
+    stamp.exists = true;
+    stamp.device = std::uint64_t(st.st_dev);
+    stamp.inode = std::uint64_t(st.st_ino);
+    stamp.size = std::uint64_t(st.st_size);
+    stamp.modified_ns = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
 
 core::Result<Review> parse_review(std::string_view bytes) {
     if (!is_utf8(bytes)) return core::fail("stream did not contain valid UTF-8");
@@ -141,27 +192,39 @@ std::string review_json(const Review& review) {
 }
 
 ReviewLoad load_review(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return {};
-    UnreadableReview unreadable{path, {}, {}, {}};
+    const FolderTurn turn(path);
+    core::Result<ReviewFileStamp> stamp = review_file_stamp(path);
+    if (!stamp) return ReviewLoad{std::nullopt, UnreadableReview{path, stamp.error(), true, {}, {}}, std::nullopt};
+    if (!stamp->exists) return ReviewLoad{std::nullopt, std::nullopt, *stamp};
+    UnreadableReview unreadable{path, {}, false, {}, {}};
     if (auto bytes = read_file(path)) {
         auto review = parse_review(*bytes);
-        if (review) return ReviewLoad{std::move(review).value(), std::nullopt};
+        if (review) return ReviewLoad{std::move(review).value(), std::nullopt, *stamp};
         unreadable.reason = review.error();
     } else {
         unreadable.reason = bytes.error();
     }
+    std::error_code ec;
     const fs::path aside = set_aside_path(path);
     fs::rename(path, aside, ec);
-    if (ec) unreadable.move_error = ec.message();
-    else unreadable.moved_to = aside;
-    return ReviewLoad{std::nullopt, std::move(unreadable)};
+    std::optional<ReviewFileStamp> now;
+    if (ec) {
+        unreadable.move_error = ec.message();
+    } else {
+        unreadable.moved_to = aside;
+        now = ReviewFileStamp{};
+    }
+    return ReviewLoad{std::nullopt, std::move(unreadable), now};
 }
 
 std::string unreadable_review_text(const UnreadableReview& u, Lang lang) {
     const bool fr = lang == Lang::Fr;
     std::string text;
-    if (u.moved_to) {
+    if (u.left_in_place) {
+        text = fr ? "Revue impossible à lire « " : "Could not read the review \"";
+        text += path_text(u.file.filename());
+        text += fr ? " », laissée en place" : "\", left in place";
+    } else if (u.moved_to) {
         text = fr ? "Revue illisible, mise de côté sous « " : "Unreadable review set aside as \"";
         text += path_text(u.moved_to->filename());
         text += fr ? " »" : "\"";
@@ -179,6 +242,31 @@ std::string unreadable_review_text(const UnreadableReview& u, Lang lang) {
 
 core::Result<void> write_review_file(const Review& review, const fs::path& path) {
     return write_file_whole(path, review_json(review));
+}
+
+core::Result<bool> save_review_file(Review& review, StoredReview& known, const fs::path& path) {
+    const FolderTurn turn(path);
+    core::Result<ReviewFileStamp> now = review_file_stamp(path);
+    if (!now) return now.failure();
+    bool merged = false;
+    if (known.stamp != *now && now->exists) {
+        core::Result<std::string> bytes = read_file(path);
+        if (!bytes) return bytes.failure();
+        core::Result<Review> theirs = parse_review(*bytes);
+        if (!theirs) return core::fail(path_text(path.filename()) + " : " + theirs.error());
+        if (*theirs != known.review) {
+            review = merge_review(known.review, review, *theirs);
+            merged = true;
+        }
+        // What the file holds is in `review` now: a failed write below must not make the
+        // next save take the file's entries for changes of this window's own.
+        known = StoredReview{std::move(*theirs), *now};
+    }
+    if (auto written = write_review_file(review, path); !written) return written.failure();
+    core::Result<ReviewFileStamp> after = review_file_stamp(path);
+    known = StoredReview{review, after ? std::optional(*after) : std::nullopt};
+    remove_stale_temporaries(path);
+    return merged;
 }
 
 core::Result<fs::path> write_review_rescue(const Review& review, const fs::path& review_path,

@@ -77,6 +77,7 @@ public:
 
     void status_bar(FrameContext&, const Rect& rect) override {
         StatusBarState state{m_app.lang, m_app.message, std::nullopt};
+        state.review_unsaved = m_app.review_unsaved();
         if (m_app.font) {
             StatusFont f;
             f.items = m_app.font->items.size();

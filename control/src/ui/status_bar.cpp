@@ -57,13 +57,18 @@ StatusPiece status_left(const StatusBarState& state) {
 }
 
 std::vector<StatusPiece> loading_banner(const StatusBarState& state) {
-    if (!state.font) return {{"Vellumar Dizuduz " VELLUMAR_VERSION, 13}};
-    const StatusFont& f = *state.font;
     const Lang lang = state.lang;
+    std::vector<StatusPiece> pieces;
+    // Kept in view while it holds, unlike the message line, which fades.
+    if (state.review_unsaved) pieces.push_back({std::string(tr(lang, "revue non enregistrée", "review not saved")), k_to_fix});
+    if (!state.font) {
+        pieces.push_back({"Vellumar Dizuduz " VELLUMAR_VERSION, 13});
+        return pieces;
+    }
+    const StatusFont& f = *state.font;
     const bool plural = f.items > 1;
     std::string_view noun = f.joins ? (plural ? tr(lang, "paires", "pairs") : tr(lang, "paire", "pair"))
                                     : (plural ? tr(lang, "glyphes", "glyphs") : tr(lang, "glyphe", "glyph"));
-    std::vector<StatusPiece> pieces;
     pieces.push_back({format_count(f.items, lang) + " " + std::string(noun) + " · " + std::to_string(f.styles) +
                           " style(s) · UPM " + shortest(f.upm),
                       12});

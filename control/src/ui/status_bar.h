@@ -29,6 +29,8 @@ struct StatusBarState {
     Lang lang = Lang::Fr;
     std::optional<std::string> message;  ///< the message line, while it lasts
     std::optional<StatusFont> font;
+    /// A review is not on disk as it is (its save failed): said for as long as it lasts.
+    bool review_unsaved = false;
 };
 
 /// One label of the bar with its palette slot.
@@ -41,8 +43,9 @@ struct StatusPiece {
 /// The left part: the message, else the drop hint without a font, else the shortcut legend.
 StatusPiece status_left(const StatusBarState& state);
 
-/// The right part, from the right end leftwards: the version without a font; else the summary,
-/// the join-measuring percentage and the compiling notice, each only while it applies.
+/// The right part, from the right end leftwards: first, while a review is unsaved, a notice
+/// that says so; then the version without a font; else the summary, the join-measuring
+/// percentage and the compiling notice, each only while it applies.
 std::vector<StatusPiece> loading_banner(const StatusBarState& state);
 
 /// Opens the status bar panel over `rect` and draws it.

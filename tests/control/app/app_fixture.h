@@ -54,6 +54,15 @@ protected:
         return app_new(creation, std::move(start), lang, std::nullopt, fake_platform(desktop));
     }
 
+    /// The application with this font opened, as from the command line.
+    std::unique_ptr<App> open_font(const std::filesystem::path& font) {
+        StartOptions start;
+        start.fonts = {font};
+        auto app = make_app(start);
+        EXPECT_TRUE(app->font) << app->message.value_or("");
+        return app;
+    }
+
     /// One frame at time t with these key and text events and dropped files.
     void frame(App& app, double t, std::vector<InputEvent> events = {}, std::vector<std::filesystem::path> dropped = {},
                bool field_focused = false) {

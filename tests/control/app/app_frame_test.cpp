@@ -48,6 +48,34 @@ TEST_F(AppFrame, AutosaveWaitsMoreThanEightTenthsOfASecond) {
     EXPECT_EQ(stored.review->passes[0].pos, "c");
 }
 
+TEST_F(AppFrame, ASaveClearsTheTemporariesOfWritesThatEndedLongAgo) {
+    auto app = open(abc());
+    const std::filesystem::path folder = app->review_path.parent_path();
+    const std::string name = app->review_path.filename().string();
+    struct Case {
+        std::string file;
+        int age_seconds;
+        bool removed;
+    };
+    const Case cases[] = {
+        {name + ".k1LL3d.tmp", 2 * 3600, true},  // a write killed two hours ago
+        {name + ".Zz9aB0.tmp", 3 * 86400, true},
+        {name + ".n0wabc.tmp", 600, false},  // young: maybe another window's write going on
+        {name + ".tmp", 2 * 3600, false},    // not named as the writer names its files
+        {name + ".ab-cd.tmp", 2 * 3600, false},
+        {name + ".abcdef.tmp.old", 2 * 3600, false},
+        {"autre-0123456789abcdef.json.k1LL3d.tmp", 2 * 3600, false},  // another review's
+    };
+    for (const Case& c : cases) {
+        testutil::write_text(folder / c.file, "{\"passes\": [");
+        set_mtime(folder / c.file, -c.age_seconds);
+    }
+    app->approve_next();
+    frame(*app, 2.0);
+    ASSERT_FALSE(app->dirty);
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.file), !c.removed) << c.file;
+}
+
 TEST_F(AppFrame, MessagesExpire) {
     auto app = open(abc());
     frame(*app, 5.0);

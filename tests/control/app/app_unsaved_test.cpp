@@ -1,6 +1,11 @@
 // A review that cannot be written is never dropped: not by a mode switch, not by opening
-// a font, not at exit, where it goes to a rescue file and the run fails.
+// a font, not at exit, where it goes to a rescue file and the run fails. A review file
+// that cannot be looked at is never written over by a review that was not read from it.
 #include "app_fixture.h"
+
+#include <unistd.h>
+
+#include <functional>
 
 #include "app/data_dir.h"
 #include "app/review_file.h"
@@ -14,13 +19,7 @@ class AppUnsaved : public AppFixture {
 protected:
     fs::path abc() { return write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}); }
 
-    std::unique_ptr<App> open(const fs::path& font) {
-        StartOptions start;
-        start.fonts = {font};
-        auto app = make_app(start);
-        EXPECT_TRUE(app->font) << app->message.value_or("");
-        return app;
-    }
+    std::unique_ptr<App> open(const fs::path& font) { return open_font(font); }
 
     /// Puts a file where the reviews folder is, so that no review can be written.
     void block_reviews() {
@@ -38,6 +37,49 @@ protected:
         app.approve_next();
         app.approve_next();
         frame(app, t + 0.01, {press(Key::X)});
+    }
+
+    /// Opens the font, with the reviews folder made unusable by `block` and put back by
+    /// `unblock`, after an earlier run left a, b, c and d reviewed; flags e meanwhile.
+    /// The earlier statuses and the new flag must all end in the review file.
+    void check_review_kept_while_unreachable(const std::function<void()>& block, const std::function<void()>& unblock) {
+        const fs::path font = write_project(fonts / "abcde.vellumar",
+                                            {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}, {"e", {'e'}}});
+        fs::path review_file;
+        {
+            auto earlier = open(font);
+            review_file = earlier->review_path;
+            for (int i = 0; i < 3; ++i) earlier->approve_next();
+            earlier->toggle_fix();
+            earlier->on_exit();
+        }
+        ASSERT_EQ(status_on_disk(review_file, "d"), "fix");
+        desktop.dialogs.messages.clear();
+
+        block();
+        auto app = open(font);
+        // Said, not shown as a review with nothing seen.
+        const std::vector<std::string>& said = desktop.dialogs.messages;
+        EXPECT_EQ(said.size(), 1u);
+        EXPECT_TRUE(!said.empty() && said[0].starts_with("Could not read the review \"" +
+                                                         review_file.filename().string() + "\", left in place: "))
+            << (said.empty() ? std::string("nothing said") : said[0]);
+        app->set_entry(4, k_status_fix, std::string_view("e"));
+        frame(*app, 1.0);
+        EXPECT_TRUE(app->dirty);
+        unblock();
+        EXPECT_EQ(status_on_disk(review_file, "d"), "fix");
+
+        frame(*app, 7.0);  // the next try reads the review, then writes it with the new flag
+        EXPECT_FALSE(app->dirty);
+        for (const char* item : {"a", "b", "c"}) EXPECT_EQ(status_on_disk(review_file, item), "ok") << item;
+        EXPECT_EQ(status_on_disk(review_file, "d"), "fix");
+        EXPECT_EQ(status_on_disk(review_file, "e"), "fix");
+        EXPECT_EQ(app->item_status(0), "ok");  // the window shows the review read at last
+        int status = 0;
+        app->exit_status = &status;
+        app->on_exit();
+        EXPECT_EQ(status, 0);
     }
 
     static std::string status_on_disk(const fs::path& review_file, std::string_view item) {
@@ -85,6 +127,23 @@ TEST_F(AppUnsaved, AFailedSaveSurvivesModeSwitchesAndOpeningTheFontAgain) {
         fs::remove_all(data / "revues");
         fs::create_directories(data / "revues");
     }
+}
+
+TEST_F(AppUnsaved, TheWindowSaysTheReviewIsUnsavedForAsLongAsItIs) {
+    auto app = open(abc());
+    EXPECT_FALSE(app->review_unsaved());
+    block_reviews();
+    flag_a_and_c(*app, 1.0);
+    frame(*app, 2.0);  // the autosave fails and says so on the message line
+    ASSERT_TRUE(app->message);
+    frame(*app, 12.0);  // the message is gone and the next try failed as well
+    EXPECT_FALSE(app->message);
+    EXPECT_TRUE(app->review_unsaved());
+    app->open_fonts({write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")});
+    EXPECT_TRUE(app->review_unsaved());  // the first font's review still waits to be written
+    unblock_reviews();
+    frame(*app, 20.0);
+    EXPECT_FALSE(app->review_unsaved());
 }
 
 TEST_F(AppUnsaved, AReviewLeftBehindIsTriedAgainWhileAnotherFontIsOpen) {
@@ -147,6 +206,86 @@ TEST_F(AppUnsaved, AtExitAReviewThatCannotBeWrittenGoesToARescueFileAndTheRunFai
         unblock_reviews();
         fs::remove(rescue);
     }
+}
+
+TEST_F(AppUnsaved, AReviewsFolderThatCannotBeLookedIntoIsReadWhenItCanBeNeverWrittenOver) {
+    struct Case {
+        const char* label;
+        void (*block)(const fs::path& revues);
+    };
+    const Case cases[] = {
+        {"a file in place of the folder (not a directory)",
+         [](const fs::path& revues) { testutil::write_text(revues, "a file where the folder should be"); }},
+        {"a loop of links in place of the folder",
+         [](const fs::path& revues) {
+             fs::create_symlink(revues.filename().string() + "-loop", revues);
+             fs::create_symlink(revues.filename(), revues.string() + "-loop");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path revues = data / "revues";
+        check_review_kept_while_unreachable(
+            [&] {
+                fs::rename(revues, data / "revues-away");
+                c.block(revues);
+            },
+            [&] {
+                fs::remove(revues);
+                fs::remove(data / "revues-loop");
+                fs::rename(data / "revues-away", revues);
+            });
+        fs::remove_all(revues);
+        fs::create_directories(revues);
+    }
+}
+
+TEST_F(AppUnsaved, AReviewsFolderThatCannotBeSearchedIsReadWhenItCanBeNeverWrittenOver) {
+    if (::geteuid() == 0) GTEST_SKIP() << "runs as root, which searches any folder: none can be made unsearchable";
+    const fs::path revues = data / "revues";
+    check_review_kept_while_unreachable([&] { fs::permissions(revues, fs::perms::owner_read | fs::perms::owner_write); },
+                                        [&] { fs::permissions(revues, fs::perms::owner_all); });
+}
+
+TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
+    testutil::TempFolder temp;
+    testutil::ScopedEnv tmpdir{"TMPDIR", temp.path().c_str()};
+    const fs::path font = abc();
+    fs::path rescue;
+    {
+        auto app = open(font);
+        block_reviews();
+        flag_a_and_c(*app, 1.0);  // a and c to fix, b approved
+        app->note_draft = "trop haut";
+        app->commit_note();
+        ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, "Regular"));
+        app->on_exit();
+        unblock_reviews();
+        ASSERT_EQ(desktop.error_lines.size(), 3u);
+        const std::string prefix = "copie de secours : ";
+        ASSERT_TRUE(desktop.error_lines[2].starts_with(prefix)) << desktop.error_lines[2];
+        rescue = desktop.error_lines[2].substr(prefix.size());
+    }
+    // Who started the program from the desktop sees no error stream: a box names the file.
+    ASSERT_FALSE(desktop.dialogs.messages.empty());
+    EXPECT_NE(desktop.dialogs.messages.back().find(path_text(rescue)), std::string::npos)
+        << desktop.dialogs.messages.back();
+
+    StartOptions start;
+    start.fonts = {font};
+    start.import = rescue;
+    auto app = make_app(start);
+    ASSERT_TRUE(app->font);
+    EXPECT_EQ(app->message, "3 status(es) imported into pass 1");
+    EXPECT_EQ(app->item_status(0), "fix");
+    EXPECT_EQ(app->item_status(1), "ok");
+    ASSERT_TRUE(app->entry_of(2));
+    EXPECT_EQ(*app->entry_of(2), (Entry{"fix", "trop haut", {Mark{12.5, -3.5, "Regular", ""}}}));
+
+    // The same file in the joins mode: the file does not say its mode, its names decide.
+    app->set_review_mode(true);
+    app->import_review_json(rescue);
+    EXPECT_EQ(app->message, "0 status(es) imported into pass 1");
 }
 
 TEST_F(AppUnsaved, ARescueNeverReplacesAnEarlierOne) {

@@ -65,5 +65,27 @@ TEST(StatusBar, BannerWithoutAndWithAFont) {
     EXPECT_EQ(loading_banner(state).front().text, "0 glyphe · 3 style(s) · UPM 2048.5");
 }
 
+TEST(StatusBar, AnUnsavedReviewIsSaidAtTheRightEndWhateverTheMessage) {
+    struct Case {
+        const char* what;
+        std::optional<StatusFont> font;
+        std::string next;  ///< the piece beside the notice
+    };
+    const Case cases[] = {
+        {"without a font", std::nullopt, "Vellumar Dizuduz 1.2.0"},
+        {"with a font", one_glyph_font(), "1 glyph · 1 style(s) · UPM 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StatusBarState state{Lang::En, std::string("Font reloaded"), c.font};
+        state.review_unsaved = true;
+        const std::vector<StatusPiece> pieces = loading_banner(state);
+        ASSERT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces[0], (StatusPiece{"review not saved", k_to_fix}));
+        EXPECT_EQ(pieces[1].text, c.next);
+        EXPECT_EQ(status_left(state).text, "Font reloaded");
+    }
+}
+
 }  // namespace
 }  // namespace control

@@ -1,0 +1,21 @@
+// Clearing what interrupted whole writes leave behind: their temporary files.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+
+namespace control {
+
+/// How old a temporary file must be before it counts as left by a write that ended: no
+/// whole write runs for that long, so a younger one may be another window's in progress.
+inline constexpr std::chrono::seconds k_stale_temporary_age = std::chrono::hours(1);
+
+/// Removes the temporary files of whole writes to `path` (write_file_whole's
+/// "<name>.XXXXXX.tmp" beside the file it writes, the end of the path's links) last
+/// written more than `age` ago. Younger ones and every other file are left alone;
+/// failures are ignored. Returns how many were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& path,
+                                     std::chrono::seconds age = k_stale_temporary_age);
+
+}  // namespace control

@@ -1,0 +1,117 @@
+// Two windows on one font, one review file: whatever the order of their saves and exits,
+// neither undoes the other's work.
+#include "app_fixture.h"
+
+#include "app/review_file.h"
+
+namespace control::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppTwoWindows : public AppFixture {
+protected:
+    fs::path six() {
+        return write_project(fonts / "six.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}},
+                                                      {"e", {'e'}}, {"f", {'f'}}});
+    }
+
+    std::unique_ptr<App> open(const fs::path& font) { return open_font(font); }
+
+    /// The statuses of the first pass as the review file holds them, by item name.
+    static std::map<std::string, std::string> statuses_on_disk(const fs::path& review_file) {
+        std::map<std::string, std::string> out;
+        const ReviewLoad stored = load_review(review_file);
+        if (!stored.review) return {{"", "no review"}};
+        for (const auto& [name, entry] : stored.review->passes[0].st) out[name] = entry.s;
+        return out;
+    }
+};
+
+TEST_F(AppTwoWindows, NeitherWindowUndoesTheOtherWhateverTheOrderOfSaves) {
+    struct Case {
+        const char* label;
+        bool one_saves_first;
+    };
+    for (const Case c : {Case{"window two saves first", false}, Case{"window one saves first", true}}) {
+        SCOPED_TRACE(c.label);
+        const fs::path font = six();
+        // Window one opens the font and waits; window two opens it a moment later.
+        auto one = open(font);
+        auto two = open(font);
+        ASSERT_EQ(one->review_path, two->review_path);
+        const fs::path review_file = one->review_path;
+
+        double t = 1.0;
+        const auto two_approves_five = [&] {
+            for (int i = 0; i < 5; ++i) two->approve_next();
+            frame(*two, t += 1);
+            EXPECT_FALSE(two->dirty);
+        };
+        const auto one_approves_a_and_flags_b = [&] {
+            one->approve_next();
+            one->toggle_fix();
+            frame(*one, t += 1);
+            EXPECT_FALSE(one->dirty);
+        };
+        App& later = c.one_saves_first ? *two : *one;
+        if (c.one_saves_first) {
+            one_approves_a_and_flags_b();
+            two_approves_five();
+        } else {
+            two_approves_five();
+            one_approves_a_and_flags_b();
+        }
+        // b was changed by both: the later change holds; every other status is kept.
+        const std::string b = c.one_saves_first ? "ok" : "fix";
+        const std::map<std::string, std::string> both = {{"a", "ok"}, {"b", b}, {"c", "ok"}, {"d", "ok"}, {"e", "ok"}};
+        EXPECT_EQ(statuses_on_disk(review_file), both);
+        ASSERT_TRUE(later.message);
+        EXPECT_EQ(*later.message, "Review changed elsewhere: those changes were kept");
+        // The window that saved later shows the other's work as well.
+        EXPECT_EQ(later.item_status(2), "ok");
+        EXPECT_EQ(later.item_status(1), b);
+
+        // The earlier window changes one more item: what the later one wrote stays.
+        App& earlier = c.one_saves_first ? *one : *two;
+        earlier.set_entry(5, k_status_fix, std::string_view("f"));
+        frame(earlier, t += 1);
+        std::map<std::string, std::string> all = both;
+        all["f"] = "fix";
+        EXPECT_EQ(statuses_on_disk(review_file), all);
+
+        // Both windows end, each with nothing more to write and nothing lost.
+        int status_one = 0, status_two = 0;
+        one->exit_status = &status_one;
+        two->exit_status = &status_two;
+        one->on_exit();
+        two->on_exit();
+        EXPECT_EQ(statuses_on_disk(review_file), all);
+        EXPECT_EQ(status_one, 0);
+        EXPECT_EQ(status_two, 0);
+        fs::remove(review_file);
+    }
+}
+
+TEST_F(AppTwoWindows, AWindowThatExitsWithUnsavedWorkKeepsTheOthers) {
+    const fs::path font = six();
+    auto one = open(font);
+    auto two = open(font);
+    two->set_entry(2, k_status_ok, std::nullopt);
+    frame(*two, 2.0);
+    // Window one's change is not saved by the autosave yet: the exit writes it.
+    one->set_entry(3, k_status_fix, std::string_view("trop gras"));
+    int status = 0;
+    one->exit_status = &status;
+    one->on_exit();
+    EXPECT_EQ(status, 0);
+    const ReviewLoad stored = load_review(one->review_path);
+    ASSERT_TRUE(stored.review);
+    EXPECT_EQ(item_status(stored.review->passes[0], "c"), "ok");
+    const Entry* d = find_entry(stored.review->passes[0], "d");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, (Entry{"fix", "trop gras", {}}));
+}
+
+}  // namespace
+}  // namespace control::testing
