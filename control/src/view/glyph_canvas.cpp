@@ -140,10 +140,10 @@ void paint_outline(ImDrawList* painter, const CanvasInput& in, const Placement& 
     const ThemePalette& p = *in.palette;
     const int slot = showing_old ? 20 : 10;
     if (!in.points) {
-        if (drawn->mesh) outline_mesh(painter, *drawn->mesh, at, p[slot]);
+        if (drawn->mesh) outline_fill(painter, *drawn->mesh, at, p[slot]);
         return;
     }
-    if (drawn->mesh) outline_mesh(painter, *drawn->mesh, at, scaled_colour(p.colour(slot), 0.16f));
+    if (drawn->mesh) outline_fill(painter, *drawn->mesh, at, scaled_colour(p.colour(slot), 0.16f));
     outline_polylines(painter, drawn->path, at, Stroke{1, p[slot]});
     paint_points(painter, drawn->path, at, p);
 }
