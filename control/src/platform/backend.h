@@ -46,6 +46,11 @@ int run_window(const WindowOptions& options, const CreateApp& create_app);
 /// ui/pointer_cursor.h. Shapes the window system lacks, and unknown values, show the arrow.
 int standard_cursor_shape(int toolkit_cursor);
 
+/// Whether the toolkit's current context holds the keyboard: a text field is being edited, or a
+/// menu (or another popup) is open, which takes Escape to close and leaves no key to the
+/// application's single-key shortcuts.
+bool toolkit_holds_keyboard();
+
 /// Whether an OpenGL renderer name is a software rasteriser (Mesa's llvmpipe, softpipe…).
 bool is_software_renderer(const char* renderer);
 

@@ -110,6 +110,11 @@ int standard_cursor_shape(int toolkit_cursor) {
     }
 }
 
+bool toolkit_holds_keyboard() {
+    return ImGui::GetIO().WantTextInput ||
+           ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
 bool is_software_renderer(const char* renderer) {
     if (!renderer) return false;
     const std::string_view name = renderer;
@@ -242,7 +247,7 @@ public:
             glfwGetWindowSize(m_window, &w, &h);
             frame.window_w = float(w);
             frame.window_h = float(h);
-            frame.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+            frame.widget_has_keyboard = toolkit_holds_keyboard();
             frame.dropped_files = std::move(m_dropped);
             m_dropped.clear();
             frame.screenshot = std::move(screenshot);
