@@ -80,7 +80,7 @@ protected:
 };
 
 // Over the drawing the pointer says what a click or a drag does: the crosshair drops marks,
-// the hand drags a zoomed drawing, the arrow does neither.
+// the open hand drags a zoomed drawing (the closed hand while it does), the arrow does neither.
 TEST_F(CanvasTest, ThePointerShowsWhatAClickOrADragDoes) {
     struct Case {
         bool mark_mode;
@@ -91,7 +91,7 @@ TEST_F(CanvasTest, ThePointerShowsWhatAClickOrADragDoes) {
     const Case cases[] = {
         {true, 1, k_crosshair_cursor, "mark mode"},
         {true, 3, k_crosshair_cursor, "mark mode, zoomed in"},
-        {false, 3, ImGuiMouseCursor_Hand, "zoomed in"},
+        {false, 3, k_grab_cursor, "zoomed in"},
         {false, 1, ImGuiMouseCursor_Arrow, "the whole drawing"},
     };
     for (const Case& c : cases) {
@@ -103,9 +103,9 @@ TEST_F(CanvasTest, ThePointerShowsWhatAClickOrADragDoes) {
         frame(ImVec2(700, 400));  // beside the column: the canvas leaves the pointer alone
         EXPECT_EQ(cursor, ImGuiMouseCursor_Arrow) << c.what;
     }
-    // Dragging a zoomed drawing shows the hand, in mark mode too.
-    EXPECT_EQ(canvas_cursor(true, 3, true), ImGuiMouseCursor_Hand);
-    EXPECT_EQ(canvas_cursor(false, 3, true), ImGuiMouseCursor_Hand);
+    // Dragging a zoomed drawing shows the grabbing hand, in mark mode too.
+    EXPECT_EQ(canvas_cursor(true, 3, true), k_grabbing_cursor);
+    EXPECT_EQ(canvas_cursor(false, 3, true), k_grabbing_cursor);
     EXPECT_EQ(canvas_cursor(true, 1, true), k_crosshair_cursor);
 }
 
