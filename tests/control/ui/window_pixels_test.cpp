@@ -4,8 +4,12 @@
 // xdotool to open it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "../virtual_display.h"
 #include "review/document_bar.h"
@@ -163,6 +167,115 @@ TEST(WindowPixels, AMenusFirstLetterStandsClearOfItsBorder) {
     }
     ASSERT_GE(first_ink, 0) << "no letter in the first entry";
     EXPECT_GE(first_ink - border, 3) << "the first letter at " << first_ink << ", the border at " << border;
+}
+
+// A column of the review body as the screenshot shows it on one row: from the first pixel that
+// is not the central panel's colour (slot 1) to the last, its frame included.
+struct ColumnSpan {
+    int first = 0;
+    int last = 0;
+};
+
+// The columns on the row: runs of anything but the panel's colour, at least 100 pixels long,
+// that are mostly canvas (slot 5).
+std::vector<ColumnSpan> column_spans(const RgbaImage& image, int y, const ThemePalette& p) {
+    std::vector<ColumnSpan> spans;
+    for (int x = 0; x < image.width;) {
+        if (pixel(image, x, y) == p[1]) {
+            ++x;
+            continue;
+        }
+        int end = x, canvas = 0;
+        while (end + 1 < image.width && pixel(image, end + 1, y) != p[1]) canvas += pixel(image, ++end, y) == p[5];
+        if (end - x >= 100 && canvas * 2 > end - x) spans.push_back({x, end});
+        x = end + 1;
+    }
+    return spans;
+}
+
+// A row of the middle third that crosses the columns where nothing else does: the number of
+// columns most rows show (a metric line or a dash of a side bearing crosses a few rows only).
+int clear_column_row(const RgbaImage& image, const ThemePalette& p) {
+    std::map<std::size_t, std::vector<int>> rows_by_count;
+    for (int y = image.height / 3; y < 2 * image.height / 3; ++y) {
+        rows_by_count[column_spans(image, y, p).size()].push_back(y);
+    }
+    const auto most = std::max_element(rows_by_count.begin(), rows_by_count.end(),
+                                       [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+    return most->second.front();
+}
+
+// Runs the shell on the fixture font and reads its screenshot.
+std::optional<RgbaImage> shell_screenshot(const VirtualDisplay& x, int width, int height, const char* theme,
+                                          std::string& failure) {
+    TempFolder data;
+    const auto shot = data / "shot.png";
+    const std::string font = testfiles::fixture("fonts/MutatorSans.ttf");
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_SHELL_BIN + " '" + font + "' --theme=" + theme +
+                                     " --size=" + std::to_string(width) + "x" + std::to_string(height) +
+                                     " --screenshot='" + shot.string() + "'",
+                                 data.path());
+    if (run.status != 0) {
+        failure = run.err;
+        return std::nullopt;
+    }
+    return read_png(shot);
+}
+
+// At window sizes whose columns do not fall on whole pixels, every column's frame still fills
+// exactly one pixel of the border colour on both sides, down the whole middle third; and the
+// one-point line above each context strip fills one row of pixels of its slot.
+TEST(WindowPixels, EveryColumnsFrameAndStripLineAreOnePixelAtUnevenSizes) {
+    if (!has_program("Xvfb")) GTEST_SKIP() << "no Xvfb";
+    VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+    ASSERT_TRUE(std::filesystem::exists(testfiles::fixture("fonts/MutatorSans.ttf")));
+    const ThemePalette p = theme_palette(Theme::Dark);
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1201, 761}, Size{1333, 777}, Size{1111, 701}}) {
+        const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
+        std::string failure;
+        const auto image = shell_screenshot(x, size.w, size.h, "dark", failure);
+        ASSERT_TRUE(image) << what << ": " << failure;
+        ASSERT_EQ(image->width, size.w) << what;
+        const int row = clear_column_row(*image, p);
+        const std::vector<ColumnSpan> spans = column_spans(*image, row, p);
+        ASSERT_GE(spans.size(), 2u) << what << ": the columns on row " << row;
+        for (std::size_t c = 0; c < spans.size(); ++c) {
+            // One pixel of the border at each end, and no more: a frame smeared over two
+            // pixels shows blends of the border with the panel and the canvas instead.
+            const int left = spans[c].first, right = spans[c].last;
+            int rows = 0, exact = 0;
+            for (int y = size.h / 3; y < 2 * size.h / 3; ++y, ++rows) {
+                if (pixel(*image, left, y) == p[7] && pixel(*image, left - 1, y) == p[1] &&
+                    pixel(*image, left + 1, y) != p[7] && pixel(*image, right, y) == p[7] &&
+                    pixel(*image, right + 1, y) == p[1] && pixel(*image, right - 1, y) != p[7]) {
+                    ++exact;
+                }
+            }
+            EXPECT_EQ(exact, rows) << what << ": column " << c + 1 << " from " << left << " to " << right << ": "
+                                   << hex(pixel(*image, left, row)) << " " << hex(pixel(*image, left + 1, row))
+                                   << " … " << hex(pixel(*image, right - 1, row)) << " "
+                                   << hex(pixel(*image, right, row));
+            // Below the canvas, on the panel: the strip's line is one row of slot 6 between rows
+            // of the panel's colour.
+            const int mid = (spans[c].first + spans[c].last) / 2;
+            int bottom = row;
+            while (bottom + 1 < size.h && pixel(*image, mid, bottom + 1) != p[1]) ++bottom;
+            int line = -1;
+            for (int y = bottom + 1; y + 1 < size.h && y < bottom + 40; ++y) {
+                if (pixel(*image, mid, y) == p[6] && pixel(*image, mid, y - 1) == p[1] &&
+                    pixel(*image, mid, y + 1) == p[1]) {
+                    line = y;
+                    break;
+                }
+            }
+            EXPECT_GE(line, 0) << what << ": no one-pixel line of " << hex(p[6]) << " above the strip of column "
+                               << c + 1;
+        }
+    }
 }
 
 }  // namespace
