@@ -278,5 +278,92 @@ TEST(WindowPixels, EveryColumnsFrameAndStripLineAreOnePixelAtUnevenSizes) {
     }
 }
 
+// How much of the outline colour a pixel shows over the background, 0 to 1.
+double coverage(const RgbaImage& image, int x, int y, Rgba8 background, Rgba8 ink) {
+    const std::uint8_t* q = image.pixels.data() + (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4;
+    const double d[3] = {double(ink.r) - background.r, double(ink.g) - background.g, double(ink.b) - background.b};
+    const double at[3] = {double(q[0]) - background.r, double(q[1]) - background.g, double(q[2]) - background.b};
+    return (at[0] * d[0] + at[1] * d[1] + at[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+// The pieces of ink in a box: pixels showing at least a quarter of the ink, joined to their
+// eight neighbours; pieces of a single pixel are left out.
+int ink_pieces(const RgbaImage& image, Rect box, Rgba8 background, Rgba8 ink) {
+    const int x0 = int(box.min_x), y0 = int(box.min_y), w = int(box.max_x) - x0, h = int(box.max_y) - y0;
+    std::vector<int> state(std::size_t(w) * std::size_t(h), 0);  // 0 paper, 1 ink, 2 counted
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) state[std::size_t(y * w + x)] = coverage(image, x0 + x, y0 + y, background, ink) >= 0.25;
+    }
+    int pieces = 0;
+    for (int start = 0; start < w * h; ++start) {
+        if (state[std::size_t(start)] != 1) continue;
+        std::vector<int> stack{start};
+        state[std::size_t(start)] = 2;
+        int size = 0;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            ++size;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = at % w + dx, y = at / w + dy;
+                    if (x < 0 || y < 0 || x >= w || y >= h || state[std::size_t(y * w + x)] != 1) continue;
+                    state[std::size_t(y * w + x)] = 2;
+                    stack.push_back(y * w + x);
+                }
+            }
+        }
+        pieces += size > 1;
+    }
+    return pieces;
+}
+
+// MutatorSans LightWide's strokes are under a pixel wide in its context strip at 1440 × 900:
+// on a software renderer without multisampling, its "HHAHH OOAOO" still shows ten whole
+// letters, no crossbar, stem, leg or bowl lost, so the ink falls into exactly ten pieces.
+TEST(WindowPixels, TheThinStrokesOfAContextStripStayVisible) {
+    if (!has_program("Xvfb")) GTEST_SKIP() << "no Xvfb";
+    if (!has_program("fontmake")) GTEST_SKIP() << "no fontmake to compile the proofing words' font";
+    VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+    const std::string font = testfiles::fixture("mutatorsans/MutatorSans.designspace");
+    ASSERT_TRUE(std::filesystem::exists(font)) << font;
+    constexpr int k_w = 1440, k_h = 900;
+    TempFolder data;
+    const auto shot = data / "strip.png";
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_CONTROL_BIN + " --data='" +
+                                     data.path().string() + "' '" + font + "' --lang=en --theme=dark --glyph=A --size=" +
+                                     std::to_string(k_w) + "x" + std::to_string(k_h) + " --screenshot='" +
+                                     shot.string() + "'",
+                                 data.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto image = read_png(shot);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, k_w);
+    const ThemePalette p = theme_palette(Theme::Dark);
+    const int row = clear_column_row(*image, p);
+    const std::vector<ColumnSpan> spans = column_spans(*image, row, p);
+    ASSERT_EQ(spans.size(), 4u) << "the four masters' columns on row " << row;
+    // LightWide is the third column; its strip lies under it, above the target's underline.
+    const ColumnSpan light_wide = spans[2];
+    const int mid = (light_wide.first + light_wide.last) / 2;
+    int bottom = row;
+    while (bottom + 1 < k_h && pixel(*image, mid, bottom + 1) != p[1]) ++bottom;
+    int underline = -1;
+    for (int y = bottom + 1; y < k_h && underline < 0; ++y) {
+        for (int c = light_wide.first; c <= light_wide.last; ++c) {
+            if (pixel(*image, c, y) == p[14]) {
+                underline = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GT(underline, bottom + 10) << "no underline under the strip's target letters";
+    // The underline's smoothed top edge is the row above it.
+    const Rect band{float(light_wide.first), float(bottom + 1), float(light_wide.last + 1), float(underline - 1)};
+    EXPECT_EQ(ink_pieces(*image, band, p.colour(1), p.colour(10)), 10)
+        << "the strip between rows " << bottom + 1 << " and " << underline;
+}
+
 }  // namespace
 }  // namespace control
