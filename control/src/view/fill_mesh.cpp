@@ -212,8 +212,7 @@ std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, cons
             const std::uint32_t a = indices[k + j], b = indices[k + (j + 1) % 3], c = indices[k + (j + 2) % 3];
             if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size() || id[a] == id[b]) continue;
             const std::uint64_t key = (std::uint64_t(std::min(id[a], id[b])) << 32) | std::max(id[a], id[b]);
-            auto [it, fresh] = sides.try_emplace(key, Side{a, b, c, 0});
-            ++it->second.count;
+            ++sides.try_emplace(key, Side{a, b, c, 0}).first->second.count;
         }
     }
     std::vector<MeshEdge> edges;
