@@ -120,7 +120,7 @@ public:
     double time = 0;                   ///< seconds since the window opened
     float window_w = 0;                ///< content area, in points
     float window_h = 0;
-    bool widget_has_keyboard = false;  ///< a text field holds the keyboard focus
+    bool widget_has_keyboard = false;  ///< a text field or an open menu holds the keyboard
     /// Files dropped on the window since the previous frame.
     std::vector<std::filesystem::path> dropped_files;
     /// The picture asked for with request_screenshot, in the frame after it was taken.

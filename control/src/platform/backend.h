@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/app_interface.h"
 #include "platform/dialogs.h"
@@ -43,8 +44,18 @@ int run_window(const WindowOptions& options, const CreateApp& create_app);
 
 /// The window system's standard pointer (a GLFW standard cursor shape) that shows the cursor
 /// the interface asked the toolkit for: its own cursors, and the crosshair of
-/// ui/pointer_cursor.h. Shapes the window system lacks, and unknown values, show the arrow.
+/// ui/pointer_cursor.h. Shapes the window system lacks, and unknown values, show the arrow;
+/// the grab hands, when the pointer theme has none of their names, show the crosshair.
 int standard_cursor_shape(int toolkit_cursor);
+
+/// The pointer theme's names for the cursor, tried in order before the standard shape: the
+/// grab hands' own names, then the move cross's. None for the other cursors.
+std::vector<std::string_view> theme_cursor_names(int toolkit_cursor);
+
+/// Whether the toolkit's current context holds the keyboard: a text field is being edited, or a
+/// menu (or another popup) is open, which takes Escape to close and leaves no key to the
+/// application's single-key shortcuts.
+bool toolkit_holds_keyboard();
 
 /// Whether an OpenGL renderer name is a software rasteriser (Mesa's llvmpipe, softpipe…).
 bool is_software_renderer(const char* renderer);

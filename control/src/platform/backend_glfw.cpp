@@ -8,6 +8,7 @@
 // in one frame would never be seen by a widget: such a release is held back to the next frame.
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
+#include <dlfcn.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -105,9 +106,26 @@ int standard_cursor_shape(int toolkit_cursor) {
         case ImGuiMouseCursor_ResizeNS: return GLFW_VRESIZE_CURSOR;
         case ImGuiMouseCursor_ResizeEW: return GLFW_HRESIZE_CURSOR;
         case ImGuiMouseCursor_Hand: return GLFW_HAND_CURSOR;
-        case k_crosshair_cursor: return GLFW_CROSSHAIR_CURSOR;
+        case k_crosshair_cursor:
+        case k_grab_cursor:
+        case k_grabbing_cursor: return GLFW_CROSSHAIR_CURSOR;
         default: return GLFW_ARROW_CURSOR;
     }
+}
+
+std::vector<std::string_view> theme_cursor_names(int toolkit_cursor) {
+    // Themes name the hands after CSS ("grab") or after older toolkits ("openhand"); every
+    // theme has the move cross, "fleur" being its X name.
+    switch (toolkit_cursor) {
+        case k_grab_cursor: return {"grab", "openhand", "fleur", "move", "all-scroll"};
+        case k_grabbing_cursor: return {"grabbing", "closedhand", "fleur", "move", "all-scroll"};
+        default: return {};
+    }
+}
+
+bool toolkit_holds_keyboard() {
+    return ImGui::GetIO().WantTextInput ||
+           ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
 }
 
 bool is_software_renderer(const char* renderer) {
@@ -120,6 +138,74 @@ bool is_software_renderer(const char* renderer) {
 }
 
 namespace {
+
+// GLFW's native access (glfw3native.h), declared here alone: the header wants the X extension
+// headers, which nothing else needs.
+struct _XDisplay;
+extern "C" _XDisplay* glfwGetX11Display(void);
+
+// The pointer theme is read through the X cursor library, which GLFW itself loads at run time
+// rather than links: its few entry points are looked up the same way.
+struct XcursorImage {
+    unsigned version, size, width, height, xhot, yhot, delay;
+    std::uint32_t* pixels;  ///< premultiplied ARGB, row by row
+};
+
+class PointerTheme {
+public:
+    PointerTheme() {
+        m_library = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (!m_library) return;
+        m_load = reinterpret_cast<Load>(dlsym(m_library, "XcursorLibraryLoadImage"));
+        m_destroy = reinterpret_cast<Destroy>(dlsym(m_library, "XcursorImageDestroy"));
+        auto get_theme = reinterpret_cast<const char* (*)(_XDisplay*)>(dlsym(m_library, "XcursorGetTheme"));
+        auto get_size = reinterpret_cast<int (*)(_XDisplay*)>(dlsym(m_library, "XcursorGetDefaultSize"));
+        if (_XDisplay* display = glfwGetX11Display()) {
+            if (get_theme && get_theme(display)) m_theme = get_theme(display);
+            if (get_size) m_size = get_size(display);
+        }
+        if (m_size <= 0) m_size = 24;
+    }
+    ~PointerTheme() {
+        if (m_library) dlclose(m_library);
+    }
+    PointerTheme(const PointerTheme&) = delete;
+    PointerTheme& operator=(const PointerTheme&) = delete;
+
+    /// The first of the names that the theme (or the theme it inherits) draws; null when none.
+    GLFWcursor* cursor(const std::vector<std::string_view>& names) const {
+        if (!m_load || !m_destroy) return nullptr;
+        for (std::string_view name : names) {
+            XcursorImage* image =
+                m_load(std::string(name).c_str(), m_theme.empty() ? nullptr : m_theme.c_str(), m_size);
+            if (!image) continue;
+            std::vector<unsigned char> rgba(std::size_t(image->width) * image->height * 4);
+            for (std::size_t i = 0; i < std::size_t(image->width) * image->height; ++i) {
+                const std::uint32_t p = image->pixels[i];
+                const unsigned a = p >> 24;
+                auto straight = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+                rgba[i * 4 + 0] = static_cast<unsigned char>(straight((p >> 16) & 0xFF));
+                rgba[i * 4 + 1] = static_cast<unsigned char>(straight((p >> 8) & 0xFF));
+                rgba[i * 4 + 2] = static_cast<unsigned char>(straight(p & 0xFF));
+                rgba[i * 4 + 3] = static_cast<unsigned char>(a);
+            }
+            const GLFWimage picture{int(image->width), int(image->height), rgba.data()};
+            GLFWcursor* made = glfwCreateCursor(&picture, int(image->xhot), int(image->yhot));
+            m_destroy(image);
+            if (made) return made;
+        }
+        return nullptr;
+    }
+
+private:
+    using Load = XcursorImage* (*)(const char*, const char*, int);
+    using Destroy = void (*)(XcursorImage*);
+    void* m_library = nullptr;
+    Load m_load = nullptr;
+    Destroy m_destroy = nullptr;
+    std::string m_theme;
+    int m_size = 0;
+};
 
 // A termination signal (Ctrl+C in the terminal, the session ending) closes the window the
 // ordinary way, so that the review is saved and a running compiler is stopped and its
@@ -242,7 +328,7 @@ public:
             glfwGetWindowSize(m_window, &w, &h);
             frame.window_w = float(w);
             frame.window_h = float(h);
-            frame.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+            frame.widget_has_keyboard = toolkit_holds_keyboard();
             frame.dropped_files = std::move(m_dropped);
             m_dropped.clear();
             frame.screenshot = std::move(screenshot);
@@ -275,14 +361,26 @@ private:
     // its table of cursors), so it is told to leave the pointer alone.
     void show_cursor(ImGuiMouseCursor wanted) {
         const bool hidden = wanted == ImGuiMouseCursor_None || ImGui::GetIO().MouseDrawCursor;
-        const int shape = hidden ? 0 : standard_cursor_shape(wanted);
-        if (shape == m_cursor_shape) return;
-        m_cursor_shape = shape;
+        if (hidden) wanted = ImGuiMouseCursor_None;
+        if (wanted == m_cursor_shown) return;
+        m_cursor_shown = wanted;
         glfwSetInputMode(m_window, GLFW_CURSOR, hidden ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
         if (hidden) return;
+        glfwSetCursor(m_window, cursor_for(wanted));
+    }
+
+    // Made on first use: the theme's drawing when it has one, else the standard shape.
+    GLFWcursor* cursor_for(ImGuiMouseCursor wanted) {
+        const std::vector<std::string_view> names = theme_cursor_names(wanted);
+        if (!names.empty()) {
+            auto [themed, fresh] = m_themed_cursors.try_emplace(wanted, nullptr);
+            if (fresh) themed->second = m_pointer_theme.cursor(names);
+            if (themed->second) return themed->second;
+        }
+        const int shape = standard_cursor_shape(wanted);
         GLFWcursor*& cursor = m_cursors[shape];
         if (!cursor) cursor = glfwCreateStandardCursor(shape);
-        glfwSetCursor(m_window, cursor);
+        return cursor;
     }
 
     struct ToolkitKey {
@@ -354,8 +452,10 @@ private:
     bool m_activity = false;
     bool m_close_requested = false;
     bool m_screenshot_requested = false;
-    int m_cursor_shape = -1;  ///< the pointer shown; 0 when hidden
+    ImGuiMouseCursor m_cursor_shown = ImGuiMouseCursor_COUNT + 100;  ///< what was asked for; None when hidden
     std::map<int, GLFWcursor*> m_cursors;  ///< made on first use; glfwTerminate frees them
+    std::map<ImGuiMouseCursor, GLFWcursor*> m_themed_cursors;  ///< null when the theme has none
+    PointerTheme m_pointer_theme;
 };
 
 GlfwShell* shell_of(GLFWwindow* window) { return static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }

@@ -30,6 +30,12 @@ bool begin_menu(std::string_view title, float min_width) {
     return ImGui::BeginMenu(title.data());
 }
 
+// Escape closes the open menu, and its open submenu with it, as a click beside it would.
+void end_menu() {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+    ImGui::EndMenu();
+}
+
 // A check box that stays in its open menu when ticked.
 bool menu_check(std::string_view label, bool* value, bool enabled) {
     ImGui::PushItemFlag(ImGuiItemFlags_SelectableDontClosePopup, true);
@@ -249,19 +255,19 @@ void menu_bar(const MenuView& view, const ViewToggles& toggles, MenuActions& act
     const Lang lang = view.lang;
     if (begin_menu(tr(lang, "Fichier", "File"), k_file_menu_width)) {
         show_lines(file_menu_lines(view), view, actions);
-        ImGui::EndMenu();
+        end_menu();
     }
     if (begin_menu(tr(lang, "Revue", "Review"), k_review_menu_width)) {
         show_lines(review_menu_lines(view), view, actions);
-        ImGui::EndMenu();
+        end_menu();
     }
     if (begin_menu(tr(lang, "Affichage", "View"), k_view_menu_width)) {
         view_menu(view, toggles, actions);
-        ImGui::EndMenu();
+        end_menu();
     }
     if (begin_menu(tr(lang, "Aide", "Help"), k_help_menu_width)) {
         help_menu(view, actions);
-        ImGui::EndMenu();
+        end_menu();
     }
 }
 

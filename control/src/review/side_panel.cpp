@@ -121,7 +121,7 @@ void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optio
                 centre = *advance / 2;
             }
             const Placement placement{float(min.x + 25 - centre * s), float(min.y + 6 + style.ascender * s), float(s)};
-            outline_mesh(painter, *mesh, placement, palette[10]);
+            outline_fill(painter, *mesh, placement, palette[10]);
         }
     }
     const float text_width = (max.x - 10) - (min.x + 50);

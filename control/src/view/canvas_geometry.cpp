@@ -59,10 +59,9 @@ CanvasView zoom_by_button(const CanvasView& view, float factor) {
 }
 
 ImGuiMouseCursor canvas_cursor(bool mark_mode, float zoom, bool dragging) {
-    // The window system has a single hand: it stands for the open and the grabbing hand both.
-    if (dragging && zoom > 1) return ImGuiMouseCursor_Hand;
+    if (dragging && zoom > 1) return k_grabbing_cursor;
     if (mark_mode) return k_crosshair_cursor;
-    return zoom > 1 ? ImGuiMouseCursor_Hand : ImGuiMouseCursor_Arrow;
+    return zoom > 1 ? k_grab_cursor : ImGuiMouseCursor_Arrow;
 }
 
 bool mark_in_style(const Mark& mark, std::string_view style) { return mark.st.empty() || mark.st == style; }

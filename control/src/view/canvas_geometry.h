@@ -66,8 +66,9 @@ CanvasView double_click_zoom(const CanvasView& view, ImVec2 pointer, const Rect&
 /// recentres.
 CanvasView zoom_by_button(const CanvasView& view, float factor);
 
-/// The pointer over a column: a hand while the drawing is dragged (zoomed in), else the
-/// crosshair in mark mode, a hand when zoomed in (the drawing can be dragged), else the arrow.
+/// The pointer over a column: the grabbing hand while the drawing is dragged (zoomed in), else
+/// the crosshair in mark mode, the open hand when zoomed in (the drawing can be dragged), else
+/// the arrow.
 ImGuiMouseCursor canvas_cursor(bool mark_mode, float zoom, bool dragging);
 
 /// A mark belongs to a column when it names no style or that column's style.

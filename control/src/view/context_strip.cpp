@@ -145,7 +145,7 @@ void paint_context_run(ImDrawList* painter, const ContextRun& run, const StripBo
         const std::shared_ptr<const FillMesh> mesh = paint.mesh(g.name, old);
         if (!mesh) continue;
         const Placement at{x_start + float(g.x) * scale, baseline - float(g.y) * scale, scale};
-        outline_mesh(painter, *mesh, at, palette[old ? 20 : 10]);
+        outline_fill(painter, *mesh, at, palette[old ? 20 : 10]);
         if (g.target) {
             const float w = std::max(float(paint.advance(g.name)) * scale, 6.0f);
             const float y = box.top + box.height - 2;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <unordered_map>
 
 #include "geometry/segment.h"
 
@@ -179,8 +182,57 @@ FillMesh tessellate_outline(std::span<const core::PathElement> outline, float to
     }
     gluTessEndPolygon(tess.get());
     if (t.failed || mesh.indices.size() % 3 != 0) return empty_mesh();
+    mesh.edges = border_edges(mesh.vertices, mesh.indices);
     split_mesh_parts(mesh);
     return mesh;
+}
+
+std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices) {
+    // Vertices are told apart by position: the tessellator may hand the same point twice.
+    auto key_of = [](const MeshVertex& v) {
+        std::uint32_t x = 0, y = 0;
+        const float fx = v.x + 0.0f, fy = v.y + 0.0f;  // -0 and +0 are one point
+        std::memcpy(&x, &fx, sizeof x);
+        std::memcpy(&y, &fy, sizeof y);
+        return (std::uint64_t(x) << 32) | y;
+    };
+    std::unordered_map<std::uint64_t, std::uint32_t> point_ids;
+    std::vector<std::uint32_t> id(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        id[i] = point_ids.try_emplace(key_of(vertices[i]), std::uint32_t(point_ids.size())).first->second;
+    }
+    struct Side {
+        std::uint32_t from, to, opposite;  ///< vertex indices: the side, and the triangle's third corner
+        int count;
+    };
+    std::unordered_map<std::uint64_t, Side> sides;
+    const std::size_t count = indices.size() / 3 * 3;
+    for (std::size_t k = 0; k < count; k += 3) {
+        for (int j = 0; j < 3; ++j) {
+            const std::uint32_t a = indices[k + j], b = indices[k + (j + 1) % 3], c = indices[k + (j + 2) % 3];
+            if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size() || id[a] == id[b]) continue;
+            const std::uint64_t key = (std::uint64_t(std::min(id[a], id[b])) << 32) | std::max(id[a], id[b]);
+            ++sides.try_emplace(key, Side{a, b, c, 0}).first->second.count;
+        }
+    }
+    std::vector<MeshEdge> edges;
+    for (const auto& [key, side] : sides) {
+        if (side.count != 1) continue;
+        const MeshVertex a = vertices[side.from], b = vertices[side.to], c = vertices[side.opposite];
+        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+        const double length = std::hypot(dx, dy);
+        const double cross = dx * (double(c.y) - a.y) - dy * (double(c.x) - a.x);
+        // A flat triangle does not say which side is filled.
+        if (!(length > 0) || cross == 0) continue;
+        // The normal (dy, −dx) lies right of a → b: the outside when the third corner is left.
+        const double sign = cross > 0 ? 1 : -1;
+        edges.push_back({a, b, float(sign * dy / length), float(-sign * dx / length)});
+    }
+    // The map's order is the hash's: give the edges one of their own, for equal meshes.
+    std::sort(edges.begin(), edges.end(), [](const MeshEdge& l, const MeshEdge& r) {
+        return std::tie(l.from.x, l.from.y, l.to.x, l.to.y) < std::tie(r.from.x, r.from.y, r.to.x, r.to.y);
+    });
+    return edges;
 }
 
 void split_mesh_parts(FillMesh& mesh, std::uint32_t max_vertices) {

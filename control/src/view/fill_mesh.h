@@ -29,13 +29,26 @@ struct MeshPart {
 /// The painter's indices are 16-bit: a part never holds more vertices than this.
 inline constexpr std::uint32_t k_mesh_part_vertices = 0xFFFF;
 
+/// One edge of the filled area's border, in font units (y up), with the unit normal that
+/// points away from the fill: where the anti-aliased fringe of the edge is drawn.
+struct MeshEdge {
+    MeshVertex from;
+    MeshVertex to;
+    float nx = 0;
+    float ny = 0;
+    bool operator==(const MeshEdge&) const = default;
+};
+
 /// A filled outline: three indices per triangle into `vertices`, and the same triangles cut
 /// into parts in order. Every index of a part lies within the part's vertex range; a vertex
-/// shared by two parts is stored once in each.
+/// shared by two parts is stored once in each. `edges` is the border of the filled area: the
+/// triangle sides that no other triangle shares (sides inside overlaps and between triangles
+/// are not border).
 struct FillMesh {
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
     std::vector<MeshPart> parts;
+    std::vector<MeshEdge> edges;
     bool operator==(const FillMesh&) const = default;
 };
 
@@ -44,6 +57,10 @@ struct FillMesh {
 /// elements before the first move-to are dropped, as are points that are not finite. When the
 /// tessellator fails the mesh is empty; nothing is reported.
 FillMesh tessellate_outline(std::span<const core::PathElement> outline, float tolerance);
+
+/// The border of the triangles' union, each edge with its normal away from the triangle it
+/// bounds; sides shared by two triangles (by position, whatever their indices) are left out.
+std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices);
 
 /// Recuts the mesh's triangles, in order, into parts of at most `max_vertices` vertices each
 /// (at least 3), duplicating the vertices that parts share.

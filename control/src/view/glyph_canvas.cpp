@@ -140,10 +140,10 @@ void paint_outline(ImDrawList* painter, const CanvasInput& in, const Placement& 
     const ThemePalette& p = *in.palette;
     const int slot = showing_old ? 20 : 10;
     if (!in.points) {
-        if (drawn->mesh) outline_mesh(painter, *drawn->mesh, at, p[slot]);
+        if (drawn->mesh) outline_fill(painter, *drawn->mesh, at, p[slot]);
         return;
     }
-    if (drawn->mesh) outline_mesh(painter, *drawn->mesh, at, scaled_colour(p.colour(slot), 0.16f));
+    if (drawn->mesh) outline_fill(painter, *drawn->mesh, at, scaled_colour(p.colour(slot), 0.16f));
     outline_polylines(painter, drawn->path, at, Stroke{1, p[slot]});
     paint_points(painter, drawn->path, at, p);
 }
@@ -298,8 +298,10 @@ CanvasResult glyph_canvas(ImDrawList* painter, const CanvasInput& in, CanvasView
         const std::string_view hint =
             tr(in.lang, "Mode repère : cliquez sur le défaut · clic droit sur un repère pour l'effacer · R ou Échap pour sortir",
                "Mark mode: click the flaw · right-click a mark to delete it · R or Esc to leave");
+        // A narrow column wraps the hint rather than cut it: its end says how to leave.
         const FontId font = proportional(11.5f);
-        draw_text(painter, font, v(r.min_x + 10, r.max_y - 10 - text_size(font, hint).y), p[20], hint);
+        const float wrap = std::max(r.max_x - r.min_x - 20, 1.0f);
+        draw_text(painter, font, v(r.min_x + 10, r.max_y - 10 - text_size(font, hint, wrap).y), p[20], hint, wrap);
     }
     painter->PopClipRect();
     return result;

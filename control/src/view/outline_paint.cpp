@@ -99,6 +99,40 @@ void outline_mesh(ImDrawList* painter, const FillMesh& mesh, const Placement& pl
     }
 }
 
+void outline_fringe(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour) {
+    constexpr float k_width = 0.5f;
+    const std::uint32_t alpha = colour >> IM_COL32_A_SHIFT;
+    if (alpha == 0 || mesh.edges.empty()) return;
+    const std::uint32_t rgb = colour & ~IM_COL32_A_MASK;
+    const std::uint32_t on_edge = rgb | (((alpha + 1) / 2) << IM_COL32_A_SHIFT);
+    const ImVec2 uv = painter->_Data->TexUvWhitePixel;
+    const bool offsets = (painter->Flags & ImDrawListFlags_AllowVtxOffset) != 0;
+    // Four vertices an edge, in runs that the painter's 16-bit indices reach.
+    constexpr std::size_t k_run = k_mesh_part_vertices / 4;
+    for (std::size_t first = 0; first < mesh.edges.size(); first += k_run) {
+        const std::size_t n = std::min(k_run, mesh.edges.size() - first);
+        if (!offsets && painter->_VtxCurrentIdx + 4 * n > k_mesh_part_vertices) return;
+        painter->PrimReserve(int(6 * n), int(4 * n));
+        for (std::size_t i = first; i < first + n; ++i) {
+            const MeshEdge& e = mesh.edges[i];
+            const ImVec2 a(placement.ox + e.from.x * placement.s, placement.oy - e.from.y * placement.s);
+            const ImVec2 b(placement.ox + e.to.x * placement.s, placement.oy - e.to.y * placement.s);
+            const ImVec2 out(e.nx * k_width, -e.ny * k_width);  // screen y points down
+            const auto base = static_cast<ImDrawIdx>(painter->_VtxCurrentIdx);
+            painter->PrimWriteVtx(a, uv, on_edge);
+            painter->PrimWriteVtx(b, uv, on_edge);
+            painter->PrimWriteVtx(ImVec2(b.x + out.x, b.y + out.y), uv, rgb);
+            painter->PrimWriteVtx(ImVec2(a.x + out.x, a.y + out.y), uv, rgb);
+            for (int k : {0, 1, 2, 0, 2, 3}) painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + k));
+        }
+    }
+}
+
+void outline_fill(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour) {
+    outline_mesh(painter, mesh, placement, colour);
+    outline_fringe(painter, mesh, placement, colour);
+}
+
 void outline_polylines(ImDrawList* painter, std::span<const core::PathElement> outline, const Placement& placement,
                        const Stroke& stroke) {
     if (!stroke.visible()) return;

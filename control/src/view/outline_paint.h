@@ -25,6 +25,16 @@ struct Stroke {
 /// without vertex offsets) is left out rather than drawn wrong.
 void outline_mesh(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour);
 
+/// Half a screen point of fringe outside each border edge of the mesh, from half the colour's
+/// alpha on the edge to none: with the fill, whose pixels count only when their centre is
+/// inside, each pixel that the border crosses gets about the share of it that the outline
+/// covers, so that edges are smooth and strokes thinner than a pixel still show, whatever the
+/// renderer's multisampling.
+void outline_fringe(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour);
+
+/// The mesh filled (outline_mesh) with its fringe (outline_fringe): how outlines are drawn.
+void outline_fill(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour);
+
 /// Strokes the outline's contours as polylines, flattened to about 0.15 screen points: closed
 /// where the outline closes them, open otherwise.
 void outline_polylines(ImDrawList* painter, std::span<const core::PathElement> outline, const Placement& placement,

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "platform/backend.h"
 #include "ui/pointer_cursor.h"
 
@@ -25,9 +27,27 @@ TEST(StandardCursorShape, EveryCursorTheInterfaceAsksForHasAPointer) {
         // Shapes the window system lacks, and values nobody defined, show the arrow.
         {ImGuiMouseCursor_ResizeAll, GLFW_ARROW_CURSOR},
         {ImGuiMouseCursor_NotAllowed, GLFW_ARROW_CURSOR},
-        {k_crosshair_cursor + 1, GLFW_ARROW_CURSOR},
+        {k_grabbing_cursor + 1, GLFW_ARROW_CURSOR},
+        // The grab hands are the pointer theme's; without them, the crosshair.
+        {k_grab_cursor, GLFW_CROSSHAIR_CURSOR},
+        {k_grabbing_cursor, GLFW_CROSSHAIR_CURSOR},
     };
     for (const Case& c : cases) EXPECT_EQ(standard_cursor_shape(c.asked), c.shown) << c.asked;
+}
+
+// The grab hands come from the pointer theme by their names, the move cross after them; the
+// link hand is never one of them, and the other pointers are never looked up in the theme.
+TEST(ThemeCursorNames, TheGrabHandsAreTheThemesWithTheMoveCrossAfterThem) {
+    for (int asked : {k_grab_cursor, k_grabbing_cursor}) {
+        const std::vector<std::string_view> names = theme_cursor_names(asked);
+        ASSERT_GE(names.size(), 2u) << asked;
+        EXPECT_EQ(names.front(), asked == k_grab_cursor ? "grab" : "grabbing");
+        EXPECT_NE(std::find(names.begin(), names.end(), "fleur"), names.end()) << asked;
+        for (std::string_view name : names) EXPECT_TRUE(name != "hand2" && name != "pointer") << name;
+    }
+    for (int asked : {int(ImGuiMouseCursor_Hand), int(ImGuiMouseCursor_Arrow), int(k_crosshair_cursor)}) {
+        EXPECT_TRUE(theme_cursor_names(asked).empty()) << asked;
+    }
 }
 
 }  // namespace

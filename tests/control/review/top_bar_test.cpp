@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include "../ui/toolkit_fixture.h"
+#include "platform/backend.h"
 #include "review/document_bar.h"
 #include "review/menus.h"
 #include "ui/fonts.h"
@@ -278,6 +279,53 @@ TEST(Menus, TheHelpKeysFitTheirColumn) {
         EXPECT_GE(cell, 56);
         EXPECT_LE(text_size(monospace(11), c.key).x, cell) << c.key;
     }
+}
+
+// Escape closes an open menu, and the submenu open in it, so that the next click on another
+// menu opens that one. While a menu is open it holds the keyboard, and the single-key
+// shortcuts leave Escape to it.
+TEST(Menus, EscapeClosesTheOpenMenuAndItsSubmenu) {
+    TopBar bar;
+    ImGuiIO& io = ImGui::GetIO();
+    constexpr int k_escape = 256;
+    io.KeyMap[ImGuiKey_Escape] = k_escape;
+    for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+    const DocumentBarLayout layout = document_bar_layout(Lang::Fr, {0, 0, 1380, 50});
+    const float file_x = layout.menu_block.min_x + 20;
+    const float review_x = layout.menu_block.min_x + text_size(proportional(12.5f), "Fichier").x + 30;
+    auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    auto press_escape = [&](ImVec2 pointer) {
+        io.KeysDown[k_escape] = true;
+        bar.toolkit.frame(bar.body(), pointer);
+        io.KeysDown[k_escape] = false;
+        bar.toolkit.frame(bar.body(), pointer);
+    };
+    EXPECT_FALSE(toolkit_holds_keyboard());
+
+    bar.click(file_x, 25);
+    ASSERT_EQ(open_popups(), 1);
+    EXPECT_TRUE(toolkit_holds_keyboard());
+    press_escape(ImVec2(file_x, 25));
+    EXPECT_EQ(open_popups(), 0) << "the File menu stays open";
+    EXPECT_FALSE(toolkit_holds_keyboard());
+
+    // With the Recent submenu open under the pointer, both close.
+    bar.click(file_x, 25);
+    ASSERT_EQ(open_popups(), 1);
+    const ImRect file = ImGui::GetCurrentContext()->OpenPopupStack[0].Window->Rect();
+    ImVec2 over_recent(-1, -1);
+    for (float y = file.Min.y + 4; y < file.Max.y && open_popups() < 2; y += 2) {
+        over_recent = ImVec2(file.Min.x + 40, y);
+        for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body(), over_recent);
+    }
+    ASSERT_EQ(open_popups(), 2);
+    press_escape(over_recent);
+    EXPECT_EQ(open_popups(), 0) << "a menu stays open with its submenu";
+
+    // The next click on another menu opens it at once.
+    bar.click(review_x, 25);
+    ASSERT_EQ(open_popups(), 1);
+    EXPECT_TRUE(bar.toolkit.context().OpenPopupStack[0].Window->Rect().Contains(ImVec2(review_x, 60)));
 }
 
 }  // namespace

@@ -103,22 +103,31 @@ TEST(TessellateOutline, FillsByTheNonZeroRule) {
     }
 }
 
-// The non-zero union of the flattened contours, as an independent polygon library sees it.
-double union_area(const Path& outline) {
-    constexpr double k_scale = 1024;
+constexpr double k_union_scale = 1024;
+
+// The non-zero union of the flattened contours, as an independent polygon library sees it, in
+// font units times k_union_scale.
+ClipperLib::Paths nonzero_union(const Path& outline) {
     ClipperLib::Paths polygons;
     for (const core::Polyline& line : core::flatten_path(outline, 0.05)) {
         ClipperLib::Path polygon;
-        for (Point q : line.points) polygon.emplace_back(std::llround(q.x * k_scale), std::llround(q.y * k_scale));
+        for (Point q : line.points) {
+            polygon.emplace_back(std::llround(q.x * k_union_scale), std::llround(q.y * k_union_scale));
+        }
         polygons.push_back(std::move(polygon));
     }
     ClipperLib::Clipper clipper;
     clipper.AddPaths(polygons, ClipperLib::ptSubject, true);
     ClipperLib::Paths solution;
     clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return solution;
+}
+
+double union_area(const Path& outline) {
+    const ClipperLib::Paths solution = nonzero_union(outline);
     double area = 0;
     for (const ClipperLib::Path& polygon : solution) area += ClipperLib::Area(polygon);
-    return std::abs(area) / (k_scale * k_scale);
+    return std::abs(area) / (k_union_scale * k_union_scale);
 }
 
 TEST(TessellateOutline, AGlyphWithHolesAndOverlapsCoversItsFilledArea) {
@@ -197,6 +206,76 @@ TEST(SplitMeshParts, RecutsTrianglesWithoutChangingThem) {
     expect_parts_sound(mesh);
     for (const MeshPart& part : mesh.parts) EXPECT_LE(part.vertex_count, 4u);
     EXPECT_NEAR(mesh_area(mesh), area, 1e-9);
+}
+
+// Whether the point lies in one of the mesh's triangles.
+bool in_mesh(const FillMesh& mesh, Point q) {
+    for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
+        const MeshVertex& a = mesh.vertices[mesh.indices[k]];
+        const MeshVertex& b = mesh.vertices[mesh.indices[k + 1]];
+        const MeshVertex& c = mesh.vertices[mesh.indices[k + 2]];
+        auto side = [&](const MeshVertex& u, const MeshVertex& v) {
+            return (double(v.x) - u.x) * (q.y - u.y) - (double(v.y) - u.y) * (q.x - u.x);
+        };
+        const double d0 = side(a, b), d1 = side(b, c), d2 = side(c, a);
+        if (side(a, b) + side(b, c) + side(c, a) == 0) continue;  // a flat triangle covers nothing
+        if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) return true;
+    }
+    return false;
+}
+
+// The perimeter of the same union.
+double union_perimeter(const Path& outline) {
+    const ClipperLib::Paths solution = nonzero_union(outline);
+    double length = 0;
+    for (const ClipperLib::Path& polygon : solution) {
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const ClipperLib::IntPoint& a = polygon[i];
+            const ClipperLib::IntPoint& b = polygon[(i + 1) % polygon.size()];
+            length += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+        }
+    }
+    return length / k_union_scale;
+}
+
+// The border that the anti-aliased fringe follows is the filled area's own: holes included,
+// the sides inside an overlap left out, and every normal pointing away from the fill.
+TEST(TessellateOutline, TheBorderEdgesOutlineTheFilledAreaAndFaceAwayFromIt) {
+    auto font = core::load_ufo(testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo"));
+    ASSERT_TRUE(font.ok()) << font.error();
+    struct Case {
+        std::string what;
+        Path outline;
+    };
+    std::vector<Case> cases = {
+        {"a square with a hole", joined({square(0, 0, 100, 100, false), square(25, 25, 75, 75, true)})},
+        {"a contour inside one of the same direction",
+         joined({square(0, 0, 100, 100, false), square(25, 25, 75, 75, false)})},
+        {"two overlapping contours", joined({square(0, 0, 100, 100, false), square(50, 50, 150, 150, false)})},
+        {"a clockwise square", square(0, 0, 10, 20, true)},
+    };
+    for (const char* name : {"A", "O", "R"}) {
+        cases.push_back({name, core::glyph_outline(*font, name, font->masters.at(0).id)});
+    }
+    for (const Case& c : cases) {
+        const FillMesh mesh = tessellate_outline(c.outline.elements, 0.25f);
+        ASSERT_FALSE(mesh.edges.empty()) << c.what;
+        double length = 0;
+        int wrong = 0;
+        for (const MeshEdge& e : mesh.edges) {
+            length += std::hypot(double(e.to.x) - e.from.x, double(e.to.y) - e.from.y);
+            EXPECT_NEAR(std::hypot(e.nx, e.ny), 1, 1e-5) << c.what;
+            const Point mid{(double(e.from.x) + e.to.x) / 2, (double(e.from.y) + e.to.y) / 2};
+            constexpr double k_step = 0.01;
+            if (!in_mesh(mesh, {mid.x - e.nx * k_step, mid.y - e.ny * k_step}) ||
+                in_mesh(mesh, {mid.x + e.nx * k_step, mid.y + e.ny * k_step})) {
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.what << ": edges whose normal does not leave the fill";
+        const double perimeter = union_perimeter(c.outline);
+        EXPECT_NEAR(length, perimeter, perimeter * 0.003) << c.what;
+    }
 }
 
 }  // namespace

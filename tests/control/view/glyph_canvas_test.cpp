@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
 
 #include "../ui/toolkit_fixture.h"
 #include "ui/pointer_cursor.h"
@@ -77,7 +80,7 @@ protected:
 };
 
 // Over the drawing the pointer says what a click or a drag does: the crosshair drops marks,
-// the hand drags a zoomed drawing, the arrow does neither.
+// the open hand drags a zoomed drawing (the closed hand while it does), the arrow does neither.
 TEST_F(CanvasTest, ThePointerShowsWhatAClickOrADragDoes) {
     struct Case {
         bool mark_mode;
@@ -88,7 +91,7 @@ TEST_F(CanvasTest, ThePointerShowsWhatAClickOrADragDoes) {
     const Case cases[] = {
         {true, 1, k_crosshair_cursor, "mark mode"},
         {true, 3, k_crosshair_cursor, "mark mode, zoomed in"},
-        {false, 3, ImGuiMouseCursor_Hand, "zoomed in"},
+        {false, 3, k_grab_cursor, "zoomed in"},
         {false, 1, ImGuiMouseCursor_Arrow, "the whole drawing"},
     };
     for (const Case& c : cases) {
@@ -100,9 +103,9 @@ TEST_F(CanvasTest, ThePointerShowsWhatAClickOrADragDoes) {
         frame(ImVec2(700, 400));  // beside the column: the canvas leaves the pointer alone
         EXPECT_EQ(cursor, ImGuiMouseCursor_Arrow) << c.what;
     }
-    // Dragging a zoomed drawing shows the hand, in mark mode too.
-    EXPECT_EQ(canvas_cursor(true, 3, true), ImGuiMouseCursor_Hand);
-    EXPECT_EQ(canvas_cursor(false, 3, true), ImGuiMouseCursor_Hand);
+    // Dragging a zoomed drawing shows the grabbing hand, in mark mode too.
+    EXPECT_EQ(canvas_cursor(true, 3, true), k_grabbing_cursor);
+    EXPECT_EQ(canvas_cursor(false, 3, true), k_grabbing_cursor);
     EXPECT_EQ(canvas_cursor(true, 1, true), k_crosshair_cursor);
 }
 
@@ -188,6 +191,48 @@ TEST_F(CanvasTest, DraggingPansWhileZoomedAndADragDropsNoMark) {
     const core::Point now = placement().to_font(ImVec2(340, 320));
     EXPECT_NEAR(now.x, grabbed.x, 1e-3);
     EXPECT_NEAR(now.y, grabbed.y, 1e-3);
+}
+
+// The mark-mode hint wraps inside the column instead of being cut at its edge: every letter of
+// it is drawn, the end that says how to leave included, in both languages and at every width.
+TEST_F(CanvasTest, TheMarkModeHintKeepsEveryLetterInANarrowColumn) {
+    input.mark_mode = true;
+    struct Case {
+        Lang lang;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {Lang::Fr, "Mode repère : cliquez sur le défaut · clic droit sur un repère pour l'effacer · R ou Échap pour sortir"},
+        {Lang::En, "Mark mode: click the flaw · right-click a mark to delete it · R or Esc to leave"},
+    };
+    for (const Case& c : cases) {
+        // Letters, not spaces: each is one textured quad of four vertices.
+        int letters = 0;
+        for (const char* q = c.hint; *q;) {
+            unsigned code = 0;
+            q += ImTextCharFromUtf8(&code, q, nullptr);
+            if (code != ' ') ++letters;
+        }
+        for (float width : {220.0f, 262.0f, 340.0f, 900.0f}) {
+            input.lang = c.lang;
+            input.rect = Rect{40, 60, 40 + width, 760};
+            int drawn = 0;
+            float right = 0;
+            toolkit.frame(Toolkit::in_window([&] {
+                ImDrawList* painter = ImGui::GetWindowDrawList();
+                const int before = painter->VtxBuffer.Size;
+                glyph_canvas(painter, input, view);
+                for (int i = before; i < painter->VtxBuffer.Size; ++i) {
+                    const ImDrawVert& vertex = painter->VtxBuffer[i];
+                    if (vertex.col != palette[20]) continue;
+                    ++drawn;
+                    right = std::max(right, vertex.pos.x);
+                }
+            }));
+            EXPECT_EQ(drawn, 4 * letters) << c.hint << " in " << width;
+            EXPECT_LE(right, input.rect.max_x - 1) << c.hint << " in " << width;
+        }
+    }
 }
 
 }  // namespace
