@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include "test_files.h"
+#include "test_processes.h"
 #include "temp_folder.h"
 
 namespace {
@@ -24,6 +30,14 @@ ProgramRun run(const std::vector<std::string>& args) {
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+/// The build folders in `temp`.
+std::vector<std::filesystem::path> build_folders(const std::filesystem::path& temp) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+        if (entry.path().filename().string().starts_with("vellumar-build-")) found.push_back(entry.path());
+    return found;
 }
 
 const std::string k_version = "Vellumar Dizuduz 1.2.0\n";
@@ -80,4 +94,73 @@ TEST(ProgramEntry, LinksReportRunsWithoutWindow) {
     EXPECT_EQ(ok.out, "0 mesures écrites dans " + report + "\n");
     EXPECT_TRUE(std::filesystem::exists(report));
     EXPECT_EQ(run({"--links-report=" + report}).status, 1);  // no font
+}
+
+// A stand-in for the compiler as packaging installs it: a script that starts the real work
+// as its own child, writes both process ids, and waits.
+TEST(ProgramEntry, AStopSignalEndsTheReportWithTheCompilerAndItsFolder) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        control::testutil::TempFolder tmp;
+        const auto bin = tmp / "bin";
+        const auto temp = tmp / "temp";
+        std::filesystem::create_directories(temp);
+        const auto pids = tmp / "pids";
+        control::testutil::write_text(bin / "fontmake",
+                                      "#!/bin/sh\nsleep 300 >/dev/null 2>&1 &\necho \"$$ $!\" > '" +
+                                          pids.string() + ".part'\nmv '" + pids.string() + ".part' '" +
+                                          pids.string() + "'\nwait\n");
+        std::filesystem::permissions(bin / "fontmake", std::filesystem::perms::owner_all);
+
+        // Everything the child needs is made before the fork: only exec-safe calls after it.
+        std::string report_arg = "--links-report=" + (tmp / "r.tsv").string();
+        const std::string source = testfiles::fixture("ufo/Basic3.ufo");
+        const char* path_env = std::getenv("PATH");
+        std::vector<std::string> env = {"PATH=" + bin.string() + ":" + (path_env ? path_env : "/usr/bin:/bin"),
+                                        "TMPDIR=" + temp.string(), "HOME=" + tmp.path().string()};
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>(VELLUMAR_CONTROL_BIN), report_arg.data(),
+                                   const_cast<char*>(source.c_str()), nullptr};
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            // As from a terminal: the stop signals at their default, none blocked.
+            for (int s : {SIGTERM, SIGHUP, SIGINT}) std::signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+
+        pid_t wrapper = 0, compiler = 0;
+        const bool started = testprocs::within(std::chrono::seconds(30), [&] {
+            std::ifstream in(pids);
+            return static_cast<bool>(in >> wrapper >> compiler);
+        });
+        EXPECT_TRUE(started) << "the compiler never started";
+        if (started) EXPECT_EQ(build_folders(temp).size(), 1u);
+
+        ::kill(program, signal);
+        int status = 0;
+        const bool ended =
+            testprocs::within(std::chrono::seconds(20), [&] { return ::waitpid(program, &status, WNOHANG) == program; });
+        if (!ended) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, &status, 0);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        if (started) {
+            EXPECT_TRUE(testprocs::within(std::chrono::seconds(5),
+                                          [&] { return testprocs::ended(wrapper) && testprocs::ended(compiler); }))
+                << "the compiler outlived the program";
+            // Never left running, even when the test fails.
+            for (pid_t left : {wrapper, compiler})
+                if (!testprocs::ended(left)) ::kill(left, SIGKILL);
+        }
+        EXPECT_TRUE(build_folders(temp).empty());
+    }
 }
