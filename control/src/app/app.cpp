@@ -39,6 +39,7 @@ std::string_view label_separator(Lang lang) { return tr(lang, " : ", ": "); }
 App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
          std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform)
     : m_platform(std::move(platform)) {
+    m_frame_began = m_platform->monotonic_seconds();
     settings = load_settings();
     if (lang_override) settings.lang = *lang_override;
     if (theme_override) settings.theme = *theme_override;
@@ -115,14 +116,18 @@ void App::apply_start_options(StartOptions start) {
 
 // ---- messages ------------------------------------------------------------------------------
 
+// A message is timed from when it first shows: after the frame that set it, which a
+// dialog may have held long past `now`.
+double App::shown_time() { return now + std::max(0.0, m_platform->monotonic_seconds() - m_frame_began); }
+
 void App::show_message(std::string text) {
     message = std::move(text);
-    message_time = now;
+    message_time = shown_time();
 }
 
 void App::show_message_long(std::string text) {
     message = std::move(text);
-    message_time = now + k_long_message_extra;
+    message_time = shown_time() + k_long_message_extra;
 }
 
 void App::show_error(std::string text) {

@@ -30,6 +30,15 @@ protected:
         EXPECT_TRUE(app->font) << app->message.value_or("");
         return app;
     }
+    /// What an export cut short leaves behind: the kept copy and the marker of a process
+    /// that has ended (no process bears a number past the largest pid). The kept copy.
+    fs::path leave_interrupted_export() {
+        const fs::path exports = data / "exports";
+        const fs::path kept = exports / "essai-review-pass1-2026-01-02.json";
+        testutil::write_text(kept, R"({"statuts": {}})");
+        testutil::write_text(export_marker_path(exports, 4000000000u), kept.string());
+        return kept;
+    }
     /// Flags the items at these positions of the current list.
     static void flag(App& app, std::initializer_list<std::size_t> positions) {
         for (std::size_t p : positions) {
@@ -290,12 +299,8 @@ TEST_F(AppPasses, CopyTheListToFix) {
 }
 
 TEST_F(AppPasses, AnInterruptedExportIsOfferedAtTheThirdFrame) {
-    // What an export cut short leaves behind: the kept copy and the marker of a process
-    // that has ended (no process bears a number past the largest pid).
+    const fs::path kept = leave_interrupted_export();
     const fs::path exports = data / "exports";
-    const fs::path kept = exports / "essai-review-pass1-2026-01-02.json";
-    testutil::write_text(kept, R"({"statuts": {}})");
-    testutil::write_text(export_marker_path(exports, 4000000000u), kept.string());
     testutil::ScopedEnv rescue_on("VELLUMAR_CONTROL_NO_RESCUE", nullptr);
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);
@@ -316,6 +321,40 @@ TEST_F(AppPasses, AnInterruptedExportIsOfferedAtTheThirdFrame) {
     EXPECT_TRUE(fs::exists(kept));
     frame(*app, 1.3);  // offered once
     EXPECT_EQ(desktop.dialogs.messages.size(), before + 1);
+}
+
+// The frame's clock was read before the dialog held the frame: a message set after the
+// dialog must still last its whole time from when it appears.
+TEST_F(AppPasses, AMessageAfterADialogLastsItsTimeFromWhenItShows) {
+    const fs::path kept = leave_interrupted_export();
+    testutil::ScopedEnv rescue_on("VELLUMAR_CONTROL_NO_RESCUE", nullptr);
+    auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
+    double open_for = 0;
+    desktop.dialogs.while_open = [&] { desktop.monotonic += open_for; };
+
+    // The rescue dialog at the third frame, answered "Later" after 8 s: a long message.
+    open_for = 8;
+    desktop.dialogs.ask_answers.push_back(2);
+    frame(*app, 1);
+    frame(*app, 1.1);
+    frame(*app, 1.2);
+    ASSERT_TRUE(app->message);
+    EXPECT_EQ(*app->message, "Export kept in " + path_text(kept));
+    frame(*app, 1.2 + 8 + 9.9);
+    EXPECT_TRUE(app->message) << "a long message lasts 10 s";
+    frame(*app, 1.2 + 8 + 10.1);
+    EXPECT_FALSE(app->message);
+
+    // A save dialog left open 1 s, then the export: a short message.
+    open_for = 1;
+    desktop.dialogs.save_answers.push_back(fonts / "out.json");
+    frame(*app, 30, {press(Key::E, k_mod_ctrl)});
+    EXPECT_EQ(app->message, "Review exported: out.json");
+    frame(*app, 30 + 1 + 2.9);
+    EXPECT_TRUE(app->message) << "a message lasts 3 s";
+    frame(*app, 30 + 1 + 3.1);
+    EXPECT_FALSE(app->message);
 }
 
 }  // namespace
