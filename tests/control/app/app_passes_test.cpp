@@ -1,11 +1,14 @@
 // The review as a process through the application object: passes with their snapshots, the
 // previous version and its change set, export and import, the clipboard, the rescue.
+#include <functional>
+
 #include "test_files.h"
 #include "app_fixture.h"
 
 #include "app/data_dir.h"
 #include "app/exports.h"
 #include "app/file_io.h"
+#include "app/passes.h"
 #include "app/review_export.h"
 #include "app/review_file.h"
 #include "app/review_helpers.h"
@@ -38,6 +41,13 @@ protected:
         testutil::write_text(kept, R"({"statuts": {}})");
         testutil::write_text(export_marker_path(exports, 4000000000u), kept.string());
         return kept;
+    }
+    /// The abcd font open on the real desktop: its dialogs are what PATH finds.
+    std::unique_ptr<App> open_on_desktop() {
+        StartOptions start;
+        start.fonts = {abcd()};
+        CreationContext creation;
+        return app_new(creation, start, Lang::En, std::nullopt, make_desktop_platform());
     }
     /// Flags the items at these positions of the current list.
     static void flag(App& app, std::initializer_list<std::size_t> positions) {
@@ -268,10 +278,7 @@ TEST_F(AppPasses, WithoutTheDialogProgramCtrlEExportsIntoDocuments) {
     fs::create_directories(home / "Documents");
     testutil::ScopedEnv path{"PATH", no_programs.path().c_str()};
     testutil::ScopedEnv home_env{"HOME", home.path().c_str()};
-    StartOptions start;
-    start.fonts = {abcd()};
-    CreationContext creation;
-    auto app = app_new(creation, start, Lang::En, std::nullopt, make_desktop_platform());
+    auto app = open_on_desktop();
     ASSERT_TRUE(app->font);
     frame(*app, 1.0, {press(Key::E, k_mod_ctrl)});
     std::vector<fs::path> written;
@@ -355,6 +362,50 @@ TEST_F(AppPasses, AMessageAfterADialogLastsItsTimeFromWhenItShows) {
     EXPECT_TRUE(app->message) << "a message lasts 3 s";
     frame(*app, 30 + 1 + 3.1);
     EXPECT_FALSE(app->message);
+}
+
+// The desktop without its dialog program: every dialog says it could not open and how to
+// go on, and a box that cannot be shown leaves its text on the error stream.
+TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
+    testutil::TempFolder home, no_programs;
+    testutil::ScopedEnv path{"PATH", no_programs.path().c_str()};
+    testutil::ScopedEnv home_env{"HOME", home.path().c_str()};
+    auto app = open_on_desktop();
+    ASSERT_TRUE(app->font);
+    const std::string unavailable = "The file chooser could not open (zenity : No such file or directory). "
+                                    "Give the path on the command line: ";
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Ctrl+O", [&] { frame(*app, 1.0, {press(Key::O, k_mod_ctrl)}); }, unavailable + "vellumar-control font"},
+        {"UFO folder", [&] { app->ufo_folder_dialog(); }, unavailable + "vellumar-control font"},
+        {"Ctrl+I", [&] { frame(*app, 1.0, {press(Key::I, k_mod_ctrl)}); },
+         unavailable + "vellumar-control font --import=review.json"},
+        {"compare", [&] { app->previous_version_dialog(); }, unavailable + "vellumar-control font --compare=file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->message.reset();
+        c.run();
+        EXPECT_EQ(app->message.value_or("(none)"), c.message);
+    }
+
+    ::testing::internal::CaptureStderr();
+    app->show_error("boom");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "boom\n");
+    EXPECT_EQ(app->message, "boom");
+
+    flag(*app, {1});
+    ::testing::internal::CaptureStderr();
+    app->confirm_clear_pass();
+    const std::string asked = "The question could not be shown (zenity : No such file or directory): " +
+                              clear_pass_question(Lang::En);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), asked + "\n");
+    EXPECT_EQ(app->message, asked);
+    EXPECT_FALSE(app->pass()->st.empty()) << "nothing is cleared without an answer";
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ struct FakeDialogs final : Dialogs {
     /// Runs while any dialog or box is open, before it answers: the user takes time.
     std::function<void()> while_open;
 
-    std::vector<std::filesystem::path> pick_files(const std::string& title, const std::vector<FileFilter>&,
-                                                  bool) override {
+    FilesAnswer pick_files(const std::string& title, const std::vector<FileFilter>&, bool) override {
         titles.push_back(title);
         if (while_open) while_open();
         if (file_answers.empty()) return {};
@@ -34,7 +33,7 @@ struct FakeDialogs final : Dialogs {
         file_answers.pop_front();
         return answer;
     }
-    std::optional<std::filesystem::path> pick_folder(const std::string& title) override {
+    FolderAnswer pick_folder(const std::string& title) override {
         titles.push_back(title);
         if (while_open) while_open();
         if (folder_answers.empty()) return std::nullopt;
@@ -52,13 +51,14 @@ struct FakeDialogs final : Dialogs {
         save_answers.pop_front();
         return answer;
     }
-    void message(const std::string& title, const std::string& text, MessageLevel) override {
+    bool message(const std::string& title, const std::string& text, MessageLevel) override {
         titles.push_back(title);
         messages.push_back(text);
         if (while_open) while_open();
+        return true;
     }
-    std::optional<std::size_t> ask(const std::string& title, const std::string& text, MessageLevel,
-                                   const std::vector<std::string>&) override {
+    ButtonAnswer ask(const std::string& title, const std::string& text, MessageLevel,
+                     const std::vector<std::string>&) override {
         titles.push_back(title);
         messages.push_back(text);
         if (while_open) while_open();
