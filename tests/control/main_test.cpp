@@ -96,71 +96,110 @@ TEST(ProgramEntry, LinksReportRunsWithoutWindow) {
     EXPECT_EQ(run({"--links-report=" + report}).status, 1);  // no font
 }
 
-// A stand-in for the compiler as packaging installs it: a script that starts the real work
-// as its own child, writes both process ids, and waits.
-TEST(ProgramEntry, AStopSignalEndsTheReportWithTheCompilerAndItsFolder) {
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(::strsignal(signal));
-        control::testutil::TempFolder tmp;
-        const auto bin = tmp / "bin";
-        const auto temp = tmp / "temp";
-        std::filesystem::create_directories(temp);
-        const auto pids = tmp / "pids";
-        control::testutil::write_text(bin / "fontmake",
-                                      "#!/bin/sh\nsleep 300 >/dev/null 2>&1 &\necho \"$$ $!\" > '" +
-                                          pids.string() + ".part'\nmv '" + pids.string() + ".part' '" +
-                                          pids.string() + "'\nwait\n");
-        std::filesystem::permissions(bin / "fontmake", std::filesystem::perms::owner_all);
+namespace {
 
+/// `--links-report=` of a source in a child process, with a stand-in for the compiler as
+/// packaging installs it: a script that starts the real work as its own child, writes
+/// both process ids, and waits. Nothing it started is left running.
+class ReportRun {
+public:
+    /// Starts the program with the stop signals at their default, but those in `ignored`,
+    /// and none blocked, as from a terminal (or nohup).
+    explicit ReportRun(std::initializer_list<int> ignored = {}) {
+        std::filesystem::create_directories(temp());
+        control::testutil::write_text(bin() / "fontmake", "#!/bin/sh\nsleep 300 >/dev/null 2>&1 &\necho \"$$ $!\" > '" +
+                                                              pids().string() + ".part'\nmv '" + pids().string() +
+                                                              ".part' '" + pids().string() + "'\nwait\n");
+        std::filesystem::permissions(bin() / "fontmake", std::filesystem::perms::owner_all);
         // Everything the child needs is made before the fork: only exec-safe calls after it.
-        std::string report_arg = "--links-report=" + (tmp / "r.tsv").string();
-        const std::string source = testfiles::fixture("ufo/Basic3.ufo");
+        std::string report_arg = "--links-report=" + (m_tmp / "r.tsv").string();
+        std::string source = testfiles::fixture("ufo/Basic3.ufo");
         const char* path_env = std::getenv("PATH");
-        std::vector<std::string> env = {"PATH=" + bin.string() + ":" + (path_env ? path_env : "/usr/bin:/bin"),
-                                        "TMPDIR=" + temp.string(), "HOME=" + tmp.path().string()};
+        std::vector<std::string> env = {"PATH=" + bin().string() + ":" + (path_env ? path_env : "/usr/bin:/bin"),
+                                        "TMPDIR=" + temp().string()};
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<char*> argv = {const_cast<char*>(VELLUMAR_CONTROL_BIN), report_arg.data(),
-                                   const_cast<char*>(source.c_str()), nullptr};
-        const pid_t program = ::fork();
-        ASSERT_GE(program, 0);
-        if (program == 0) {
-            // As from a terminal: the stop signals at their default, none blocked.
+        std::vector<char*> argv = {const_cast<char*>(VELLUMAR_CONTROL_BIN), report_arg.data(), source.data(), nullptr};
+        m_program = ::fork();
+        if (m_program == 0) {
             for (int s : {SIGTERM, SIGHUP, SIGINT}) std::signal(s, SIG_DFL);
+            for (int s : ignored) std::signal(s, SIG_IGN);
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
-
-        pid_t wrapper = 0, compiler = 0;
-        const bool started = testprocs::within(std::chrono::seconds(30), [&] {
-            std::ifstream in(pids);
-            return static_cast<bool>(in >> wrapper >> compiler);
-        });
-        EXPECT_TRUE(started) << "the compiler never started";
-        if (started) EXPECT_EQ(build_folders(temp).size(), 1u);
-
-        ::kill(program, signal);
-        int status = 0;
-        const bool ended =
-            testprocs::within(std::chrono::seconds(20), [&] { return ::waitpid(program, &status, WNOHANG) == program; });
-        if (!ended) {
-            ::kill(program, SIGKILL);
-            ::waitpid(program, &status, 0);
-        }
-        EXPECT_TRUE(ended);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        if (started) {
-            EXPECT_TRUE(testprocs::within(std::chrono::seconds(5),
-                                          [&] { return testprocs::ended(wrapper) && testprocs::ended(compiler); }))
-                << "the compiler outlived the program";
-            // Never left running, even when the test fails.
-            for (pid_t left : {wrapper, compiler})
-                if (!testprocs::ended(left)) ::kill(left, SIGKILL);
-        }
-        EXPECT_TRUE(build_folders(temp).empty());
+        m_started = m_program > 0 && testprocs::within(std::chrono::seconds(30), [&] {
+                        std::ifstream in(pids());
+                        return static_cast<bool>(in >> m_wrapper >> m_compiler);
+                    });
     }
+    ~ReportRun() {
+        if (m_program > 0 && !m_status) {
+            ::kill(m_program, SIGKILL);
+            ::waitpid(m_program, nullptr, 0);
+        }
+        for (pid_t left : {m_wrapper, m_compiler})
+            if (left > 0 && !testprocs::ended(left)) ::kill(left, SIGKILL);
+    }
+    ReportRun(const ReportRun&) = delete;
+    ReportRun& operator=(const ReportRun&) = delete;
+
+    /// Whether the stand-in compiler started (its build folder then exists).
+    bool compiler_started() const { return m_started; }
+    /// Whether the compiler and what it started have ended, within 5 s.
+    bool compiler_ends() const {
+        return testprocs::within(std::chrono::seconds(5),
+                                 [&] { return testprocs::ended(m_wrapper) && testprocs::ended(m_compiler); });
+    }
+    /// Sends the signal; the program's wait status once it ended, none when it still runs
+    /// after `limit`.
+    std::optional<int> signal(int signal, std::chrono::milliseconds limit) {
+        ::kill(m_program, signal);
+        int status = 0;
+        if (testprocs::within(limit, [&] { return ::waitpid(m_program, &status, WNOHANG) == m_program; }))
+            m_status = status;
+        return m_status;
+    }
+    std::vector<std::filesystem::path> build_folders() const { return ::build_folders(temp()); }
+
+private:
+    std::filesystem::path bin() const { return m_tmp / "bin"; }
+    std::filesystem::path temp() const { return m_tmp / "temp"; }
+    std::filesystem::path pids() const { return m_tmp / "pids"; }
+
+    control::testutil::TempFolder m_tmp;
+    pid_t m_program = -1;
+    pid_t m_wrapper = 0;
+    pid_t m_compiler = 0;
+    bool m_started = false;
+    std::optional<int> m_status;
+};
+
+}  // namespace
+
+TEST(ProgramEntry, AStopSignalEndsTheReportWithTheCompilerAndItsFolder) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ReportRun run;
+        ASSERT_TRUE(run.compiler_started());
+        EXPECT_EQ(run.build_folders().size(), 1u);
+        const std::optional<int> status = run.signal(signal, std::chrono::seconds(20));
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
+        EXPECT_TRUE(run.compiler_ends()) << "the compiler outlived the program";
+        EXPECT_TRUE(run.build_folders().empty());
+    }
+}
+
+TEST(ProgramEntry, AStopSignalIgnoredAtStartStaysIgnored) {
+    ReportRun run({SIGHUP});  // as nohup starts it
+    ASSERT_TRUE(run.compiler_started());
+    EXPECT_FALSE(run.signal(SIGHUP, std::chrono::milliseconds(500)));
+    const std::optional<int> status = run.signal(SIGTERM, std::chrono::seconds(20));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    EXPECT_TRUE(run.compiler_ends());
 }
