@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "links/links_report.h"
 #include "main/command_line.h"
+#include "main/stop_signals.h"
 #include "main/version.h"
 #include "main/window_options.h"
 #include "platform/backend.h"
@@ -39,7 +40,11 @@ int main(int argc, char** argv) {
             break;
     }
 
-    if (cl.start.links_report) return control::run_links_report(cl.start.fonts, *cl.start.links_report, stdout, stderr);
+    if (cl.start.links_report) {
+        // No window to close on a stop signal: the run ends there, its compilers first.
+        control::stop_cleanly_on_signals();
+        return control::run_links_report(cl.start.fonts, *cl.start.links_report, stdout, stderr);
+    }
 
     const control::Settings settings = control::load_settings();
     control::WindowOptions window = control::window_options(settings, cl.size);

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include "test_files.h"
+#include "test_processes.h"
 #include "temp_folder.h"
 
 namespace {
@@ -24,6 +30,14 @@ ProgramRun run(const std::vector<std::string>& args) {
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+/// The build folders in `temp`.
+std::vector<std::filesystem::path> build_folders(const std::filesystem::path& temp) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+        if (entry.path().filename().string().starts_with("vellumar-build-")) found.push_back(entry.path());
+    return found;
 }
 
 const std::string k_version = "Vellumar Dizuduz 1.2.0\n";
@@ -80,4 +94,112 @@ TEST(ProgramEntry, LinksReportRunsWithoutWindow) {
     EXPECT_EQ(ok.out, "0 mesures écrites dans " + report + "\n");
     EXPECT_TRUE(std::filesystem::exists(report));
     EXPECT_EQ(run({"--links-report=" + report}).status, 1);  // no font
+}
+
+namespace {
+
+/// `--links-report=` of a source in a child process, with a stand-in for the compiler as
+/// packaging installs it: a script that starts the real work as its own child, writes
+/// both process ids, and waits. Nothing it started is left running.
+class ReportRun {
+public:
+    /// Starts the program with the stop signals at their default, but those in `ignored`,
+    /// and none blocked, as from a terminal (or nohup).
+    explicit ReportRun(std::initializer_list<int> ignored = {}) {
+        std::filesystem::create_directories(temp());
+        control::testutil::write_text(bin() / "fontmake", "#!/bin/sh\nsleep 300 >/dev/null 2>&1 &\necho \"$$ $!\" > '" +
+                                                              pids().string() + ".part'\nmv '" + pids().string() +
+                                                              ".part' '" + pids().string() + "'\nwait\n");
+        std::filesystem::permissions(bin() / "fontmake", std::filesystem::perms::owner_all);
+        // Everything the child needs is made before the fork: only exec-safe calls after it.
+        std::string report_arg = "--links-report=" + (m_tmp / "r.tsv").string();
+        std::string source = testfiles::fixture("ufo/Basic3.ufo");
+        const char* path_env = std::getenv("PATH");
+        std::vector<std::string> env = {"PATH=" + bin().string() + ":" + (path_env ? path_env : "/usr/bin:/bin"),
+                                        "TMPDIR=" + temp().string()};
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>(VELLUMAR_CONTROL_BIN), report_arg.data(), source.data(), nullptr};
+        m_program = ::fork();
+        if (m_program == 0) {
+            for (int s : {SIGTERM, SIGHUP, SIGINT}) std::signal(s, SIG_DFL);
+            for (int s : ignored) std::signal(s, SIG_IGN);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        m_started = m_program > 0 && testprocs::within(std::chrono::seconds(30), [&] {
+                        std::ifstream in(pids());
+                        return static_cast<bool>(in >> m_wrapper >> m_compiler);
+                    });
+    }
+    ~ReportRun() {
+        if (m_program > 0 && !m_status) {
+            ::kill(m_program, SIGKILL);
+            ::waitpid(m_program, nullptr, 0);
+        }
+        for (pid_t left : {m_wrapper, m_compiler})
+            if (left > 0 && !testprocs::ended(left)) ::kill(left, SIGKILL);
+    }
+    ReportRun(const ReportRun&) = delete;
+    ReportRun& operator=(const ReportRun&) = delete;
+
+    /// Whether the stand-in compiler started (its build folder then exists).
+    bool compiler_started() const { return m_started; }
+    /// Whether the compiler and what it started have ended, within 5 s.
+    bool compiler_ends() const {
+        return testprocs::within(std::chrono::seconds(5),
+                                 [&] { return testprocs::ended(m_wrapper) && testprocs::ended(m_compiler); });
+    }
+    /// Sends the signal; the program's wait status once it ended, none when it still runs
+    /// after `limit`.
+    std::optional<int> signal(int signal, std::chrono::milliseconds limit) {
+        ::kill(m_program, signal);
+        int status = 0;
+        if (testprocs::within(limit, [&] { return ::waitpid(m_program, &status, WNOHANG) == m_program; }))
+            m_status = status;
+        return m_status;
+    }
+    std::vector<std::filesystem::path> build_folders() const { return ::build_folders(temp()); }
+
+private:
+    std::filesystem::path bin() const { return m_tmp / "bin"; }
+    std::filesystem::path temp() const { return m_tmp / "temp"; }
+    std::filesystem::path pids() const { return m_tmp / "pids"; }
+
+    control::testutil::TempFolder m_tmp;
+    pid_t m_program = -1;
+    pid_t m_wrapper = 0;
+    pid_t m_compiler = 0;
+    bool m_started = false;
+    std::optional<int> m_status;
+};
+
+}  // namespace
+
+TEST(ProgramEntry, AStopSignalEndsTheReportWithTheCompilerAndItsFolder) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ReportRun run;
+        ASSERT_TRUE(run.compiler_started());
+        EXPECT_EQ(run.build_folders().size(), 1u);
+        const std::optional<int> status = run.signal(signal, std::chrono::seconds(20));
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
+        EXPECT_TRUE(run.compiler_ends()) << "the compiler outlived the program";
+        EXPECT_TRUE(run.build_folders().empty());
+    }
+}
+
+TEST(ProgramEntry, AStopSignalIgnoredAtStartStaysIgnored) {
+    ReportRun run({SIGHUP});  // as nohup starts it
+    ASSERT_TRUE(run.compiler_started());
+    EXPECT_FALSE(run.signal(SIGHUP, std::chrono::milliseconds(500)));
+    const std::optional<int> status = run.signal(SIGTERM, std::chrono::seconds(20));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    EXPECT_TRUE(run.compiler_ends());
 }

@@ -41,15 +41,14 @@ struct ScriptedDialogs final : Dialogs {
     std::vector<std::string> messages;
     std::vector<std::filesystem::path> shown;
 
-    std::vector<std::filesystem::path> pick_files(const std::string& title, const std::vector<FileFilter>&,
-                                                  bool) override {
+    FilesAnswer pick_files(const std::string& title, const std::vector<FileFilter>&, bool) override {
         pick_titles.push_back(title);
         if (picked.empty()) return {};
         auto answer = picked.front();
         picked.pop_front();
         return answer;
     }
-    std::optional<std::filesystem::path> pick_folder(const std::string& title) override {
+    FolderAnswer pick_folder(const std::string& title) override {
         pick_titles.push_back(title);
         return std::nullopt;
     }
@@ -63,9 +62,12 @@ struct ScriptedDialogs final : Dialogs {
         saved.pop_front();
         return answer;
     }
-    void message(const std::string&, const std::string& text, MessageLevel) override { messages.push_back(text); }
-    std::optional<std::size_t> ask(const std::string& title, const std::string& text, MessageLevel level,
-                                   const std::vector<std::string>& buttons) override {
+    bool message(const std::string&, const std::string& text, MessageLevel) override {
+        messages.push_back(text);
+        return true;
+    }
+    ButtonAnswer ask(const std::string& title, const std::string& text, MessageLevel level,
+                     const std::vector<std::string>& buttons) override {
         asked.push_back({title, text, level, buttons});
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();

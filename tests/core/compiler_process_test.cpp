@@ -10,6 +10,7 @@
 
 #include "compile/compile.h"
 #include "compile/compiler_process.h"
+#include "test_processes.h"
 
 using namespace core;
 namespace fs = std::filesystem;
@@ -126,6 +127,31 @@ TEST(CompilerProcess, StopEndsRunningChildAndRemovesItsFolder) {
     stop_running_compilers();
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->signaled);
+    EXPECT_FALSE(fs::exists(*folder));
+    fs::remove(pid_file);
+}
+
+TEST(CompilerProcess, StopEndsWhatTheCompilerStartedToo) {
+    // Packaging and virtual environments often start the real compiler through a script.
+    Result<fs::path> folder = make_build_folder();
+    ASSERT_TRUE(folder);
+    const fs::path pid_file = fs::temp_directory_path() / ("vellumar-test-grandchild-" + std::to_string(::getpid()));
+    fs::remove(pid_file);
+    Result<CompilerExit> outcome = fail("not run");
+    std::thread worker([&] {
+        outcome = run_compiler_process(
+            {"sh", "-c", "sleep 30 >/dev/null 2>&1 & echo $! > " + pid_file.string() + "; wait"}, *folder);
+    });
+    ASSERT_TRUE(wait_for_file(pid_file));
+    const pid_t grandchild = read_pid(pid_file);
+    ASSERT_GT(grandchild, 0);
+    stop_running_compilers();
+    const bool ended = testprocs::within(std::chrono::seconds(5), [&] { return testprocs::ended(grandchild); });
+    if (!ended) ::kill(grandchild, SIGKILL);
+    worker.join();
+    EXPECT_TRUE(ended) << "the compiler's own child is still running";
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->signaled);
     EXPECT_FALSE(fs::exists(*folder));

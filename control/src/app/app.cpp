@@ -23,6 +23,9 @@ namespace control {
 
 namespace {
 
+constexpr std::string_view k_open_command_fr = "vellumar-control fonte";
+constexpr std::string_view k_open_command_en = "vellumar-control font";
+
 std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
     std::string out;
     for (const auto& path : paths) {
@@ -39,6 +42,7 @@ std::string_view label_separator(Lang lang) { return tr(lang, " : ", ": "); }
 App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
          std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform)
     : m_platform(std::move(platform)) {
+    m_frame_began = m_platform->monotonic_seconds();
     settings = load_settings();
     if (lang_override) settings.lang = *lang_override;
     if (theme_override) settings.theme = *theme_override;
@@ -115,20 +119,25 @@ void App::apply_start_options(StartOptions start) {
 
 // ---- messages ------------------------------------------------------------------------------
 
+// A message is timed from when it first shows: after the frame that set it, which a
+// dialog may have held long past `now`.
+double App::shown_time() { return now + std::max(0.0, m_platform->monotonic_seconds() - m_frame_began); }
+
 void App::show_message(std::string text) {
     message = std::move(text);
-    message_time = now;
+    message_time = shown_time();
 }
 
 void App::show_message_long(std::string text) {
     message = std::move(text);
-    message_time = now + k_long_message_extra;
+    message_time = shown_time() + k_long_message_extra;
 }
 
 void App::show_error(std::string text) {
     show_message(text);
-    if (screenshot_mode()) m_platform->error_line(text);
-    else m_platform->dialogs().message(std::string(k_app_title), text, MessageLevel::Error);
+    // Without a box the text still reaches someone: the error stream beside the message line.
+    if (screenshot_mode() || !m_platform->dialogs().message(std::string(k_app_title), text, MessageLevel::Error))
+        m_platform->error_line(text);
 }
 
 std::optional<std::size_t> App::ask(const std::string& text, const std::vector<std::string>& buttons) {
@@ -137,7 +146,25 @@ std::optional<std::size_t> App::ask(const std::string& text, const std::vector<s
         m_platform->error_line(text);
         return std::nullopt;
     }
-    return m_platform->dialogs().ask(std::string(k_app_title), text, MessageLevel::Warning, buttons);
+    ButtonAnswer answer = m_platform->dialogs().ask(std::string(k_app_title), text, MessageLevel::Warning, buttons);
+    if (answer.unavailable) {
+        // Nothing is done without an answer; say why, where the question would have been.
+        std::string told(tr(lang, "La question n'a pas pu s'afficher", "The question could not be shown"));
+        told += " (" + *answer.unavailable + ")" + std::string(label_separator(lang)) + text;
+        show_message_long(told);
+        m_platform->error_line(told);
+    }
+    return answer.chosen;
+}
+
+void App::tell_dialog_unavailable(const std::string& why, std::string_view command_fr, std::string_view command_en) {
+    std::string told(tr(lang, "La fenêtre de choix de fichier n'a pas pu s'ouvrir",
+                        "The file chooser could not open"));
+    told += " (" + why + "). ";
+    told += tr(lang, "Indiquez le chemin sur la ligne de commande", "Give the path on the command line");
+    told += label_separator(lang);
+    told += tr(lang, command_fr, command_en);
+    show_message_long(std::move(told));
 }
 
 // ---- opening, closing, modes -----------------------------------------------------------------
@@ -283,12 +310,14 @@ void App::open_font_dialog() {
     };
     auto files = m_platform->dialogs().pick_files(
         std::string(tr(lang, "Ouvrir une fonte à contrôler", "Open a font to review")), filters, true);
-    if (!files.empty()) open_fonts(files);
+    if (files.unavailable) tell_dialog_unavailable(*files.unavailable, k_open_command_fr, k_open_command_en);
+    else if (!files.chosen.empty()) open_fonts(files.chosen);
 }
 
 void App::ufo_folder_dialog() {
     auto folder = m_platform->dialogs().pick_folder(std::string(tr(lang, "Choisir un dossier .ufo", "Choose a .ufo folder")));
-    if (folder) open_fonts({*folder});
+    if (folder.unavailable) tell_dialog_unavailable(*folder.unavailable, k_open_command_fr, k_open_command_en);
+    else if (folder.chosen) open_fonts({*folder.chosen});
 }
 
 void App::reload_font() {

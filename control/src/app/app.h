@@ -312,10 +312,16 @@ private:
     void measure_joins_slice(FrameContext& frame);
     ScreenshotReadiness screenshot_readiness();
     std::string count_text(std::size_t count) const;
+    /// `now` moved on by the time this frame has taken so far: a dialog may have held it.
+    double shown_time();
+    /// The message line's word when an open dialog could not be shown: why, and the
+    /// command line that does the same (`command_fr` or `command_en`).
+    void tell_dialog_unavailable(const std::string& why, std::string_view command_fr, std::string_view command_en);
     /// The font item at a list position; none past `items` or without a font.
     const ReviewItem* item_at(std::size_t position) const;
 
     std::unique_ptr<AppPlatform> m_platform;
+    double m_frame_began = 0;  ///< the monotonic clock when `now` was taken
     /// The change walk: the item list and the two fonts it was started over, so that it
     /// stops when any of them goes away.
     ChangeScan m_change_walk;

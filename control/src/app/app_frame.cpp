@@ -21,6 +21,7 @@ namespace control {
 
 void App::app_logic(FrameContext& frame) {
     now = frame.time;
+    m_frame_began = m_platform->monotonic_seconds();
     if (rescue_file && ++rescue_frames > 2) {
         const std::filesystem::path file = *rescue_file;
         rescue_file.reset();

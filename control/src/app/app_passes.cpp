@@ -191,10 +191,13 @@ void App::confirm_delete_pass() {
 void App::previous_version_dialog() {
     if (!font) return;
     const std::vector<FileFilter> filters = {font_file_filter(lang)};
-    const std::vector<std::filesystem::path> files = m_platform->dialogs().pick_files(
+    const FilesAnswer files = m_platform->dialogs().pick_files(
         std::string(tr(lang, "Version précédente de la fonte", "Previous version of the font")), filters, true);
-    if (files.empty()) return;
-    pass()->before = path_texts(files);
+    if (files.unavailable)
+        tell_dialog_unavailable(*files.unavailable, "vellumar-control fonte --compare=fichier",
+                                "vellumar-control font --compare=file");
+    if (files.chosen.empty()) return;
+    pass()->before = path_texts(files.chosen);
     mark_dirty();
     load_previous_version();
 }
@@ -217,11 +220,14 @@ void App::export_review_to(const std::filesystem::path& path) {
 
 void App::import_review_dialog() {
     if (!font) return;
-    const std::vector<std::filesystem::path> files = m_platform->dialogs().pick_files(
+    const FilesAnswer files = m_platform->dialogs().pick_files(
         std::string(tr(lang, "Importer une revue (remplace les statuts de cette passe)",
                        "Import a review (replaces this pass's statuses)")),
         json_file_filter(), false);
-    if (!files.empty()) import_review_json(files.front());
+    if (files.unavailable)
+        tell_dialog_unavailable(*files.unavailable, "vellumar-control fonte --import=revue.json",
+                                "vellumar-control font --import=review.json");
+    if (!files.chosen.empty()) import_review_json(files.chosen.front());
 }
 
 void App::import_review_json(const std::filesystem::path& path) {

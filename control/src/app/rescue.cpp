@@ -76,7 +76,9 @@ Notice offer_rescue(Dialogs& dialogs, const fs::path& file, Lang lang) {
         std::string(tr(lang, "Montrer le fichier", "Show the file")),
         std::string(tr(lang, "Plus tard", "Later")),
     };
-    const auto answer = dialogs.ask("Vellumar Dizuduz", text, MessageLevel::Warning, buttons);
+    // A box that cannot be shown leaves the export kept, as "Later" does.
+    const std::optional<std::size_t> answer =
+        dialogs.ask("Vellumar Dizuduz", text, MessageLevel::Warning, buttons).chosen;
     if (answer == 0u) {
         const auto destination =
             dialogs.save_file(std::string(tr(lang, "Enregistrer la revue récupérée", "Save the recovered review")),

@@ -78,6 +78,14 @@ void add_filters(std::vector<std::string>& argv, const std::vector<FileFilter>& 
     }
 }
 
+/// Why the dialog tool did not show its dialog; none when it answered. zenity ends with 0
+/// for a choice and 1 for a cancel (or a closed box); anything else is its failure.
+std::optional<std::string> unavailable_reason(const ProcessOutput& result) {
+    if (!result.started) return "zenity : " + std::string(std::strerror(result.error));
+    if (result.status != 0 && result.status != 1) return "zenity : status " + std::to_string(result.status);
+    return std::nullopt;
+}
+
 const char* level_icon(MessageLevel level) {
     switch (level) {
         case MessageLevel::Error: return "--icon-name=dialog-error";
@@ -89,21 +97,22 @@ const char* level_icon(MessageLevel level) {
 
 class DesktopDialogs final : public Dialogs {
 public:
-    std::vector<std::filesystem::path> pick_files(const std::string& title,
-                                                  const std::vector<FileFilter>& filters,
-                                                  bool multiple) override {
+    FilesAnswer pick_files(const std::string& title, const std::vector<FileFilter>& filters,
+                           bool multiple) override {
         std::vector<std::string> argv = {"zenity", "--file-selection", "--title=" + title};
         if (multiple) argv.insert(argv.end(), {"--multiple", "--separator=\n"});
         add_filters(argv, filters);
         auto result = run_process(argv);
+        if (auto why = unavailable_reason(result)) return FilesAnswer::unavailable_because(*why);
         std::vector<std::filesystem::path> paths;
         if (result.status != 0) return paths;
         for (auto& line : split_lines(result.out)) paths.emplace_back(line);
         return paths;
     }
 
-    std::optional<std::filesystem::path> pick_folder(const std::string& title) override {
+    FolderAnswer pick_folder(const std::string& title) override {
         auto result = run_process({"zenity", "--file-selection", "--directory", "--title=" + title});
+        if (auto why = unavailable_reason(result)) return FolderAnswer::unavailable_because(*why);
         std::string path = without_final_newline(result.out);
         if (result.status != 0 || path.empty()) return std::nullopt;
         return std::filesystem::path(path);
@@ -115,32 +124,30 @@ public:
                                          "--title=" + title, "--filename=" + file_name};
         add_filters(argv, filters);
         auto result = run_process(argv);
-        // zenity ends with 0 for a choice and 1 for a cancel; anything else is its failure.
-        if (!result.started) return SaveAnswer::unavailable_because("zenity : " + std::string(std::strerror(result.error)));
-        if (result.status != 0 && result.status != 1)
-            return SaveAnswer::unavailable_because("zenity : status " + std::to_string(result.status));
+        if (auto why = unavailable_reason(result)) return SaveAnswer::unavailable_because(*why);
         std::string path = without_final_newline(result.out);
         if (result.status != 0 || path.empty()) return std::nullopt;
         return std::optional<std::filesystem::path>(path);
     }
 
-    void message(const std::string& title, const std::string& text, MessageLevel level) override {
+    bool message(const std::string& title, const std::string& text, MessageLevel level) override {
         const char* kind = level == MessageLevel::Error     ? "--error"
                            : level == MessageLevel::Warning ? "--warning"
                                                             : "--info";
-        run_process({"zenity", kind, "--no-markup", "--title=" + title, "--text=" + text});
+        return !unavailable_reason(run_process({"zenity", kind, "--no-markup", "--title=" + title, "--text=" + text}));
     }
 
-    std::optional<std::size_t> ask(const std::string& title, const std::string& text, MessageLevel level,
-                                   const std::vector<std::string>& buttons) override {
+    ButtonAnswer ask(const std::string& title, const std::string& text, MessageLevel level,
+                     const std::vector<std::string>& buttons) override {
         // --switch drops the stock buttons; the chosen extra button prints its label.
         std::vector<std::string> argv = {"zenity", "--question", "--switch", "--no-markup",
                                          level_icon(level), "--title=" + title, "--text=" + text};
         for (const auto& b : buttons) argv.push_back("--extra-button=" + b);
         auto result = run_process(argv);
+        if (auto why = unavailable_reason(result)) return ButtonAnswer::unavailable_because(*why);
         std::string chosen = without_final_newline(result.out);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
-            if (buttons[i] == chosen) return i;
+            if (buttons[i] == chosen) return std::optional<std::size_t>(i);
         }
         return std::nullopt;
     }

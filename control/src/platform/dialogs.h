@@ -2,10 +2,12 @@
 // interface so that tests can answer in place of the user.
 #pragma once
 
+#include <concepts>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace control {
@@ -34,28 +36,52 @@ struct SaveAnswer {
     std::optional<std::string> unavailable;
 };
 
+/// What an open dialog or a question answered: what the user chose, empty when they
+/// cancelled; or, when the dialog could not be shown at all, why (`unavailable` set, and
+/// nothing chosen).
+template <typename Choice>
+struct DialogAnswer {
+    DialogAnswer() = default;
+    template <typename From>
+        requires std::constructible_from<Choice, From&&>
+    DialogAnswer(From&& chosen_value) : chosen(std::forward<From>(chosen_value)) {}
+    static DialogAnswer unavailable_because(std::string why) {
+        DialogAnswer answer;
+        answer.unavailable = std::move(why);
+        return answer;
+    }
+
+    Choice chosen{};
+    std::optional<std::string> unavailable;
+};
+
+using FilesAnswer = DialogAnswer<std::vector<std::filesystem::path>>;
+using FolderAnswer = DialogAnswer<std::optional<std::filesystem::path>>;
+using ButtonAnswer = DialogAnswer<std::optional<std::size_t>>;
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    /// Asks for one or several existing files; empty when the user cancels.
-    virtual std::vector<std::filesystem::path> pick_files(const std::string& title,
-                                                          const std::vector<FileFilter>& filters,
-                                                          bool multiple) = 0;
-    /// Asks for a folder; none when the user cancels.
-    virtual std::optional<std::filesystem::path> pick_folder(const std::string& title) = 0;
+    /// Asks for one or several existing files; none chosen when the user cancels,
+    /// `unavailable` when no dialog could be shown.
+    virtual FilesAnswer pick_files(const std::string& title, const std::vector<FileFilter>& filters,
+                                   bool multiple) = 0;
+    /// Asks for a folder; none chosen when the user cancels, `unavailable` when no dialog
+    /// could be shown.
+    virtual FolderAnswer pick_folder(const std::string& title) = 0;
     /// Asks where to save, starting from a proposed file name; asks again before replacing a
     /// file. No destination when the user cancels; `unavailable` when no dialog could be
     /// shown (the dialog program is missing or failed).
     virtual SaveAnswer save_file(const std::string& title, const std::string& file_name,
                                  const std::vector<FileFilter>& filters) = 0;
-    /// Shows a message with one OK button and waits until it is dismissed.
-    virtual void message(const std::string& title, const std::string& text, MessageLevel level) = 0;
+    /// Shows a message with one OK button and waits until it is dismissed; false when no
+    /// box could be shown.
+    virtual bool message(const std::string& title, const std::string& text, MessageLevel level) = 0;
     /// Shows a message with the given buttons; the index of the button chosen, none when the
-    /// box is closed without choosing.
-    virtual std::optional<std::size_t> ask(const std::string& title, const std::string& text,
-                                           MessageLevel level,
-                                           const std::vector<std::string>& buttons) = 0;
+    /// box is closed without choosing, `unavailable` when no box could be shown.
+    virtual ButtonAnswer ask(const std::string& title, const std::string& text, MessageLevel level,
+                             const std::vector<std::string>& buttons) = 0;
     /// Opens a web address in the default browser; false when no opener could be started.
     virtual bool open_url(const std::string& url) = 0;
     /// Shows a file selected in the file manager, or at least its folder; false when nothing

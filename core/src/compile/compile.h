@@ -38,8 +38,14 @@ Result<FontBytes> compile_master(const Font& font, std::string_view master_id);
 /// The failure text of the interpolation check for these glyphs (at least one).
 std::string uninterpolable_message(const std::vector<IncompatibleGlyph>& glyphs);
 
-/// Ends every compiler process still running (by its pid) and removes its
-/// build folder. Runs by itself at normal exit once a compiler has started.
+/// Ends every compiler process still running, with every process it started,
+/// and removes its build folder. Runs by itself at normal exit once a compiler
+/// has started.
 void stop_running_compilers();
+
+/// What normal exit does, for a program about to end otherwise (by a signal):
+/// `stop_running_compilers`, every build folder removed, even one still being
+/// written, and no compiler started afterwards.
+void stop_compilers_for_exit();
 
 }  // namespace core

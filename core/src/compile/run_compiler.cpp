@@ -67,6 +67,10 @@ void stop_children(bool closing) {
     std::lock_guard lock(r.mutex);
     if (closing) r.closing = true;
     for (auto& [pid, folder] : r.children) {
+        // The compiler leads a process group of its own: whatever it started (the real
+        // compiler behind a wrapper script, its workers) ends with it. The group cannot be
+        // another's while its leader is not reaped.
+        ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
         // Wait for the death without reaping: the waiting thread still reaps it.
         siginfo_t info{};
@@ -170,7 +174,9 @@ Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, 
     sigdelset(&signals, SIGKILL);
     sigdelset(&signals, SIGSTOP);
     posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, so that `stop_children` reaches everything the compiler starts.
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     {
@@ -262,6 +268,8 @@ std::string compiler_error_text(const CompilerExit& exit) {
 }
 
 void stop_running_compilers() { stop_children(false); }
+
+void stop_compilers_for_exit() { stop_children(true); }
 
 namespace {
 

@@ -1,11 +1,14 @@
 // The review as a process through the application object: passes with their snapshots, the
 // previous version and its change set, export and import, the clipboard, the rescue.
+#include <functional>
+
 #include "test_files.h"
 #include "app_fixture.h"
 
 #include "app/data_dir.h"
 #include "app/exports.h"
 #include "app/file_io.h"
+#include "app/passes.h"
 #include "app/review_export.h"
 #include "app/review_file.h"
 #include "app/review_helpers.h"
@@ -29,6 +32,22 @@ protected:
         auto app = make_app(start);
         EXPECT_TRUE(app->font) << app->message.value_or("");
         return app;
+    }
+    /// What an export cut short leaves behind: the kept copy and the marker of a process
+    /// that has ended (no process bears a number past the largest pid). The kept copy.
+    fs::path leave_interrupted_export() {
+        const fs::path exports = data / "exports";
+        const fs::path kept = exports / "essai-review-pass1-2026-01-02.json";
+        testutil::write_text(kept, R"({"statuts": {}})");
+        testutil::write_text(export_marker_path(exports, 4000000000u), kept.string());
+        return kept;
+    }
+    /// The abcd font open on the real desktop: its dialogs are what PATH finds.
+    std::unique_ptr<App> open_on_desktop() {
+        StartOptions start;
+        start.fonts = {abcd()};
+        CreationContext creation;
+        return app_new(creation, start, Lang::En, std::nullopt, make_desktop_platform());
     }
     /// Flags the items at these positions of the current list.
     static void flag(App& app, std::initializer_list<std::size_t> positions) {
@@ -259,10 +278,7 @@ TEST_F(AppPasses, WithoutTheDialogProgramCtrlEExportsIntoDocuments) {
     fs::create_directories(home / "Documents");
     testutil::ScopedEnv path{"PATH", no_programs.path().c_str()};
     testutil::ScopedEnv home_env{"HOME", home.path().c_str()};
-    StartOptions start;
-    start.fonts = {abcd()};
-    CreationContext creation;
-    auto app = app_new(creation, start, Lang::En, std::nullopt, make_desktop_platform());
+    auto app = open_on_desktop();
     ASSERT_TRUE(app->font);
     frame(*app, 1.0, {press(Key::E, k_mod_ctrl)});
     std::vector<fs::path> written;
@@ -290,12 +306,8 @@ TEST_F(AppPasses, CopyTheListToFix) {
 }
 
 TEST_F(AppPasses, AnInterruptedExportIsOfferedAtTheThirdFrame) {
-    // What an export cut short leaves behind: the kept copy and the marker of a process
-    // that has ended (no process bears a number past the largest pid).
+    const fs::path kept = leave_interrupted_export();
     const fs::path exports = data / "exports";
-    const fs::path kept = exports / "essai-review-pass1-2026-01-02.json";
-    testutil::write_text(kept, R"({"statuts": {}})");
-    testutil::write_text(export_marker_path(exports, 4000000000u), kept.string());
     testutil::ScopedEnv rescue_on("VELLUMAR_CONTROL_NO_RESCUE", nullptr);
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);
@@ -316,6 +328,84 @@ TEST_F(AppPasses, AnInterruptedExportIsOfferedAtTheThirdFrame) {
     EXPECT_TRUE(fs::exists(kept));
     frame(*app, 1.3);  // offered once
     EXPECT_EQ(desktop.dialogs.messages.size(), before + 1);
+}
+
+// The frame's clock was read before the dialog held the frame: a message set after the
+// dialog must still last its whole time from when it appears.
+TEST_F(AppPasses, AMessageAfterADialogLastsItsTimeFromWhenItShows) {
+    const fs::path kept = leave_interrupted_export();
+    testutil::ScopedEnv rescue_on("VELLUMAR_CONTROL_NO_RESCUE", nullptr);
+    auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
+    double open_for = 0;
+    desktop.dialogs.while_open = [&] { desktop.monotonic += open_for; };
+
+    // The rescue dialog at the third frame, answered "Later" after 8 s: a long message.
+    open_for = 8;
+    desktop.dialogs.ask_answers.push_back(2);
+    frame(*app, 1);
+    frame(*app, 1.1);
+    frame(*app, 1.2);
+    ASSERT_TRUE(app->message);
+    EXPECT_EQ(*app->message, "Export kept in " + path_text(kept));
+    frame(*app, 1.2 + 8 + 9.9);
+    EXPECT_TRUE(app->message) << "a long message lasts 10 s";
+    frame(*app, 1.2 + 8 + 10.1);
+    EXPECT_FALSE(app->message);
+
+    // A save dialog left open 1 s, then the export: a short message.
+    open_for = 1;
+    desktop.dialogs.save_answers.push_back(fonts / "out.json");
+    frame(*app, 30, {press(Key::E, k_mod_ctrl)});
+    EXPECT_EQ(app->message, "Review exported: out.json");
+    frame(*app, 30 + 1 + 2.9);
+    EXPECT_TRUE(app->message) << "a message lasts 3 s";
+    frame(*app, 30 + 1 + 3.1);
+    EXPECT_FALSE(app->message);
+}
+
+// The desktop without its dialog program: every dialog says it could not open and how to
+// go on, and a box that cannot be shown leaves its text on the error stream.
+TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
+    testutil::TempFolder home, no_programs;
+    testutil::ScopedEnv path{"PATH", no_programs.path().c_str()};
+    testutil::ScopedEnv home_env{"HOME", home.path().c_str()};
+    auto app = open_on_desktop();
+    ASSERT_TRUE(app->font);
+    const std::string unavailable = "The file chooser could not open (zenity : No such file or directory). "
+                                    "Give the path on the command line: ";
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Ctrl+O", [&] { frame(*app, 1.0, {press(Key::O, k_mod_ctrl)}); }, unavailable + "vellumar-control font"},
+        {"UFO folder", [&] { app->ufo_folder_dialog(); }, unavailable + "vellumar-control font"},
+        {"Ctrl+I", [&] { frame(*app, 1.0, {press(Key::I, k_mod_ctrl)}); },
+         unavailable + "vellumar-control font --import=review.json"},
+        {"compare", [&] { app->previous_version_dialog(); }, unavailable + "vellumar-control font --compare=file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->message.reset();
+        c.run();
+        EXPECT_EQ(app->message.value_or("(none)"), c.message);
+    }
+
+    ::testing::internal::CaptureStderr();
+    app->show_error("boom");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "boom\n");
+    EXPECT_EQ(app->message, "boom");
+
+    flag(*app, {1});
+    ::testing::internal::CaptureStderr();
+    app->confirm_clear_pass();
+    const std::string asked = "The question could not be shown (zenity : No such file or directory): " +
+                              clear_pass_question(Lang::En);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), asked + "\n");
+    EXPECT_EQ(app->message, asked);
+    EXPECT_FALSE(app->pass()->st.empty()) << "nothing is cleared without an answer";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,17 +22,20 @@ struct FakeDialogs final : Dialogs {
     std::vector<std::string> titles;    ///< every dialog's title, in order
     std::vector<std::string> messages;  ///< texts of message boxes and questions
     std::vector<std::string> urls;
+    /// Runs while any dialog or box is open, before it answers: the user takes time.
+    std::function<void()> while_open;
 
-    std::vector<std::filesystem::path> pick_files(const std::string& title, const std::vector<FileFilter>&,
-                                                  bool) override {
+    FilesAnswer pick_files(const std::string& title, const std::vector<FileFilter>&, bool) override {
         titles.push_back(title);
+        if (while_open) while_open();
         if (file_answers.empty()) return {};
         auto answer = file_answers.front();
         file_answers.pop_front();
         return answer;
     }
-    std::optional<std::filesystem::path> pick_folder(const std::string& title) override {
+    FolderAnswer pick_folder(const std::string& title) override {
         titles.push_back(title);
+        if (while_open) while_open();
         if (folder_answers.empty()) return std::nullopt;
         auto answer = folder_answers.front();
         folder_answers.pop_front();
@@ -40,20 +44,24 @@ struct FakeDialogs final : Dialogs {
     SaveAnswer save_file(const std::string& title, const std::string&,
                          const std::vector<FileFilter>&) override {
         titles.push_back(title);
+        if (while_open) while_open();
         if (save_unavailable) return SaveAnswer::unavailable_because(*save_unavailable);
         if (save_answers.empty()) return std::nullopt;
         auto answer = save_answers.front();
         save_answers.pop_front();
         return answer;
     }
-    void message(const std::string& title, const std::string& text, MessageLevel) override {
+    bool message(const std::string& title, const std::string& text, MessageLevel) override {
         titles.push_back(title);
         messages.push_back(text);
+        if (while_open) while_open();
+        return true;
     }
-    std::optional<std::size_t> ask(const std::string& title, const std::string& text, MessageLevel,
-                                   const std::vector<std::string>&) override {
+    ButtonAnswer ask(const std::string& title, const std::string& text, MessageLevel,
+                     const std::vector<std::string>&) override {
         titles.push_back(title);
         messages.push_back(text);
+        if (while_open) while_open();
         if (ask_answers.empty()) return std::nullopt;
         auto answer = ask_answers.front();
         ask_answers.pop_front();

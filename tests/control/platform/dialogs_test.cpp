@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../temp_folder.h"
 #include "platform/backend.h"
 
 namespace control {
@@ -22,24 +23,60 @@ TEST(FileUri, PercentEncodesEverythingButUnreservedBytes) {
     EXPECT_EQ(file_uri("/a/b-c_d~e.f"), "file:///a/b-c_d~e.f");
 }
 
+// The dialog program as the desktop may have it: missing, failing, cancelled, answering.
+TEST(DesktopDialogs, ADialogThatCouldNotBeShownSaysWhy) {
+    struct Case {
+        const char* name;
+        const char* script;  ///< the body of a stand-in zenity; none: no zenity at all
+        std::optional<std::string> unavailable;
+        bool chooses;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "zenity : No such file or directory", false},
+        {"failing", "exit 255", "zenity : status 255", false},
+        {"cancelled", "exit 1", std::nullopt, false},
+        {"answering", "echo Yes", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempFolder programs;
+        if (c.script) {
+            testutil::write_text(programs / "zenity", std::string("#!/bin/sh\n") + c.script + "\n");
+            std::filesystem::permissions(programs / "zenity", std::filesystem::perms::owner_all);
+        }
+        testutil::ScopedEnv path{"PATH", programs.path().c_str()};
+        auto dialogs = make_desktop_dialogs();
+
+        const FilesAnswer files = dialogs->pick_files("t", {}, true);
+        EXPECT_EQ(files.unavailable, c.unavailable);
+        EXPECT_EQ(files.chosen.empty(), !c.chooses);
+        const FolderAnswer folder = dialogs->pick_folder("t");
+        EXPECT_EQ(folder.unavailable, c.unavailable);
+        EXPECT_EQ(folder.chosen.has_value(), c.chooses);
+        EXPECT_EQ(dialogs->message("t", "x", MessageLevel::Error), !c.unavailable);
+        const ButtonAnswer button = dialogs->ask("t", "x", MessageLevel::Warning, {"No", "Yes"});
+        EXPECT_EQ(button.unavailable, c.unavailable);
+        EXPECT_EQ(button.chosen, c.chooses ? std::optional<std::size_t>(1) : std::nullopt);
+        EXPECT_EQ(dialogs->save_file("t", "a.json", {}).unavailable, c.unavailable);
+    }
+}
+
 struct RecordingDialogs final : Dialogs {
     std::string title, text;
     MessageLevel level = MessageLevel::Info;
-    std::vector<std::filesystem::path> pick_files(const std::string&, const std::vector<FileFilter>&, bool) override {
-        return {};
-    }
-    std::optional<std::filesystem::path> pick_folder(const std::string&) override { return {}; }
+    FilesAnswer pick_files(const std::string&, const std::vector<FileFilter>&, bool) override { return {}; }
+    FolderAnswer pick_folder(const std::string&) override { return {}; }
     SaveAnswer save_file(const std::string&, const std::string&,
                          const std::vector<FileFilter>&) override {
         return {};
     }
-    void message(const std::string& t, const std::string& x, MessageLevel l) override {
+    bool message(const std::string& t, const std::string& x, MessageLevel l) override {
         title = t;
         text = x;
         level = l;
+        return true;
     }
-    std::optional<std::size_t> ask(const std::string&, const std::string&, MessageLevel,
-                                   const std::vector<std::string>&) override {
+    ButtonAnswer ask(const std::string&, const std::string&, MessageLevel, const std::vector<std::string>&) override {
         return {};
     }
     bool open_url(const std::string&) override { return false; }
