@@ -57,7 +57,7 @@ FileFilter font_file_filter(Lang lang) {
 }
 
 Notice write_export_file(const fs::path& destination, std::string_view json, Lang lang) {
-    if (auto written = write_file_whole(destination, json); !written)
+    if (auto written = write_user_file(destination, json); !written)
         return Notice::error(path_text(destination) + " : " + written.error());
     std::string text(tr(lang, "Revue exportée", "Review exported"));
     text += tr(lang, " : ", ": ");

@@ -1,0 +1,25 @@
+// Checks run in a child process under an alarm, so that a call that blocks for ever
+// fails its test instead of holding the whole suite.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace control::testutil {
+
+/// Passes when `check` returns true in a child process before the alarm ends it; what
+/// the child printed on the error stream is shown when it fails.
+template <class Check>
+void expect_in_child(Check check, unsigned seconds = 10) {
+    EXPECT_EXIT(
+        {
+            ::alarm(seconds);
+            std::_Exit(check() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace control::testutil
