@@ -153,6 +153,32 @@ TEST(WriteTargets, AUserNamedPipeThatIsReadGetsTheWholeText) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// A shell's `>` refuses a file without write permission; a whole write must too, though
+// its rename would only need the folder's.
+TEST(WriteTargets, ATargetTheUserMayNotWriteIsRefusedAndKept) {
+    testutil::TempFolder dir;
+    fs::permissions(dir.path(), fs::perms::all);  // the folder takes new files from anyone
+    const fs::path report = dir / "report.tsv";
+    const fs::path exported = dir / "export.json";
+    for (const fs::path& file : {report, exported}) {
+        testutil::write_text(file, "before");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    testutil::expect_in_child([&] {
+        if (!testutil::become_ordinary_user()) return false;
+        const ReportRun r = run_report(k_no_pairs, report);
+        const Notice notice = write_export_file(exported, "{}", Lang::En);
+        return r.status == 1 && r.out.empty() && holds(r.err, "Permission denied\n") &&
+               notice.kind == Notice::Kind::Error && holds(notice.text, exported.string() + " : Permission denied");
+    });
+    for (const fs::path& file : {report, exported}) {
+        EXPECT_EQ(testutil::read_text(file), "before") << file;
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"export.json", "report.tsv"}));
+}
+
 }  // namespace
 
 namespace testing {

@@ -138,6 +138,8 @@ core::Result<StagedFile> stage_file(const fs::path& path, std::string_view bytes
         if (S_ISDIR(st.st_mode)) return errno_failure(EISDIR);
         // Renamed over, a pipe or a device would vanish, and its reader with it.
         if (!S_ISREG(st.st_mode)) return core::fail("not a regular file");
+        // The rename only asks the folder; the file itself says whether it may be changed.
+        if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return errno_failure(errno);
         mode = st.st_mode & 07777;
     }
     StagedFile staged{{}, *target};

@@ -31,8 +31,9 @@ struct StagedFile {
 /// the disk. The temporary file takes the permissions of the file it will replace. On
 /// failure the error is the system's text, nothing is left behind and `path` is
 /// untouched. Refused before anything is written: a target that is a folder ("Is a
-/// directory"), and one that exists and is no regular file, such as a pipe or a device
-/// ("not a regular file").
+/// directory"), one that exists and is no regular file, such as a pipe or a device ("not
+/// a regular file"), and one that exists and that this process may not write
+/// ("Permission denied"), as a direct write would be.
 core::Result<StagedFile> stage_file(const std::filesystem::path& path, std::string_view bytes);
 
 /// Second half: renames the staged temporary file over its target. On failure the
