@@ -6,9 +6,12 @@
 // a corpus file begins with REQUIRE_CORPUS_FILE, which skips it and names the file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -28,10 +31,28 @@ inline std::string fixture(std::string_view relative) {
     return (std::filesystem::path(VELLUMAR_FIXTURES) / relative).string();
 }
 
-/// For tables of cases that mix repository files with corpus files: false, after a note in
-/// the test's output naming the file, when `path` is absent, so that the case is passed over.
+/// Whether `path` lies in the corpus folder (compared by path components, as written).
+inline bool in_corpus(const std::filesystem::path& path) {
+    const std::filesystem::path root = corpus_root().lexically_normal();
+    const std::filesystem::path normal = path.lexically_normal();
+    auto at = normal.begin();
+    for (auto part = root.begin(); part != root.end(); ++part, ++at) {
+        if (part->empty() && std::next(part) == root.end()) break;  // the trailing "/" of "corpus/"
+        if (at == normal.end() || *at != *part) return false;
+    }
+    return true;
+}
+
+/// For tables of cases that mix repository files with corpus files: false when `path` is
+/// absent, so that the case is passed over. A corpus file's absence gets a note in the
+/// test's output naming the file; a repository file's absence fails the test, since a
+/// fresh clone has every one of them.
 inline bool present_or_noted(const std::string& path) {
     if (std::filesystem::exists(path)) return true;
+    if (!in_corpus(path)) {
+        ADD_FAILURE() << "repository file missing: " << path;
+        return false;
+    }
     std::printf("[   NOTE   ] corpus file missing, its case is passed over: %s\n", path.c_str());
     return false;
 }

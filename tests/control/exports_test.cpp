@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "app/exports.h"
 #include "app/rescue.h"
 #include "app/review_helpers.h"
+#include "in_child.h"
 #include "scripted_dialogs.h"
 #include "temp_folder.h"
 
@@ -131,12 +133,60 @@ TEST(ExportFlow, WithoutASaveDialogTheExportGoesToTheDocumentsFolder) {
     }
     EXPECT_EQ(read_text(documents / name), "earlier");
 
-    // A folder that takes nothing: the long message gives the path and the reason.
-    ExportRequest request{exports, name, "{}", Lang::En, 4242};
+    // Nowhere that takes it: the long message gives the Documents path and the reason.
+    ExportRequest request{dir / "exports" / name, name, "{}", Lang::En, 4242};
     request.documents_folder = [&] { return std::optional(dir / "exports" / name / "sub"); };
     const Notice failed = export_through_dialog(dialogs, request);
     EXPECT_EQ(failed.kind, Notice::Kind::LongMessage);
     EXPECT_EQ(failed.text, (exports / name / "sub" / name).string() + " : Not a directory");
+}
+
+// A Documents folder that cannot be written is no dead end: the export goes to the
+// exports folder, and the message names the file there.
+TEST(ExportFlow, WithoutASaveDialogADocumentsFolderThatTakesNothingFallsBackToTheExportsFolder) {
+    testutil::TempFolder dir;
+    fs::permissions(dir.path(), fs::perms::all);  // reachable for the ordinary user below
+    const fs::path exports = dir / "exports";
+    const std::string name = "sans-review-pass1-2026-01-02.json";
+    struct Case {
+        const char* label;
+        fs::path documents;
+        bool read_only;  ///< a folder without write permission, else a file in place of the folder
+    };
+    const Case cases[] = {
+        {"a read-only Documents folder", dir / "Documents", true},
+        {"a file where Documents should be", dir / "Documents.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(exports);
+        fs::create_directories(exports);
+        fs::permissions(exports, fs::perms::all);
+        if (c.read_only) {
+            fs::create_directories(c.documents);
+            fs::permissions(c.documents, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        } else {
+            write_text(c.documents, "not a folder");
+        }
+        testutil::expect_in_child([&] {
+            if (!testutil::become_ordinary_user()) return false;
+            control::testing::ScriptedDialogs dialogs;
+            dialogs.save_unavailable = "zenity : No such file or directory";
+            ExportRequest request{exports, name, "{\"statuts\": {}}", Lang::En, 4242};
+            request.documents_folder = [&] { return std::optional(c.documents); };
+            const Notice notice = export_through_dialog(dialogs, request);
+            // Beside the copy kept under the plain name.
+            const fs::path written = exports / "sans-review-pass1-2026-01-02 2.json";
+            const Notice expected =
+                Notice::long_message("The save window could not open. Review exported to " + written.string());
+            if (notice != expected) std::fprintf(stderr, "got \"%s\"\n", notice.text.c_str());
+            return notice == expected && read_text(written) == request.json;
+        });
+        if (c.read_only) {
+            EXPECT_TRUE(fs::is_empty(c.documents));
+        }
+    }
 }
 
 TEST(ExportFlow, FailedWriteIsAnError) {

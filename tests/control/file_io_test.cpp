@@ -146,7 +146,7 @@ TEST(FileIo, ALinkedTargetIsWrittenThroughItsLink) {
     EXPECT_TRUE(fs::is_symlink(tmp / "loop-a"));
 }
 
-// A pipe (like /dev/stdout in a shell pipeline) is written into, never replaced.
+// A pipe the user names (like /dev/stdout in a shell pipeline) is written into, never replaced.
 TEST(FileIo, APipeIsWrittenDirectly) {
     testutil::TempFolder tmp;
     const fs::path fifo = tmp / "report.tsv";
@@ -154,7 +154,7 @@ TEST(FileIo, APipeIsWrittenDirectly) {
     // A reader is there before the write, so that opening the pipe does not wait.
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    const auto written = write_file_whole(fifo, "paire\tgroupe\n");
+    const auto written = write_user_file(fifo, "paire\tgroupe\n");
     char buffer[64] = {};
     const ssize_t n = ::read(reader, buffer, sizeof buffer);
     ::close(reader);
@@ -164,12 +164,13 @@ TEST(FileIo, APipeIsWrittenDirectly) {
     EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"report.tsv"});
 }
 
-// /dev/stdout and the like name the process's own open files: the bytes go through the
-// descriptor, after what the stream already holds, and the file is never replaced.
+// /dev/stdout and the like, named by the user, are the process's own open files: the
+// bytes go through the descriptor, after what the stream already holds, and the file is
+// never replaced.
 TEST(FileIo, AnOpenDescriptorIsWrittenWhereItStands) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    const auto into_pipe = write_file_whole("/dev/fd/" + std::to_string(fds[1]), "through the pipe\n");
+    const auto into_pipe = write_user_file("/dev/fd/" + std::to_string(fds[1]), "through the pipe\n");
     ::close(fds[1]);
     char buffer[64] = {};
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
@@ -182,7 +183,7 @@ TEST(FileIo, AnOpenDescriptorIsWrittenWhereItStands) {
     testutil::write_text(log, "before\n");
     const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
-    const auto appended = write_file_whole("/proc/self/fd/" + std::to_string(fd), "report\n");
+    const auto appended = write_user_file("/proc/self/fd/" + std::to_string(fd), "report\n");
     ::close(fd);
     EXPECT_TRUE(appended) << appended.error();
     EXPECT_EQ(testutil::read_text(log), "before\nreport\n");

@@ -258,7 +258,7 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     select_review(*opened);
     if (!screenshot_mode()) {
         push_recent(settings, full);
-        (void)save_settings(settings);
+        save_settings_file();
     }
     adopt_font(std::move(opened));
     group_filter.reset();
@@ -471,7 +471,18 @@ bool App::rescue_unsaved_reviews() {
 void App::save_all() {
     save_review();
     if (!unsaved_reviews.empty()) retry_unsaved_reviews();
-    if (!screenshot_mode()) (void)save_settings(settings);
+    if (!screenshot_mode()) save_settings_file();
+}
+
+void App::save_settings_file() {
+    core::Result<void> written = save_settings(settings);
+    if (written) {
+        m_settings_error.clear();
+        return;
+    }
+    if (written.error() == m_settings_error) return;
+    m_settings_error = written.error();
+    m_platform->error_line("réglages non enregistrés : " + path_text(settings_path()) + " : " + written.error());
 }
 
 void App::on_exit() {
@@ -489,14 +500,14 @@ void App::on_exit() {
 void App::set_language(Lang language) {
     lang = language;
     settings.lang = language;
-    (void)save_settings(settings);
+    save_settings_file();
 }
 
 void App::set_theme(ImGuiContext* toolkit, Theme theme) {
     settings.theme = theme;
     palette = theme_palette(theme);
     if (toolkit) apply_theme(*toolkit, theme);
-    (void)save_settings(settings);
+    save_settings_file();
 }
 
 void App::set_zoom(float z) {

@@ -124,6 +124,8 @@ public:
     bool save_review();
     /// save_review, the reviews still unsaved, and the settings outside screenshot mode.
     void save_all();
+    /// Writes the settings file; a failure goes to the error stream, once until it changes.
+    void save_settings_file();
     /// Every change to the review goes through here: it is saved soon after.
     void mark_dirty();
     /// Whether a review is not on disk as it is: the open one's last save failed, or one
@@ -347,6 +349,7 @@ private:
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
     std::string m_save_error;       ///< the system's text of the last failed write
     double m_unsaved_tried = 0;     ///< when `unsaved_reviews` was last tried
+    std::string m_settings_error;   ///< the last failure told of the settings file
     bool m_fonts_requested = false;  ///< the command line named fonts
     std::unique_ptr<FrameHost> m_host;
 };

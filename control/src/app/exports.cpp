@@ -57,7 +57,7 @@ FileFilter font_file_filter(Lang lang) {
 }
 
 Notice write_export_file(const fs::path& destination, std::string_view json, Lang lang) {
-    if (auto written = write_file_whole(destination, json); !written)
+    if (auto written = write_user_file(destination, json); !written)
         return Notice::error(path_text(destination) + " : " + written.error());
     std::string text(tr(lang, "Revue exportée", "Review exported"));
     text += tr(lang, " : ", ": ");
@@ -68,15 +68,26 @@ Notice write_export_file(const fs::path& destination, std::string_view json, Lan
 namespace {
 
 /// The export when no save dialog could be shown: a file of its own name in the
-/// Documents folder, or in the exports folder without one.
+/// Documents folder, or in the exports folder without one or when the Documents folder
+/// takes nothing; the message names the file written, else the first failure.
 Notice export_without_dialog(const ExportRequest& request) {
-    std::optional<fs::path> folder = request.documents_folder ? request.documents_folder() : std::nullopt;
-    const fs::path file = unused_file_name(folder ? *folder : request.exports_folder, request.file_name);
-    if (auto written = write_file_whole(file, request.json); !written)
-        return Notice::long_message(path_text(file) + " : " + written.error());
-    return Notice::long_message(std::string(tr(request.lang, "La fenêtre d'enregistrement n'a pas pu s'ouvrir. Revue exportée dans",
-                                               "The save window could not open. Review exported to")) +
-                                " " + path_text(file));
+    std::vector<fs::path> folders;
+    if (std::optional<fs::path> documents = request.documents_folder ? request.documents_folder() : std::nullopt)
+        folders.push_back(*documents);
+    folders.push_back(request.exports_folder);
+    std::optional<Notice> failed;
+    for (const fs::path& folder : folders) {
+        const fs::path file = unused_file_name(folder, request.file_name);
+        if (auto written = write_file_whole(file, request.json); !written) {
+            if (!failed) failed = Notice::long_message(path_text(file) + " : " + written.error());
+            continue;
+        }
+        return Notice::long_message(std::string(tr(request.lang,
+                                                   "La fenêtre d'enregistrement n'a pas pu s'ouvrir. Revue exportée dans",
+                                                   "The save window could not open. Review exported to")) +
+                                    " " + path_text(file));
+    }
+    return *failed;
 }
 
 }  // namespace

@@ -76,10 +76,15 @@ int create_temporary(const fs::path& target, mode_t mode, fs::path& created) {
 }
 
 /// A target that is a terminal, a pipe or a device: its content is the stream itself,
-/// so the bytes go straight into it.
-core::Result<void> write_in_place(const fs::path& target, std::string_view bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno_failure(errno);
+/// so the bytes go straight into it. The open does not wait for a reader to come: a
+/// pipe nobody reads is an error at once; once open, the writes wait as usual.
+core::Result<void> write_in_place(const fs::path& target, bool is_pipe, std::string_view bytes) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENXIO && is_pipe) return core::fail("no reader");
+        return errno_failure(errno);
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     auto written = write_all(fd, bytes);
     if (::close(fd) != 0 && written) return errno_failure(errno);
     return written;
@@ -131,7 +136,11 @@ core::Result<StagedFile> stage_file(const fs::path& path, std::string_view bytes
     struct stat st {};
     if (::stat(target->c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return errno_failure(EISDIR);
-        if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+        // Renamed over, a pipe or a device would vanish, and its reader with it.
+        if (!S_ISREG(st.st_mode)) return core::fail("not a regular file");
+        // The rename only asks the folder; the file itself says whether it may be changed.
+        if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return errno_failure(errno);
+        mode = st.st_mode & 07777;
     }
     StagedFile staged{{}, *target};
     const int fd = create_temporary(staged.target, mode, staged.temporary);
@@ -159,6 +168,12 @@ core::Result<void> commit_staged(const StagedFile& staged) {
 }
 
 core::Result<void> write_file_whole(const fs::path& path, std::string_view bytes) {
+    core::Result<StagedFile> staged = stage_file(path, bytes);
+    if (!staged) return staged.failure();
+    return commit_staged(*staged);
+}
+
+core::Result<void> write_user_file(const fs::path& path, std::string_view bytes) {
     // /dev/stdout and its kin are this process's own open files: written through the
     // descriptor, the bytes come where the stream is, before what it prints next.
     if (const std::optional<int> fd = named_descriptor(path)) return write_all(*fd, bytes);
@@ -166,10 +181,8 @@ core::Result<void> write_file_whole(const fs::path& path, std::string_view bytes
     // ("pipe:[…]" under /proc), which only the system can follow.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return write_in_place(path, bytes);
-    core::Result<StagedFile> staged = stage_file(path, bytes);
-    if (!staged) return staged.failure();
-    return commit_staged(*staged);
+        return write_in_place(path, S_ISFIFO(st.st_mode), bytes);
+    return write_file_whole(path, bytes);
 }
 
 fs::path unused_file_name(const fs::path& folder, const std::string& name) {

@@ -30,20 +30,30 @@ struct StagedFile {
 /// name ("<name>.XXXXXX.tmp") in the folder of write_target(path) and flushes them to
 /// the disk. The temporary file takes the permissions of the file it will replace. On
 /// failure the error is the system's text, nothing is left behind and `path` is
-/// untouched. A target that is a folder is refused before anything is written.
+/// untouched. Refused before anything is written: a target that is a folder ("Is a
+/// directory"), one that exists and is no regular file, such as a pipe or a device ("not
+/// a regular file"), and one that exists and that this process may not write
+/// ("Permission denied"), as a direct write would be.
 core::Result<StagedFile> stage_file(const std::filesystem::path& path, std::string_view bytes);
 
 /// Second half: renames the staged temporary file over its target. On failure the
 /// error is the system's text, the target is unchanged and the temporary file removed.
 core::Result<void> commit_staged(const StagedFile& staged);
 
-/// Writes the bytes as the whole content of `path`: through stage_file and
-/// commit_staged; but a target that exists and is neither a regular file nor a folder
-/// (a terminal, a pipe, a device) is written directly, without a temporary file and
-/// without replacing it, and a path that names one of the process's own descriptors
-/// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor. On
+/// Writes the bytes as the whole content of `path`, one of the program's own files (the
+/// settings, a review, a kept export): through stage_file and commit_staged, so that
+/// anything but a regular file there is refused and nothing is written into it. On
 /// failure the error is the system's text.
 core::Result<void> write_file_whole(const std::filesystem::path& path, std::string_view bytes);
+
+/// Writes the bytes as the whole content of a file the user named (a report, an
+/// export's destination): as write_file_whole; but a target that exists and is neither
+/// a regular file nor a folder (a terminal, a pipe, a device) is written directly,
+/// without a temporary file and without replacing it, and a path that names one of the
+/// process's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written
+/// through that descriptor. Opening never waits: a pipe that nobody reads is the error
+/// "no reader". On failure the error is the system's text.
+core::Result<void> write_user_file(const std::filesystem::path& path, std::string_view bytes);
 
 /// `folder / name` when nothing by that name is there; else the name's stem (before
 /// its last "."), a space and a number counting from 2, then the "." and extension

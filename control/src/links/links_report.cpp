@@ -114,7 +114,7 @@ int run_links_report(const std::vector<std::filesystem::path>& fonts, const std:
     const std::vector<std::string> rows = links_report_rows(font, measures, mostly_touching_groups(measures, font.items));
     std::string text;
     for (const std::string& row : rows) (text += row) += '\n';
-    if (auto written = write_file_whole(report, text); !written) return fail(written.error());
+    if (auto written = write_user_file(report, text); !written) return fail(written.error());
     std::fprintf(out, "%zu mesures écrites dans %s\n", measures.size(), report.string().c_str());
     return 0;
 }

@@ -190,6 +190,12 @@ TEST_F(AppUnsaved, AtExitAReviewThatCannotBeWrittenGoesToARescueFileAndTheRunFai
         app->on_exit();
         EXPECT_EQ(status, 1);
 
+        // Nor do the settings, written after the review, and the error stream says so too.
+        if (!c.data_folder_usable) {
+            ASSERT_EQ(desktop.error_lines.size(), 4u);
+            EXPECT_TRUE(desktop.error_lines[1].starts_with("réglages non enregistrés : ")) << desktop.error_lines[1];
+            desktop.error_lines.erase(desktop.error_lines.begin() + 1);
+        }
         ASSERT_EQ(desktop.error_lines.size(), 3u);
         EXPECT_TRUE(desktop.error_lines[0].starts_with("revue non enregistrée : ")) << desktop.error_lines[0];
         EXPECT_EQ(desktop.error_lines[1], "revue non enregistrée à sa place : " + path_text(review_file));

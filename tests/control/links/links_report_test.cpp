@@ -5,6 +5,7 @@
 #include "../temp_folder.h"
 #include "test_files.h"
 #include "links/links_report.h"
+#include "report_run.h"
 #include "source/joins_mode.h"
 #include "source/load_font.h"
 
@@ -16,29 +17,8 @@ const std::filesystem::path k_fixtures = testfiles::fixture("");
 const std::filesystem::path k_regular = k_fixtures / "fonts/Harmattan-Regular.v4.400.subset.ttf";
 const std::filesystem::path k_bold = k_fixtures / "fonts/Harmattan-Bold.v4.400.subset.ttf";
 
-struct ReportRun {
-    int status = 0;
-    std::string out, err;
-};
-
-std::string read_all(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
-ReportRun run_report(const std::vector<std::filesystem::path>& fonts, const std::filesystem::path& report) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ReportRun r;
-    r.status = run_links_report(fonts, report, out, err);
-    r.out = read_all(out);
-    r.err = read_all(err);
-    return r;
-}
+using testutil::run_report;
+using testutil::ReportRun;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

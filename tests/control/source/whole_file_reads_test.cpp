@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../in_child.h"
 #include "../temp_folder.h"
 #include "app/file_io.h"
 #include "app/settings.h"
@@ -29,17 +30,14 @@ fs::path make(const fs::path& path, Kind kind) {
 }
 
 /// Runs the read in a child process that the alarm ends if it blocks, so that a read
-/// that never returns fails the test instead of hanging it; the child exits with 0
-/// when the read failed with a text containing `expected`.
+/// that never returns fails the test instead of hanging it; passes when the read failed
+/// with a text containing `expected`.
 template <class Read>
 void expect_refused(Read read, const std::string& expected) {
-    EXPECT_EXIT(
-        {
-            ::alarm(10);
-            const std::string error = read();
-            std::_Exit(!error.empty() && error.find(expected) != std::string::npos ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
+    testutil::expect_in_child([&] {
+        const std::string error = read();
+        return !error.empty() && error.find(expected) != std::string::npos;
+    });
 }
 
 TEST(WholeFileReads, OnlyRegularFilesAreOpenedAsFonts) {
@@ -86,12 +84,7 @@ TEST(WholeFileReads, TheProgramsOwnFilesAreReadOnlyWhenRegular) {
     // The settings, read through the same door, fall back to their defaults at once.
     testutil::ScopedDataDir data;
     make(settings_path(), Kind::Pipe);
-    EXPECT_EXIT(
-        {
-            ::alarm(10);
-            std::_Exit(load_settings() == default_settings() ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
+    testutil::expect_in_child([] { return load_settings() == default_settings(); });
 }
 
 }  // namespace
