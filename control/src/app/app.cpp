@@ -368,7 +368,8 @@ bool App::save_review() {
     const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
     const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
     core::Result<bool> saved = save_review_file(review, m_stored, review_path);
-    follow_merged_review(current_before, list_before, entry_before);
+    // The review changes only where the file held work of another window's.
+    if (!saved || *saved) follow_merged_review(current_before, list_before, entry_before);
     if (!saved) {
         // Kept dirty so that it is tried again; told once, not at every try.
         if (!m_save_failing) {

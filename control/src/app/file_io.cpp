@@ -47,12 +47,16 @@ core::Result<void> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-/// "<name>.XXXXXX.tmp" with six random letters or digits.
+// A temporary file's name: "<name>." + six letters or digits + ".tmp".
+constexpr std::string_view k_temporary_letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t k_temporary_random = 6;
+constexpr std::string_view k_temporary_suffix = ".tmp";
+
 fs::path temporary_name(const fs::path& target, std::mt19937_64& random) {
-    static constexpr char k_letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string suffix = ".";
-    for (int i = 0; i < 6; ++i) suffix += k_letters[random() % (sizeof k_letters - 1)];
-    suffix += ".tmp";
+    for (std::size_t i = 0; i < k_temporary_random; ++i)
+        suffix += k_temporary_letters[random() % k_temporary_letters.size()];
+    suffix += k_temporary_suffix;
     fs::path tmp = target;
     tmp += suffix;
     return tmp;
@@ -114,6 +118,14 @@ std::optional<int> named_descriptor(const fs::path& path) {
 }  // namespace
 
 core::Result<std::string> read_file(const fs::path& path) { return core::read_file_bytes(path); }
+
+bool is_temporary_of(std::string_view name, std::string_view target) {
+    if (name.size() != target.size() + 1 + k_temporary_random + k_temporary_suffix.size()) return false;
+    if (!name.starts_with(target) || !name.ends_with(k_temporary_suffix) || name[target.size()] != '.') return false;
+    for (const char c : name.substr(target.size() + 1, k_temporary_random))
+        if (k_temporary_letters.find(c) == std::string_view::npos) return false;
+    return true;
+}
 
 core::Result<fs::path> write_target(const fs::path& path) {
     fs::path target = path;

@@ -20,6 +20,10 @@ core::Result<std::string> read_file(const std::filesystem::path& path);
 /// a chain that does not end (a loop) fails with the system's text.
 core::Result<std::filesystem::path> write_target(const std::filesystem::path& path);
 
+/// Whether the file name `name` is that of a temporary file staged for the target file
+/// name `target` ("<target>.XXXXXX.tmp").
+bool is_temporary_of(std::string_view name, std::string_view target);
+
 /// A file written whole beside its target and not in place yet.
 struct StagedFile {
     std::filesystem::path temporary;  ///< in the target's folder, a name of its own

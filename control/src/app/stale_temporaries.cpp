@@ -1,7 +1,6 @@
 #include "app/stale_temporaries.h"
 
 #include <string>
-#include <string_view>
 #include <system_error>
 
 #include "app/file_io.h"
@@ -9,23 +8,6 @@
 namespace control {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-/// Whether `name` is `target` + "." + six letters or digits + ".tmp".
-bool is_temporary_of(std::string_view name, std::string_view target) {
-    constexpr std::string_view k_suffix = ".tmp";
-    constexpr std::size_t k_random = 6;
-    if (name.size() != target.size() + 1 + k_random + k_suffix.size()) return false;
-    if (!name.starts_with(target) || !name.ends_with(k_suffix) || name[target.size()] != '.') return false;
-    for (const char c : name.substr(target.size() + 1, k_random)) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::size_t remove_stale_temporaries(const fs::path& path, std::chrono::seconds age) {
     const core::Result<fs::path> target = write_target(path);

@@ -193,13 +193,6 @@ std::pair<Point, Point> cut_both_sides(const Node& end, Point m, Point outward, 
 // the search compares every inner point with the whole centre line.
 constexpr std::size_t kMostRingSegments = 256;
 
-double distance_to_segment(Point q, Point a, Point b) {
-    const Point ab = b - a;
-    const double len2 = dot(ab, ab);
-    const double t = len2 > 0 ? std::clamp(dot(q - a, ab) / len2, 0.0, 1.0) : 0.0;
-    return norm(q - (a + ab * t));
-}
-
 // Whether the inner side of a ring bounds a hole: some of it lies as far from
 // the centre line as the half-width there, so the brush leaves the middle
 // bare. A brush wider than the loop turns the inner side inside out, every
@@ -223,7 +216,7 @@ bool inner_side_bounds_hole(const Contour& run, const std::vector<ContourSegment
                 const double h = hw0 + (hw1 - hw0) * (k + u) / count;
                 double nearest = std::numeric_limits<double>::infinity();
                 for (std::size_t j = 0; j + 1 < centre.size() && nearest >= 0.98 * h; ++j)
-                    nearest = std::min(nearest, distance_to_segment(q, centre[j], centre[j + 1]));
+                    nearest = std::min(nearest, point_segment_distance(q, centre[j], centre[j + 1]));
                 if (nearest >= 0.98 * h) return true;
             }
         }
