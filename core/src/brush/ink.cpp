@@ -232,7 +232,9 @@ Layer ink_layer(const Layer& layer, bool quality) {
     }
     if (layer_brush.melt > 0) {
         const auto start = InkClock::now();
-        const double r = std::max(layer_brush.melt * layer_brush.max * 0.5, 1.0);
+        // Fusing closes gaps narrower than twice the radius; past the widest
+        // stroke there is nothing more to close, only time to lose.
+        const double r = std::min(std::max(layer_brush.melt * layer_brush.max * 0.5, 1.0), kMaxStrokeWidth);
         if (fuse_joins(out, {}, r, r, 0, true)) {
             merge_closed_contours(out);
             fuse_joins(out, {}, r, r, 1, true);
