@@ -11,6 +11,7 @@
 
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
+#include "geometry/segment_grid.h"
 
 namespace core {
 
@@ -171,14 +172,27 @@ double turn_angle(std::span<const Point> p, std::size_t i) {
 }
 
 double fit_deviation(std::span<const Point> vertices, const Path& polygon, const Path& fit) {
+    // Nearest segments through grids: a long stroke's polygon and fit both
+    // have thousands of segments, too many to measure every vertex against all.
+    auto typical = [](double length, std::size_t count) { return count ? length / static_cast<double>(count) : 1.0; };
     const Segments f = flattened(fit);
     double d1 = 0;
     if (f.pieces.empty()) {
         if (!vertices.empty()) d1 = kNoFit;
     } else {
+        std::vector<Rect> boxes;
+        double length = 0;
+        for (const auto& [a, b] : f.pieces) {
+            Rect r{a.x, a.y, a.x, a.y};
+            r.include(b);
+            boxes.push_back(r);
+            length += std::hypot(b.x - a.x, b.y - a.y);
+        }
+        const SegmentGrid grid(std::move(boxes), typical(length, f.pieces.size()));
         for (Point v : vertices) {
-            double best = kNoFit;
-            for (const auto& [a, b] : f.pieces) best = std::min(best, point_segment_distance(v, a, b));
+            const double best = grid.nearest(
+                v, [&](std::size_t i) { return point_segment_distance(v, f.pieces[i].first, f.pieces[i].second); },
+                kNoFit);
             d1 = std::max(d1, best);
         }
     }
@@ -188,14 +202,23 @@ double fit_deviation(std::span<const Point> vertices, const Path& polygon, const
         if (poly.empty()) {
             d2 = kNoFit;
         } else {
+            std::vector<Rect> boxes;
+            double length = 0;
+            for (const Segment& s : poly) {
+                boxes.push_back(segment_bounds(s));
+                length += std::hypot(segment_end(s).x - segment_start(s).x, segment_end(s).y - segment_start(s).y);
+            }
+            const SegmentGrid grid(std::move(boxes), typical(length, poly.size()));
             for (Point q : f.points) {
-                double best = kNoFit;
-                for (const Segment& s : poly) {
-                    const double d = std::holds_alternative<LineSeg>(s)
-                                         ? point_segment_distance(q, segment_start(s), segment_end(s))
-                                         : segment_nearest_point(s, q, 0.1).distance;
-                    best = std::min(best, d);
-                }
+                const double best = grid.nearest(
+                    q,
+                    [&](std::size_t i) {
+                        const Segment& s = poly[i];
+                        return std::holds_alternative<LineSeg>(s)
+                                   ? point_segment_distance(q, segment_start(s), segment_end(s))
+                                   : segment_nearest_point(s, q, 0.1).distance;
+                    },
+                    kNoFit);
                 d2 = std::max(d2, best);
             }
         }

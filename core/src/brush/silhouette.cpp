@@ -70,7 +70,7 @@ std::size_t subpaths(const Path& p) {
                                                   [](const PathElement& e) { return e.verb == PathVerb::Move; }));
 }
 
-std::optional<std::vector<Path>> united_pieces(const Path& pieces) {
+std::optional<std::vector<Path>> united_pieces_as_they_lie(const Path& pieces) {
     constexpr std::size_t kStretch = 512;
     Path all = pieces;
     for (std::size_t count = subpaths(all); count > kStretch;) {
@@ -97,6 +97,15 @@ std::optional<std::vector<Path>> united_pieces(const Path& pieces) {
         count = left;
     }
     return path_boolean(all, Path{}, FillRule::NonZero, BooleanOp::Union);
+}
+
+// A long stroke is united turned a quarter where that sweeps it faster.
+std::optional<std::vector<Path>> united_pieces(const Path& pieces) {
+    if (!unite_turned(pieces)) return united_pieces_as_they_lie(pieces);
+    auto united = united_pieces_as_they_lie(transform_path(pieces, kQuarterTurn));
+    if (united)
+        for (Path& p : *united) p = transform_path(std::move(p), kQuarterTurnBack);
+    return united;
 }
 
 // Every cutter in one path; a cutter limited to its end's reach is the part

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "edit/edit_node.h"
+#include "geometry/segment_grid.h"
 #include "model/outline.h"
 
 namespace core {
@@ -172,9 +173,24 @@ bool cut_one_loop(std::vector<EditNode>& e) {
     const std::size_t m = w.size();
     if (m < 4) return false;
     auto next = [&](std::size_t i) { return w[(i + 1) % m]; };
+    // Only chords whose boxes meet can cross: a long outline has tens of
+    // thousands of chords, too many to try every pair.
+    auto box = [&](std::size_t i) {
+        Rect r{w[i].at.x, w[i].at.y, w[i].at.x, w[i].at.y};
+        r.include(next(i).at);
+        return r;
+    };
+    std::vector<Rect> boxes;
+    boxes.reserve(m);
+    double length = 0;
     for (std::size_t i = 0; i < m; ++i) {
-        for (std::size_t j = i + 2; j < m; ++j) {
-            if (i == 0 && j == m - 1) continue;
+        boxes.push_back(box(i));
+        length += norm(sub(next(i).at, w[i].at));
+    }
+    const SegmentGrid grid(std::move(boxes), length / static_cast<double>(m));
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j : grid.near_box(box(i))) {
+            if (j < i + 2 || (i == 0 && j == m - 1)) continue;
             const auto x = crossing(w[i].at, next(i).at, w[j].at, next(j).at);
             if (!x) continue;
             const Point at = lerp(w[i].at, next(i).at, x->first);

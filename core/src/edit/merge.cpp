@@ -73,7 +73,7 @@ bool merge_closed_contours(Layer& layer) {
             open.push_back(c);
     }
     if (all.empty()) return true;
-    const auto united = path_boolean(all, Path{}, FillRule::NonZero, BooleanOp::Union);
+    const auto united = path_union(all, FillRule::NonZero);
     if (!united) return false;
     std::vector<Contour> merged;
     append_rebuilt(*united, merged);

@@ -34,4 +34,18 @@ std::optional<std::vector<Path>> path_boolean(const Path& a, const Path& b, Fill
     return clip_paths(jitter_paths(a, 0.13), jitter_paths(b, 0.57), fill, op);
 }
 
+bool unite_turned(const Path& path) {
+    if (path.elements.size() <= 2048) return false;
+    const std::optional<Rect> box = path_bounds(path);
+    return box && box->x1 - box->x0 > box->y1 - box->y0;
+}
+
+std::optional<std::vector<Path>> path_union(const Path& path, FillRule fill) {
+    if (!unite_turned(path)) return path_boolean(path, Path{}, fill, BooleanOp::Union);
+    auto united = path_boolean(transform_path(path, kQuarterTurn), Path{}, fill, BooleanOp::Union);
+    if (united)
+        for (Path& p : *united) p = transform_path(std::move(p), kQuarterTurnBack);
+    return united;
+}
+
 }  // namespace core
