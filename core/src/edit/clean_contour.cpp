@@ -61,37 +61,58 @@ bool on_straight_run(const EditNode& p, const EditNode& c, const EditNode& n) {
     return d < 0.5;
 }
 
-// Removes one node, looking at positions `from` and up first for the middle
-// of the list; false when no node qualifies. `from` is where the scan may
-// resume after this removal (nodes before it are unaffected by it).
-bool remove_one_node(std::vector<EditNode>& e, bool closed, std::size_t& from) {
-    const std::size_t n = e.size();
-    if (closed) {
-        EditNode &l = e[n - 1], &f = e[0];
-        if (norm(sub(f.at(), l.at())) < 1.5) {
-            l.out_handle = f.out_handle;
-            e.erase(e.begin());
-            from = 1;
-            return true;
+// Removes nodes one at a time until none qualifies or fewer than 3 remain:
+// on a closed contour first the first node (when it crowds the last or lies
+// on the straight run from it), else the first node at or after the resume
+// point that crowds the node before it (which takes its outgoing handle) or
+// lies on the straight run between its neighbours; the scan then resumes one
+// node back, since the nodes before are unaffected. The ends of an open
+// contour stay. The nodes are linked rather than erased from the vector: a
+// long outline can lose tens of thousands of them.
+void remove_nodes(std::vector<EditNode>& e, bool closed) {
+    const std::size_t n0 = e.size();
+    if (n0 < 3) return;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> next(n0), prev(n0);
+    for (std::size_t i = 0; i < n0; ++i) next[i] = i + 1 < n0 ? i + 1 : none, prev[i] = i > 0 ? i - 1 : none;
+    std::size_t head = 0, tail = n0 - 1, count = n0;
+    auto unlink = [&](std::size_t k) {
+        if (prev[k] != none) next[prev[k]] = next[k]; else head = next[k];
+        if (next[k] != none) prev[next[k]] = prev[k]; else tail = prev[k];
+        --count;
+    };
+    std::size_t from = next[head];
+    while (count >= 3) {
+        if (closed) {
+            EditNode &l = e[tail], &f = e[head];
+            const bool crowded = norm(sub(f.at(), l.at())) < 1.5;
+            if (crowded || on_straight_run(l, f, e[next[head]])) {
+                if (crowded) l.out_handle = f.out_handle;
+                unlink(head);
+                from = next[head];
+                continue;
+            }
         }
-        if (on_straight_run(l, f, e[1])) {
-            e.erase(e.begin());
-            from = 1;
-            return true;
+        bool removed = false;
+        // The scan runs to the last node (closed) or the one before it (open).
+        for (std::size_t c = from; c != none && (closed || c != tail); c = next[c]) {
+            EditNode& p = e[prev[c]];
+            const EditNode& cur = e[c];
+            const bool crowded = norm(sub(cur.at(), p.at())) < 1.5;
+            if (!crowded && !on_straight_run(p, cur, e[next[c] == none ? head : next[c]])) continue;
+            if (crowded) p.out_handle = cur.out_handle;
+            const std::size_t back = prev[c];
+            unlink(c);
+            from = back != head ? back : next[head];
+            removed = true;
+            break;
         }
+        if (!removed) break;
     }
-    const std::size_t last = closed ? n - 1 : n - 2;
-    for (std::size_t c = from; c <= last; ++c) {
-        EditNode& p = e[c - 1];
-        const EditNode& cur = e[c];
-        const bool crowded = norm(sub(cur.at(), p.at())) < 1.5;
-        if (!crowded && !on_straight_run(p, cur, e[(c + 1) % n])) continue;
-        if (crowded) p.out_handle = cur.out_handle;
-        e.erase(e.begin() + static_cast<std::ptrdiff_t>(c));
-        from = c > 1 ? c - 1 : 1;
-        return true;
-    }
-    return false;
+    std::vector<EditNode> kept;
+    kept.reserve(count);
+    for (std::size_t k = head; k != none; k = next[k]) kept.push_back(std::move(e[k]));
+    e = std::move(kept);
 }
 
 // Small loops: where the outline of a closed contour crosses itself and
@@ -244,11 +265,7 @@ void clean_contour(Contour& contour) {
         const std::size_t segments = closed ? n : n - 1;
         for (std::size_t i = 1; i <= segments; ++i) clean_handles(e[i - 1], e[i % n]);
     }
-    if (e.size() >= 3) {
-        std::size_t from = 1;
-        while (remove_one_node(e, closed, from) && e.size() >= 3) {
-        }
-    }
+    remove_nodes(e, closed);
     if (closed) remove_small_loops(e);
     Contour cleaned = contour_from_segments(e, closed);
     contour.nodes = std::move(cleaned.nodes);

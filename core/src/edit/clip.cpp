@@ -4,7 +4,8 @@
 
 #include <cmath>
 #include <exception>
-#include <unordered_map>
+#include <algorithm>
+#include <span>
 
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
@@ -32,12 +33,6 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
-struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-        return std::hash<cl::cInt>{}(k.x) * 0x9E3779B97F4A7C15ull ^ std::hash<cl::cInt>{}(k.y);
-    }
-};
-
 Key key_of(const cl::IntPoint& p) { return {p.X, p.Y}; }
 
 /// Where a polygon vertex came from: step `step` of the flattening of curve `curve`.
@@ -45,6 +40,13 @@ struct Mark {
     std::uint32_t curve;
     std::uint32_t step;
 };
+
+struct KeyedMark {
+    Key key;
+    Mark mark;
+};
+
+bool before(const KeyedMark& a, const KeyedMark& b) { return a.key.x < b.key.x || (a.key.x == b.key.x && a.key.y < b.key.y); }
 
 /// What part of an input curve an output edge retraces.
 struct EdgeOrigin {
@@ -105,7 +107,11 @@ public:
         return true;
     }
 
-    /// The output polygon as a path, its runs along input curves made curves again.
+    /// Sorts the marks by vertex, once every path is in.
+    void index() { std::stable_sort(m_marks.begin(), m_marks.end(), before); }
+
+    /// The output polygon as a path, its runs along input curves made curves
+    /// again; `index` must have been called.
     Path rebuild(const cl::Path& poly) const {
         Path out;
         const std::size_t m = poly.size();
@@ -157,10 +163,10 @@ private:
         const auto id = static_cast<std::uint32_t>(m_curves.size());
         const int n = segment_flatten_steps(s, kCurveFlatness, kMaxCurveSteps);
         m_curves.push_back({s, static_cast<std::uint32_t>(n)});
-        m_marks[key_of(to_int(segment_start(s)))].push_back({id, 0});
+        m_marks.push_back({key_of(to_int(segment_start(s))), {id, 0}});
         for (int k = 1; k <= n; ++k) {
             const cl::IntPoint p = step_point(id, static_cast<std::uint32_t>(k));
-            m_marks[key_of(p)].push_back({id, static_cast<std::uint32_t>(k)});
+            m_marks.push_back({key_of(p), {id, static_cast<std::uint32_t>(k)}});
             poly.push_back(p);
         }
     }
@@ -173,9 +179,11 @@ private:
 
     double t_of(const Mark& m) const { return static_cast<double>(m.step) / m_curves[m.curve].steps; }
 
-    const std::vector<Mark>* marks_at(const cl::IntPoint& p) const {
-        const auto it = m_marks.find(key_of(p));
-        return it == m_marks.end() ? nullptr : &it->second;
+    // The marks of a vertex, in the order they were made; empty for none.
+    std::span<const KeyedMark> marks_at(const cl::IntPoint& p) const {
+        const Key k = key_of(p);
+        const auto [lo, hi] = std::equal_range(m_marks.begin(), m_marks.end(), KeyedMark{k, {}}, before);
+        return {lo, hi};
     }
 
     // The parameter of q on the chord next to the marked vertex, when q lies on it.
@@ -197,24 +205,25 @@ private:
     }
 
     std::optional<EdgeOrigin> edge_origin(const cl::IntPoint& a, const cl::IntPoint& b) const {
-        const auto* ma = marks_at(a);
-        const auto* mb = marks_at(b);
-        if (ma && mb)
-            for (const Mark& x : *ma)
-                for (const Mark& y : *mb)
-                    if (x.curve == y.curve && x.step != y.step) return EdgeOrigin{x.curve, t_of(x), t_of(y)};
+        const auto ma = marks_at(a);
+        const auto mb = marks_at(b);
+        for (const KeyedMark& x : ma)
+            for (const KeyedMark& y : mb)
+                if (x.mark.curve == y.mark.curve && x.mark.step != y.mark.step)
+                    return EdgeOrigin{x.mark.curve, t_of(x.mark), t_of(y.mark)};
         // A crossing the library computed lies on a chord beside a vertex of ours.
-        if (ma)
-            for (const Mark& x : *ma)
-                if (const auto t = t_on_chord_beside(x, b)) return EdgeOrigin{x.curve, t_of(x), *t};
-        if (mb)
-            for (const Mark& y : *mb)
-                if (const auto t = t_on_chord_beside(y, a)) return EdgeOrigin{y.curve, *t, t_of(y)};
+        for (const KeyedMark& x : ma)
+            if (const auto t = t_on_chord_beside(x.mark, b)) return EdgeOrigin{x.mark.curve, t_of(x.mark), *t};
+        for (const KeyedMark& y : mb)
+            if (const auto t = t_on_chord_beside(y.mark, a)) return EdgeOrigin{y.mark.curve, *t, t_of(y.mark)};
         return std::nullopt;
     }
 
     std::vector<Curve> m_curves;
-    std::unordered_map<Key, std::vector<Mark>, KeyHash> m_marks;
+    // Every mark with its vertex, sorted by vertex (stably) once the paths
+    // are in: a long outline's curves make a million marks, too many to give
+    // each vertex a list of its own.
+    std::vector<KeyedMark> m_marks;
 };
 
 cl::PolyFillType fill_type(FillRule f) { return f == FillRule::NonZero ? cl::pftNonZero : cl::pftEvenOdd; }
@@ -235,6 +244,7 @@ std::optional<std::vector<Path>> clip_paths(const Path& a, const Path& b, FillRu
     CurveMemory memory;
     cl::Paths subject, clip;
     if (!memory.add(a, subject) || !memory.add(b, clip)) return std::nullopt;
+    memory.index();
     cl::Paths solution;
     try {
         cl::Clipper clipper;
