@@ -105,7 +105,8 @@ std::vector<Contour> trace_stroke(const Contour& stroke, const Brush& brush, boo
     }
     const double spacing = stroke_spacing(brush);
     const auto start = InkClock::now();
-    std::vector<InkSample> samples = sample_contour(stroke, spacing);
+    const double sample_spacing = bend_spacing(stroke, brush, spacing);
+    std::vector<InkSample> samples = sample_contour(stroke, sample_spacing);
     std::vector<StrokeCut> cuts;
     std::vector<std::size_t> on_curve;
     for (std::size_t i = 0; i < stroke.nodes.size(); ++i)
@@ -117,7 +118,7 @@ std::vector<Contour> trace_stroke(const Contour& stroke, const Brush& brush, boo
     }
     Path pieces;
     if (!samples.empty()) {
-        const std::vector<InkSample> resampled = resample_stroke(samples, spacing);
+        const std::vector<InkSample> resampled = resample_stroke(samples, sample_spacing);
         pieces = stroke_pieces(brush, resampled);
         limit_cuts_to_their_ends(brush, resampled, spacing, cut_end, cut_start, cuts);
         profile_step([&] { return "morceaux (" + std::to_string(pieces.elements.size()) + " éléments)"; }, start);

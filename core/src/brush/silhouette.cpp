@@ -233,9 +233,47 @@ class Tracer {
 public:
     Tracer(TraceTolerances t, bool quality) : m_t(t), m_quality(quality) {}
 
+    // A contour small next to the tolerances (a counter that the brush all
+    // but closes) is simplified and fitted to its own size when the
+    // stroke's tolerances would lose more than a twentieth of its area, or
+    // all of it: the screen keeps the counters that the font keeps.
     void trace(const Path& work, std::vector<Contour>& out) const {
+        const std::vector<Point> v = vertices_of(work);
+        double area = 0, perimeter = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const Point a = v[i], b = v[(i + 1) % v.size()];
+            area += a.x * b.y - a.y * b.x;
+            perimeter += dist(a, b);
+        }
+        area = std::abs(area) / 2;
+        std::vector<Contour> traced;
+        trace_with(m_t, work, v, traced);
+        if (area <= 2 || !(perimeter > 0)) {
+            out.insert(out.end(), traced.begin(), traced.end());
+            return;
+        }
+        auto lost = [&](const std::vector<Contour>& cs) {
+            double a = 0;
+            for (const Contour& c : cs) a += contour_signed_area(c);
+            return std::abs(std::abs(a) - area);
+        };
+        // Its size: the radius, for a disc.
+        const double size = 2 * area / perimeter;
+        const TraceTolerances own{std::min(m_t.tol, std::max(0.05 * size, 0.25)),
+                                  std::min(m_t.stol, std::max(0.03 * size, 0.25))};
+        if (lost(traced) > 0.05 * area && own != m_t) {
+            std::vector<Contour> again;
+            trace_with(own, work, v, again);
+            if (lost(again) < lost(traced)) traced = std::move(again);
+        }
+        out.insert(out.end(), traced.begin(), traced.end());
+    }
+
+private:
+    void trace_with(const TraceTolerances& t, const Path& work, const std::vector<Point>& vertices,
+                    std::vector<Contour>& out) const {
         const bool tracing = env_present("VELLUMAR_INK_TRACE");
-        std::vector<Point> p = simplify_closed_polygon(vertices_of(work), m_t.stol);
+        std::vector<Point> p = simplify_closed_polygon(vertices, t.stol);
         if (p.size() < 3) return;
         p = simplify_closed_polygon(subdivide_polygon(std::move(p)), 0.3);
         p = thin_polygon(p);
@@ -249,7 +287,7 @@ public:
             std::rotate(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(start), p.end());
         }
         const Path polygon = polygon_path(p);
-        const Path fit = fit_silhouette(polygon, m_t.tol, 1.0, m_quality && p.size() <= 400);
+        const Path fit = fit_silhouette(polygon, t.tol, 1.0, m_quality && p.size() <= 400);
         const CheckGrid grid = check_grid(polygon);
         const std::vector<std::uint8_t> m0 = rasterize_on(polygon, grid);
         const double set = static_cast<double>(std::max<std::size_t>(cells_set(m0), 1));
@@ -258,16 +296,16 @@ public:
             const double pct = 100.0 * static_cast<double>(cells_differing(m0, rasterize_on(fit, grid))) / set;
             say(format("silhouette : %zu sommets → %zu après éclaircissement, écart maximal %.1f pour une précision "
                        "%.1f, masques différents de %.1f %% (%zu éléments)\n",
-                       work.elements.size(), p.size(), d, m_t.tol, pct, fit.elements.size()));
+                       work.elements.size(), p.size(), d, t.tol, pct, fit.elements.size()));
             if (env_present("VELLUMAR_INK_SVG")) write_debug_svg(polygon, fit);
         }
         const Path* result = &polygon;
         Path retry;
-        if (check(p, polygon, fit, grid, m0, set, false).passes) {
+        if (check(t, p, polygon, fit, grid, m0, set, false).passes) {
             result = &fit;
         } else {
-            retry = default_fit_hooks().fitter(polygon, m_t.tol, 0.3, CurveFitMode::Subdividing).value_or(polygon);
-            const FitCheck c = check(p, polygon, retry, grid, m0, set, tracing);
+            retry = default_fit_hooks().fitter(polygon, t.tol, 0.3, CurveFitMode::Subdividing).value_or(polygon);
+            const FitCheck c = check(t, p, polygon, retry, grid, m0, set, tracing);
             if (tracing)
                 say(format("   reprise avec plus d'angles : écart %.1f, masques différents de %.1f %% (%zu éléments)\n",
                            c.deviation, 100.0 * c.changed, retry.elements.size()));
@@ -285,13 +323,12 @@ public:
         }
     }
 
-private:
     // `full` computes the mask difference even when the deviation already fails.
-    FitCheck check(std::span<const Point> p, const Path& polygon, const Path& fit, const CheckGrid& grid,
-                   const std::vector<std::uint8_t>& m0, double set, bool full) const {
+    FitCheck check(const TraceTolerances& t, std::span<const Point> p, const Path& polygon, const Path& fit,
+                   const CheckGrid& grid, const std::vector<std::uint8_t>& m0, double set, bool full) const {
         FitCheck c;
         c.deviation = fit_deviation(p, polygon, fit);
-        const bool close = c.deviation <= std::max(3 * m_t.tol, 2.0);
+        const bool close = c.deviation <= std::max(3 * t.tol, 2.0);
         if (close || full) c.changed = static_cast<double>(cells_differing(m0, rasterize_on(fit, grid))) / set;
         c.passes = close && c.changed <= 0.03;
         return c;

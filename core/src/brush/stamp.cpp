@@ -106,6 +106,33 @@ std::vector<InkSample> sample_contour(const Contour& contour, double spacing) {
     return out;
 }
 
+double bend_spacing(const Contour& contour, const Brush& brush, double spacing) {
+    if (!(spacing > 0) || sampling_refusal(contour, spacing)) return spacing;
+    double best = spacing;
+    constexpr int kProbes = 16;
+    for (const ContourSegment& s : contour_segments(contour)) {
+        if (std::holds_alternative<LineSeg>(s.seg)) continue;
+        const double hw = std::max(stroke_width(brush, node_pressure(contour.nodes[s.start])),
+                                   stroke_width(brush, node_pressure(contour.nodes[s.end]))) / 2;
+        Point a = segment_point(s.seg, 0), b = segment_point(s.seg, 1.0 / kProbes);
+        for (int k = 2; k <= kProbes; ++k) {
+            const Point c = segment_point(s.seg, static_cast<double>(k) / kProbes);
+            const double l1 = std::hypot(b.x - a.x, b.y - a.y), l2 = std::hypot(c.x - b.x, c.y - b.y);
+            if (l1 > 1e-9 && l2 > 1e-9) {
+                const double cosine = ((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y)) / (l1 * l2);
+                const double turn = std::acos(std::clamp(cosine, -1.0, 1.0));
+                const double radius = turn > 1e-9 ? (l1 + l2) / (2 * turn) : 0;
+                if (radius > hw) best = std::min(best, std::sqrt(8 * radius * std::max(0.15, 0.015 * (radius - hw))));
+            }
+            a = b;
+            b = c;
+        }
+    }
+    // A finer sampling must stay within the sample bound.
+    while (best < spacing && sampling_refusal(contour, best)) best = std::min(spacing, best * 2);
+    return best;
+}
+
 std::vector<InkSample> resample_stroke(std::span<const InkSample> samples, double spacing) {
     if (samples.empty() || !(spacing > 0)) return {samples.begin(), samples.end()};
     double length = 0;

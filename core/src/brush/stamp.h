@@ -48,6 +48,14 @@ double stroke_width(const Brush& brush, double pressure);
 /// `kMaxStrokeSamples`, gets none, with a line on the standard error stream.
 std::vector<InkSample> sample_contour(const Contour& contour, double spacing);
 
+/// The spacing at which to sample the stroke: `spacing`, or less where the
+/// stroke bends round a counter that its brush all but closes. Stamps a
+/// distance d apart along a bend of radius R cut d² / 8R into the inside of
+/// the bend, whatever the width, and a counter of radius R − w / 2 loses that
+/// much all round; the spacing keeps the cut within max(0.25, 0.03 ×
+/// (R − w / 2)) units. Never so small that sampling would refuse the stroke.
+double bend_spacing(const Contour& contour, const Brush& brush, double spacing);
+
 /// The polyline walked again at a uniform `spacing`, from the first sample,
 /// plus the last one when it lies more than a quarter spacing beyond the
 /// last emitted one. A spacing that is not positive gives the input back. A
