@@ -21,8 +21,14 @@ namespace cl = ClipperLib;
 // a retried boolean still move points, coarse enough that a billion units fit.
 constexpr double kScale = 65536.0;
 constexpr double kMaxCoordinate = 1e9;
-// Curves go in as chords this close to them.
+// Curves go in as chords this close to them; in a boolean of more curves
+// than kManyCurves (a long stroke's outline, with a round cap at each of
+// thousands of corners), a little less close: the boolean's time grows with
+// its vertices, and a crossing found a tenth of a unit off still rounds to
+// the same whole unit nearly always. The curves themselves come out exact.
 constexpr double kCurveFlatness = 0.02;
+constexpr double kManyCurvesFlatness = 0.1;
+constexpr std::size_t kManyCurves = 20000;
 // As many chords as `flatten_segment` cuts at most.
 constexpr int kMaxCurveSteps = 1024;
 // How far (in Clipper units) a computed crossing may lie off the chord it was found on.
@@ -68,6 +74,8 @@ Point to_font(const cl::IntPoint& p) { return {static_cast<double>(p.X) / kScale
 /// from curves, so that the result's curves can be put back.
 class CurveMemory {
 public:
+    explicit CurveMemory(double flatness) : m_flatness(flatness) {}
+
     /// False when a point is not finite or out of range.
     bool add(const Path& path, cl::Paths& out) {
         Point pen{}, start{};
@@ -161,7 +169,7 @@ public:
 private:
     void add_curve(const Segment& s, cl::Path& poly) {
         const auto id = static_cast<std::uint32_t>(m_curves.size());
-        const int n = segment_flatten_steps(s, kCurveFlatness, kMaxCurveSteps);
+        const int n = segment_flatten_steps(s, m_flatness, kMaxCurveSteps);
         m_curves.push_back({s, static_cast<std::uint32_t>(n)});
         m_marks.push_back({key_of(to_int(segment_start(s))), {id, 0}});
         for (int k = 1; k <= n; ++k) {
@@ -219,6 +227,7 @@ private:
         return std::nullopt;
     }
 
+    double m_flatness;
     std::vector<Curve> m_curves;
     // Every mark with its vertex, sorted by vertex (stably) once the paths
     // are in: a long outline's curves make a million marks, too many to give
@@ -241,7 +250,12 @@ cl::ClipType clip_type(BooleanOp op) {
 }  // namespace
 
 std::optional<std::vector<Path>> clip_paths(const Path& a, const Path& b, FillRule fill, BooleanOp op) {
-    CurveMemory memory;
+    auto curves = [](const Path& p) {
+        return static_cast<std::size_t>(std::count_if(p.elements.begin(), p.elements.end(), [](const PathElement& e) {
+            return e.verb == PathVerb::Quad || e.verb == PathVerb::Cubic;
+        }));
+    };
+    CurveMemory memory(curves(a) + curves(b) > kManyCurves ? kManyCurvesFlatness : kCurveFlatness);
     cl::Paths subject, clip;
     if (!memory.add(a, subject) || !memory.add(b, clip)) return std::nullopt;
     memory.index();
