@@ -12,10 +12,15 @@ SegmentGrid::SegmentGrid(std::vector<Rect> boxes, double typical) {
     m_x0 = all.x0;
     m_y0 = all.y0;
     const double w = all.x1 - all.x0, h = all.y1 - all.y0, n = static_cast<double>(boxes.size());
-    m_cell = std::max({2 * typical, std::sqrt(w * h / (4 * n)), std::max(w, h) / (4 * n), 1e-6});
-    if (!std::isfinite(m_cell)) m_cell = std::max(w, h) + 1;
-    m_cols = static_cast<long>(w / m_cell) + 1;
-    m_rows = static_cast<long>(h / m_cell) + 1;
+    m_cell = std::max({std::isfinite(typical) ? 2 * typical : 0.0, std::sqrt(w * h / (4 * n)), std::max(w, h) / (4 * n), 1e-6});
+    if (std::isfinite(w) && std::isfinite(h) && std::isfinite(m_cell)) {
+        m_cols = static_cast<long>(w / m_cell) + 1;
+        m_rows = static_cast<long>(h / m_cell) + 1;
+    } else {
+        // Coordinates that are not finite: one cell, every segment tried.
+        m_cell = 1;
+        m_cols = m_rows = 1;
+    }
     m_cells.resize(static_cast<std::size_t>(m_cols * m_rows));
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const Cells c = cells_of(boxes[i]);
