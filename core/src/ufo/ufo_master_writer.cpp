@@ -8,6 +8,7 @@
 #include "brush/ink.h"
 #include "brush/offset_ink.h"
 #include "brush/stamp.h"
+#include "edit/orient.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
@@ -347,32 +348,6 @@ std::string sanitize_file_stem(std::string_view name) {
 
 namespace {
 
-/// Per closed contour of the layer, in order, whether it runs against its
-/// nesting: an outer contour clockwise, a hole anticlockwise. Beneath the
-/// inked strokes, which run anticlockwise, such a contour would cut a hole
-/// where the screen, which merges them, fills.
-std::vector<bool> against_nesting(const Layer& layer) {
-    std::vector<const Contour*> closed;
-    std::vector<Path> paths;
-    for (const Contour& c : layer.contours) {
-        if (!c.closed || c.nodes.empty()) continue;
-        closed.push_back(&c);
-        Path p;
-        append_contour_to_path(c, p);
-        paths.push_back(std::move(p));
-    }
-    std::vector<bool> out;
-    for (std::size_t i = 0; i < closed.size(); ++i) {
-        const Point at{closed[i]->nodes.front().x, closed[i]->nodes.front().y};
-        std::size_t depth = 0;
-        for (std::size_t j = 0; j < closed.size(); ++j)
-            if (j != i && path_winding_number(paths[j], at) != 0) ++depth;
-        const double area = contour_signed_area(*closed[i]);
-        out.push_back(depth % 2 == 0 ? area < 0 : area > 0);
-    }
-    return out;
-}
-
 Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* reference);
 
 std::size_t closed_count(const Layer& layer) {
@@ -384,10 +359,11 @@ std::size_t closed_count(const Layer& layer) {
 
 Layer inked_contours(const Glyph& glyph, const Layer& layer, const Layer* reference) {
     Layer out = inked_strokes(glyph, layer, reference);
-    // The layer's own closed contours come first, in order: each is turned the
-    // way its nesting asks, as the reference (or the layer) decides for all.
+    // The layer's own closed contours come first, in order: each is turned so
+    // that they fill what the screen fills beneath the strokes, as the
+    // reference (or the layer) decides for all.
     const bool decided = reference && closed_count(*reference) == closed_count(layer);
-    const std::vector<bool> turn = against_nesting(decided ? *reference : layer);
+    const std::vector<bool> turn = closed_contours_against_fill(decided ? reference->contours : layer.contours);
     std::size_t k = 0;
     for (Contour& c : out.contours) {
         if (k == turn.size()) break;
@@ -405,9 +381,10 @@ Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* referen
     const CornerPlan plan = shared_corner_plan(layers);
     if (!reference || !reference->ink) return offset_ink_layer(layer, plan);
     ShapePlan shapes = run_shapes(*reference, plan);
-    // Every master draws each curve in as many parts as the one that needs most.
+    // Every master draws each curve in as many parts as the one that needs
+    // most, and keeps a ring's hole that any of them has.
     for (const Layer* other : layers)
-        if (other != reference && other->ink) widen_part_counts(shapes, run_shapes(*other, plan));
+        if (other != reference && other->ink) widen_shapes(shapes, run_shapes(*other, plan));
     return offset_ink_layer(layer, plan, &shapes);
 }
 
