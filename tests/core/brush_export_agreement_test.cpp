@@ -84,6 +84,7 @@ Font font_of(const std::vector<Layer>& layers) {
     Glyph g;
     g.name = "l";
     g.unicodes = {0x6C};
+    g.exported = true;
     for (std::size_t i = 0; i < layers.size(); ++i) g.layers[font.masters[i].id] = layers[i];
     font.glyphs.push_back(std::move(g));
     rebuild_glyph_index(font);
@@ -166,5 +167,61 @@ TEST(BrushExportAgreement, TheExportFillsWhatTheScreenFills) {
             for (const Point q : {Point{300, 300}, Point{250, 250}})
                 EXPECT_EQ(filled(out.contours, q), filled(screen.contours, q)) << where << " at " << q.x << ", " << q.y;
         }
+    }
+}
+
+namespace {
+
+/// The largest coordinate, either way, of the glyph's exported outline.
+double widest_coordinate(const Layer& layer) {
+    const Rect b = bounds_of(layer.contours);
+    return std::max({-b.x0, b.x1, -b.y0, b.y1});
+}
+
+}  // namespace
+
+TEST(BrushExportAgreement, StrokesThatLeaveTheRangeOrAreRefusedAreLeftOutWithALineThatSaysWhere) {
+    const Contour ordinary = stroke({node(100, 0, M), node(100, 500, L)});
+    const Contour steep_far = stroke({node(32000, 0, M), node(32700, 0, L, {}, 10)});  // runs on to 32,777
+    const Contour square_far = stroke({node(32000, 0, M), node(32700, 0, L, {}, 90)});  // ends at 32,700
+    struct Case {
+        const char* what;
+        std::vector<Layer> masters;
+        std::vector<std::string> lines;  ///< what each master's export says, in master order
+        double widest;                   ///< the widest coordinate every master's export reaches, within 5
+    };
+    Layer too_wide_in_bold = brushed(round_pen(60), {ordinary, stroke({node(300, 0, M), node(300, 400, L)})});
+    too_wide_in_bold.contours[1].ink = round_pen(kMaxStrokeWidth + 1);
+    Layer bold_steep = brushed(round_pen(60), {ordinary, stroke({node(32000, 0, M), node(32700, 0, L, {}, 10)})});
+    const Case cases[] = {
+        {"slanted cut near the range",
+         {brushed(round_pen(60), {steep_far, ordinary})},
+         {"glyphe l : trait ignoré, son encre dépasserait les coordonnées TrueType (±32767)\n"},
+         530},
+        {"square cut near the range", {brushed(round_pen(60), {square_far, ordinary})}, {""}, 32700},
+        {"slanted cut near the range, two masters",
+         {brushed(round_pen(60), {ordinary, stroke({node(32000, 0, M), node(32600, 0, L, {}, 10)})}), bold_steep},
+         {"glyphe l : trait ignoré dans le master Regular, car refusé dans le master Bold\n",
+          "glyphe l : trait ignoré dans le master Bold, son encre dépasserait les coordonnées TrueType (±32767)\n"},
+         530},
+        {"too wide in Bold only",
+         {brushed(round_pen(60), {ordinary, stroke({node(300, 0, M), node(300, 400, L)})}), too_wide_in_bold},
+         {"glyphe l : trait ignoré dans le master Regular, car refusé dans le master Bold\n",
+          "glyphe l : trait ignoré dans le master Bold (plus large que le cadratin)\n"},
+         530},
+    };
+    for (const Case& c : cases) {
+        const Font font = font_of(c.masters);
+        for (std::size_t i = 0; i < font.masters.size(); ++i) {
+            const std::string where = std::string(c.what) + ", " + font.masters[i].name;
+            std::string err;
+            const Layer out = exported(font, font.masters[i].id, &err);
+            EXPECT_EQ(err, c.lines[i]) << where;
+            EXPECT_NEAR(widest_coordinate(out), c.widest, 5) << where;
+        }
+        EXPECT_TRUE(find_uninterpolable_glyphs(font).empty()) << c.what;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(core::testing::compiled_axes(font), font.masters.size() > 1 ? "wght" : "") << c.what;
+        ::testing::internal::GetCapturedStderr();
     }
 }
