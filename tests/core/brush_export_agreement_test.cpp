@@ -164,8 +164,14 @@ TEST(BrushExportAgreement, TheExportFillsWhatTheScreenFills) {
             EXPECT_TRUE(f.differ < 0.06 * f.screen && off < 6)
                 << where << ": " << f.differ << " of " << f.screen << " units² differ, extent off by " << off
                 << " (x " << a.x0 << "…" << a.x1 << " against " << b.x0 << "…" << b.x1 << ")";
-            for (const Point q : {Point{300, 300}, Point{250, 250}})
+            std::vector<Contour> closed;
+            for (const Contour& k : drawn.contours)
+                if (k.closed) closed.push_back(k);
+            for (const Point q : {Point{300, 300}, Point{250, 250}}) {
                 EXPECT_EQ(filled(out.contours, q), filled(screen.contours, q)) << where << " at " << q.x << ", " << q.y;
+                // What the closed contours fill as drawn (non-zero) stays filled, whatever their directions.
+                if (filled(closed, q)) EXPECT_TRUE(filled(out.contours, q)) << where << " at " << q.x << ", " << q.y;
+            }
         }
     }
 }
