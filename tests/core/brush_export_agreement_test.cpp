@@ -231,3 +231,30 @@ TEST(BrushExportAgreement, StrokesThatLeaveTheRangeOrAreRefusedAreLeftOutWithALi
         ::testing::internal::GetCapturedStderr();
     }
 }
+
+TEST(BrushExportAgreement, ALongWaveKeepsToWhatAGlyphHoldsAndBuildsOneVariableFont) {
+    // 2,000 nodes of a smooth wave, 60,000 units long: drawn in as many offset parts as each
+    // curve asks, its outline would hold 143,940 points, past what a TrueType glyph may.
+    std::vector<Node> nodes;
+    const double step = 30, amp = 12;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = (i - 1000) * step, y = (i % 2 ? amp : -amp);
+        if (i > 0) {
+            nodes.push_back(node(x - step + step / 3, -y, O));
+            nodes.push_back(node(x - step / 3, y, O));
+        }
+        nodes.push_back(node(x, y, i == 0 ? M : C));
+    }
+    const Font font = font_of({brushed(round_pen(20), {stroke(nodes)}), brushed(round_pen(40), {stroke(nodes)})});
+    for (const Master& m : font.masters) {
+        const Layer out = exported(font, m.id);
+        std::size_t points = 0;
+        for (const Contour& c : out.contours) points += c.nodes.size();
+        EXPECT_LE(points, 30000u) << m.name;
+        const SweepComparison c = compare_with_sweep(out.contours, font.glyphs[0].layers.at(m.id));
+        EXPECT_LT(c.differ, 0.05 * c.swept) << m.name;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(core::testing::compiled_axes(font), "wght");
+    ::testing::internal::GetCapturedStderr();
+}

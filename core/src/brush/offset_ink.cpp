@@ -50,8 +50,47 @@ constexpr int kPartSteps[] = {3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 
+// The handle lengths of one offset side fitted to the true offset (the centre
+// line moved by the half-width along its normal) by least squares at a few
+// points, ends and handle directions kept: a side along a bend is shorter or
+// longer than its centre line, and with handles of the centre's length it
+// strays, so a curve would need many more parts. The side is left as it is
+// where the offset folds back, or where the fit is not sound.
+void fit_side_handles(const CubicSeg& whole, double ta, double tb, double hw0, double hw1, double side,
+                      CubicSeg& part) {
+    const Point e0 = part.p1 - part.p0, e1 = part.p3 - part.p2;
+    const double l0 = norm(e0), l1 = norm(e1);
+    if (l0 < 1e-6 || l1 < 1e-6) return;
+    const Point u0 = e0 * (1 / l0), u1 = e1 * (1 / l1);
+    const Segment centre = whole;
+    double a11 = 0, a12 = 0, a22 = 0, b1 = 0, b2 = 0;
+    for (const double u : {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}) {
+        const double t = ta + (tb - ta) * u, h = hw0 + (hw1 - hw0) * t;
+        const Point d = segment_derivative(centre, t);
+        const double speed = norm(d);
+        if (speed < 1e-6) return;
+        const Point dd = ((whole.p2 - whole.p1 * 2 + whole.p0) * (1 - t) + (whole.p3 - whole.p2 * 2 + whole.p1) * t) * 6;
+        if (1 - side * cross(d, dd) / (speed * speed * speed) * h <= 0.1) return;  // folds back
+        const Point target = segment_point(centre, t) + left_normal(d) * (side * h);
+        const double v = 1 - u;
+        const Point fixed = part.p0 * (v * v * v + 3 * v * v * u) + part.p3 * (3 * v * u * u + u * u * u);
+        const Point c1 = u0 * (3 * v * v * u), c2 = u1 * (-3 * v * u * u);
+        const Point r = target - fixed;
+        a11 += dot(c1, c1), a12 += dot(c1, c2), a22 += dot(c2, c2);
+        b1 += dot(c1, r), b2 += dot(c2, r);
+    }
+    const double det = a11 * a22 - a12 * a12;
+    if (!(std::abs(det) > 1e-12 * std::max(a11 * a22, 1e-300))) return;
+    const double alpha = (b1 * a22 - b2 * a12) / det, beta = (a11 * b2 - a12 * b1) / det;
+    // A handle that turns back or grows past all reason is no fit.
+    if (!(alpha > 0.05 * l0 && beta > 0.05 * l1 && alpha < 4 * l0 && beta < 4 * l1)) return;
+    part.p1 = part.p0 + u0 * alpha;
+    part.p2 = part.p3 - u1 * beta;
+}
+
 // Both offset sides of one part of a cubic over [ta, tb], control points moved
-// along the end normals; `previous` is the normal kept where a derivative vanishes.
+// along the end normals, the handles of a curve's sides fitted to the true
+// offset; `previous` is the normal kept where a derivative vanishes.
 OffsetPart offset_part(const CubicSeg& whole, double ta, double tb, double hw0, double hw1, bool line,
                        Point& previous) {
     const CubicSeg q = ta == 0 && tb == 1 ? whole : std::get<CubicSeg>(segment_subsegment(whole, ta, tb));
@@ -60,9 +99,14 @@ OffsetPart offset_part(const CubicSeg& whole, double ta, double tb, double hw0, 
     const Point nb = norm(d1) < 1e-6 ? na : left_normal(d1);
     previous = nb;
     const double ha = hw0 + (hw1 - hw0) * ta, hb = hw0 + (hw1 - hw0) * tb;
-    return {{q.p0 + na * ha, q.p1 + na * ha, q.p2 + nb * hb, q.p3 + nb * hb},
-            {q.p0 - na * ha, q.p1 - na * ha, q.p2 - nb * hb, q.p3 - nb * hb},
-            line};
+    OffsetPart part{{q.p0 + na * ha, q.p1 + na * ha, q.p2 + nb * hb, q.p3 + nb * hb},
+                    {q.p0 - na * ha, q.p1 - na * ha, q.p2 - nb * hb, q.p3 - nb * hb},
+                    line};
+    if (!line) {
+        fit_side_handles(whole, ta, tb, hw0, hw1, 1, part.left);
+        fit_side_handles(whole, ta, tb, hw0, hw1, -1, part.right);
+    }
+    return part;
 }
 
 // Whether `count` parts keep both sides of the curve's offset within the
@@ -588,6 +632,29 @@ void widen_shapes(ShapePlan& shapes, const ShapePlan& other) {
             for (std::size_t j = 0; j < counts.size(); ++j) counts[j] = std::max(counts[j], more[j]);
         }
     }
+}
+
+void keep_within_points(ShapePlan& shapes, std::size_t points, std::size_t most) {
+    if (points <= most) return;
+    constexpr std::size_t kPartPoints = 6;  // three a side
+    std::size_t parts = 0;
+    int highest = 1;
+    for (const auto& runs : shapes)
+        for (const RunShape& run : runs)
+            for (const int n : run.part_counts) parts += static_cast<std::size_t>(std::max(n, 1)), highest = std::max(highest, n);
+    const std::size_t fixed = points - std::min(points, kPartPoints * parts);
+    auto cost = [&](int ceiling) {
+        std::size_t total = fixed;
+        for (const auto& runs : shapes)
+            for (const RunShape& run : runs)
+                for (const int n : run.part_counts) total += kPartPoints * static_cast<std::size_t>(std::clamp(n, 1, ceiling));
+        return total;
+    };
+    int ceiling = highest;
+    while (ceiling > 1 && cost(ceiling) > most) --ceiling;
+    for (auto& runs : shapes)
+        for (RunShape& run : runs)
+            for (int& n : run.part_counts) n = std::min(n, ceiling);
 }
 
 Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan, const ShapePlan* shapes) {

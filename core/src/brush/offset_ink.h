@@ -68,6 +68,12 @@ ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan);
 /// then draws the hole collapsed). The rest is left.
 void widen_shapes(ShapePlan& shapes, const ShapePlan& other);
 
+/// Lowers the part counts of `shapes` to one common ceiling, the highest that
+/// keeps an outline of `points` points (drawn with these shapes) within
+/// `most`: every curve part costs three points a side. Counts already below
+/// the ceiling are kept; nothing changes when the outline fits.
+void keep_within_points(ShapePlan& shapes, std::size_t points, std::size_t most);
+
 /// The union of every brush layer's corners, stroke by stroke, so that all
 /// masters split alike; empty when the layers hold different numbers of
 /// strokes or none has a brush.
