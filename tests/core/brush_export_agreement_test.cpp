@@ -170,7 +170,9 @@ TEST(BrushExportAgreement, TheExportFillsWhatTheScreenFills) {
             for (const Point q : {Point{300, 300}, Point{250, 250}}) {
                 EXPECT_EQ(filled(out.contours, q), filled(screen.contours, q)) << where << " at " << q.x << ", " << q.y;
                 // What the closed contours fill as drawn (non-zero) stays filled, whatever their directions.
-                if (filled(closed, q)) EXPECT_TRUE(filled(out.contours, q)) << where << " at " << q.x << ", " << q.y;
+                if (filled(closed, q)) {
+                    EXPECT_TRUE(filled(out.contours, q)) << where << " at " << q.x << ", " << q.y;
+                }
             }
         }
     }
@@ -250,7 +252,7 @@ TEST(BrushExportAgreement, ALongWaveKeepsToWhatAGlyphHoldsAndBuildsOneVariableFo
         const Layer out = exported(font, m.id);
         std::size_t points = 0;
         for (const Contour& c : out.contours) points += c.nodes.size();
-        EXPECT_LE(points, 30000u) << m.name;
+        EXPECT_LE(points, 24000u) << m.name;
         const SweepComparison c = compare_with_sweep(out.contours, font.glyphs[0].layers.at(m.id));
         EXPECT_LT(c.differ, 0.05 * c.swept) << m.name;
     }
@@ -258,3 +260,4 @@ TEST(BrushExportAgreement, ALongWaveKeepsToWhatAGlyphHoldsAndBuildsOneVariableFo
     EXPECT_EQ(core::testing::compiled_axes(font), "wght");
     ::testing::internal::GetCapturedStderr();
 }
+

@@ -350,6 +350,11 @@ namespace {
 
 Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* reference);
 
+/// The most points an inked glyph is given: a TrueType glyph holds 65,535,
+/// the compiler turns each cubic curve into one or more quadratic ones, and
+/// a variable font keeps each master's changes to a glyph in 65,535 bytes.
+constexpr std::size_t kMostInkedPoints = 24000;
+
 std::size_t closed_count(const Layer& layer) {
     return static_cast<std::size_t>(std::count_if(layer.contours.begin(), layer.contours.end(),
                                                   [](const Contour& c) { return c.closed && !c.nodes.empty(); }));
@@ -385,6 +390,12 @@ Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* referen
     // most, and keeps a ring's hole that any of them has.
     for (const Layer* other : layers)
         if (other != reference && other->ink) widen_shapes(shapes, run_shapes(*other, plan));
+    Layer out = offset_ink_layer(layer, plan, &shapes);
+    // Every master has the same structure, so each comes to the same counts.
+    std::size_t points = 0;
+    for (const Contour& c : out.contours) points += c.nodes.size();
+    if (points <= kMostInkedPoints) return out;
+    keep_within_points(shapes, points, kMostInkedPoints);
     return offset_ink_layer(layer, plan, &shapes);
 }
 
