@@ -160,7 +160,7 @@ TEST(BrushExport, OversizedFixtureIsExportedWithinTheTrueTypeRange) {
     const OutUfo ufo = write_ufo_master(font, font.masters[0], true);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_LE(widest_coordinate(ufo), 32767);
-    EXPECT_NE(err.find("encrage : trait ignoré (plus long que cent cadratins)"), std::string::npos) << err;
+    EXPECT_NE(err.find("glyphe b : trait ignoré (plus long que cent cadratins)"), std::string::npos) << err;
     // Each refused stroke leaves the rest of its glyph: the square of "a", the ordinary strokes.
     for (const char* name : {"a", "b", "c", "n"}) {
         const OutGlyph* g = ufo_glyph(ufo, name);

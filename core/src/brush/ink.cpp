@@ -10,6 +10,7 @@
 #include "brush/ink_cache.h"
 #include "brush/profile.h"
 #include "edit/merge.h"
+#include "edit/orient.h"
 
 namespace core {
 
@@ -219,6 +220,8 @@ Layer ink_layer(const Layer& layer, bool quality) {
                            std::make_move_iterator(traced->end()));
     }
     if (strokes_out.empty()) return out;
+    // Strokes add ink: closed contours beneath them must not take it away.
+    turn_closed_contours_to_fill(out.contours);
     out.contours.insert(out.contours.end(), std::make_move_iterator(strokes_out.begin()),
                         std::make_move_iterator(strokes_out.end()));
     if (had_closed || strokes >= 2) {

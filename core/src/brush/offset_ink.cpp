@@ -8,6 +8,7 @@
 #include "brush/ink.h"
 #include "brush/stamp.h"
 #include "edit/merge.h"
+#include "edit/orient.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path.h"
 #include "model/outline.h"
@@ -49,8 +50,47 @@ constexpr int kPartSteps[] = {3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 
+// The handle lengths of one offset side fitted to the true offset (the centre
+// line moved by the half-width along its normal) by least squares at a few
+// points, ends and handle directions kept: a side along a bend is shorter or
+// longer than its centre line, and with handles of the centre's length it
+// strays, so a curve would need many more parts. The side is left as it is
+// where the offset folds back, or where the fit is not sound.
+void fit_side_handles(const CubicSeg& whole, double ta, double tb, double hw0, double hw1, double side,
+                      CubicSeg& part) {
+    const Point e0 = part.p1 - part.p0, e1 = part.p3 - part.p2;
+    const double l0 = norm(e0), l1 = norm(e1);
+    if (l0 < 1e-6 || l1 < 1e-6) return;
+    const Point u0 = e0 * (1 / l0), u1 = e1 * (1 / l1);
+    const Segment centre = whole;
+    double a11 = 0, a12 = 0, a22 = 0, b1 = 0, b2 = 0;
+    for (const double u : {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}) {
+        const double t = ta + (tb - ta) * u, h = hw0 + (hw1 - hw0) * t;
+        const Point d = segment_derivative(centre, t);
+        const double speed = norm(d);
+        if (speed < 1e-6) return;
+        const Point dd = ((whole.p2 - whole.p1 * 2 + whole.p0) * (1 - t) + (whole.p3 - whole.p2 * 2 + whole.p1) * t) * 6;
+        if (1 - side * cross(d, dd) / (speed * speed * speed) * h <= 0.1) return;  // folds back
+        const Point target = segment_point(centre, t) + left_normal(d) * (side * h);
+        const double v = 1 - u;
+        const Point fixed = part.p0 * (v * v * v + 3 * v * v * u) + part.p3 * (3 * v * u * u + u * u * u);
+        const Point c1 = u0 * (3 * v * v * u), c2 = u1 * (-3 * v * u * u);
+        const Point r = target - fixed;
+        a11 += dot(c1, c1), a12 += dot(c1, c2), a22 += dot(c2, c2);
+        b1 += dot(c1, r), b2 += dot(c2, r);
+    }
+    const double det = a11 * a22 - a12 * a12;
+    if (!(std::abs(det) > 1e-12 * std::max(a11 * a22, 1e-300))) return;
+    const double alpha = (b1 * a22 - b2 * a12) / det, beta = (a11 * b2 - a12 * b1) / det;
+    // A handle that turns back or grows past all reason is no fit.
+    if (!(alpha > 0.05 * l0 && beta > 0.05 * l1 && alpha < 4 * l0 && beta < 4 * l1)) return;
+    part.p1 = part.p0 + u0 * alpha;
+    part.p2 = part.p3 - u1 * beta;
+}
+
 // Both offset sides of one part of a cubic over [ta, tb], control points moved
-// along the end normals; `previous` is the normal kept where a derivative vanishes.
+// along the end normals, the handles of a curve's sides fitted to the true
+// offset; `previous` is the normal kept where a derivative vanishes.
 OffsetPart offset_part(const CubicSeg& whole, double ta, double tb, double hw0, double hw1, bool line,
                        Point& previous) {
     const CubicSeg q = ta == 0 && tb == 1 ? whole : std::get<CubicSeg>(segment_subsegment(whole, ta, tb));
@@ -59,9 +99,14 @@ OffsetPart offset_part(const CubicSeg& whole, double ta, double tb, double hw0, 
     const Point nb = norm(d1) < 1e-6 ? na : left_normal(d1);
     previous = nb;
     const double ha = hw0 + (hw1 - hw0) * ta, hb = hw0 + (hw1 - hw0) * tb;
-    return {{q.p0 + na * ha, q.p1 + na * ha, q.p2 + nb * hb, q.p3 + nb * hb},
-            {q.p0 - na * ha, q.p1 - na * ha, q.p2 - nb * hb, q.p3 - nb * hb},
-            line};
+    OffsetPart part{{q.p0 + na * ha, q.p1 + na * ha, q.p2 + nb * hb, q.p3 + nb * hb},
+                    {q.p0 - na * ha, q.p1 - na * ha, q.p2 - nb * hb, q.p3 - nb * hb},
+                    line};
+    if (!line) {
+        fit_side_handles(whole, ta, tb, hw0, hw1, 1, part.left);
+        fit_side_handles(whole, ta, tb, hw0, hw1, -1, part.right);
+    }
+    return part;
 }
 
 // Whether `count` parts keep both sides of the curve's offset within the
@@ -180,13 +225,45 @@ std::optional<Point> end_cut_normal(const Node& end, Point outward, std::optiona
     return m ? m : outward;
 }
 
+// How far a cut end's stroke runs on past its node before the cut: the same
+// run-on as the stamping inker's, so that a slanted cut stops where the
+// screen's does instead of sliding along the side as far as the line takes it.
+double cut_run_on(double half_width) { return 1.5 * half_width + 2; }
+
+// One side's end at a cut: the side runs on to `a`, and a chord across the
+// round end of the run-on takes it on to the cut line at `b`, where the cut
+// line goes on. Where the cut line meets the side before the run-on ends,
+// both are that point.
+struct CutSide {
+    Point a, b;
+};
+
+// Cuts one side (the cubic ending at the end node when `at_end`, else
+// starting there) at the line through `at` with normal m. A side that ends
+// short of the line runs on along `outward` to it, but no further than the
+// run-on: past that, the round end of the run-on (half-width h about its tip
+// centre) carries it to the line.
+CutSide cut_side(CubicSeg& side, Point at, Point m, Point outward, double h, bool at_end) {
+    const Point end = at_end ? side.p3 : side.p0;
+    const Point cut = cut_cubic_at_line(side, at, m, outward, at_end);
+    const double run_on = cut_run_on(h);
+    if (dot(m, end - at) > 0 || dot(cut - end, outward) <= run_on) return {cut, cut};
+    const Point a = end + outward * run_on, centre = at + outward * run_on;
+    // Where the cut line meets the run-on's circle ahead of its centre.
+    const double reach = dot(m, centre - at), chord = h * h - reach * reach;
+    if (chord <= 0) return {a, a};
+    const Point foot = centre - m * reach, along{-m.y, m.x};
+    const Point b1 = foot + along * std::sqrt(chord), b2 = foot - along * std::sqrt(chord);
+    return {a, dot(b1 - centre, outward) >= dot(b2 - centre, outward) ? b1 : b2};
+}
+
 // Cuts the left and then the right side at the line through the end node
 // with normal m.
-std::pair<Point, Point> cut_both_sides(const Node& end, Point m, Point outward, CubicSeg& left, CubicSeg& right,
-                                       bool at_end) {
+std::pair<CutSide, CutSide> cut_both_sides(const Node& end, Point m, Point outward, double h, CubicSeg& left,
+                                           CubicSeg& right, bool at_end) {
     const Point at{end.x, end.y};
-    const Point l = cut_cubic_at_line(left, at, m, outward, at_end);
-    return std::pair{l, cut_cubic_at_line(right, at, m, outward, at_end)};
+    const CutSide l = cut_side(left, at, m, outward, h, at_end);
+    return std::pair{l, cut_side(right, at, m, outward, h, at_end)};
 }
 
 // A ring of more segments than this is not searched for a filled middle:
@@ -242,6 +319,45 @@ void analyse_ring(const Contour& run, const Brush& brush, RunGeometry& g) {
     g.hole = inner_side_bounds_hole(run, g.segments, g.part_counts, g.parts, g.inner_is_left, brush);
 }
 
+// Whether every node of the run lies within half a unit of its first: the
+// brush stamps one footprint there, a dot, whatever the nodes' order.
+bool without_extent(const Contour& run) {
+    if (run.nodes.empty()) return true;
+    const Node& first = run.nodes.front();
+    return std::all_of(run.nodes.begin(), run.nodes.end(), [&](const Node& n) {
+        return norm(Point{n.x - first.x, n.y - first.y}) < 0.5;
+    });
+}
+
+// The run drawn as a dot, as the screen stamps it: one footprint at its first
+// on-curve node, of that node's width, never cut. A run without segments (one
+// node, or off-curve nodes first) becomes a line of no length there; a run
+// whose nodes all stand at one point keeps its nodes, moved onto the first,
+// so that its outline keeps the structure it has in other masters. Nothing
+// when the run is no dot, or has no on-curve node at all.
+std::optional<Contour> as_dot(const Contour& run) {
+    const auto first = std::find_if(run.nodes.begin(), run.nodes.end(),
+                                    [](const Node& n) { return n.kind != NodeKind::Off; });
+    if (first == run.nodes.end()) return std::nullopt;
+    const bool segments = !contour_segments(run).empty();
+    if (segments && !without_extent(run)) return std::nullopt;
+    Contour dot = run;
+    Node at = *first;
+    at.cap.reset();
+    if (!segments) {
+        at.kind = NodeKind::Move;
+        dot.nodes = {at, at};
+        dot.nodes[1].kind = NodeKind::Line;
+        return dot;
+    }
+    for (Node& n : dot.nodes) {
+        const NodeKind kind = n.kind;
+        n = at;
+        n.kind = kind;
+    }
+    return dot;
+}
+
 // The run's offset geometry, each segment drawn in `counts` parts when that
 // holds one count per segment, else in as many as its own curves need.
 std::optional<RunGeometry> run_geometry(const Contour& run, const Brush& brush, const std::vector<int>* counts) {
@@ -253,7 +369,7 @@ std::optional<RunGeometry> run_geometry(const Contour& run, const Brush& brush, 
     const Node& first = run.nodes.front();
     const auto last_on = std::find_if(run.nodes.rbegin(), run.nodes.rend(),
                                       [](const Node& n) { return n.kind != NodeKind::Off; });
-    g.ring = norm(Point{last_on->x - first.x, last_on->y - first.y}) < 2;
+    g.ring = norm(Point{last_on->x - first.x, last_on->y - first.y}) < 2 && !without_extent(run);
     if (g.ring) analyse_ring(run, brush, g);
     g.t_end = outward_at_end(g.parts.back().left.p3, g.parts.back().right.p3, {1, 0}, 1);
     // The end cut leaves the first part's start alone, so the start's direction can be taken now.
@@ -271,7 +387,17 @@ RunShape own_shape(const Contour& run, const RunGeometry& g) {
     return shape;
 }
 
-void outline_run(const Contour& run, const Brush& brush, const RunShape* shape, std::vector<Contour>& out) {
+void outline_run(const Contour& drawn, const Brush& brush, const RunShape* shape, std::vector<Contour>& out) {
+    const std::optional<Contour> dot = as_dot(drawn);
+    const Contour& run = dot ? *dot : drawn;
+    // A dot is a round footprint, never a ring nor cut, whatever the other
+    // masters decide; it keeps their part counts.
+    RunShape round_dot;
+    if (dot && shape) {
+        round_dot = *shape;
+        round_dot.ring = round_dot.cut_start = round_dot.cut_end = false;
+        shape = &round_dot;
+    }
     std::optional<RunGeometry> geometry = run_geometry(run, brush, shape ? &shape->part_counts : nullptr);
     if (!geometry) return;
     const std::vector<ContourSegment>& segments = geometry->segments;
@@ -315,27 +441,35 @@ void outline_run(const Contour& run, const Brush& brush, const RunShape* shape, 
     const Point t_end = geometry->t_end, t_start = geometry->t_start;
     const auto decided = [&](bool RunShape::*end) { return shape ? std::optional<bool>(shape->*end) : std::nullopt; };
 
-    std::optional<std::pair<Point, Point>> end_cut, start_cut;
+    std::optional<std::pair<CutSide, CutSide>> end_cut, start_cut;
     if (const auto m = end_cut_normal(end_node, t_end, decided(&RunShape::cut_end)))
-        end_cut = cut_both_sides(end_node, *m, t_end, parts.back().left, parts.back().right, true);
+        end_cut = cut_both_sides(end_node, *m, t_end, half_width(end_node, brush), parts.back().left,
+                                 parts.back().right, true);
     if (const auto m = end_cut_normal(start_node, t_start, decided(&RunShape::cut_start)))
-        start_cut = cut_both_sides(start_node, *m, t_start, parts.front().left, parts.front().right, false);
+        start_cut = cut_both_sides(start_node, *m, t_start, half_width(start_node, brush), parts.front().left,
+                                   parts.front().right, false);
 
     const Point l0 = parts.front().left.p0, r0 = parts.front().right.p0;
     const Point l = parts.back().left.p3, r = parts.back().right.p3;
     path.move_to(l0);
     for (const OffsetPart& p : parts) forward(path, p.left, p.line);
     if (end_cut) {
-        path.line_to(end_cut->first);
-        path.line_to(end_cut->second);
+        const auto& [cl, cr] = *end_cut;
+        path.line_to(cl.a);
+        path.line_to(cl.b);
+        path.line_to(cr.b);
+        path.line_to(cr.a);
         path.line_to(r);
     } else {
         round_cap(path, end_at, t_end, half_width(end_node, brush), l, r);
     }
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) backward(path, it->right, it->line);
     if (start_cut) {
-        path.line_to(start_cut->second);
-        path.line_to(start_cut->first);
+        const auto& [cl, cr] = *start_cut;
+        path.line_to(cr.a);
+        path.line_to(cr.b);
+        path.line_to(cl.b);
+        path.line_to(cl.a);
         path.line_to(l0);
     } else {
         round_cap(path, start_at, t_start, half_width(start_node, brush), r0, l0);
@@ -476,7 +610,9 @@ ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan) 
     if (!layer.ink) return shapes;
     for (const std::vector<Contour>& runs : stroke_runs(layer, plan, false)) {
         std::vector<RunShape>& list = shapes.emplace_back();
-        for (const Contour& run : runs) {
+        for (const Contour& drawn : runs) {
+            const std::optional<Contour> dot = as_dot(drawn);
+            const Contour& run = dot ? *dot : drawn;
             const std::optional<RunGeometry> g = run_geometry(run, run_brush(run, layer), nullptr);
             list.push_back(g ? own_shape(run, *g) : RunShape{});
         }
@@ -484,17 +620,41 @@ ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan) 
     return shapes;
 }
 
-void widen_part_counts(ShapePlan& shapes, const ShapePlan& other) {
+void widen_shapes(ShapePlan& shapes, const ShapePlan& other) {
     if (shapes.size() != other.size()) return;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         if (shapes[i].size() != other[i].size()) continue;
         for (std::size_t k = 0; k < shapes[i].size(); ++k) {
+            if (other[i][k].ring && other[i][k].hole) shapes[i][k].hole = true;
             std::vector<int>& counts = shapes[i][k].part_counts;
             const std::vector<int>& more = other[i][k].part_counts;
             if (counts.size() != more.size()) continue;
             for (std::size_t j = 0; j < counts.size(); ++j) counts[j] = std::max(counts[j], more[j]);
         }
     }
+}
+
+void keep_within_points(ShapePlan& shapes, std::size_t points, std::size_t most) {
+    if (points <= most) return;
+    constexpr std::size_t kPartPoints = 6;  // three a side
+    std::size_t parts = 0;
+    int highest = 1;
+    for (const auto& runs : shapes)
+        for (const RunShape& run : runs)
+            for (const int n : run.part_counts) parts += static_cast<std::size_t>(std::max(n, 1)), highest = std::max(highest, n);
+    const std::size_t fixed = points - std::min(points, kPartPoints * parts);
+    auto cost = [&](int ceiling) {
+        std::size_t total = fixed;
+        for (const auto& runs : shapes)
+            for (const RunShape& run : runs)
+                for (const int n : run.part_counts) total += kPartPoints * static_cast<std::size_t>(std::clamp(n, 1, ceiling));
+        return total;
+    };
+    int ceiling = highest;
+    while (ceiling > 1 && cost(ceiling) > most) --ceiling;
+    for (auto& runs : shapes)
+        for (RunShape& run : runs)
+            for (int& n : run.part_counts) n = std::min(n, ceiling);
 }
 
 Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan, const ShapePlan* shapes) {
@@ -522,7 +682,10 @@ Layer ink_layer_for_export(const Layer& layer) {
         std::all_of(layer.contours.begin(), layer.contours.end(),
                     [](const Contour& c) { return !c.ink || round_untapered(*c.ink); });
     if (offset_will_do) {
-        Layer result = offset_ink_layer(layer, std::nullopt);
+        // Strokes add ink: closed contours beneath them must not take it away.
+        Layer turned = layer;
+        turn_closed_contours_to_fill(turned.contours);
+        Layer result = offset_ink_layer(turned, std::nullopt);
         if (merge_closed_contours(result)) return result;
     }
     return ink_layer(layer, true);

@@ -61,9 +61,18 @@ Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan
 /// within about 10 degrees of the stroke.
 ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan);
 
-/// Raises each part count of `shapes` to the one `other` gives the same
-/// segment, where both split their strokes alike; the rest is left.
-void widen_part_counts(ShapePlan& shapes, const ShapePlan& other);
+/// Widens `shapes` by what another master's own shapes (`other`) need, where
+/// both split their strokes alike: each part count is raised to the one
+/// `other` gives the same segment, and a ring keeps its hole when `other`
+/// draws that ring with a real hole (a master whose brush covers the middle
+/// then draws the hole collapsed). The rest is left.
+void widen_shapes(ShapePlan& shapes, const ShapePlan& other);
+
+/// Lowers the part counts of `shapes` to one common ceiling, the highest that
+/// keeps an outline of `points` points (drawn with these shapes) within
+/// `most`: every curve part costs three points a side. Counts already below
+/// the ceiling are kept; nothing changes when the outline fits.
+void keep_within_points(ShapePlan& shapes, std::size_t points, std::size_t most);
 
 /// The union of every brush layer's corners, stroke by stroke, so that all
 /// masters split alike; empty when the layers hold different numbers of

@@ -108,4 +108,43 @@ void orient_contours(std::vector<Contour>& contours) {
 
 void orient_contours(Layer& layer) { orient_contours(layer.contours); }
 
+std::vector<bool> closed_contours_against_fill(const std::vector<Contour>& contours) {
+    std::vector<const Contour*> closed;
+    std::vector<Path> paths;
+    for (const Contour& c : contours) {
+        if (!c.closed || c.nodes.empty()) continue;
+        closed.push_back(&c);
+        append_contour_to_path(c, paths.emplace_back());
+    }
+    std::vector<bool> out;
+    out.reserve(closed.size());
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        const auto q = std::find_if(closed[i]->nodes.begin(), closed[i]->nodes.end(),
+                                    [](const Node& n) { return n.kind != NodeKind::Off; });
+        const double area = path_signed_area(paths[i]);
+        if (q == closed[i]->nodes.end() || area == 0 || std::isnan(area)) {
+            out.push_back(false);
+            continue;
+        }
+        // Around the contour, the others wind `around` times; inside it, the
+        // drawing winds `around + own`. Turned, the winding there is its size.
+        int around = 0;
+        for (std::size_t j = 0; j < closed.size(); ++j)
+            if (j != i) around += path_winding_number(paths[j], {q->x, q->y});
+        const int own = area > 0 ? 1 : -1;
+        const int wanted = std::abs(around + own) - std::abs(around);
+        out.push_back(wanted != own);
+    }
+    return out;
+}
+
+void turn_closed_contours_to_fill(std::vector<Contour>& contours) {
+    const std::vector<bool> turn = closed_contours_against_fill(contours);
+    std::size_t k = 0;
+    for (Contour& c : contours) {
+        if (!c.closed || c.nodes.empty()) continue;
+        if (turn[k++]) reverse_contour(c);
+    }
+}
+
 }  // namespace core

@@ -8,6 +8,7 @@
 #include "brush/ink.h"
 #include "brush/offset_ink.h"
 #include "brush/stamp.h"
+#include "edit/orient.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
@@ -347,33 +348,12 @@ std::string sanitize_file_stem(std::string_view name) {
 
 namespace {
 
-/// Per closed contour of the layer, in order, whether it runs against its
-/// nesting: an outer contour clockwise, a hole anticlockwise. Beneath the
-/// inked strokes, which run anticlockwise, such a contour would cut a hole
-/// where the screen, which merges them, fills.
-std::vector<bool> against_nesting(const Layer& layer) {
-    std::vector<const Contour*> closed;
-    std::vector<Path> paths;
-    for (const Contour& c : layer.contours) {
-        if (!c.closed || c.nodes.empty()) continue;
-        closed.push_back(&c);
-        Path p;
-        append_contour_to_path(c, p);
-        paths.push_back(std::move(p));
-    }
-    std::vector<bool> out;
-    for (std::size_t i = 0; i < closed.size(); ++i) {
-        const Point at{closed[i]->nodes.front().x, closed[i]->nodes.front().y};
-        std::size_t depth = 0;
-        for (std::size_t j = 0; j < closed.size(); ++j)
-            if (j != i && path_winding_number(paths[j], at) != 0) ++depth;
-        const double area = contour_signed_area(*closed[i]);
-        out.push_back(depth % 2 == 0 ? area < 0 : area > 0);
-    }
-    return out;
-}
-
 Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* reference);
+
+/// The most points an inked glyph is given: a TrueType glyph holds 65,535,
+/// the compiler turns each cubic curve into one or more quadratic ones, and
+/// a variable font keeps each master's changes to a glyph in 65,535 bytes.
+constexpr std::size_t kMostInkedPoints = 24000;
 
 std::size_t closed_count(const Layer& layer) {
     return static_cast<std::size_t>(std::count_if(layer.contours.begin(), layer.contours.end(),
@@ -384,10 +364,11 @@ std::size_t closed_count(const Layer& layer) {
 
 Layer inked_contours(const Glyph& glyph, const Layer& layer, const Layer* reference) {
     Layer out = inked_strokes(glyph, layer, reference);
-    // The layer's own closed contours come first, in order: each is turned the
-    // way its nesting asks, as the reference (or the layer) decides for all.
+    // The layer's own closed contours come first, in order: each is turned so
+    // that they fill what the screen fills beneath the strokes, as the
+    // reference (or the layer) decides for all.
     const bool decided = reference && closed_count(*reference) == closed_count(layer);
-    const std::vector<bool> turn = against_nesting(decided ? *reference : layer);
+    const std::vector<bool> turn = closed_contours_against_fill(decided ? reference->contours : layer.contours);
     std::size_t k = 0;
     for (Contour& c : out.contours) {
         if (k == turn.size()) break;
@@ -405,9 +386,16 @@ Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* referen
     const CornerPlan plan = shared_corner_plan(layers);
     if (!reference || !reference->ink) return offset_ink_layer(layer, plan);
     ShapePlan shapes = run_shapes(*reference, plan);
-    // Every master draws each curve in as many parts as the one that needs most.
+    // Every master draws each curve in as many parts as the one that needs
+    // most, and keeps a ring's hole that any of them has.
     for (const Layer* other : layers)
-        if (other != reference && other->ink) widen_part_counts(shapes, run_shapes(*other, plan));
+        if (other != reference && other->ink) widen_shapes(shapes, run_shapes(*other, plan));
+    Layer out = offset_ink_layer(layer, plan, &shapes);
+    // Every master has the same structure, so each comes to the same counts.
+    std::size_t points = 0;
+    for (const Contour& c : out.contours) points += c.nodes.size();
+    if (points <= kMostInkedPoints) return out;
+    keep_within_points(shapes, points, kMostInkedPoints);
     return offset_ink_layer(layer, plan, &shapes);
 }
 
@@ -444,28 +432,69 @@ bool ink_leaves_truetype_range(const Contour& stroke, const Brush& brush) {
     });
 }
 
-/// Per stroke (open contour) of a brush layer, in order, whether export
-/// leaves it out: the inkers refuse it (as the screen does), or its ink would
-/// not fit a TrueType outline. With `report`, each is said on the standard
-/// error stream.
-std::vector<bool> strokes_left_out(const Glyph& glyph, const Layer& layer, bool report) {
-    std::vector<bool> out;
+/// Whether a cut end may carry the stroke's ink past the TrueType range: the
+/// inkers run a cut end on past its node by 1.5 half-widths and 2 units, and
+/// the run-on's footprint reaches further still.
+bool cut_may_leave_truetype_range(const Contour& stroke, const Brush& brush) {
+    const double reach = ink_reach(stroke, brush);
+    return std::any_of(stroke.nodes.begin(), stroke.nodes.end(), [&](const Node& n) {
+        if (!n.cap) return false;
+        const double far = 1.5 * stroke_width(brush, node_pressure(n)) / 2 + 2 + reach;
+        return !(std::abs(n.x) + far <= kTrueTypeLimit && std::abs(n.y) + far <= kTrueTypeLimit);
+    });
+}
+
+/// Whether the stroke, inked alone as the export inks it, leaves the range.
+bool inked_stroke_leaves_truetype_range(const Contour& stroke, const Layer& layer, bool several_masters) {
+    Layer alone = layer;
+    alone.contours = {stroke};
+    const Layer inked = several_masters ? offset_ink_layer(alone, std::nullopt) : ink_layer_for_export(alone);
+    Path path;
+    for (const Contour& c : inked.contours) append_contour_to_path(c, path);
+    const std::optional<Rect> box = path_bounds(path);
+    return box && !(std::max({-box->x0, box->x1, -box->y0, box->y1}) <= kTrueTypeLimit);
+}
+
+/// Per stroke (open contour) of a brush layer, in order, why export leaves it
+/// out, or nothing: the inkers refuse it (as the screen does), or its ink
+/// would not fit a TrueType outline. The reason reads on from "trait ignoré".
+std::vector<std::optional<std::string>> strokes_left_out(const Font& font, const Layer& layer) {
+    std::vector<std::optional<std::string>> out;
     for (const Contour& c : layer.contours) {
         if (c.closed) continue;
         const Brush& brush = c.ink ? *c.ink : *layer.ink;
-        bool left = false;
-        if (const auto why = stroke_refusal(c, brush)) {
-            left = true;
-            if (report) report_refused_stroke(*why);
-        } else if (ink_leaves_truetype_range(c, brush)) {
-            left = true;
-            if (report)
-                std::fprintf(stderr, "glyphe %s : trait ignoré, son encre dépasserait les coordonnées TrueType (±%.0f)\n",
-                             glyph.name.c_str(), kTrueTypeLimit);
+        std::optional<std::string>& why = out.emplace_back();
+        if (const auto refused = stroke_refusal(c, brush)) {
+            why = " (" + *refused + ")";
+        } else if (ink_leaves_truetype_range(c, brush) ||
+                   (cut_may_leave_truetype_range(c, brush) &&
+                    inked_stroke_leaves_truetype_range(c, layer, font.masters.size() >= 2))) {
+            char text[96];
+            std::snprintf(text, sizeof text, ", son encre dépasserait les coordonnées TrueType (±%.0f)", kTrueTypeLimit);
+            why = text;
         }
-        out.push_back(left);
     }
     return out;
+}
+
+std::vector<bool> marked(const std::vector<std::optional<std::string>>& reasons) {
+    std::vector<bool> out;
+    for (const auto& why : reasons) out.push_back(why.has_value());
+    return out;
+}
+
+/// The name the lines give a layer of the glyph: its master's, else its id.
+std::string layer_name(const Font& font, const std::string& id) {
+    const Master* master = find_master(font, id);
+    return master ? master->name : id;
+}
+
+/// The line that says a stroke is left out of one layer's export, naming the
+/// glyph and, where the font has several masters, the master.
+void report_left_out(const Font& font, const Glyph& glyph, const std::string& layer_id, const std::string& why) {
+    const std::string where =
+        font.masters.size() >= 2 && !layer_id.empty() ? " dans le master " + layer_name(font, layer_id) : "";
+    std::fprintf(stderr, "glyphe %s : trait ignoré%s%s\n", glyph.name.c_str(), where.c_str(), why.c_str());
 }
 
 bool any_of_them(const std::vector<bool>& v) { return std::find(v.begin(), v.end(), true) != v.end(); }
@@ -480,7 +509,13 @@ void leave_out_strokes(Layer& layer, const std::vector<bool>& marked) {
 
 Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer) {
     if (!layer.ink) return layer;
-    std::vector<bool> left = strokes_left_out(glyph, layer, true);
+    std::string own_id;
+    for (const auto& [id, l] : glyph.layers)
+        if (&l == &layer) own_id = id;
+    const std::vector<std::optional<std::string>> own_reasons = strokes_left_out(font, layer);
+    for (const auto& why : own_reasons)
+        if (why) report_left_out(font, glyph, own_id, *why);
+    std::vector<bool> left = marked(own_reasons);
     if (font.masters.size() < 2) {
         if (!any_of_them(left)) return ink_layer_for_export(layer);
         Layer kept = layer;
@@ -488,13 +523,19 @@ Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer)
         return ink_layer_for_export(kept);
     }
     // A stroke that one master leaves out is left out of every master with as
-    // many strokes, so that they keep one structure.
+    // many strokes, so that they keep one structure; this layer's line names
+    // the master that refused it.
     std::vector<std::vector<bool>> marks;
+    std::vector<std::string> refused_in(left.size());
     for (const auto& [id, l] : glyph.layers) {
-        marks.push_back(l.ink ? strokes_left_out(glyph, l, false) : std::vector<bool>{});
-        if (marks.back().size() == left.size())
-            for (std::size_t i = 0; i < left.size(); ++i) left[i] = left[i] || marks.back()[i];
+        marks.push_back(l.ink ? marked(strokes_left_out(font, l)) : std::vector<bool>{});
+        if (marks.back().size() != left.size()) continue;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (marks.back()[i] && !own_reasons[i] && refused_in[i].empty()) refused_in[i] = layer_name(font, id);
+        for (std::size_t i = 0; i < left.size(); ++i) left[i] = left[i] || marks.back()[i];
     }
+    for (std::size_t i = 0; i < refused_in.size(); ++i)
+        if (!refused_in[i].empty()) report_left_out(font, glyph, own_id, ", car refusé dans le master " + refused_in[i]);
     if (!any_of_them(left) &&
         std::none_of(marks.begin(), marks.end(), [](const std::vector<bool>& m) { return any_of_them(m); }))
         return inked_contours(glyph, layer, default_master_layer(font, glyph));

@@ -211,3 +211,41 @@ TEST(BackgroundCompile, SourceSansFailsToCompileButStaysReviewable) {
     EXPECT_EQ(item_outline(f, "AE", 1), core::Path{}) << "a filler layer of the sparse master draws nothing";
     EXPECT_EQ(shape_in_style(f, 0, "A", {}), std::nullopt);
 }
+
+TEST(BackgroundCompile, TheFallBackToOneFontPerMasterIsSaidOnceWithTheGlyphsThatCausedIt) {
+    // "l" is drawn with a brush in Regular and left a bare skeleton in Bold: the skeletons match,
+    // the inked outlines do not.
+    core::Font font;
+    font.axes = {{"wght", "Weight", 400, 400, 700, {}}};
+    font.masters = {core::Master{}, core::Master{}};
+    font.masters[0].location = {{"wght", 400}};
+    font.masters[1].id = "m02";
+    font.masters[1].name = "Bold";
+    font.masters[1].location = {{"wght", 700}};
+    core::Glyph l;
+    l.name = "l";
+    l.unicodes = {0x6C};
+    l.exported = true;
+    core::Contour stroke;
+    stroke.nodes = {core::Node{}, core::Node{}};
+    stroke.nodes[0].x = 100, stroke.nodes[0].kind = core::NodeKind::Move;
+    stroke.nodes[1].x = 100, stroke.nodes[1].y = 600, stroke.nodes[1].kind = core::NodeKind::Line;
+    core::Layer regular;
+    regular.width = 300;
+    regular.contours = {stroke};
+    regular.ink = core::Brush{"rond", core::Nib::Round, 60, 60, 1, 0, 0, 0, 0, 0};
+    core::Layer bold = regular;
+    bold.ink.reset();
+    l.layers = {{"m01", regular}, {"m02", bold}};
+    font.glyphs = {l};
+    core::rebuild_glyph_index(font);
+    ::testing::internal::CaptureStderr();
+    const auto outcome = compile_source(font, 2, [] { return true; });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const CompiledContext>>(*outcome));
+    const std::string line = "fonte variable non compilée, chaque master compilé à part : 1 glyphe(s) non interpolable(s) : l (";
+    const auto at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("fonte variable non compilée", at + 1), std::string::npos) << err;
+}
