@@ -209,6 +209,7 @@ void App::select_review(const LoadedFont& loaded) {
     // The review that was open is saved or kept aside; this one starts clean.
     dirty = false;
     m_save_failing = false;
+    m_save_busy = false;
     ++m_revision;
     if (stored.unreadable) show_error(unreadable_review_text(*stored.unreadable, lang));
 }
@@ -357,7 +358,7 @@ void App::mark_dirty() {
     ++m_revision;
 }
 
-bool App::save_review() {
+bool App::save_review(std::chrono::milliseconds lock_wait) {
     if (!dirty || review_path.empty()) return true;
     if (screenshot_mode() && !data_dir_from_environment()) return true;
     if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
@@ -367,9 +368,16 @@ bool App::save_review() {
     const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
     const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
     const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
-    core::Result<bool> saved = save_review_file(review, m_stored, review_path);
+    core::Result<ReviewSave> saved = save_review_file(review, m_stored, review_path, lock_wait);
+    if (saved && *saved == ReviewSave::Busy) {
+        // Another window is saving: tried again at the next autosave, never written
+        // without the turn. The status bar says the review is not saved meanwhile.
+        m_save_busy = true;
+        return false;
+    }
+    m_save_busy = false;
     // The review changes only where the file held work of another window's.
-    if (!saved || *saved) follow_merged_review(current_before, list_before, entry_before);
+    if (!saved || *saved == ReviewSave::Merged) follow_merged_review(current_before, list_before, entry_before);
     if (!saved) {
         // Kept dirty so that it is tried again; told once, not at every try.
         if (!m_save_failing) {
@@ -383,7 +391,7 @@ bool App::save_review() {
     }
     dirty = false;
     m_save_failing = false;
-    if (*saved)
+    if (*saved == ReviewSave::Merged)
         show_message(std::string(tr(lang, "Revue modifiée ailleurs : ses changements sont gardés",
                                     "Review changed elsewhere: those changes were kept")));
     return true;
@@ -405,23 +413,24 @@ void App::follow_merged_review(std::uint64_t current_before, const std::optional
 }
 
 void App::keep_unsaved_review() {
-    if (!dirty || !m_save_failing || review_path.empty()) return;
+    if (!dirty || !(m_save_failing || m_save_busy) || review_path.empty()) return;
     unsaved_reviews.insert_or_assign(review_path, UnsavedReview{std::move(review), std::move(m_stored)});
     review = Review{};
     m_stored = StoredReview{};
     dirty = false;
     m_save_failing = false;
+    m_save_busy = false;
     m_unsaved_tried = now;
 }
 
-void App::retry_unsaved_reviews() {
+void App::retry_unsaved_reviews(std::chrono::milliseconds lock_wait) {
     m_unsaved_tried = now;
     for (auto it = unsaved_reviews.begin(); it != unsaved_reviews.end();) {
-        core::Result<bool> written = save_review_file(it->second.review, it->second.stored, it->first);
-        if (written) {
+        core::Result<ReviewSave> written = save_review_file(it->second.review, it->second.stored, it->first, lock_wait);
+        if (written && *written != ReviewSave::Busy) {
             it = unsaved_reviews.erase(it);
         } else {
-            m_save_error = written.error();
+            if (!written) m_save_error = written.error();
             ++it;
         }
     }
@@ -448,7 +457,7 @@ bool App::rescue_unsaved_reviews() {
                              "Reviews not saved in their place, kept as rescue copies:"));
     for (const auto& [path, kept] : unsaved_reviews) {
         m_platform->error_line("revue non enregistrée à sa place : " + path_text(path));
-        core::Result<std::filesystem::path> rescue = write_review_rescue(kept.review, path, folders);
+        core::Result<std::filesystem::path> rescue = write_review_rescue(kept.review, kept.stored.review, path, folders);
         box += "\n\n";
         if (rescue) {
             m_platform->error_line("copie de secours : " + path_text(*rescue));
@@ -469,9 +478,9 @@ bool App::rescue_unsaved_reviews() {
     return false;
 }
 
-void App::save_all() {
-    save_review();
-    if (!unsaved_reviews.empty()) retry_unsaved_reviews();
+void App::save_all(std::chrono::milliseconds lock_wait) {
+    save_review(lock_wait);
+    if (!unsaved_reviews.empty()) retry_unsaved_reviews(lock_wait);
     if (!screenshot_mode()) save_settings_file();
 }
 
@@ -492,7 +501,9 @@ void App::on_exit() {
         m_platform->error_line("capture d'écran : le programme s'est arrêté avant la capture");
         if (exit_status) *exit_status = 1;
     }
-    save_all();
+    // Another window's save may hold the folder for a while: the exit waits longer than
+    // an autosave before the review goes to a rescue file.
+    save_all(k_review_exit_wait);
     if (!rescue_unsaved_reviews() && exit_status) *exit_status = 1;
 }
 
