@@ -9,6 +9,7 @@
 #include "app/file_stamp.h"
 #include "app/review_file.h"
 #include "app/review_helpers.h"
+#include "app/review_merge.h"
 #include "app/shortcuts.h"
 #include "links/joins_switch.h"
 #include "source/load_font.h"
@@ -355,29 +356,79 @@ void App::reload_font() {
 
 void App::mark_dirty() {
     dirty = true;
+    m_whole_dirty = true;
     ++m_revision;
 }
 
-bool App::save_review(std::chrono::milliseconds lock_wait) {
-    if (!dirty || review_path.empty()) return true;
-    if (screenshot_mode() && !data_dir_from_environment()) return true;
-    if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
+void App::mark_item_dirty(std::string_view name) {
+    dirty = true;
+    m_touched.emplace(name);
+    ++m_revision;
+}
+
+void App::start_background_save() {
+    if (!dirty || review_path.empty() || m_saver->busy()) return;
+    if (screenshot_mode() && !data_dir_from_environment()) return;
+    Pass* p = pass();
+    if (p && current_item()) p->pos = current_item_name();
     last_save_time = now;
-    const Pass* before = pass();
-    const std::uint64_t current_before = review.current;
-    const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
-    const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
-    const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
-    core::Result<ReviewSave> saved = save_review_file(review, m_stored, review_path, lock_wait);
+    ReviewHandOff hand_off;
+    hand_off.path = review_path;
+    if (m_whole_dirty || !p || !m_saver->has_copy()) {
+        hand_off.whole = review;
+    } else {
+        // Only what changed: copying a large review would cost the frame more than
+        // the whole budget.
+        hand_off.pass = review.current;
+        for (const std::string& name : m_touched) {
+            const Entry* entry = find_entry(*p, name);
+            hand_off.entries.emplace(name, entry ? std::optional(*entry) : std::nullopt);
+        }
+        hand_off.pos = p->pos;
+    }
+    m_touched.clear();
+    m_whole_dirty = false;
+    dirty = false;
+    m_saver->start(std::move(hand_off), std::move(m_stored));
+    if (!m_platform->background_saves()) finish_background_save();
+}
+
+void App::poll_background_save() {
+    if (std::optional<ReviewSaveDone> done = m_saver->poll()) take_save_result(std::move(*done));
+}
+
+void App::finish_background_save() {
+    if (std::optional<ReviewSaveDone> done = m_saver->finish()) take_save_result(std::move(*done));
+}
+
+void App::take_save_result(ReviewSaveDone done) {
+    m_stored = m_saver->take_stored();
+    if (done.merged) {
+        // The file held another window's work: it joins this window's review, with what
+        // changed here since the hand-off kept over it.
+        const Pass* before = pass();
+        const std::uint64_t current_before = review.current;
+        const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
+        const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
+        const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
+        review = merge_review(*done.handed, review, *done.merged);
+        follow_merged_review(current_before, list_before, entry_before);
+        // Changed entries can be handed over alone only while the passes match.
+        if (review.passes.size() != done.merged->passes.size() || review.current != done.merged->current)
+            m_whole_dirty = true;
+    }
+    note_save_outcome(done.outcome);
+}
+
+void App::note_save_outcome(const core::Result<ReviewSave>& saved) {
     if (saved && *saved == ReviewSave::Busy) {
         // Another window is saving: tried again at the next autosave, never written
         // without the turn. The status bar says the review is not saved meanwhile.
         m_save_busy = true;
-        return false;
+        dirty = true;
+        return;
     }
     m_save_busy = false;
-    // The review changes only where the file held work of another window's.
-    if (!saved || *saved == ReviewSave::Merged) follow_merged_review(current_before, list_before, entry_before);
     if (!saved) {
         // Kept dirty so that it is tried again; told once, not at every try.
         if (!m_save_failing) {
@@ -387,14 +438,36 @@ bool App::save_review(std::chrono::milliseconds lock_wait) {
         }
         m_save_failing = true;
         m_save_error = saved.error();
-        return false;
+        dirty = true;
+        return;
     }
-    dirty = false;
     m_save_failing = false;
     if (*saved == ReviewSave::Merged)
         show_message(std::string(tr(lang, "Revue modifiée ailleurs : ses changements sont gardés",
                                     "Review changed elsewhere: those changes were kept")));
-    return true;
+}
+
+bool App::save_review(std::chrono::milliseconds lock_wait) {
+    finish_background_save();
+    if (!dirty || review_path.empty()) return !m_save_failing && !m_save_busy;
+    if (screenshot_mode() && !data_dir_from_environment()) return true;
+    if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
+    last_save_time = now;
+    const Pass* before = pass();
+    const std::uint64_t current_before = review.current;
+    const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
+    const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
+    const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
+    core::Result<ReviewSave> saved = save_review_file(review, m_stored, review_path, lock_wait);
+    // Written here, not by the saver: its copy no longer follows the review.
+    m_saver->forget_copy();
+    m_touched.clear();
+    m_whole_dirty = true;
+    // The review changes only where the file held work of another window's.
+    if (!saved || *saved == ReviewSave::Merged) follow_merged_review(current_before, list_before, entry_before);
+    dirty = false;
+    note_save_outcome(saved);
+    return !dirty;
 }
 
 void App::follow_merged_review(std::uint64_t current_before, const std::optional<std::vector<std::string>>& list_before,
