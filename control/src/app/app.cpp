@@ -179,6 +179,10 @@ std::string App::count_text(std::size_t count) const {
 
 void App::select_review(const LoadedFont& loaded) {
     keep_unsaved_review();
+    // The saver's copy is of the review that was open: the next hand-off must be whole.
+    m_saver->forget_copy();
+    m_touched.clear();
+    m_whole_dirty = true;
     review_key = font_key(loaded.paths);
     if (joins) review_key += "\nliaisons";
     review_path = review_file_path(loaded.family, review_key);

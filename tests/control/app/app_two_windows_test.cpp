@@ -175,5 +175,20 @@ TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherW
     EXPECT_EQ(statuses_on_disk(one->review_path), all);
 }
 
+TEST_F(AppTwoWindows, TheReviewOfAnotherFontNeverTakesTheSaversCopyOfThePreviousOne) {
+    desktop.background_saves = true;
+    auto app = open(six());
+    app->set_entry(1, k_status_ok, std::nullopt);
+    frame(*app, 1.0);
+    app->save_review();  // the saver now holds a copy of this review
+    const fs::path other = write_project(fonts / "xy.vellumar", {{"x", {'x'}}, {"y", {'y'}}}, {}, "Autre");
+    app->open_fonts({other});
+    ASSERT_NE(app->review_path.filename(), fs::path());
+    app->set_entry(0, k_status_fix, std::nullopt);
+    frame(*app, 3.0);
+    app->save_review();
+    EXPECT_EQ(statuses_on_disk(app->review_path), (std::map<std::string, std::string>{{"x", "fix"}}));
+}
+
 }  // namespace
 }  // namespace control::testing
