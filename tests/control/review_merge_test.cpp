@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace control {
@@ -61,6 +62,115 @@ TEST(ReviewMerge, EachWindowsItemChangesAreKept) {
         const Review merged = merge_review(base, mine, theirs);
         ASSERT_EQ(merged.passes.size(), 1u);
         EXPECT_EQ(statuses(merged.passes[0]), c.expected);
+    }
+}
+
+/// Windows that each read the same file once, change one item and save in the given
+/// order: every save merges its changes over what the file holds then.
+std::optional<Entry> saved_in_order(const std::optional<Entry>& start,
+                                    const std::vector<std::function<void(Pass&)>>& windows,
+                                    const std::vector<std::size_t>& order) {
+    Review base;
+    base.passes.push_back(Pass{});
+    if (start) base.passes[0].st["g00000"] = *start;
+    Review file = base;
+    for (const std::size_t w : order) {
+        Review mine = base;
+        windows[w](mine.passes[0]);
+        file = merge_review(base, mine, file);
+    }
+    const Entry* e = find_entry(file.passes[0], "g00000");
+    return e ? std::optional(*e) : std::nullopt;
+}
+
+TEST(ReviewMerge, EachFieldOfAnItemKeepsTheChangeOfTheWindowThatMadeIt) {
+    using Edit = std::function<void(Pass&)>;
+    const std::string g = "g00000";
+    const Mark m0{10, 20, "Bold", ""}, m1{30, 40, "Bold", ""}, m2{50, 60, "", ""};
+    const Edit approve = [=](Pass& p) { set_entry(p, g, k_status_ok, std::nullopt); };
+    const Edit flag = [=](Pass& p) { toggle_fix(p, g, ""); };
+    const Edit unflag = [=](Pass& p) { set_entry(p, g, std::nullopt, std::nullopt); };
+    const Edit note_second = [=](Pass& p) { commit_note(p, g, " second "); };
+    const Edit note_third = [=](Pass& p) { commit_note(p, g, "third"); };
+    const auto drop = [=](Mark m) { return Edit([=](Pass& p) { ASSERT_TRUE(add_mark(p, g, m.x, m.y, m.st, "")); }); };
+    const Edit remove_m0 = [=](Pass& p) {
+        auto& marks = p.st.at(g).m;
+        marks.erase(std::find(marks.begin(), marks.end(), m0));
+    };
+    const Edit note_on_m0 = [=](Pass& p) { ASSERT_TRUE(set_mark_note(p, g, 0, "ici")); };
+    const Entry existing{"fix", "base", {m0}};
+    struct Case {
+        const char* what;
+        std::optional<Entry> start;
+        std::vector<Edit> windows;
+        /// The outcome whatever the order, or, when both sides changed one field, by the
+        /// window that saved last.
+        std::vector<std::optional<Entry>> by_last;
+    };
+    const Case cases[] = {
+        {"existing item: status, note, mark in three windows", existing, {approve, note_second, drop(m1)},
+         {Entry{"ok", "second", {m0, m1}}}},
+        {"fresh item: status, note, mark in three windows", std::nullopt, {flag, note_second, drop(m1)},
+         {Entry{"fix", "second", {m1}}}},
+        {"two windows each drop a mark", existing, {drop(m1), drop(m2)}, {Entry{"fix", "base", {m0, m1, m2}}}},
+        {"two windows each drop a mark on a fresh item", std::nullopt, {drop(m1), drop(m2)},
+         {Entry{"fix", "", {m1, m2}}}},
+        {"a mark removed here, one dropped elsewhere", existing, {remove_m0, drop(m1)}, {Entry{"fix", "base", {m1}}}},
+        {"a mark's note here, a mark dropped elsewhere", existing, {note_on_m0, drop(m1)},
+         {Entry{"fix", "base", {Mark{10, 20, "Bold", "ici"}, m1}}}},
+        {"a mark removed here, its note changed elsewhere", existing, {remove_m0, note_on_m0},
+         {Entry{"fix", "base", {}}, Entry{"fix", "base", {Mark{10, 20, "Bold", "ici"}}}}},
+        {"both write the note: the later save wins", existing, {note_second, note_third},
+         {Entry{"fix", "second", {m0}}, Entry{"fix", "third", {m0}}}},
+        {"approved here, flagged elsewhere: the later save wins", Entry{"", "", {}}, {approve, flag},
+         {Entry{"ok", "", {}}, Entry{"fix", "", {}}}},
+        {"unflagged here, a note elsewhere: the later save wins", existing, {unflag, note_second},
+         {std::nullopt, Entry{"fix", "second", {m0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::size_t> order(c.windows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        do {
+            SCOPED_TRACE(::testing::PrintToString(order));
+            const std::size_t last = order.back();
+            const std::optional<Entry> expected = c.by_last.size() == 1 ? c.by_last[0] : c.by_last[last];
+            // Marks dropped in two windows come in the order of their saves.
+            std::optional<Entry> got = saved_in_order(c.start, c.windows, order);
+            if (got && expected &&
+                std::is_permutation(got->m.begin(), got->m.end(), expected->m.begin(), expected->m.end()))
+                got->m = expected->m;
+            EXPECT_EQ(got, expected);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+TEST(ReviewMerge, APassPositionAndPreviousVersionMovedHereAreKept) {
+    Review base = base_review();
+    base.passes[0].pos = "a";
+    base.passes[0].before = {"/v1/Sans.ttf"};
+    struct Case {
+        const char* what;
+        bool moved_here;
+        bool moved_elsewhere;
+    };
+    for (const Case c : {Case{"moved here", true, false}, Case{"moved elsewhere", false, true},
+                         Case{"moved on both sides", true, true}}) {
+        SCOPED_TRACE(c.what);
+        Review mine = base, theirs = base;
+        if (c.moved_here) {
+            mine.passes[0].pos = "b";
+            mine.passes[0].before = {"/v2/Sans.ttf"};
+        }
+        if (c.moved_elsewhere) {
+            theirs.passes[0].pos = "c";
+            theirs.passes[0].before = {};
+        }
+        theirs.passes[0].st["e"] = Entry{"ok", "", {}};
+        const Review merged = merge_review(base, mine, theirs);
+        EXPECT_EQ(merged.passes[0].pos, c.moved_here ? mine.passes[0].pos : theirs.passes[0].pos);
+        EXPECT_EQ(merged.passes[0].before, c.moved_here ? mine.passes[0].before : theirs.passes[0].before);
+        EXPECT_EQ(item_status(merged.passes[0], "e"), "ok");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/file_stamp.h"
 #include "app/review_file.h"
 #include "app/review_helpers.h"
+#include "app/review_merge.h"
 #include "app/shortcuts.h"
 #include "links/joins_switch.h"
 #include "source/load_font.h"
@@ -178,6 +179,10 @@ std::string App::count_text(std::size_t count) const {
 
 void App::select_review(const LoadedFont& loaded) {
     keep_unsaved_review();
+    // The saver's copy is of the review that was open: the next hand-off must be whole.
+    m_saver->forget_copy();
+    m_touched.clear();
+    m_whole_dirty = true;
     review_key = font_key(loaded.paths);
     if (joins) review_key += "\nliaisons";
     review_path = review_file_path(loaded.family, review_key);
@@ -209,6 +214,7 @@ void App::select_review(const LoadedFont& loaded) {
     // The review that was open is saved or kept aside; this one starts clean.
     dirty = false;
     m_save_failing = false;
+    m_save_busy = false;
     ++m_revision;
     if (stored.unreadable) show_error(unreadable_review_text(*stored.unreadable, lang));
 }
@@ -354,22 +360,79 @@ void App::reload_font() {
 
 void App::mark_dirty() {
     dirty = true;
+    m_whole_dirty = true;
     ++m_revision;
 }
 
-bool App::save_review() {
-    if (!dirty || review_path.empty()) return true;
-    if (screenshot_mode() && !data_dir_from_environment()) return true;
-    if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
+void App::mark_item_dirty(std::string_view name) {
+    dirty = true;
+    m_touched.emplace(name);
+    ++m_revision;
+}
+
+void App::start_background_save() {
+    if (!dirty || review_path.empty() || m_saver->busy()) return;
+    if (screenshot_mode() && !data_dir_from_environment()) return;
+    Pass* p = pass();
+    if (p && current_item()) p->pos = current_item_name();
     last_save_time = now;
-    const Pass* before = pass();
-    const std::uint64_t current_before = review.current;
-    const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
-    const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
-    const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
-    core::Result<bool> saved = save_review_file(review, m_stored, review_path);
-    // The review changes only where the file held work of another window's.
-    if (!saved || *saved) follow_merged_review(current_before, list_before, entry_before);
+    ReviewHandOff hand_off;
+    hand_off.path = review_path;
+    if (m_whole_dirty || !p || !m_saver->has_copy()) {
+        hand_off.whole = review;
+    } else {
+        // Only what changed: copying a large review would cost the frame more than
+        // the whole budget.
+        hand_off.pass = review.current;
+        for (const std::string& name : m_touched) {
+            const Entry* entry = find_entry(*p, name);
+            hand_off.entries.emplace(name, entry ? std::optional(*entry) : std::nullopt);
+        }
+        hand_off.pos = p->pos;
+    }
+    m_touched.clear();
+    m_whole_dirty = false;
+    dirty = false;
+    m_saver->start(std::move(hand_off), std::move(m_stored));
+    if (!m_platform->background_saves()) finish_background_save();
+}
+
+void App::poll_background_save() {
+    if (std::optional<ReviewSaveDone> done = m_saver->poll()) take_save_result(std::move(*done));
+}
+
+void App::finish_background_save() {
+    if (std::optional<ReviewSaveDone> done = m_saver->finish()) take_save_result(std::move(*done));
+}
+
+void App::take_save_result(ReviewSaveDone done) {
+    m_stored = m_saver->take_stored();
+    if (done.merged) {
+        // The file held another window's work: it joins this window's review, with what
+        // changed here since the hand-off kept over it.
+        const Pass* before = pass();
+        const std::uint64_t current_before = review.current;
+        const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
+        const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
+        const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
+        review = merge_review(*done.handed, review, *done.merged);
+        follow_merged_review(current_before, list_before, entry_before);
+        // Changed entries can be handed over alone only while the passes match.
+        if (review.passes.size() != done.merged->passes.size() || review.current != done.merged->current)
+            m_whole_dirty = true;
+    }
+    note_save_outcome(done.outcome);
+}
+
+void App::note_save_outcome(const core::Result<ReviewSave>& saved) {
+    if (saved && *saved == ReviewSave::Busy) {
+        // Another window is saving: tried again at the next autosave, never written
+        // without the turn. The status bar says the review is not saved meanwhile.
+        m_save_busy = true;
+        dirty = true;
+        return;
+    }
+    m_save_busy = false;
     if (!saved) {
         // Kept dirty so that it is tried again; told once, not at every try.
         if (!m_save_failing) {
@@ -379,14 +442,36 @@ bool App::save_review() {
         }
         m_save_failing = true;
         m_save_error = saved.error();
-        return false;
+        dirty = true;
+        return;
     }
-    dirty = false;
     m_save_failing = false;
-    if (*saved)
+    if (*saved == ReviewSave::Merged)
         show_message(std::string(tr(lang, "Revue modifiée ailleurs : ses changements sont gardés",
                                     "Review changed elsewhere: those changes were kept")));
-    return true;
+}
+
+bool App::save_review(std::chrono::milliseconds lock_wait) {
+    finish_background_save();
+    if (!dirty || review_path.empty()) return !m_save_failing && !m_save_busy;
+    if (screenshot_mode() && !data_dir_from_environment()) return true;
+    if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
+    last_save_time = now;
+    const Pass* before = pass();
+    const std::uint64_t current_before = review.current;
+    const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
+    const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
+    const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
+    core::Result<ReviewSave> saved = save_review_file(review, m_stored, review_path, lock_wait);
+    // Written here, not by the saver: its copy no longer follows the review.
+    m_saver->forget_copy();
+    m_touched.clear();
+    m_whole_dirty = true;
+    // The review changes only where the file held work of another window's.
+    if (!saved || *saved == ReviewSave::Merged) follow_merged_review(current_before, list_before, entry_before);
+    dirty = false;
+    note_save_outcome(saved);
+    return !dirty;
 }
 
 void App::follow_merged_review(std::uint64_t current_before, const std::optional<std::vector<std::string>>& list_before,
@@ -405,23 +490,24 @@ void App::follow_merged_review(std::uint64_t current_before, const std::optional
 }
 
 void App::keep_unsaved_review() {
-    if (!dirty || !m_save_failing || review_path.empty()) return;
+    if (!dirty || !(m_save_failing || m_save_busy) || review_path.empty()) return;
     unsaved_reviews.insert_or_assign(review_path, UnsavedReview{std::move(review), std::move(m_stored)});
     review = Review{};
     m_stored = StoredReview{};
     dirty = false;
     m_save_failing = false;
+    m_save_busy = false;
     m_unsaved_tried = now;
 }
 
-void App::retry_unsaved_reviews() {
+void App::retry_unsaved_reviews(std::chrono::milliseconds lock_wait) {
     m_unsaved_tried = now;
     for (auto it = unsaved_reviews.begin(); it != unsaved_reviews.end();) {
-        core::Result<bool> written = save_review_file(it->second.review, it->second.stored, it->first);
-        if (written) {
+        core::Result<ReviewSave> written = save_review_file(it->second.review, it->second.stored, it->first, lock_wait);
+        if (written && *written != ReviewSave::Busy) {
             it = unsaved_reviews.erase(it);
         } else {
-            m_save_error = written.error();
+            if (!written) m_save_error = written.error();
             ++it;
         }
     }
@@ -448,7 +534,7 @@ bool App::rescue_unsaved_reviews() {
                              "Reviews not saved in their place, kept as rescue copies:"));
     for (const auto& [path, kept] : unsaved_reviews) {
         m_platform->error_line("revue non enregistrée à sa place : " + path_text(path));
-        core::Result<std::filesystem::path> rescue = write_review_rescue(kept.review, path, folders);
+        core::Result<std::filesystem::path> rescue = write_review_rescue(kept.review, kept.stored.review, path, folders);
         box += "\n\n";
         if (rescue) {
             m_platform->error_line("copie de secours : " + path_text(*rescue));
@@ -469,9 +555,9 @@ bool App::rescue_unsaved_reviews() {
     return false;
 }
 
-void App::save_all() {
-    save_review();
-    if (!unsaved_reviews.empty()) retry_unsaved_reviews();
+void App::save_all(std::chrono::milliseconds lock_wait) {
+    save_review(lock_wait);
+    if (!unsaved_reviews.empty()) retry_unsaved_reviews(lock_wait);
     if (!screenshot_mode()) save_settings_file();
 }
 
@@ -492,7 +578,9 @@ void App::on_exit() {
         m_platform->error_line("capture d'écran : le programme s'est arrêté avant la capture");
         if (exit_status) *exit_status = 1;
     }
-    save_all();
+    // Another window's save may hold the folder for a while: the exit waits longer than
+    // an autosave before the review goes to a rescue file.
+    save_all(k_review_exit_wait);
     if (!rescue_unsaved_reviews() && exit_status) *exit_status = 1;
 }
 

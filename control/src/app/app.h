@@ -4,6 +4,7 @@
 // fields and call these operations back, so all of it runs headless in tests.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "app/screenshot_mode.h"
 #include "app/review.h"
 #include "app/review_file.h"
+#include "app/review_saver.h"
 #include "app/settings.h"
 #include "app/status_filter.h"
 #include "main/command_line.h"
@@ -120,17 +122,27 @@ public:
     void reload_font();
 
     // ---- saving ---------------------------------------------------------------------------
-    /// Saves the review when it changed; false when the write failed (it stays dirty).
-    bool save_review();
+    /// Saves the review when it changed; false when the write failed or another window
+    /// held the review folder for longer than `lock_wait` (it stays dirty either way).
+    bool save_review(std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
     /// save_review, the reviews still unsaved, and the settings outside screenshot mode.
-    void save_all();
+    void save_all(std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
     /// Writes the settings file; a failure goes to the error stream, once until it changes.
     void save_settings_file();
     /// Every change to the review goes through here: it is saved soon after.
     void mark_dirty();
+    /// A change to one entry of the current pass: the next autosave hands over only the
+    /// entries changed this way, while mark_dirty makes it hand over the whole review.
+    void mark_item_dirty(std::string_view name);
+    /// Starts the autosave on the saving thread; never waits for it.
+    void start_background_save();
+    /// Takes in the result of the background save, when it is done; never waits.
+    void poll_background_save();
+    /// A background save is under way, or its result is not taken in yet.
+    bool save_under_way() const { return m_saver->busy(); }
     /// Whether a review is not on disk as it is: the open one's last save failed, or one
     /// left behind is still waiting to be written. The window shows it while it lasts.
-    bool review_unsaved() const { return (dirty && m_save_failing) || !unsaved_reviews.empty(); }
+    bool review_unsaved() const { return (dirty && (m_save_failing || m_save_busy)) || !unsaved_reviews.empty(); }
 
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);
@@ -205,6 +217,9 @@ public:
     void export_review_to(const std::filesystem::path& path);
     void import_review_dialog();
     void import_review_json(const std::filesystem::path& path);
+    /// Merges a rescue copy (or any review file) into the review, as this window's own
+    /// unsaved changes: nothing saved since the copy was written is lost.
+    void import_rescue_copy(const std::filesystem::path& path, std::string_view text);
     void copy_fix_list(FrameContext& frame);
     void scan_for_rescue();
     void run_rescue_dialog(const std::filesystem::path& file);
@@ -298,7 +313,7 @@ private:
     /// Sets the open review aside in `unsaved_reviews` when its last save failed.
     void keep_unsaved_review();
     /// Tries to write every review of `unsaved_reviews`; those written leave it.
-    void retry_unsaved_reviews();
+    void retry_unsaved_reviews(std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
     /// The message line after a mode switch or an open that left a review unsaved.
     void tell_unsaved_reviews();
     /// At exit: every review still unsaved goes to a rescue file; false when there was any.
@@ -347,6 +362,18 @@ private:
     /// What the open review's window last knew of its file: a save merges from it.
     StoredReview m_stored;
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
+    bool m_save_busy = false;       ///< the last save found the folder held elsewhere
+    /// The autosave's thread; `m_stored` is its own while a save is under way.
+    std::unique_ptr<ReviewSaver> m_saver = std::make_unique<ReviewSaver>();
+    /// Entries of the current pass changed since the last hand-off to the saver.
+    std::set<std::string, std::less<>> m_touched;
+    bool m_whole_dirty = true;  ///< something else changed: the next hand-off is whole
+    /// Waits for the background save under way, if any, and takes in its result.
+    void finish_background_save();
+    void take_save_result(ReviewSaveDone done);
+    /// Busy or failed: the review stays dirty, with the status bar (and, once, the
+    /// message line) saying so; merged: the message line says so.
+    void note_save_outcome(const core::Result<ReviewSave>& saved);
     std::string m_save_error;       ///< the system's text of the last failed write
     double m_unsaved_tried = 0;     ///< when `unsaved_reviews` was last tried
     std::string m_settings_error;   ///< the last failure told of the settings file

@@ -37,9 +37,10 @@ void App::app_logic(FrameContext& frame) {
     if (auto queued = take_pending_open_paths(); !queued.empty()) open_fonts(queued);
     check_file_stamps();
     sync_note_field();
+    poll_background_save();
     if (dirty) {
         const double since = now - last_save_time;
-        if (since > k_autosave_delay && (!m_save_failing || since >= k_save_retry_delay)) save_review();
+        if (since > k_autosave_delay && (!m_save_failing || since >= k_save_retry_delay)) start_background_save();
     }
     if (!unsaved_reviews.empty() && now - m_unsaved_tried >= k_save_retry_delay) retry_unsaved_reviews();
     if (message && now - message_time > k_message_seconds) message.reset();

@@ -2,6 +2,8 @@
 // as a process.
 #include <unistd.h>
 
+#include <set>
+
 #include "app/app.h"
 #include "app/changes.h"
 #include "app/clock_text.h"
@@ -10,6 +12,7 @@
 #include "app/file_io.h"
 #include "app/passes.h"
 #include "app/rescue.h"
+#include "app/review_merge.h"
 #include "app/review_export.h"
 #include "app/review_helpers.h"
 #include "app/snapshot.h"
@@ -238,17 +241,17 @@ void App::import_review_json(const std::filesystem::path& path) {
         show_error(path_text(path) + " : " + text.error());
         return;
     }
-    // A review file (the rescue copy of a review that could not be saved) gives back the
-    // pass of the same number. It does not say its mode: the item names decide.
-    const bool review_file = is_review_file_text(*text);
-    if (!review_file) {
-        if (auto refusal = import_mode_refusal(review_export_joins(*text), joins, lang)) {
-            show_message_long(std::move(*refusal));
-            return;
-        }
+    // A review file (the rescue copy of a review that could not be saved) is merged in
+    // like this window's own unsaved work.
+    if (is_review_file_text(*text)) {
+        import_rescue_copy(path, *text);
+        return;
     }
-    core::Result<ImportedEntries> imported =
-        review_file ? read_review_file_pass(*text, review.current) : read_review_export(*text);
+    if (auto refusal = import_mode_refusal(review_export_joins(*text), joins, lang)) {
+        show_message_long(std::move(*refusal));
+        return;
+    }
+    core::Result<ImportedEntries> imported = read_review_export(*text);
     if (!imported) {
         show_error(path_text(path) + " : " + imported.error());
         return;
@@ -259,6 +262,36 @@ void App::import_review_json(const std::filesystem::path& path) {
     note_item.reset();
     at_end = false;
     show_message(import_done_text(p->st.size(), review.current + 1, imported->skipped_mark_count(), lang));
+}
+
+void App::import_rescue_copy(const std::filesystem::path& path, std::string_view text) {
+    core::Result<RescuedReview> copy = parse_rescue_copy(text);
+    if (!copy) {
+        show_error(path_text(path) + " : " + copy.error());
+        return;
+    }
+    // The copy does not say its mode: the item names decide. Entries of other names are
+    // left out on both sides, so that they count as no change.
+    std::set<std::string_view> names;
+    for (const ReviewItem& item : font->items) names.insert(item.name);
+    const auto keep_items = [&](Review& r) {
+        for (Pass& p : r.passes) std::erase_if(p.st, [&](const auto& entry) { return !names.contains(entry.first); });
+    };
+    keep_items(copy->review);
+    if (copy->base) keep_items(*copy->base);
+    const Pass before = *pass();
+    review = merge_rescue_copy(review, copy->review, copy->base);
+    mark_dirty();
+    note_item.reset();
+    at_end = false;
+    std::size_t changed = 0;
+    const Pass& after = *pass();
+    for (const auto& [name, entry] : after.st) {
+        const Entry* was = find_entry(before, name);
+        if (!was || *was != entry) ++changed;
+    }
+    for (const auto& [name, entry] : before.st) changed += find_entry(after, name) ? 0 : 1;
+    show_message(import_done_text(changed, review.current + 1, 0, lang));
 }
 
 void App::copy_fix_list(FrameContext& frame) {

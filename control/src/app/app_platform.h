@@ -18,6 +18,9 @@ public:
     virtual double monotonic_seconds() = 0;
     /// Writes the text and a line feed on the standard error stream.
     virtual void error_line(std::string_view text) = 0;
+    /// Whether the autosave runs on its own thread while frames go on (the desktop), or
+    /// is waited for in the frame that starts it (tests that look at the file next).
+    virtual bool background_saves() const { return true; }
 };
 
 /// The desktop's dialogs (zenity), the steady clock and the real standard error stream.

@@ -14,7 +14,7 @@ void App::set_entry(std::size_t item, std::optional<std::string_view> status, st
     Pass* p = pass();
     if (!p) return;
     control::set_entry(*p, item_name(item), status, note);
-    mark_dirty();
+    mark_item_dirty(item_name(item));
 }
 
 void App::toggle_fix() {
@@ -22,14 +22,14 @@ void App::toggle_fix() {
     Pass* p = pass();
     if (!item || !p) return;
     if (control::toggle_fix(*p, item_name(*item), note_draft) == FixToggle::Unflagged) note_draft.clear();
-    mark_dirty();
+    mark_item_dirty(item_name(*item));
 }
 
 void App::commit_note() {
     const std::optional<std::size_t> item = current_item();
     Pass* p = pass();
     if (!item || !p) return;
-    if (control::commit_note(*p, item_name(*item), note_draft)) mark_dirty();
+    if (control::commit_note(*p, item_name(*item), note_draft)) mark_item_dirty(item_name(*item));
 }
 
 std::optional<std::size_t> App::add_mark(std::size_t item, double x, double y, std::string_view style) {
@@ -40,13 +40,13 @@ std::optional<std::size_t> App::add_mark(std::size_t item, double x, double y, s
     selected_mark = *count - 1;
     mark_note_draft.clear();
     focus_mark_note = true;
-    mark_dirty();
+    mark_item_dirty(item_name(item));
     return *count;
 }
 
 void App::set_mark_note(std::size_t item, std::size_t mark, std::string_view note) {
     Pass* p = pass();
-    if (p && control::set_mark_note(*p, item_name(item), mark, note)) mark_dirty();
+    if (p && control::set_mark_note(*p, item_name(item), mark, note)) mark_item_dirty(item_name(item));
 }
 
 std::string_view App::item_status(std::size_t item) const {

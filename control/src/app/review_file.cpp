@@ -56,6 +56,16 @@ struct Record<control::Review> {
                      field("current", &R::current), field("hidden", &R::hidden));
 };
 
+/// A rescue copy: a review file with, besides, the review it was based on.
+template <>
+struct Record<control::RescueCopy> {
+    using R = control::RescueCopy;
+    static constexpr std::string_view name = "Review";
+    static constexpr auto fields = json::fields(field("family", &R::family), field("paths", &R::paths),
+                                                field("passes", &R::passes), field("current", &R::current),
+                                                field("hidden", &R::hidden), field("base", &R::base));
+};
+
 }  // namespace core::json
 
 namespace control {
@@ -104,6 +114,22 @@ Value pass_value(const Pass& pass) {
     return v;
 }
 
+/// A review as read, made whole as a stored review is: at least one pass, `current`
+/// among them.
+core::Result<Review> checked_review(Review review) {
+    for (const Pass& pass : review.passes) {
+        for (const auto& [name, entry] : pass.st) {
+            for (const Mark& mark : entry.m) {
+                if (!std::isfinite(mark.x) || !std::isfinite(mark.y))
+                    return core::fail("coordonnée de repère non finie : " + name);
+            }
+        }
+    }
+    if (review.passes.empty()) review.passes.push_back(first_pass());
+    if (review.current >= review.passes.size()) review.current = review.passes.size() - 1;
+    return review;
+}
+
 /// The first free name of the form name.illisible-STAMP[-N] beside the file.
 fs::path set_aside_path(const fs::path& file) {
     fs::path base = file;
@@ -120,18 +146,30 @@ fs::path set_aside_path(const fs::path& file) {
 }
 
 /// The review folder held for one read or one save, so that two windows never read and
-/// write a review file at the same moment. A folder that cannot be opened or locked, or
-/// another holder that keeps it for seconds, is no reason to fail: the work goes on.
+/// write a review file at the same moment. Taken within the given wait or not at all:
+/// `held` says which, `error` why not when the folder could not be opened or locked.
 class FolderTurn {
 public:
-    explicit FolderTurn(const fs::path& file) {
+    FolderTurn(const fs::path& file, std::chrono::milliseconds wait) {
         const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
         m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0) return;
-        for (int tries = 0; tries < 300; ++tries) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
-            if (errno != EWOULDBLOCK && errno != EINTR) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (m_fd < 0) {
+            m_error = std::strerror(errno);
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_held = true;
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                m_error = std::strerror(errno);
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= until) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
     ~FolderTurn() {
@@ -140,8 +178,15 @@ public:
     FolderTurn(const FolderTurn&) = delete;
     FolderTurn& operator=(const FolderTurn&) = delete;
 
+    bool held() const { return m_held; }
+    /// Not held because another holder kept it for the whole wait.
+    bool busy() const { return !m_held && m_error.empty(); }
+    const std::string& error() const { return m_error; }
+
 private:
     int m_fd = -1;
+    bool m_held = false;
+    std::string m_error;
 };
 
 }  // namespace
@@ -165,21 +210,12 @@ core::Result<Review> parse_review(std::string_view bytes) {
     if (!is_utf8(bytes)) return core::fail("stream did not contain valid UTF-8");
     auto read = core::json::read_document<Review>(bytes);
     if (!read) return read;
-    Review& review = read.value();
-    for (const Pass& pass : review.passes) {
-        for (const auto& [name, entry] : pass.st) {
-            for (const Mark& mark : entry.m) {
-                if (!std::isfinite(mark.x) || !std::isfinite(mark.y))
-                    return core::fail("coordonnée de repère non finie : " + name);
-            }
-        }
-    }
-    if (review.passes.empty()) review.passes.push_back(first_pass());
-    if (review.current >= review.passes.size()) review.current = review.passes.size() - 1;
-    return read;
+    return checked_review(std::move(read.value()));
 }
 
-std::string review_json(const Review& review) {
+namespace {
+
+Value review_value(const Review& review) {
     Value passes = Value::array();
     for (const Pass& pass : review.passes) passes.push(pass_value(pass));
     Value root = Value::object();
@@ -188,11 +224,39 @@ std::string review_json(const Review& review) {
     root.set("passes", std::move(passes));
     root.set("current", review.current);
     root.set("hidden", texts_value(review.hidden));
+    return root;
+}
+
+}  // namespace
+
+std::string review_json(const Review& review) { return core::json::to_pretty_string(review_value(review)); }
+
+std::string rescue_json(const Review& review, const Review& base) {
+    Value root = review_value(review);
+    root.set("base", review_value(base));
     return core::json::to_pretty_string(root);
 }
 
+core::Result<RescuedReview> parse_rescue_copy(std::string_view bytes) {
+    if (!is_utf8(bytes)) return core::fail("stream did not contain valid UTF-8");
+    auto read = core::json::read_document<RescueCopy>(bytes);
+    if (!read) return read.failure();
+    RescueCopy& copy = read.value();
+    core::Result<Review> review = checked_review(
+        Review{std::move(copy.family), std::move(copy.paths), std::move(copy.passes), copy.current, std::move(copy.hidden)});
+    if (!review) return review.failure();
+    RescuedReview out{std::move(*review), std::nullopt};
+    if (copy.base) {
+        core::Result<Review> base = checked_review(std::move(*copy.base));
+        if (!base) return base.failure();
+        out.base = std::move(*base);
+    }
+    return out;
+}
+
 ReviewLoad load_review(const fs::path& path) {
-    const FolderTurn turn(path);
+    // Reading needs no turn (a file is only ever replaced whole); setting one aside does.
+    const FolderTurn turn(path, k_review_load_wait);
     core::Result<ReviewFileStamp> stamp = review_file_stamp(path);
     if (!stamp) return ReviewLoad{std::nullopt, UnreadableReview{path, stamp.error(), true, {}, {}}, std::nullopt};
     if (!stamp->exists) return ReviewLoad{std::nullopt, std::nullopt, *stamp};
@@ -203,6 +267,12 @@ ReviewLoad load_review(const fs::path& path) {
         unreadable.reason = review.error();
     } else {
         unreadable.reason = bytes.error();
+    }
+    if (!turn.held()) {
+        // Another window holds the folder: the file may be its new review half seen. Left
+        // where it is, unstamped, so that a save reads it again before writing.
+        unreadable.left_in_place = true;
+        return ReviewLoad{std::nullopt, std::move(unreadable), std::nullopt};
     }
     std::error_code ec;
     const fs::path aside = set_aside_path(path);
@@ -244,8 +314,11 @@ core::Result<void> write_review_file(const Review& review, const fs::path& path)
     return write_file_whole(path, review_json(review));
 }
 
-core::Result<bool> save_review_file(Review& review, StoredReview& known, const fs::path& path) {
-    const FolderTurn turn(path);
+core::Result<ReviewSave> save_review_file(Review& review, StoredReview& known, const fs::path& path,
+                                          std::chrono::milliseconds lock_wait) {
+    const FolderTurn turn(path, lock_wait);
+    if (turn.busy()) return ReviewSave::Busy;
+    if (!turn.held()) return core::fail(turn.error());
     core::Result<ReviewFileStamp> now = review_file_stamp(path);
     if (!now) return now.failure();
     bool merged = false;
@@ -266,12 +339,12 @@ core::Result<bool> save_review_file(Review& review, StoredReview& known, const f
     core::Result<ReviewFileStamp> after = review_file_stamp(path);
     known = StoredReview{review, after ? std::optional(*after) : std::nullopt};
     remove_stale_temporaries(path);
-    return merged;
+    return merged ? ReviewSave::Merged : ReviewSave::Written;
 }
 
-core::Result<fs::path> write_review_rescue(const Review& review, const fs::path& review_path,
+core::Result<fs::path> write_review_rescue(const Review& review, const Review& base, const fs::path& review_path,
                                            const std::vector<fs::path>& folders) {
-    const std::string json = review_json(review);
+    const std::string json = rescue_json(review, base);
     const std::string name = "revue-non-enregistree-" + path_text(review_path.filename());
     core::Result<fs::path> last = core::fail("no folder to write into");
     for (const fs::path& folder : folders) {

@@ -218,7 +218,7 @@ void apply_canvas(App& app, std::size_t item, const std::string& style_name, con
         if (found != pass->st.end() && *result.remove < found->second.m.size()) {
             found->second.m.erase(found->second.m.begin() + std::ptrdiff_t(*result.remove));
             app.selected_mark.reset();
-            app.mark_dirty();
+            app.mark_item_dirty(found->first);
         }
     }
 }

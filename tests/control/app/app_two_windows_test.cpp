@@ -2,6 +2,10 @@
 // neither undoes the other's work.
 #include "app_fixture.h"
 
+#include <chrono>
+#include <thread>
+
+#include "../folder_holder.h"
 #include "app/review_file.h"
 
 namespace control::testing {
@@ -111,6 +115,79 @@ TEST_F(AppTwoWindows, AWindowThatExitsWithUnsavedWorkKeepsTheOthers) {
     const Entry* d = find_entry(stored.review->passes[0], "d");
     ASSERT_TRUE(d);
     EXPECT_EQ(*d, (Entry{"fix", "trop gras", {}}));
+}
+
+TEST_F(AppTwoWindows, AnAutosaveThatFindsTheFolderHeldLeavesTheReviewUnsavedAndTriesAgain) {
+    const fs::path font = six();
+    auto one = open(font);
+    one->set_entry(0, k_status_ok, std::nullopt);
+    frame(*one, 1.0);
+    ASSERT_FALSE(one->dirty);
+    const std::string before = testutil::read_text(one->review_path);
+    {
+        testutil::FolderHolder other(one->review_path.parent_path());
+        ASSERT_TRUE(other.holding());
+        one->set_entry(1, k_status_fix, std::string_view("trop gras"));
+        frame(*one, 2.0);  // the autosave does not wait, and writes nothing
+        EXPECT_TRUE(one->dirty);
+        EXPECT_TRUE(one->review_unsaved());
+        EXPECT_EQ(testutil::read_text(one->review_path), before);
+    }
+    frame(*one, 3.0);  // the next autosave takes the turn
+    EXPECT_FALSE(one->dirty);
+    EXPECT_FALSE(one->review_unsaved());
+    EXPECT_EQ(statuses_on_disk(one->review_path), (std::map<std::string, std::string>{{"a", "ok"}, {"b", "fix"}}));
+}
+
+TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherWindowsWork) {
+    desktop.background_saves = true;
+    const fs::path font = six();
+    auto one = open(font);
+    auto two = open(font);
+    two->set_entry(4, k_status_fix, std::string_view("serif"));
+    one->set_entry(0, k_status_ok, std::nullopt);
+    frame(*one, 1.0);  // starts one's save of a and goes on
+    two->save_review();
+    one->set_entry(1, k_status_ok, std::nullopt);  // while that save may still be under way
+    one->set_entry(4, k_status_fix, std::nullopt);
+    std::map<std::string, std::string> all = {{"a", "ok"}, {"b", "ok"}, {"e", "fix"}};
+    // Frames go on until the file holds both windows' work: the window never waits.
+    double t = 2.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((one->dirty || one->save_under_way() || statuses_on_disk(one->review_path) != all) &&
+           std::chrono::steady_clock::now() < deadline) {
+        frame(*one, t += 1.0);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(statuses_on_disk(one->review_path), all);
+    const Entry* e = one->entry_of(4);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(*e, (Entry{"fix", "serif", {}}));  // two's note, shown in one as well
+
+    // The exit waits for the save under way.
+    one->set_entry(2, k_status_ok, std::nullopt);
+    frame(*one, t += 1.0);
+    int status = 0;
+    one->exit_status = &status;
+    one->on_exit();
+    EXPECT_EQ(status, 0);
+    all["c"] = "ok";
+    EXPECT_EQ(statuses_on_disk(one->review_path), all);
+}
+
+TEST_F(AppTwoWindows, TheReviewOfAnotherFontNeverTakesTheSaversCopyOfThePreviousOne) {
+    desktop.background_saves = true;
+    auto app = open(six());
+    app->set_entry(1, k_status_ok, std::nullopt);
+    frame(*app, 1.0);
+    app->save_review();  // the saver now holds a copy of this review
+    const fs::path other = write_project(fonts / "xy.vellumar", {{"x", {'x'}}, {"y", {'y'}}}, {}, "Autre");
+    app->open_fonts({other});
+    ASSERT_NE(app->review_path.filename(), fs::path());
+    app->set_entry(0, k_status_fix, std::nullopt);
+    frame(*app, 3.0);
+    app->save_review();
+    EXPECT_EQ(statuses_on_disk(app->review_path), (std::map<std::string, std::string>{{"x", "fix"}}));
 }
 
 }  // namespace

@@ -294,18 +294,74 @@ TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
     EXPECT_EQ(app->message, "0 status(es) imported into pass 1");
 }
 
+TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPasses) {
+    testutil::TempFolder temp;
+    auto app = open(abc());
+    app->set_entry(0, k_status_fix, std::string_view("base"));
+    frame(*app, 2.0);
+    ASSERT_FALSE(app->dirty);
+    // The copy of a window that could not save: a mark on a, b flagged, c approved, and
+    // a second pass of its own, over what the file held then.
+    const Review base = load_review(app->review_path).review.value();
+    Review copy = base;
+    copy.passes[0].st["a"].m.push_back(Mark{12.5, -3.5, "Regular", ""});
+    copy.passes[0].st["b"] = Entry{"fix", "", {}};
+    copy.passes[0].st["c"] = Entry{"ok", "", {}};
+    Pass second;
+    second.list = std::vector<std::string>{"a", "b"};
+    second.created = "2026-12-15T12:00:00Z";
+    second.st["a"] = Entry{"ok", "", {}};
+    copy.passes.push_back(second);
+    // Saved since the copy was written: a new note on a, and a status changed on c.
+    app->note_draft = "newer";
+    app->commit_note();
+    app->set_entry(2, k_status_fix, std::nullopt);
+    frame(*app, 4.0);
+    ASSERT_FALSE(app->dirty);
+
+    struct Case {
+        const char* what;
+        bool with_base;
+        Entry c;  ///< with its base the copy's later change wins; without, nothing saved is overridden
+    };
+    for (const Case& k : {Case{"a copy that knows its base", true, Entry{"ok", "", {}}},
+                          Case{"an older copy without its base", false, Entry{"fix", "", {}}}}) {
+        SCOPED_TRACE(k.what);
+        const fs::path file = temp / (std::string(k.with_base ? "with" : "without") + ".json");
+        testutil::write_text(file, k.with_base ? rescue_json(copy, base) : review_json(copy));
+        const Review saved = app->review;
+        app->import_review_json(file);
+        EXPECT_EQ(app->review.current, 0u);
+        ASSERT_EQ(app->review.passes.size(), 2u);
+        EXPECT_EQ(app->review.passes[1], second);
+        ASSERT_TRUE(app->entry_of(0));
+        EXPECT_EQ(*app->entry_of(0), (Entry{"fix", "newer", {Mark{12.5, -3.5, "Regular", ""}}}));
+        EXPECT_EQ(app->item_status(1), "fix");
+        ASSERT_TRUE(app->entry_of(2));
+        EXPECT_EQ(*app->entry_of(2), k.c);
+        // Saved as this window's own work: the file holds the same.
+        frame(*app, k.with_base ? 6.0 : 8.0);
+        ASSERT_FALSE(app->dirty);
+        EXPECT_EQ(load_review(app->review_path).review.value(), app->review);
+        app->review = saved;  // as before the import, for the next case
+        app->mark_dirty();
+        frame(*app, k.with_base ? 7.0 : 9.0);
+    }
+}
+
 TEST_F(AppUnsaved, ARescueNeverReplacesAnEarlierOne) {
     testutil::TempFolder a, b;
-    Review review = new_review("Sans", {});
+    const Review base = new_review("Sans", {});
+    Review review = base;
     review.passes[0].st["a"] = Entry{"fix", "", {}};
     const fs::path file = "/nowhere/revues/sans-0123.json";
     testutil::write_text(a / "revue-non-enregistree-sans-0123.json", "earlier");
-    auto rescue = write_review_rescue(review, file, {a / "missing" / "folder", a.path(), b.path()});
+    auto rescue = write_review_rescue(review, base, file, {a / "missing" / "folder", a.path(), b.path()});
     ASSERT_TRUE(rescue) << rescue.error();
     EXPECT_EQ(*rescue, a / "revue-non-enregistree-sans-0123 2.json");
     EXPECT_EQ(testutil::read_text(a / "revue-non-enregistree-sans-0123.json"), "earlier");
-    EXPECT_EQ(testutil::read_text(*rescue), review_json(review));
-    EXPECT_FALSE(write_review_rescue(review, file, {a / "missing"}));
+    EXPECT_EQ(testutil::read_text(*rescue), rescue_json(review, base));
+    EXPECT_FALSE(write_review_rescue(review, base, file, {a / "missing"}));
 }
 
 TEST_F(AppUnsaved, AScreenshotRunIgnoresADataFolderThatIsNotUnicode) {

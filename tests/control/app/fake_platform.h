@@ -83,6 +83,7 @@ struct FakeDesktop {
     double monotonic = 0;
     double monotonic_step = 0;  ///< added at every reading, to simulate slow work
     std::vector<std::string> error_lines;
+    bool background_saves = false;  ///< autosaves waited for in their frame, unless set
 };
 
 class FakePlatform final : public AppPlatform {
@@ -94,6 +95,7 @@ public:
         return m_desktop->monotonic;
     }
     void error_line(std::string_view text) override { m_desktop->error_lines.emplace_back(text); }
+    bool background_saves() const override { return m_desktop->background_saves; }
 
 private:
     FakeDesktop* m_desktop;
