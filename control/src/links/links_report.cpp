@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/data_dir.h"
 #include "app/file_io.h"
 #include "app/join_verdict.h"
 #include "links/join_label.h"
@@ -119,7 +120,7 @@ int run_links_report(const std::vector<std::filesystem::path>& fonts, const std:
     const std::vector<std::string> rows = links_report_rows(font, measures, mostly_touching_groups(measures, font.items));
     std::string text;
     for (const std::string& row : rows) (text += row) += '\n';
-    if (auto written = write_user_file(report, text); !written) return fail(written.error());
+    if (auto written = write_user_file(report, text); !written) return fail(path_text(report) + " : " + written.error());
     std::fprintf(out, "%zu mesures écrites dans %s\n", measures.size(), report.string().c_str());
     return end_run(0);
 }
