@@ -287,3 +287,23 @@ TEST(ProgramEntry, AReportStoppedWhileItsCompileFailsEndsByTheSignalWithoutARepo
                                       [&] { return testprocs::ended(wrapper) && testprocs::ended(compiler); }));
     }
 }
+
+// A compiler that fails at once in a full build folder: the stop signal comes while that
+// folder is being removed after it, and the program must not end with half of it left.
+TEST(ProgramEntry, AStopSignalDuringTheRemovalOfABuildFolderLeavesNoneOfIt) {
+    control::testutil::TempFolder tmp;
+    const std::filesystem::path bin = tmp / "bin", temp = tmp / "temp";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(temp);
+    control::testutil::write_text(bin / "fontmake",
+                                  "#!/bin/sh\nmkdir many && cd many && seq 1 20000 | xargs touch\n"
+                                  "(sleep 0.1; kill -TERM $PPID) >/dev/null 2>&1 &\nexit 1\n");
+    std::filesystem::permissions(bin / "fontmake", std::filesystem::perms::owner_all);
+    const char* path_env = std::getenv("PATH");
+    const std::string command = "PATH='" + bin.string() + ":" + (path_env ? path_env : "/usr/bin:/bin") +
+                                "' TMPDIR='" + temp.string() + "' " VELLUMAR_CONTROL_BIN " --links-report='" +
+                                (tmp / "r.tsv").string() + "' '" + testfiles::fixture("ufo/Basic3.ufo") +
+                                "' >/dev/null 2>&1";
+    std::system(command.c_str());  // ended by the signal, or by its own outcome just before it
+    EXPECT_TRUE(build_folders(temp).empty());
+}
