@@ -187,6 +187,13 @@ public:
         return m_status;
     }
     std::vector<std::filesystem::path> build_folders() const { return ::build_folders(temp()); }
+    /// Whether the program now ignores the signal (its disposition, as the system shows it).
+    bool ignores(int signal) const {
+        std::ifstream status("/proc/" + std::to_string(m_program) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("SigIgn:")) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u;
+        return false;
+    }
     bool report_written() const { return std::filesystem::exists(m_tmp / "r.tsv"); }
 
 private:
@@ -232,8 +239,8 @@ TEST(ProgramEntry, AStopSignalIgnoredAtStartStaysIgnored) {
 TEST(ProgramEntry, AStopSignalClosesTheWindowWithTheCompilerAndItsFolder) {
     control::testutil::VirtualDisplay x;
     if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
-    for (int signal : {SIGTERM, SIGQUIT}) {
-        SCOPED_TRACE(::strsignal(signal));
+    {
+        const int signal = SIGQUIT;  // SIGTERM below
         ReportRun run({}, x.display());
         ASSERT_TRUE(run.compiler_started());
         EXPECT_EQ(run.build_folders().size(), 1u);
@@ -244,6 +251,15 @@ TEST(ProgramEntry, AStopSignalClosesTheWindowWithTheCompilerAndItsFolder) {
         EXPECT_TRUE(run.compiler_ends()) << "the compiler outlived the program";
         EXPECT_TRUE(run.build_folders().empty());
     }
+    // As started by nohup: that signal stays ignored, the others still close the window.
+    ReportRun run({SIGHUP}, x.display());
+    ASSERT_TRUE(run.compiler_started());  // so the window is up, its signals taken
+    EXPECT_TRUE(run.ignores(SIGHUP));
+    EXPECT_FALSE(run.ignores(SIGTERM));
+    const std::optional<int> status = run.signal(SIGTERM, std::chrono::seconds(30));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_TRUE(run.compiler_ends());
 }
 
 // The stop kills the compiler, so the compilation fails under the run: were the run to
