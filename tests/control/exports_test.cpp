@@ -115,12 +115,12 @@ TEST(ExportFlow, WithoutASaveDialogTheExportGoesToTheDocumentsFolder) {
     };
     const Case cases[] = {
         {Lang::En, documents, documents / "sans-review-pass1-2026-01-02 3.json",
-         "The save window could not open. Review exported to "},
+         "The save window could not open (zenity : No such file or directory). Review exported to "},
         {Lang::Fr, documents, documents / "sans-review-pass1-2026-01-02 4.json",
-         "La fenêtre d'enregistrement n'a pas pu s'ouvrir. Revue exportée dans "},
-        // No Documents folder: beside the kept copy, which already has the plain name.
-        {Lang::En, std::nullopt, exports / "sans-review-pass1-2026-01-02 2.json",
-         "The save window could not open. Review exported to "},
+         "La fenêtre d'enregistrement n'a pas pu s'ouvrir (zenity : No such file or directory). Revue exportée dans "},
+        // No Documents folder: the copy kept in the exports folder is the export.
+        {Lang::En, std::nullopt, exports / name,
+         "The save window could not open (zenity : No such file or directory). Review exported to "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written.string());
@@ -130,6 +130,8 @@ TEST(ExportFlow, WithoutASaveDialogTheExportGoesToTheDocumentsFolder) {
         EXPECT_EQ(notice, Notice::long_message(c.said + c.written.string()));
         EXPECT_EQ(read_text(c.written), request.json);
         EXPECT_FALSE(fs::exists(export_marker_path(exports, 4242)));
+        // One export, one file in the exports folder.
+        EXPECT_EQ(list_json_files(exports).size(), 1u);
     }
     EXPECT_EQ(read_text(documents / name), "earlier");
 
@@ -138,7 +140,8 @@ TEST(ExportFlow, WithoutASaveDialogTheExportGoesToTheDocumentsFolder) {
     request.documents_folder = [&] { return std::optional(dir / "exports" / name / "sub"); };
     const Notice failed = export_through_dialog(dialogs, request);
     EXPECT_EQ(failed.kind, Notice::Kind::LongMessage);
-    EXPECT_EQ(failed.text, (exports / name / "sub" / name).string() + " : Not a directory");
+    EXPECT_EQ(failed.text, "The save window could not open (zenity : No such file or directory). " +
+                               (exports / name / "sub" / name).string() + " : Not a directory");
 }
 
 // A Documents folder that cannot be written is no dead end: the export goes to the
@@ -176,12 +179,13 @@ TEST(ExportFlow, WithoutASaveDialogADocumentsFolderThatTakesNothingFallsBackToTh
             ExportRequest request{exports, name, "{\"statuts\": {}}", Lang::En, 4242};
             request.documents_folder = [&] { return std::optional(c.documents); };
             const Notice notice = export_through_dialog(dialogs, request);
-            // Beside the copy kept under the plain name.
-            const fs::path written = exports / "sans-review-pass1-2026-01-02 2.json";
-            const Notice expected =
-                Notice::long_message("The save window could not open. Review exported to " + written.string());
+            // The copy kept under the plain name, and no second one beside it.
+            const fs::path written = exports / name;
+            const Notice expected = Notice::long_message(
+                "The save window could not open (zenity : No such file or directory). Review exported to " +
+                written.string());
             if (notice != expected) std::fprintf(stderr, "got \"%s\"\n", notice.text.c_str());
-            return notice == expected && read_text(written) == request.json;
+            return notice == expected && read_text(written) == request.json && list_json_files(exports).size() == 1;
         });
         if (c.read_only) {
             EXPECT_TRUE(fs::is_empty(c.documents));

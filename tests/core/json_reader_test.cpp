@@ -283,6 +283,39 @@ TEST(JsonReader, ScalarsAndTheirMessages) {
                  error_of<Bag>);
 }
 
+// A long value where another type belongs is quoted by its first 48 characters and an
+// ellipsis, so that the message (shown whole in a box) stays readable; never half a character.
+TEST(JsonReader, LongValuesAreQuotedShort) {
+    const std::string accented48 = [] {
+        std::string s;
+        for (int i = 0; i < 48; ++i) s += "\u00e9";
+        return s;
+    }();
+    struct Case {
+        const char* label;
+        std::string member;  ///< the member of a Bag whose value is given
+        std::string value;   ///< as written in the file, quotes included
+        std::string quoted;  ///< how the message shows it
+    };
+    const Case cases[] = {
+        {"70,112 letters", "f", "\"" + std::string(70112, 'a') + "\"", "string \"" + std::string(48, 'a') + "…\""},
+        {"48 letters, whole", "f", "\"" + std::string(48, 'a') + "\"", "string \"" + std::string(48, 'a') + "\""},
+        {"49 letters", "f", "\"" + std::string(49, 'a') + "\"", "string \"" + std::string(48, 'a') + "…\""},
+        {"two-byte letters", "f", "\"" + accented48 + accented48 + "\"", "string \"" + accented48 + "…\""},
+        {"an escaped tab among them", "f", "\"" + std::string(47, 'a') + "\\tbbb\"",
+         "string \"" + std::string(47, 'a') + "\\t…\""},
+        {"a variant name", "kind", "\"" + std::string(500, 'L') + "\"",
+         "`" + std::string(48, 'L') + "…`, expected one of `Move`, `Line`, `Curve`, `Off`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string message = error_of<Bag>("{\"" + c.member + "\":" + c.value + "}");
+        const std::string head = c.member == "kind" ? "unknown variant " + c.quoted : "invalid type: " + c.quoted + ", expected f64";
+        EXPECT_EQ(message.substr(0, message.find(" at line ")), head);
+        EXPECT_LT(message.size(), 200u);
+    }
+}
+
 TEST(JsonReader, NumbersReadToTheNearestDouble) {
     struct Case {
         std::string_view text;

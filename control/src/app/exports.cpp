@@ -67,27 +67,34 @@ Notice write_export_file(const fs::path& destination, std::string_view json, Lan
 
 namespace {
 
-/// The export when no save dialog could be shown: a file of its own name in the
-/// Documents folder, or in the exports folder without one or when the Documents folder
-/// takes nothing; the message names the file written, else the first failure.
-Notice export_without_dialog(const ExportRequest& request) {
-    std::vector<fs::path> folders;
+/// The export when no save dialog could be shown (`why`): a file of its own name in the
+/// Documents folder; without one, or when the Documents folder takes nothing, the copy
+/// kept in the exports folder is the export (written again only when keeping it failed).
+/// The message says why no window opened, then names the file, else the first failure.
+Notice export_without_dialog(const ExportRequest& request, const std::string& why, bool kept) {
+    std::string told(tr(request.lang, "La fenêtre d'enregistrement n'a pas pu s'ouvrir", "The save window could not open"));
+    told += " (";
+    told += why;
+    told += "). ";
+    std::vector<fs::path> files;
     if (std::optional<fs::path> documents = request.documents_folder ? request.documents_folder() : std::nullopt)
-        folders.push_back(*documents);
-    folders.push_back(request.exports_folder);
-    std::optional<Notice> failed;
-    for (const fs::path& folder : folders) {
-        const fs::path file = unused_file_name(folder, request.file_name);
-        if (auto written = write_file_whole(file, request.json); !written) {
-            if (!failed) failed = Notice::long_message(path_text(file) + " : " + written.error());
-            continue;
+        files.push_back(unused_file_name(*documents, request.file_name));
+    files.push_back(request.exports_folder / request.file_name);
+    std::optional<std::string> failed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const bool already_written = kept && i + 1 == files.size();
+        if (!already_written) {
+            if (auto written = write_file_whole(files[i], request.json); !written) {
+                if (!failed) failed = path_text(files[i]) + " : " + written.error();
+                continue;
+            }
         }
-        return Notice::long_message(std::string(tr(request.lang,
-                                                   "La fenêtre d'enregistrement n'a pas pu s'ouvrir. Revue exportée dans",
-                                                   "The save window could not open. Review exported to")) +
-                                    " " + path_text(file));
+        told += tr(request.lang, "Revue exportée dans", "Review exported to");
+        told += ' ';
+        told += path_text(files[i]);
+        return Notice::long_message(std::move(told));
     }
-    return *failed;
+    return Notice::long_message(told + *failed);
 }
 
 }  // namespace
@@ -95,13 +102,14 @@ Notice export_without_dialog(const ExportRequest& request) {
 Notice export_through_dialog(Dialogs& dialogs, const ExportRequest& request) {
     const fs::path kept = request.exports_folder / request.file_name;
     const fs::path marker = export_marker_path(request.exports_folder, request.pid);
-    if (write_file_whole(kept, request.json)) (void)write_file_whole(marker, path_text(kept));
+    const bool kept_written = static_cast<bool>(write_file_whole(kept, request.json));
+    if (kept_written) (void)write_file_whole(marker, path_text(kept));
     prune_json_files(request.exports_folder);
     const auto destination = dialogs.save_file(std::string(tr(request.lang, "Exporter la revue", "Export the review")),
                                                request.file_name, json_file_filter());
     std::error_code ec;
     fs::remove(marker, ec);
-    if (destination.unavailable) return export_without_dialog(request);
+    if (destination.unavailable) return export_without_dialog(request, *destination.unavailable, kept_written);
     if (!destination.destination) return {};
     return write_export_file(*destination.destination, request.json, request.lang);
 }

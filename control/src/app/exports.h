@@ -68,9 +68,10 @@ struct ExportRequest {
 /// program is offered again at the next start), prunes the folder, asks for the
 /// destination, removes the marker and writes there. Writes into the exports folder
 /// fail silently; a cancelled dialog says nothing. When no dialog can be shown, the
-/// export is written into the Documents folder (else, or when that cannot be written,
-/// the exports folder) under the export's name, or the first free "stem N.json" beside
-/// it, and a long message says where (or why it failed).
+/// export is written into the Documents folder under the export's name, or the first
+/// free "stem N.json" there; without a Documents folder, or when it cannot be written,
+/// the copy kept in the exports folder is the export, one file and not two. A long
+/// message says why no window opened, then where the export is (or why it failed).
 Notice export_through_dialog(Dialogs& dialogs, const ExportRequest& request);
 
 }  // namespace control

@@ -2,11 +2,13 @@
 
 #include <thread>
 
+#include "app/data_dir.h"
 #include "app/file_io.h"
 #include "app/join_verdict.h"
 #include "links/join_label.h"
 #include "links/join_walk.h"
 #include "links/joins_switch.h"
+#include "main/stop_signals.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
@@ -93,9 +95,12 @@ core::Result<std::string> wait_for_compilation(const LoadedFont& font, std::chro
 
 int run_links_report(const std::vector<std::filesystem::path>& fonts, const std::filesystem::path& report,
                      std::FILE* out, std::FILE* err) {
+    // Nothing is said before the outcome is claimed: a stop signal taken first ends the
+    // run by that signal, whatever the stopped compilation then gave.
     auto fail = [err](const std::string& text) {
+        claim_run_outcome();
         std::fprintf(err, "%s\n", text.c_str());
-        return 1;
+        return end_run(1);
     };
     core::Result<LoadedFont> loaded = load_font(fonts, true);
     if (!loaded) return fail(loaded.error());
@@ -104,19 +109,20 @@ int run_links_report(const std::vector<std::filesystem::path>& fonts, const std:
 
     const core::Result<std::string> compiled = wait_for_compilation(font, k_compile_limit, k_compile_poll);
     if (!compiled) return fail(compiled.error());
+    const std::vector<MeasuredJoin> measures = measure_every_join(font);
+    claim_run_outcome();
     // A failed compilation does not end the report, but the pairs it leaves unshaped
     // would vanish from it without a word.
     if (!compiled->empty()) std::fprintf(err, "%s\n", compiled->c_str());
 
-    const std::vector<MeasuredJoin> measures = measure_every_join(font);
     // An empty report would read as a font without joins: say that none could be measured.
     if (measures.empty() && !font.items.empty()) return fail("aucune paire n'a pu être mesurée");
     const std::vector<std::string> rows = links_report_rows(font, measures, mostly_touching_groups(measures, font.items));
     std::string text;
     for (const std::string& row : rows) (text += row) += '\n';
-    if (auto written = write_user_file(report, text); !written) return fail(written.error());
+    if (auto written = write_user_file(report, text); !written) return fail(path_text(report) + " : " + written.error());
     std::fprintf(out, "%zu mesures écrites dans %s\n", measures.size(), report.string().c_str());
-    return 0;
+    return end_run(0);
 }
 
 }  // namespace control

@@ -36,10 +36,10 @@ core::Result<std::string> wait_for_compilation(const LoadedFont& font, std::chro
 /// pairs under review, waits for the compilation, measures, writes the report whole
 /// and prints "{count} mesures écrites dans {path}" on `out`. Every failure prints its
 /// text on `err` and gives 1: a load failure, a compilation still pending after 300 s,
-/// pairs none of which could be measured, a failed write. A font without any pair
-/// gets a report of the header alone. A failed compilation prints its text on
-/// `err` and the report goes on with the pairs that can still be shaped. Returns the
-/// process's exit status.
+/// pairs none of which could be measured, a failed write ("{report} : {reason}"). A
+/// font without any pair gets a report of the header alone. A failed compilation prints
+/// its text on `err` and the report goes on with the pairs that can still be shaped.
+/// Returns the process's exit status.
 int run_links_report(const std::vector<std::filesystem::path>& fonts, const std::filesystem::path& report,
                      std::FILE* out, std::FILE* err);
 

@@ -207,7 +207,7 @@ private:
     int m_size = 0;
 };
 
-// A termination signal (Ctrl+C in the terminal, the session ending) closes the window the
+// A termination signal (Ctrl+C or Ctrl+\ in the terminal, the session ending) closes the window the
 // ordinary way, so that the review is saved and a running compiler is stopped and its
 // folder removed. The loop wakes at least every idle repaint, and looks at the flag then.
 volatile std::sig_atomic_t g_stop_signal = 0;
@@ -218,7 +218,13 @@ void install_stop_signals() {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        // One ignored at start stays so (nohup, a background job of a script), as in the
+        // headless run.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 float sane_size(float value, float minimum) {

@@ -37,6 +37,9 @@ struct RunningCompilers {
     /// still be writing into one, with no child yet, when the program ends.
     std::vector<fs::path> folders;
     bool closing = false;  ///< the program is ending: start nothing more
+    /// Held by whoever removes a folder: two removals of one tree at once make each other
+    /// fail. Taken after `mutex` when both are held.
+    std::mutex removing;
 };
 
 void stop_at_exit();
@@ -55,6 +58,7 @@ RunningCompilers& running() {
 /// while the tree comes down keeps a folder from going and is taken in the
 /// next round; once its folder is gone, the writer's next file fails.
 void remove_build_folder(const fs::path& folder) {
+    std::lock_guard lock(running().removing);
     for (int round = 0; round < 20; ++round) {
         std::error_code ec;
         fs::remove_all(folder, ec);
@@ -141,13 +145,12 @@ Result<fs::path> make_build_folder() {
 }
 
 void remove_build_folder_now(const fs::path& folder) {
-    {
-        RunningCompilers& r = running();
-        std::lock_guard lock(r.mutex);
-        std::erase(r.folders, folder);
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
+    // Forgotten only once gone: a program that ends meanwhile (a stop signal) removes the
+    // rest itself, rather than leave what this removal had not reached yet.
+    remove_build_folder(folder);
+    RunningCompilers& r = running();
+    std::lock_guard lock(r.mutex);
+    std::erase(r.folders, folder);
 }
 
 Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const fs::path& folder) {

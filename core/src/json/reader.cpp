@@ -115,9 +115,26 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
+// How many characters of a value a message quotes: a file may hold a text of any length
+// where a number belongs, and the message still has to fit a line.
+constexpr std::size_t kQuotedCharacters = 48;
+
+// The value as a message quotes it: its first kQuotedCharacters characters (never half
+// of one), and an ellipsis when there was more.
+std::string shortened_for_message(std::string_view s) {
+    std::size_t end = 0;
+    for (std::size_t count = 0; end < s.size(); ++end) {
+        if ((static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) continue;  // inside a character
+        if (count++ == kQuotedCharacters) return std::string(s.substr(0, end)) + "…";
+    }
+    return std::string(s);
+}
+
 // A text between double quotes with quotes, backslashes and control characters
-// escaped, as the messages show a string value.
-std::string quoted_for_message(std::string_view s) {
+// escaped, as the messages show a string value; a long one is shortened.
+std::string quoted_for_message(std::string_view whole) {
+    const std::string shortened = shortened_for_message(whole);
+    const std::string_view s = shortened;
     std::string out = "\"";
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -162,7 +179,8 @@ std::string describe(const Number& n) {
     return "floating point `" + format_f64(n.f) + "`";
 }
 
-std::string unknown_variant_message(std::string_view name, std::span<const std::string_view> names) {
+std::string unknown_variant_message(std::string_view given, std::span<const std::string_view> names) {
+    const std::string name = shortened_for_message(given);
     std::string m = "unknown variant `";
     m.append(name);
     m += "`, expected ";
@@ -172,7 +190,7 @@ std::string unknown_variant_message(std::string_view name, std::span<const std::
         m += '`';
     };
     if (names.empty()) {
-        m = "unknown variant `" + std::string(name) + "`, there are no variants";
+        m = "unknown variant `" + name + "`, there are no variants";
     } else if (names.size() == 1) {
         tick(names[0]);
     } else if (names.size() == 2) {

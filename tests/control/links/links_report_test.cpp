@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "../in_child.h"
 #include "../temp_folder.h"
 #include "test_files.h"
 #include "links/links_report.h"
@@ -117,19 +118,43 @@ TEST(LinksReport, Failures) {
     const Case cases[] = {
         {"no font", {}, dir / "a.tsv", "aucun fichier\n"},
         {"unknown format", {dir / "x.txt"}, dir / "b.tsv", (dir / "x.txt").string() + " : format non reconnu\n"},
-        {"an unwritable report", {k_regular}, dir / "missing" / "c.tsv", ""},
+        {"a report in a missing folder", {k_regular}, dir / "missing" / "c.tsv",
+         (dir / "missing" / "c.tsv").string() + " : No such file or directory\n"},
+        {"a report where a folder is", {k_regular}, dir.path(), dir.path().string() + " : Is a directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ReportRun r = run_report(c.fonts, c.report);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        if (c.err.empty())
+        if (c.err.empty()) {
             EXPECT_FALSE(r.err.empty());
-        else
+        } else {
             EXPECT_EQ(r.err, c.err);
-        EXPECT_FALSE(std::filesystem::exists(c.report));
+        }
+        if (c.report != dir.path()) {
+            EXPECT_FALSE(std::filesystem::exists(c.report));
+        }
     }
+}
+
+// A report that may not be replaced names itself in the refusal, as a font that cannot be
+// read does: a bare "Permission denied" says nothing of which file.
+TEST(LinksReport, AReadOnlyReportIsNamedInTheRefusal) {
+    testutil::TempFolder dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // reachable for the user below
+    const std::filesystem::path report = dir / "r.tsv";
+    testutil::write_text(report, "earlier");
+    std::filesystem::permissions(report, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    testutil::expect_in_child([&] {
+        if (!testutil::become_ordinary_user()) return false;
+        const ReportRun r = run_report({k_regular}, report);
+        const std::string expected = report.string() + " : Permission denied\n";
+        if (r.err != expected) std::fprintf(stderr, "got \"%s\"\n", r.err.c_str());
+        return r.status == 1 && r.err == expected && r.out.empty();
+    });
+    EXPECT_EQ(testutil::read_text(report), "earlier");
 }
 
 TEST(LinksReport, FontWithoutPairs) {
