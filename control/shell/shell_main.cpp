@@ -5,11 +5,14 @@
 //   --bench-frames=N (after 60 frames, N frames back to back; prints the median frame time)
 //   --samples=N (multisampling; 4 by default, none on a software renderer)
 //   --recent=PATH[,PATH…] (repeatable, welcome screen only)
+//   --first-frame (once the first frame is on screen, prints the moment and the memory held,
+//   then closes: see bench/first_frame_bench.cpp)
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/app.h"
+#include "first_frame_report.h"
 #include "frame_timer.h"
 #include "platform/backend.h"
 #include "ui/welcome_app.h"
@@ -21,6 +24,7 @@ int main(int argc, char** argv) {
     window.icon = embedded_window_icon();
     StartOptions start;
     std::optional<int> bench_frames;
+    bool first_frame = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](std::string_view prefix) -> std::optional<std::string> {
@@ -35,6 +39,7 @@ int main(int argc, char** argv) {
             bench_frames = std::max(1, std::atoi(v->c_str()));
             window.vsync = false;
         }
+        if (arg == "--first-frame") first_frame = true;
         if (auto v = value("--samples=")) {
             window.samples = std::max(0, std::atoi(v->c_str()));
             window.samples_on_software = true;
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
             app = std::move(full);
         }
         if (bench_frames) app = std::make_unique<FrameTimer>(std::move(app), *bench_frames, 60);
+        if (first_frame) app = std::make_unique<FirstFrameReport>(std::move(app));
         return app;
     });
     return status != 0 ? status : app_status;

@@ -152,6 +152,177 @@ FillMesh empty_mesh() {
     return mesh;
 }
 
+// One key per position: -0 and +0 are one point.
+std::uint64_t point_key(const MeshVertex& v) {
+    std::uint32_t x = 0, y = 0;
+    const float fx = v.x + 0.0f, fy = v.y + 0.0f;
+    std::memcpy(&x, &fx, sizeof x);
+    std::memcpy(&y, &fy, sizeof y);
+    return (std::uint64_t(x) << 32) | y;
+}
+
+double orient(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+}
+
+// Whether d lies inside the circle through a, b, c (turning anticlockwise), by a margin that
+// keeps points on one circle (the corners of a flattened curve) from trading edges forever.
+bool in_circle(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, const MeshVertex& d) {
+    const double ax = double(a.x) - d.x, ay = double(a.y) - d.y;
+    const double bx = double(b.x) - d.x, by = double(b.y) - d.y;
+    const double cx = double(c.x) - d.x, cy = double(c.y) - d.y;
+    const double la = ax * ax + ay * ay, lb = bx * bx + by * by, lc = cx * cx + cy * cy;
+    const double det = ax * (by * lc - lb * cy) - ay * (bx * lc - lb * cx) + la * (bx * cy - by * cx);
+    const double size = std::max({la, lb, lc});
+    return det > 1e-9 * size * size;
+}
+
+// Trades the diagonals of the tessellator's triangles until they are Delaunay, keeping the
+// border: the tessellator joins far corners in long slivers, and a sliver across a thin part
+// would fold over when the border moves in by half the part's thickness. Points that the
+// tessellator handed twice are joined into one.
+void flip_to_delaunay(const std::vector<MeshVertex>& vertices, std::vector<std::uint32_t>& indices) {
+    std::unordered_map<std::uint64_t, std::uint32_t> first_at;
+    std::vector<std::uint32_t> same(vertices.size());
+    for (std::uint32_t i = 0; i < vertices.size(); ++i) same[i] = first_at.try_emplace(point_key(vertices[i]), i).first->second;
+    const std::size_t count = indices.size() / 3;
+    std::vector<std::array<std::uint32_t, 3>> tri(count);
+    std::vector<bool> flat(count, false);
+    for (std::size_t t = 0; t < count; ++t) {
+        tri[t] = {same[indices[3 * t]], same[indices[3 * t + 1]], same[indices[3 * t + 2]]};
+        const double o = orient(vertices[tri[t][0]], vertices[tri[t][1]], vertices[tri[t][2]]);
+        if (o < 0) std::swap(tri[t][1], tri[t][2]);
+        flat[t] = o == 0;
+    }
+    auto key = [](std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; };
+    std::unordered_map<std::uint64_t, std::uint32_t> owner;  // a side a → b, anticlockwise in its triangle
+    owner.reserve(count * 3);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
+    for (std::uint32_t t = 0; t < count; ++t) {
+        for (int j = 0; j < 3; ++j) {
+            owner[key(tri[t][j], tri[t][(j + 1) % 3])] = t;
+            pending.emplace_back(tri[t][j], tri[t][(j + 1) % 3]);
+        }
+    }
+    auto third = [&](std::uint32_t t, std::uint32_t a, std::uint32_t b) {
+        for (std::uint32_t v : tri[t]) {
+            if (v != a && v != b) return v;
+        }
+        return a;
+    };
+    std::size_t budget = 16 * count + 64;
+    while (!pending.empty() && budget > 0) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        const auto one = owner.find(key(a, b)), other = owner.find(key(b, a));
+        if (one == owner.end() || other == owner.end()) continue;
+        const std::uint32_t t1 = one->second, t2 = other->second;
+        if (t1 == t2 || flat[t1] || flat[t2]) continue;
+        const std::uint32_t c = third(t1, a, b), d = third(t2, a, b);
+        const MeshVertex &pa = vertices[a], &pb = vertices[b], &pc = vertices[c], &pd = vertices[d];
+        if (!in_circle(pa, pb, pc, pd) || !(orient(pc, pa, pd) > 0) || !(orient(pd, pb, pc) > 0)) continue;
+        --budget;
+        tri[t1] = {c, a, d};
+        tri[t2] = {d, b, c};
+        owner.erase(one);
+        owner.erase(key(b, a));
+        owner[key(a, d)] = t1;
+        owner[key(d, c)] = t1;
+        owner[key(b, c)] = t2;
+        owner[key(c, d)] = t2;
+        for (auto side : {std::pair{a, d}, std::pair{d, b}, std::pair{b, c}, std::pair{c, a}}) pending.push_back(side);
+    }
+    for (std::size_t t = 0; t < count; ++t) {
+        for (int j = 0; j < 3; ++j) indices[3 * t + std::size_t(j)] = tri[t][std::size_t(j)];
+    }
+}
+
+// The border edges bucketed on a square grid, so that a ray from a border vertex meets the
+// border across the shape by looking at the cells it passes, nearest first.
+class EdgeGrid {
+public:
+    explicit EdgeGrid(const std::vector<MeshEdge>& edges) : m_edges(edges) {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const MeshEdge& e : edges) {
+            x0 = std::min({x0, e.from.x, e.to.x});
+            y0 = std::min({y0, e.from.y, e.to.y});
+            x1 = std::max({x1, e.from.x, e.to.x});
+            y1 = std::max({y1, e.from.y, e.to.y});
+        }
+        m_x0 = x0;
+        m_y0 = y0;
+        extent = std::max(double(x1) - x0, double(y1) - y0);
+        // About two edges a cell for an even spread, within a 256 × 256 grid.
+        const double side = std::clamp(std::ceil(std::sqrt(double(edges.size()) / 2)), 1.0, 256.0);
+        m_cell = std::max(extent / side, 1e-6);
+        m_nx = std::clamp(int((double(x1) - x0) / m_cell) + 1, 1, 257);
+        m_ny = std::clamp(int((double(y1) - y0) / m_cell) + 1, 1, 257);
+        m_cells.resize(std::size_t(m_nx) * std::size_t(m_ny));
+        for (std::uint32_t i = 0; i < edges.size(); ++i) {
+            const MeshEdge& e = edges[i];
+            const int cx0 = cell_x(std::min(e.from.x, e.to.x)), cx1 = cell_x(std::max(e.from.x, e.to.x));
+            const int cy0 = cell_y(std::min(e.from.y, e.to.y)), cy1 = cell_y(std::max(e.from.y, e.to.y));
+            for (int cy = cy0; cy <= cy1; ++cy) {
+                for (int cx = cx0; cx <= cx1; ++cx) m_cells[std::size_t(cy) * std::size_t(m_nx) + std::size_t(cx)].push_back(i);
+            }
+        }
+    }
+
+    /// The distance from p along the unit direction d to the first border edge that does not
+    /// end at p, or `limit` when none is nearer.
+    double first_hit(double px, double py, double dx, double dy, double limit, std::uint64_t self) const {
+        int cx = cell_x(px), cy = cell_y(py);
+        const int step_x = dx > 0 ? 1 : -1, step_y = dy > 0 ? 1 : -1;
+        auto next_boundary = [&](double from, double origin, int cell, int step, double dir) {
+            if (dir == 0) return double(INFINITY);
+            const double edge = origin + (cell + (step > 0 ? 1 : 0)) * m_cell;
+            return (edge - from) / dir;
+        };
+        double t_x = next_boundary(px, m_x0, cx, step_x, dx), t_y = next_boundary(py, m_y0, cy, step_y, dy);
+        const double dt_x = dx != 0 ? m_cell / std::fabs(dx) : INFINITY, dt_y = dy != 0 ? m_cell / std::fabs(dy) : INFINITY;
+        double best = limit;
+        const double near = extent * 1e-7;
+        for (;;) {
+            for (std::uint32_t i : m_cells[std::size_t(cy) * std::size_t(m_nx) + std::size_t(cx)]) {
+                const MeshEdge& e = m_edges[i];
+                if (point_key(e.from) == self || point_key(e.to) == self) continue;
+                const double ex = double(e.to.x) - e.from.x, ey = double(e.to.y) - e.from.y;
+                const double denom = dx * ey - dy * ex;
+                if (denom == 0) continue;
+                const double wx = double(e.from.x) - px, wy = double(e.from.y) - py;
+                const double t = (wx * ey - wy * ex) / denom;
+                const double u = (wx * dy - wy * dx) / denom;
+                if (u >= 0 && u <= 1 && t > near && t < best) best = t;
+            }
+            const double leave = std::min(t_x, t_y);
+            if (best <= leave || leave >= limit) return best;
+            if (t_x < t_y) {
+                cx += step_x;
+                t_x += dt_x;
+            } else {
+                cy += step_y;
+                t_y += dt_y;
+            }
+            if (cx < 0 || cy < 0 || cx >= m_nx || cy >= m_ny) return best;
+        }
+    }
+
+    double extent = 0;
+
+private:
+    int cell_x(double x) const { return std::clamp(int(std::floor((x - m_x0) / m_cell)), 0, m_nx - 1); }
+    int cell_y(double y) const { return std::clamp(int(std::floor((y - m_y0) / m_cell)), 0, m_ny - 1); }
+
+    const std::vector<MeshEdge>& m_edges;
+    double m_x0 = 0, m_y0 = 0, m_cell = 1;
+    int m_nx = 1, m_ny = 1;
+    std::vector<std::vector<std::uint32_t>> m_cells;
+};
+
+// A mitre sharper than this (a corner under about 29 degrees) steps less than the corner's
+// full mitre: its edges then move in a little less near the tip.
+constexpr double k_max_mitre = 4;
+
 }  // namespace
 
 FillMesh tessellate_outline(std::span<const core::PathElement> outline, float tolerance) {
@@ -182,24 +353,19 @@ FillMesh tessellate_outline(std::span<const core::PathElement> outline, float to
     }
     gluTessEndPolygon(tess.get());
     if (t.failed || mesh.indices.size() % 3 != 0) return empty_mesh();
+    flip_to_delaunay(mesh.vertices, mesh.indices);
     mesh.edges = border_edges(mesh.vertices, mesh.indices);
+    set_border_insets(mesh);
     split_mesh_parts(mesh);
     return mesh;
 }
 
 std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices) {
     // Vertices are told apart by position: the tessellator may hand the same point twice.
-    auto key_of = [](const MeshVertex& v) {
-        std::uint32_t x = 0, y = 0;
-        const float fx = v.x + 0.0f, fy = v.y + 0.0f;  // -0 and +0 are one point
-        std::memcpy(&x, &fx, sizeof x);
-        std::memcpy(&y, &fy, sizeof y);
-        return (std::uint64_t(x) << 32) | y;
-    };
     std::unordered_map<std::uint64_t, std::uint32_t> point_ids;
     std::vector<std::uint32_t> id(vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
-        id[i] = point_ids.try_emplace(key_of(vertices[i]), std::uint32_t(point_ids.size())).first->second;
+        id[i] = point_ids.try_emplace(point_key(vertices[i]), std::uint32_t(point_ids.size())).first->second;
     }
     struct Side {
         std::uint32_t from, to, opposite;  ///< vertex indices: the side, and the triangle's third corner
@@ -233,6 +399,57 @@ std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, cons
         return std::tie(l.from.x, l.from.y, l.to.x, l.to.y) < std::tie(r.from.x, r.from.y, r.to.x, r.to.y);
     });
     return edges;
+}
+
+void set_border_insets(FillMesh& mesh) {
+    struct BorderPoint {
+        double nx = 0, ny = 0;  ///< the sum of the outward normals of its edges
+        int edges = 0;
+        MeshVertex at;
+    };
+    std::unordered_map<std::uint64_t, BorderPoint> points;
+    for (const MeshEdge& e : mesh.edges) {
+        for (const MeshVertex& v : {e.from, e.to}) {
+            BorderPoint& p = points[point_key(v)];
+            p.nx += e.nx;
+            p.ny += e.ny;
+            ++p.edges;
+            p.at = v;
+        }
+    }
+    if (points.empty()) return;
+    const EdgeGrid grid(mesh.edges);
+    for (auto& [key, p] : points) {
+        p.at.in_x = p.at.in_y = p.at.reach = 0;
+        const double q = p.nx * p.nx + p.ny * p.ny;
+        // Only where the border simply passes, one edge in and one out, and does not turn back.
+        if (p.edges != 2 || q < 1e-6) continue;
+        // Moving by -2n/|n|² per unit moves both edges, whose normals sum to n, in by one unit.
+        double mx = -2 * p.nx / q, my = -2 * p.ny / q;
+        double length = std::hypot(mx, my);
+        if (length > k_max_mitre) {
+            mx *= k_max_mitre / length;
+            my *= k_max_mitre / length;
+            length = k_max_mitre;
+        }
+        // Half the way to the border across, along the step: the two sides meet in the middle.
+        const double across = grid.first_hit(p.at.x, p.at.y, mx / length, my / length, grid.extent, key);
+        p.at.in_x = float(mx);
+        p.at.in_y = float(my);
+        p.at.reach = float(across / (2 * length));
+    }
+    auto inset = [&](MeshVertex& v) {
+        if (auto found = points.find(point_key(v)); found != points.end()) {
+            v.in_x = found->second.at.in_x;
+            v.in_y = found->second.at.in_y;
+            v.reach = found->second.at.reach;
+        }
+    };
+    for (MeshVertex& v : mesh.vertices) inset(v);
+    for (MeshEdge& e : mesh.edges) {
+        inset(e.from);
+        inset(e.to);
+    }
 }
 
 void split_mesh_parts(FillMesh& mesh, std::uint32_t max_vertices) {

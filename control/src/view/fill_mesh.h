@@ -10,9 +10,18 @@
 
 namespace control {
 
+/// A corner of the mesh. A vertex on the border of the filled area also says how it follows
+/// the border when the border moves inward (the anti-aliased edge draws the fill inset by half
+/// a pixel): it moves by (in_x, in_y) per font unit of inset, a mitred step that keeps both of
+/// its border edges parallel to themselves, and by at most `reach` font units of inset, half the
+/// thickness of the shape there, so that opposite borders meet and never cross. Other vertices
+/// stay put (zero step).
 struct MeshVertex {
     float x = 0;  ///< font units, y up
     float y = 0;
+    float in_x = 0;
+    float in_y = 0;
+    float reach = 0;
     bool operator==(const MeshVertex&) const = default;
 };
 
@@ -30,7 +39,7 @@ struct MeshPart {
 inline constexpr std::uint32_t k_mesh_part_vertices = 0xFFFF;
 
 /// One edge of the filled area's border, in font units (y up), with the unit normal that
-/// points away from the fill: where the anti-aliased fringe of the edge is drawn.
+/// points away from the fill; its ends carry their inward steps (see MeshVertex).
 struct MeshEdge {
     MeshVertex from;
     MeshVertex to;
@@ -54,13 +63,20 @@ struct FillMesh {
 
 /// Fills the outline with the non-zero winding rule. Curves are flattened first to within
 /// `tolerance` font units (at least 0.001); every contour is closed, also one left open, and
-/// elements before the first move-to are dropped, as are points that are not finite. When the
-/// tessellator fails the mesh is empty; nothing is reported.
+/// elements before the first move-to are dropped, as are points that are not finite. The
+/// tessellator's triangles then trade diagonals until they are Delaunay (the same area, no
+/// long slivers that would fold when the border moves in), and the border's vertices get their
+/// inward steps. When the tessellator fails the mesh is empty; nothing is reported.
 FillMesh tessellate_outline(std::span<const core::PathElement> outline, float tolerance);
 
 /// The border of the triangles' union, each edge with its normal away from the triangle it
 /// bounds; sides shared by two triangles (by position, whatever their indices) are left out.
 std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices);
+
+/// Gives every vertex of the border (in `vertices` and at both ends of `edges`) its inward
+/// step and reach; a vertex where the border does not simply pass (two contours touching at a
+/// point, a spike that turns back) keeps a zero step.
+void set_border_insets(FillMesh& mesh);
 
 /// Recuts the mesh's triangles, in order, into parts of at most `max_vertices` vertices each
 /// (at least 3), duplicating the vertices that parts share.

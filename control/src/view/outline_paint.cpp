@@ -70,9 +70,35 @@ void walk_flattened(std::span<const core::PathElement> outline, double tau, int 
 
 bool finite(ImVec2 q) { return std::isfinite(q.x) && std::isfinite(q.y); }
 
-}  // namespace
+// Half the fringe, in screen points: each border pixel is shaded by how much of the one-point
+// box around its centre the outline covers, as if the edge were straight there.
+constexpr float k_half_fringe = 0.5f;
 
-void outline_mesh(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour) {
+// Where a mesh vertex lands, placed as it is.
+struct AsDrawn {
+    ImVec2 operator()(const MeshVertex& v, const Placement& at) const {
+        return ImVec2(at.ox + v.x * at.s, at.oy - v.y * at.s);
+    }
+    bool met(const MeshVertex&, const Placement&) const { return false; }
+};
+
+// Where a mesh vertex lands with the border moved in by half the fringe, or less where the
+// shape is thinner than that: the fill and the fringe's inner side both use this, so that
+// they meet without a crack.
+struct Inset {
+    ImVec2 operator()(const MeshVertex& v, const Placement& at) const {
+        const float k = std::min(k_half_fringe / at.s, v.reach);
+        return ImVec2(at.ox + (v.x + v.in_x * k) * at.s, at.oy - (v.y + v.in_y * k) * at.s);
+    }
+    /// Whether the vertex moved all the way to the middle of a part thinner than a point.
+    bool met(const MeshVertex& v, const Placement& at) const { return v.reach * at.s < k_half_fringe; }
+};
+
+// Adds the mesh's triangles, placed. A triangle whose three corners met their opposite borders
+// in the middle of a thin part covers nothing (the fringe draws that part) and is left out: on
+// a curved part the middle is curved, and such a triangle would lie a hair inside out.
+template <class Place>
+void add_mesh(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour, Place place) {
     const ImVec2 uv = painter->_Data->TexUvWhitePixel;
     const bool offsets = (painter->Flags & ImDrawListFlags_AllowVtxOffset) != 0;
     for (const MeshPart& part : mesh.parts) {
@@ -84,52 +110,94 @@ void outline_mesh(ImDrawList* painter, const FillMesh& mesh, const Placement& pl
         ImDrawVert* v = painter->_VtxWritePtr;
         const MeshVertex* src = mesh.vertices.data() + part.first_vertex;
         for (std::uint32_t i = 0; i < part.vertex_count; ++i) {
-            v[i].pos = ImVec2(placement.ox + src[i].x * placement.s, placement.oy - src[i].y * placement.s);
+            v[i].pos = place(src[i], placement);
             v[i].uv = uv;
             v[i].col = colour;
         }
         ImDrawIdx* idx = painter->_IdxWritePtr;
         const std::uint32_t* indices = mesh.indices.data() + part.first_index;
-        for (std::uint32_t k = 0; k < part.index_count; ++k) {
-            idx[k] = static_cast<ImDrawIdx>(base + (indices[k] - part.first_vertex));
+        std::uint32_t written = 0;
+        for (std::uint32_t k = 0; k + 2 < part.index_count; k += 3) {
+            const std::uint32_t a = indices[k] - part.first_vertex, b = indices[k + 1] - part.first_vertex,
+                                c = indices[k + 2] - part.first_vertex;
+            if (place.met(src[a], placement) && place.met(src[b], placement) && place.met(src[c], placement)) continue;
+            idx[written++] = static_cast<ImDrawIdx>(base + a);
+            idx[written++] = static_cast<ImDrawIdx>(base + b);
+            idx[written++] = static_cast<ImDrawIdx>(base + c);
         }
         painter->_VtxWritePtr += part.vertex_count;
-        painter->_IdxWritePtr += part.index_count;
+        painter->_IdxWritePtr += written;
         painter->_VtxCurrentIdx += part.vertex_count;
+        painter->PrimUnreserve(int(part.index_count - written), 0);
     }
 }
 
+}  // namespace
+
+void outline_mesh(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour) {
+    add_mesh(painter, mesh, placement, colour, AsDrawn{});
+}
+
 void outline_fringe(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour) {
-    constexpr float k_width = 0.5f;
     const std::uint32_t alpha = colour >> IM_COL32_A_SHIFT;
     if (alpha == 0 || mesh.edges.empty()) return;
     const std::uint32_t rgb = colour & ~IM_COL32_A_MASK;
-    const std::uint32_t on_edge = rgb | (((alpha + 1) / 2) << IM_COL32_A_SHIFT);
     const ImVec2 uv = painter->_Data->TexUvWhitePixel;
     const bool offsets = (painter->Flags & ImDrawListFlags_AllowVtxOffset) != 0;
-    // Four vertices an edge, in runs that the painter's 16-bit indices reach.
-    constexpr std::size_t k_run = k_mesh_part_vertices / 4;
+    // Across the border at each end of an edge: the inner side where the inset fill stops, at
+    // the share k / h of the colour (k the inset, h half the fringe: the whole colour where
+    // the shape is thick), the same share out to h − 2k beyond the border, then fading to
+    // nothing at h beyond it. For any inset this adds back exactly the ink the inset took
+    // away, and where the shape is thinner than a point the two sides meet in its middle and
+    // give each pixel the share that the stroke covers.
+    struct Across {
+        ImVec2 inner, flat, outer;
+        std::uint32_t shade;
+        bool full;
+    };
+    auto across = [&](const MeshVertex& v) {
+        const float k = std::min(k_half_fringe, v.reach * placement.s);
+        const ImVec2 p(placement.ox + v.x * placement.s, placement.oy - v.y * placement.s);
+        const ImVec2 out(-v.in_x, v.in_y);  // screen y points down
+        const float flat = k_half_fringe - 2 * k;
+        const auto share = std::uint32_t(std::lround(float(alpha) * k / k_half_fringe));
+        return Across{Inset{}(v, placement), ImVec2(p.x + out.x * flat, p.y + out.y * flat),
+                      ImVec2(p.x + out.x * k_half_fringe, p.y + out.y * k_half_fringe),
+                      rgb | (share << IM_COL32_A_SHIFT), k >= k_half_fringe};
+    };
+    // At most six vertices an edge, in runs that the painter's 16-bit indices reach.
+    constexpr std::size_t k_run = k_mesh_part_vertices / 6;
     for (std::size_t first = 0; first < mesh.edges.size(); first += k_run) {
         const std::size_t n = std::min(k_run, mesh.edges.size() - first);
-        if (!offsets && painter->_VtxCurrentIdx + 4 * n > k_mesh_part_vertices) return;
-        painter->PrimReserve(int(6 * n), int(4 * n));
+        if (!offsets && painter->_VtxCurrentIdx + 6 * n > k_mesh_part_vertices) return;
+        painter->PrimReserve(int(12 * n), int(6 * n));
+        int unused_vertices = 0, unused_indices = 0;
         for (std::size_t i = first; i < first + n; ++i) {
-            const MeshEdge& e = mesh.edges[i];
-            const ImVec2 a(placement.ox + e.from.x * placement.s, placement.oy - e.from.y * placement.s);
-            const ImVec2 b(placement.ox + e.to.x * placement.s, placement.oy - e.to.y * placement.s);
-            const ImVec2 out(e.nx * k_width, -e.ny * k_width);  // screen y points down
+            const Across a = across(mesh.edges[i].from), b = across(mesh.edges[i].to);
             const auto base = static_cast<ImDrawIdx>(painter->_VtxCurrentIdx);
-            painter->PrimWriteVtx(a, uv, on_edge);
-            painter->PrimWriteVtx(b, uv, on_edge);
-            painter->PrimWriteVtx(ImVec2(b.x + out.x, b.y + out.y), uv, rgb);
-            painter->PrimWriteVtx(ImVec2(a.x + out.x, a.y + out.y), uv, rgb);
-            for (int k : {0, 1, 2, 0, 2, 3}) painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + k));
+            painter->PrimWriteVtx(a.inner, uv, a.shade);
+            painter->PrimWriteVtx(b.inner, uv, b.shade);
+            if (a.full && b.full) {
+                // Thick at both ends: one ramp from the inner side to the outer.
+                painter->PrimWriteVtx(b.outer, uv, rgb);
+                painter->PrimWriteVtx(a.outer, uv, rgb);
+                for (int k : {0, 1, 2, 0, 2, 3}) painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + k));
+                unused_vertices += 2;
+                unused_indices += 6;
+                continue;
+            }
+            painter->PrimWriteVtx(b.flat, uv, b.shade);
+            painter->PrimWriteVtx(a.flat, uv, a.shade);
+            painter->PrimWriteVtx(b.outer, uv, rgb);
+            painter->PrimWriteVtx(a.outer, uv, rgb);
+            for (int k : {0, 1, 2, 0, 2, 3, 3, 2, 4, 3, 4, 5}) painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + k));
         }
+        painter->PrimUnreserve(unused_indices, unused_vertices);
     }
 }
 
 void outline_fill(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour) {
-    outline_mesh(painter, mesh, placement, colour);
+    add_mesh(painter, mesh, placement, colour, Inset{});
     outline_fringe(painter, mesh, placement, colour);
 }
 

@@ -25,14 +25,16 @@ struct Stroke {
 /// without vertex offsets) is left out rather than drawn wrong.
 void outline_mesh(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour);
 
-/// Half a screen point of fringe outside each border edge of the mesh, from half the colour's
-/// alpha on the edge to none: with the fill, whose pixels count only when their centre is
-/// inside, each pixel that the border crosses gets about the share of it that the outline
-/// covers, so that edges are smooth and strokes thinner than a pixel still show, whatever the
-/// renderer's multisampling.
+/// The anti-aliased edge of the mesh: a fringe one screen point wide across each border edge,
+/// shading each pixel that the border crosses by the share of the one-point box around its
+/// centre that the outline covers (as if the edge were straight there). It belongs with the
+/// fill moved in by half a point, or less where the shape is thinner than a point, which
+/// outline_fill draws: together they put down the ink of the exact coverage, and strokes
+/// thinner than a pixel show at their true weight, whatever the renderer's multisampling.
 void outline_fringe(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour);
 
-/// The mesh filled (outline_mesh) with its fringe (outline_fringe): how outlines are drawn.
+/// The mesh filled with its border moved in, and its fringe (outline_fringe): how outlines are
+/// drawn.
 void outline_fill(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour);
 
 /// Strokes the outline's contours as polylines, flattened to about 0.15 screen points: closed

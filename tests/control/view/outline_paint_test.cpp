@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../links/join_shapes.h"
+#include "pixel_coverage.h"
+
 namespace control {
 namespace {
 
@@ -63,58 +66,10 @@ TEST(FlattenCurve, HostileCoordinatesDoNotMultiplyChords) {
     EXPECT_LE(rec.points.size(), 65u);
 }
 
-namespace edge_coverage {
-
-// How much of each pixel the painter's triangles cover, read at pixel centres the way a
-// renderer without multisampling reads them: colour alpha interpolated over each triangle,
-// triangles laid over each other in order.
-class Coverage {
-public:
-    Coverage(int w, int h) : m_w(w), m_h(h), m_alpha(std::size_t(w) * std::size_t(h), 0.0) {}
-
-    void paint(const ImDrawList& painter) {
-        for (const ImDrawCmd& cmd : painter.CmdBuffer) {
-            for (unsigned k = cmd.IdxOffset; k + 2 < cmd.IdxOffset + cmd.ElemCount; k += 3) {
-                const ImDrawVert* v[3];
-                for (unsigned j = 0; j < 3; ++j) v[j] = &painter.VtxBuffer[int(cmd.VtxOffset + painter.IdxBuffer[int(k + j)])];
-                triangle(*v[0], *v[1], *v[2]);
-            }
-        }
-    }
-    double at(int x, int y) const { return m_alpha[std::size_t(y) * std::size_t(m_w) + std::size_t(x)]; }
-
-private:
-    void triangle(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c) {
-        const double area = (b.pos.x - a.pos.x) * (c.pos.y - a.pos.y) - (c.pos.x - a.pos.x) * (b.pos.y - a.pos.y);
-        if (area == 0) return;
-        const int x0 = std::max(0, int(std::floor(std::min({a.pos.x, b.pos.x, c.pos.x}))));
-        const int x1 = std::min(m_w - 1, int(std::ceil(std::max({a.pos.x, b.pos.x, c.pos.x}))));
-        const int y0 = std::max(0, int(std::floor(std::min({a.pos.y, b.pos.y, c.pos.y}))));
-        const int y1 = std::min(m_h - 1, int(std::ceil(std::max({a.pos.y, b.pos.y, c.pos.y}))));
-        auto alpha = [](const ImDrawVert& v) { return double(v.col >> IM_COL32_A_SHIFT) / 255; };
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const double wa = ((b.pos.x - px) * (c.pos.y - py) - (c.pos.x - px) * (b.pos.y - py)) / area;
-                const double wb = ((c.pos.x - px) * (a.pos.y - py) - (a.pos.x - px) * (c.pos.y - py)) / area;
-                const double wc = 1 - wa - wb;
-                if (wa < 0 || wb < 0 || wc < 0) continue;
-                const double src = wa * alpha(a) + wb * alpha(b) + wc * alpha(c);
-                double& dst = m_alpha[std::size_t(y) * std::size_t(m_w) + std::size_t(x)];
-                dst = src + dst * (1 - src);
-            }
-        }
-    }
-    int m_w, m_h;
-    std::vector<double> m_alpha;
-};
-
-}  // namespace edge_coverage
 
 // A vertical stroke half a pixel wide, and a horizontal one, wherever they fall between pixel
-// centres: each row (or column) across them shows a grey line, never nothing. A pixel whose
-// centre the fill covers is painted whole, so a stroke may read up to a pixel heavier, never
-// lighter.
+// centres: each row (or column) across them shows a grey line, never nothing, and as much ink
+// as the stroke covers, neither lighter nor heavier.
 TEST(OutlineFill, StrokesThinnerThanAPixelStayVisibleWhereverTheyFall) {
     struct Case {
         double x0, y0, x1, y1;  ///< screen pixels
@@ -140,7 +95,7 @@ TEST(OutlineFill, StrokesThinnerThanAPixelStayVisibleWhereverTheyFall) {
         painter._ResetForNewFrame();
         painter.PushClipRectFullScreen();
         outline_fill(&painter, mesh, Placement{0, 40, 0.5f}, IM_COL32(255, 255, 255, 255));
-        edge_coverage::Coverage cover(40, 40);
+        testing::PaintedCoverage cover(40, 40);
         cover.paint(painter);
         double across = 0, most = 0;
         for (int i = 0; i < 40; ++i) {
@@ -152,7 +107,64 @@ TEST(OutlineFill, StrokesThinnerThanAPixelStayVisibleWhereverTheyFall) {
                                  std::to_string(c.x1) + " × " + std::to_string(c.y0) + ".." + std::to_string(c.y1);
         EXPECT_GE(most, std::min(0.2, c.coverage / 2)) << what;
         EXPECT_GE(across, c.coverage - 0.15) << what;
-        EXPECT_LE(across, c.coverage + 1) << what;
+        EXPECT_LE(across, c.coverage + 0.15) << what;
+    }
+}
+
+Path circle(double cx, double cy, double r, bool anticlockwise) {
+    const double k = 0.5523 * r, turn = anticlockwise ? 1 : -1;
+    Path p;
+    p.move_to({cx + r, cy});
+    p.curve_to({cx + r, cy + turn * k}, {cx + k, cy + turn * r}, {cx, cy + turn * r});
+    p.curve_to({cx - k, cy + turn * r}, {cx - r, cy + turn * k}, {cx - r, cy});
+    p.curve_to({cx - r, cy - turn * k}, {cx - k, cy - turn * r}, {cx, cy - turn * r});
+    p.curve_to({cx + k, cy - turn * r}, {cx + r, cy - turn * k}, {cx + r, cy});
+    p.close();
+    return p;
+}
+
+Path joined(std::initializer_list<Path> parts) {
+    Path all;
+    for (const Path& p : parts) all.elements.insert(all.elements.end(), p.elements.begin(), p.elements.end());
+    return all;
+}
+
+// Shapes one pixel a font unit, wherever they fall between pixel centres: the fill moved in
+// and the fringe put down the shape's own area, within a hundredth where the shape is thicker
+// than a pixel, within 3 % for hairlines (whose square ends, not much longer than the pixel
+// they fall on, are shaded by a pixel's rule of thumb). A ring a little over a pixel thick is
+// where the tessellator's long slivers across the ring folded over as the border moved in,
+// spilling ink into the counter.
+TEST(OutlineFill, PutsDownTheInkOfTheExactCoverage) {
+    struct Case {
+        const char* what;
+        Path outline;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"a bar 0.6 wide", test::rect(0, 0, 0.6, 40), 0.03},
+        {"a bar 1.5 wide", test::rect(0, 0, 1.5, 40), 0.01},
+        {"a square", test::rect(0, 0, 30, 30), 0.01},
+        {"a disc", circle(30, 30, 20, true), 0.01},
+        {"a ring 1.2 thick", joined({circle(30, 30, 20, true), circle(30, 30, 18.8, false)}), 0.01},
+        {"a ring 0.4 thick", joined({circle(30, 30, 20, true), circle(30, 30, 19.6, false)}), 0.03},
+        {"an H of hairlines",
+         joined({test::rect(0, 0, 0.7, 40), test::rect(20, 0, 20.7, 40), test::rect(0.3, 20, 20.3, 20.6)}), 0.03},
+    };
+    for (const Case& c : cases) {
+        const FillMesh mesh = tessellate_outline(c.outline.elements, 0.01f);
+        for (const float shift : {0.0f, 0.3f, 0.5f, 0.7f}) {
+            ImDrawListSharedData shared;
+            ImDrawList painter(&shared);
+            painter._ResetForNewFrame();
+            painter.PushClipRectFullScreen();
+            const Placement at{5 + shift, 70 + shift * 0.7f, 1};
+            outline_fill(&painter, mesh, at, IM_COL32(255, 255, 255, 255));
+            testing::PaintedCoverage cover(80, 80);
+            cover.paint(painter);
+            EXPECT_NEAR(cover.total() / testing::placed_area(mesh, at), 1, c.tolerance)
+                << c.what << " shifted by " << shift;
+        }
     }
 }
 

@@ -1,0 +1,33 @@
+// A bare GLFW window with the shell's OpenGL 3.3 core context: it clears, swaps once and says
+// so like the shell's --first-frame, the yardstick of the first-frame benchmark.
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+
+#include "first_frame_line.h"
+
+int main() {
+    if (!glfwInit()) {
+        std::fprintf(stderr, "no window system\n");
+        return 1;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    GLFWwindow* window = glfwCreateWindow(1440, 900, "bare", nullptr, nullptr);
+    if (!window) {
+        std::fprintf(stderr, "no OpenGL 3.3 window\n");
+        glfwTerminate();
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glfwPollEvents();
+    glClearColor(0.2f, 0.2f, 0.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glfwSwapBuffers(window);
+    control::print_first_frame_line();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}

@@ -1,0 +1,110 @@
+// From starting the program to its first frame on screen, and the memory it holds then, beside
+// a bare GLFW window with the same OpenGL context: the welcome screen alone (the shell without
+// a font) and the review screen of a source. Needs an X server: run under `xvfb-run -a`.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double monotonic_now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+struct FirstFrame {
+    bool ok = false;
+    double seconds = 0;
+    long rss_kb = 0, peak_kb = 0;
+};
+
+// Starts the program, reads its first-frame line and waits for it to close.
+FirstFrame run_to_first_frame(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const double started = monotonic_now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    FirstFrame result;
+    if (spawned == 0) {
+        FILE* lines = fdopen(out[0], "r");
+        char line[256];
+        double at = 0;
+        while (lines && std::fgets(line, sizeof line, lines)) {
+            if (std::sscanf(line, "first-frame %lf rss %ld peak %ld", &at, &result.rss_kb, &result.peak_kb) == 3) {
+                result.ok = true;
+                result.seconds = at - started;
+            }
+        }
+        if (lines) std::fclose(lines);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    } else {
+        close(out[0]);
+    }
+    return result;
+}
+
+void measure(benchmark::State& state, const std::vector<std::string>& args) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X server: run under xvfb-run -a");
+        return;
+    }
+    double rss = 0, peak = 0;
+    for (auto _ : state) {
+        const FirstFrame f = run_to_first_frame(args);
+        if (!f.ok) {
+            state.SkipWithError(("no first frame from " + args[0]).c_str());
+            return;
+        }
+        state.SetIterationTime(f.seconds);
+        rss += double(f.rss_kb);
+        peak += double(f.peak_kb);
+    }
+    const double n = double(state.iterations());
+    state.counters["rss_MB"] = rss / n / 1024;
+    state.counters["peak_MB"] = peak / n / 1024;
+}
+
+void BM_FirstFrameBareWindow(benchmark::State& state) { measure(state, {VELLUMAR_BARE_WINDOW}); }
+
+void BM_FirstFrameWelcomeScreen(benchmark::State& state) {
+    measure(state, {VELLUMAR_SHELL, "--first-frame", "--size=1440x900"});
+}
+
+void BM_FirstFrameReviewScreen(benchmark::State& state) {
+    static const std::filesystem::path folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vellumar-first-frame-XXXXXX").string();
+        return std::filesystem::path(::mkdtemp(pattern.data()));
+    }();
+    ::setenv("VELLUMAR_CONTROL_DATA", (folder / "data").c_str(), 1);
+    ::setenv("VELLUMAR_CONTROL_NO_RESCUE", "1", 1);
+    measure(state, {VELLUMAR_SHELL, "--first-frame", "--size=1440x900",
+                    VELLUMAR_FIXTURES "/mutatorsans/MutatorSans.designspace"});
+}
+
+BENCHMARK(BM_FirstFrameBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameWelcomeScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameReviewScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
