@@ -300,6 +300,7 @@ struct DrawnInk {
     float letters_right = -1;  ///< right edge of the letters on the rows of the ticks
     float tick_left = 1e9f;
     int tick_vertices = 0;
+    int plain_vertices = 0;  ///< everything drawn with the white pixel, greyed ticks too
 };
 DrawnInk drawn_ink(const ImGuiWindow& window) {
     const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
@@ -308,6 +309,7 @@ DrawnInk drawn_ink(const ImGuiWindow& window) {
     float tick_top = 1e9f, tick_bottom = -1e9f;
     const ImDrawList& list = *window.DrawList;
     for (const ImDrawVert& v : list.VtxBuffer) {
+        ink.plain_vertices += v.uv.x == white.x && v.uv.y == white.y;
         if (v.uv.x == white.x && v.uv.y == white.y && v.col == text) {
             ++ink.tick_vertices;
             ink.tick_left = std::min(ink.tick_left, v.pos.x);
@@ -336,7 +338,7 @@ TEST(Menus, AGreyedSwitchShowsNoTick) {
         bar.view.menu.pass_has_before = previous;
         ImGuiWindow* menu = open_view_menu(bar, Lang::En);
         EXPECT_NE(menu, nullptr);
-        const int drawn = menu ? drawn_ink(*menu).tick_vertices : -1;
+        const int drawn = menu ? drawn_ink(*menu).plain_vertices : -1;
         bar.click(1300, 600);  // closes it
         return drawn;
     };
