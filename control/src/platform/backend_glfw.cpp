@@ -318,6 +318,7 @@ public:
 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            apply_scripted_pointer();
             ImGui::NewFrame();
 
             FrameContext frame(*this, toolkit);
@@ -398,8 +399,10 @@ private:
         for (const auto& event : events) {
             if (const auto* k = std::get_if<KeyEvent>(&event)) {
                 pending.push_back({glfw_key(k->key), k->pressed, k->repeat});
+            } else if (const auto* t = std::get_if<TextEvent>(&event)) {
+                io.AddInputCharactersUTF8(t->text.c_str());
             } else {
-                io.AddInputCharactersUTF8(std::get<TextEvent>(event).text.c_str());
+                m_pointer_steps.push_back(std::get<PointerEvent>(event));
             }
         }
         for (const auto& t : m_toolkit_keys) pending.push_back(t);
@@ -415,11 +418,24 @@ private:
             if (io.KeysDown[t.code] != t.down) changed[t.code] = true;
             io.KeysDown[t.code] = t.down;
         }
-        if (!m_held_back.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        if (!m_held_back.empty() || !m_pointer_steps.empty()) m_extra_frames = std::max(m_extra_frames, 1);
         io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
         io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
         io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
         io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+    }
+
+    // A scripted pointer, once it moved, stands in for the real one; one step a frame.
+    void apply_scripted_pointer() {
+        if (!m_pointer_steps.empty()) {
+            m_scripted_pointer = m_pointer_steps.front();
+            m_pointer_steps.pop_front();
+            if (!m_pointer_steps.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        }
+        if (!m_scripted_pointer) return;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(m_scripted_pointer->x, m_scripted_pointer->y);
+        io.MouseDown[0] = m_scripted_pointer->pressed;
     }
 
     static std::shared_ptr<const RgbaImage> read_back_buffer(int w, int h) {
@@ -446,6 +462,8 @@ private:
     std::vector<InputEvent> m_events;
     std::vector<ToolkitKey> m_toolkit_keys;
     std::deque<ToolkitKey> m_held_back;
+    std::deque<PointerEvent> m_pointer_steps;
+    std::optional<PointerEvent> m_scripted_pointer;
     std::vector<std::filesystem::path> m_dropped;
     double m_repaint_at = std::numeric_limits<double>::infinity();
     int m_extra_frames = 2;
