@@ -384,10 +384,10 @@ TEST_F(AppPasses, KeysTypedWhileADialogHeldTheFrameAreDropped) {
     const auto typed = [&](double t) {
         RawInput input;
         for (Key key : {Key::X, Key::Enter, Key::Enter}) {
-            input.events.push_back(press(key));
-            input.events.push_back(KeyEvent{key, false, false, 0});
+            input.events.emplace_back(std::in_place_type<KeyEvent>, press(key));
+            input.events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{key, false, false, 0});
         }
-        input.events.push_back(TextEvent{"x"});
+        input.events.emplace_back(std::in_place_type<TextEvent>, TextEvent{"x"});
         app->raw_input_hook(input);
         const std::vector<InputEvent> kept = input.events;
         frame(*app, t, input.events);
