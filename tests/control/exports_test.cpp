@@ -105,7 +105,7 @@ TEST(ExportFlow, WithoutASaveDialogTheExportGoesToTheDocumentsFolder) {
     write_text(documents / name, "earlier");
     write_text(documents / "sans-review-pass1-2026-01-02 2.json", "earlier");
     control::testing::ScriptedDialogs dialogs;
-    dialogs.save_unavailable = "zenity : No such file or directory";
+    dialogs.save_unavailable = DialogTrouble{};
 
     struct Case {
         Lang lang;
@@ -175,7 +175,7 @@ TEST(ExportFlow, WithoutASaveDialogADocumentsFolderThatTakesNothingFallsBackToTh
         testutil::expect_in_child([&] {
             if (!testutil::become_ordinary_user()) return false;
             control::testing::ScriptedDialogs dialogs;
-            dialogs.save_unavailable = "zenity : No such file or directory";
+            dialogs.save_unavailable = DialogTrouble{};
             ExportRequest request{exports, name, "{\"statuts\": {}}", Lang::En, 4242};
             request.documents_folder = [&] { return std::optional(c.documents); };
             const Notice notice = export_through_dialog(dialogs, request);

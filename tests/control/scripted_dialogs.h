@@ -32,7 +32,7 @@ struct ScriptedDialogs final : Dialogs {
     /// Runs while the save dialog is "open", before it answers.
     std::function<void()> during_save;
     /// Set: no save dialog can be shown, for this reason.
-    std::optional<std::string> save_unavailable;
+    std::optional<DialogTrouble> save_unavailable;
 
     // What was asked.
     std::vector<std::string> pick_titles;

@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,9 +41,22 @@ std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
 
 std::string_view label_separator(Lang lang) { return tr(lang, " : ", ": "); }
 
+std::string dialog_trouble_text(const DialogTrouble& trouble, Lang lang) {
+    switch (trouble.kind) {
+        case DialogTrouble::Kind::NotInstalled:
+            return trouble.program + std::string(tr(lang, " n'est pas installé", " is not installed"));
+        case DialogTrouble::Kind::NotStarted:
+            return trouble.program + std::string(tr(lang, " n'a pas pu démarrer", " could not be started")) +
+                   std::string(label_separator(lang)) + std::strerror(trouble.code);
+        case DialogTrouble::Kind::Failed: break;
+    }
+    return trouble.program + std::string(tr(lang, " s'est arrêté avec le code ", " ended with status ")) +
+           std::to_string(trouble.code);
+}
+
 App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
          std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform)
-    : m_platform(std::move(platform)) {
+    : m_platform(std::make_unique<WatchedPlatform>(std::move(platform))) {
     m_frame_began = m_platform->monotonic_seconds();
     settings = load_settings();
     if (lang_override) settings.lang = *lang_override;
@@ -107,7 +121,9 @@ void App::apply_start_options(StartOptions start) {
             }
         }
     }
-    if (start.glyph) go_to(*start.glyph);
+    // A name the list does not hold is said where the command line was typed, too.
+    if (start.glyph && !go_to(*start.glyph) && font)
+        m_platform->error_line("--glyph" + std::string(label_separator(lang)) + message.value_or(*start.glyph));
     show_old = start.show_old;
     if (start.fix) toggle_fix();
     if (start.note) {
@@ -135,10 +151,11 @@ void App::show_message_long(std::string text) {
 }
 
 void App::show_error(std::string text) {
-    show_message(text);
     // Without a box the text still reaches someone: the error stream beside the message line.
     if (screenshot_mode() || !m_platform->dialogs().message(std::string(k_app_title), text, MessageLevel::Error))
         m_platform->error_line(text);
+    // The line shows once the box is closed, and is timed from then.
+    show_message(std::move(text));
 }
 
 std::optional<std::size_t> App::ask(const std::string& text, const std::vector<std::string>& buttons) {
@@ -151,17 +168,17 @@ std::optional<std::size_t> App::ask(const std::string& text, const std::vector<s
     if (answer.unavailable) {
         // Nothing is done without an answer; say why, where the question would have been.
         std::string told(tr(lang, "La question n'a pas pu s'afficher", "The question could not be shown"));
-        told += " (" + *answer.unavailable + ")" + std::string(label_separator(lang)) + text;
+        told += " (" + dialog_trouble_text(*answer.unavailable, lang) + ")" + std::string(label_separator(lang)) + text;
         show_message_long(told);
         m_platform->error_line(told);
     }
     return answer.chosen;
 }
 
-void App::tell_dialog_unavailable(const std::string& why, std::string_view command_fr, std::string_view command_en) {
+void App::tell_dialog_unavailable(const DialogTrouble& why, std::string_view command_fr, std::string_view command_en) {
     std::string told(tr(lang, "La fenêtre de choix de fichier n'a pas pu s'ouvrir",
                         "The file chooser could not open"));
-    told += " (" + why + "). ";
+    told += " (" + dialog_trouble_text(why, lang) + "). ";
     told += tr(lang, "Indiquez le chemin sur la ligne de commande", "Give the path on the command line");
     told += label_separator(lang);
     told += tr(lang, command_fr, command_en);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app_platform.h"
+#include "app/dialog_watch.h"
 #include "app/changes.h"
 #include "app/join_verdict.h"
 #include "app/app_command.h"
@@ -58,6 +59,9 @@ inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE"
 
 /// " : " in French, ": " in English: between a label and its value.
 std::string_view label_separator(Lang lang);
+
+/// Why a dialog could not be shown, in the language's words ("zenity is not installed").
+std::string dialog_trouble_text(const DialogTrouble& trouble, Lang lang);
 
 /// The counts the screens show over the current item list, kept between frames.
 struct ListCounts {
@@ -195,7 +199,8 @@ public:
     void go_to_position(std::size_t position, bool push);
     void approve_next();
     void step_back();
-    void go_to(std::string_view text);
+    /// Jumps to the item the text names; false (and the message line says so) when none.
+    bool go_to(std::string_view text);
     /// The characters of the text that are a space, the given code point, or mapped by the font.
     std::string keep_mapped_chars(std::string_view text, std::uint32_t code) const;
     bool font_maps_char(std::uint32_t code) const;
@@ -333,11 +338,11 @@ private:
     double shown_time();
     /// The message line's word when an open dialog could not be shown: why, and the
     /// command line that does the same (`command_fr` or `command_en`).
-    void tell_dialog_unavailable(const std::string& why, std::string_view command_fr, std::string_view command_en);
+    void tell_dialog_unavailable(const DialogTrouble& why, std::string_view command_fr, std::string_view command_en);
     /// The font item at a list position; none past `items` or without a font.
     const ReviewItem* item_at(std::size_t position) const;
 
-    std::unique_ptr<AppPlatform> m_platform;
+    std::unique_ptr<WatchedPlatform> m_platform;
     double m_frame_began = 0;  ///< the monotonic clock when `now` was taken
     /// The change walk: the item list and the two fonts it was started over, so that it
     /// stops when any of them goes away.

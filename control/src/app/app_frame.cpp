@@ -166,7 +166,12 @@ void App::run(const AppCommand& command, FrameContext& frame) {
 
 // ---- scripted runs ----------------------------------------------------------------------------
 
-void App::raw_input_hook(RawInput& input) { replay_scripted_keys(input); }
+void App::raw_input_hook(RawInput& input) {
+    // What was typed while a dialog held the last frame reached the window only now: it was
+    // meant for the dialog, or for a window the user could not see respond.
+    if (m_platform->take_dialog_held()) drop_presses_and_text(input.events);
+    replay_scripted_keys(input);
+}
 
 void App::replay_scripted_keys(RawInput& input) {
     if (!script_frame_due(script_frames, font != nullptr)) return;

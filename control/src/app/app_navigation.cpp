@@ -151,9 +151,9 @@ bool has_code(const ReviewItem& item, std::uint32_t code) {
 
 }  // namespace
 
-void App::go_to(std::string_view text) {
+bool App::go_to(std::string_view text) {
     const std::string_view t = trim_space(text);
-    if (t.empty() || !font) return;
+    if (t.empty() || !font) return false;
     const std::optional<std::uint32_t> code = go_to_code(t);
     const auto search = [this](auto&& passes) -> std::optional<std::size_t> {
         for (std::size_t p = 0; p < items.size(); ++p) {
@@ -203,13 +203,14 @@ void App::go_to(std::string_view text) {
             show_message(std::string(tr(lang, "Pas dans la passe", "Not in pass")) + " " +
                          std::to_string(review.current + 1) + sep + std::string(t));
         }
-        return;
+        return false;
     }
     if (!matches_filter(*found)) {
         group_filter.reset();
         filter = StatusFilter::All;
     }
     go_to_position(*found, true);
+    return true;
 }
 
 std::string App::keep_mapped_chars(std::string_view text, std::uint32_t code) const {

@@ -57,6 +57,16 @@ ScriptEntry parse_zoom(std::string_view rest) {
     return zoom;
 }
 
+// "x;y", both finite numbers; a click anywhere else is no click.
+ScriptEntry parse_click(std::string_view rest) {
+    const std::size_t cut = rest.find(';');
+    if (cut == std::string_view::npos) return ScriptSkip{};
+    const auto x = parse_finite<float>(rest.substr(0, cut));
+    const auto y = parse_finite<float>(rest.substr(cut + 1));
+    if (!x || !y) return ScriptSkip{};
+    return ScriptClick{*x, *y};
+}
+
 std::optional<Key> named_key(std::string_view entry) {
     struct Named {
         std::string_view name;
@@ -80,6 +90,7 @@ ScriptEntry parse_script_entry(std::string_view entry) {
     if (auto rest = after_prefix(entry, "mark:")) return parse_mark(*rest);
     if (auto rest = after_prefix(entry, "zoom:")) return parse_zoom(*rest);
     if (auto rest = after_prefix(entry, "text:")) return ScriptText{std::string(*rest)};
+    if (auto rest = after_prefix(entry, "click:")) return parse_click(*rest);
     if (auto key = named_key(entry)) return ScriptKey{*key};
     return ScriptSkip{};
 }
@@ -110,6 +121,10 @@ bool append_script_input(const ScriptEntry& entry, RawInput& input) {
     }
     if (const auto* text = std::get_if<ScriptText>(&entry)) {
         input.events.emplace_back(std::in_place_type<TextEvent>, TextEvent{text->text});
+        return true;
+    }
+    if (const auto* click = std::get_if<ScriptClick>(&entry)) {
+        for (bool pressed : {false, true, false}) input.events.push_back(PointerEvent{click->x, click->y, pressed});
         return true;
     }
     return false;

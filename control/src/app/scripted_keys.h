@@ -48,12 +48,20 @@ struct ScriptKey {
     bool operator==(const ScriptKey&) const = default;
 };
 
+/// "click:x;y": the pointer moved to (x, y) in window points, then a press and a release of
+/// the primary button there, each in a frame of its own.
+struct ScriptClick {
+    float x = 0;
+    float y = 0;
+    bool operator==(const ScriptClick&) const = default;
+};
+
 /// An entry that does nothing: a mark without exactly four parts, an unknown key name.
 struct ScriptSkip {
     bool operator==(const ScriptSkip&) const = default;
 };
 
-using ScriptEntry = std::variant<ScriptSkip, ScriptMark, ScriptZoom, ScriptText, ScriptKey>;
+using ScriptEntry = std::variant<ScriptSkip, ScriptMark, ScriptZoom, ScriptText, ScriptKey, ScriptClick>;
 
 /// Reads one entry. Numbers that do not parse, and numbers that are not finite, read as the
 /// entry's default (a coordinate 0, a zoom 1, no pan), so a script can never put NaN or an
@@ -76,7 +84,8 @@ using ScriptStep = std::variant<std::monostate, ScriptExport, ScriptEntry>;
 ScriptStep take_script_step(std::vector<std::string>& keys, std::optional<std::filesystem::path>& export_path);
 
 /// Appends the entry's input to the frame: a press and a release with no modifier and no
-/// repeat for a key, a text event for a text. True when the entry was one of these two kinds.
+/// repeat for a key, a text event for a text, the move, press and release of a click. True
+/// when the entry was one of these kinds.
 bool append_script_input(const ScriptEntry& entry, RawInput& input);
 
 }  // namespace control

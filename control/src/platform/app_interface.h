@@ -45,9 +45,19 @@ struct TextEvent {
     bool operator==(const TextEvent&) const = default;
 };
 
-using InputEvent = std::variant<KeyEvent, TextEvent>;
+/// The pointer at (x, y), in window points, with the primary button down or up: scripted
+/// input, which takes the place of the real pointer from its first event on. The toolkit sees
+/// one such event per frame, so that a move, a press and a release make a click.
+struct PointerEvent {
+    float x = 0;
+    float y = 0;
+    bool pressed = false;
+    bool operator==(const PointerEvent&) const = default;
+};
 
-/// The keyboard input of one frame, in arrival order, before anything has seen it. The
+using InputEvent = std::variant<KeyEvent, TextEvent, PointerEvent>;
+
+/// The keyboard (and scripted pointer) input of one frame, in arrival order, before anything has seen it. The
 /// raw-input hook may append to it (scripted input goes through the same path as typing).
 struct RawInput {
     std::vector<InputEvent> events;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +45,13 @@ int run_window(const WindowOptions& options, const CreateApp& create_app);
 
 /// The window system's standard pointer (a GLFW standard cursor shape) that shows the cursor
 /// the interface asked the toolkit for: its own cursors, and the crosshair of
-/// ui/pointer_cursor.h. Shapes the window system lacks, and unknown values, show the arrow;
-/// the grab hands, when the pointer theme has none of their names, show the crosshair.
+/// ui/pointer_cursor.h. Shapes the window system lacks, and unknown values, show the arrow.
 int standard_cursor_shape(int toolkit_cursor);
+
+/// The X cursor font's shape (XC_fleur…) shown when the pointer theme has none of the cursor's
+/// names: the move cross for the grab hands, never the mark mode's crosshair. None for the
+/// cursors that have a standard shape.
+std::optional<unsigned> font_cursor_shape(int toolkit_cursor);
 
 /// The pointer theme's names for the cursor, tried in order before the standard shape: the
 /// grab hands' own names, then the move cross's. None for the other cursors.

@@ -8,7 +8,6 @@
 // in one frame would never be seen by a widget: such a release is held back to the next frame.
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
-#include <dlfcn.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -24,6 +23,18 @@
 
 #include "platform/backend.h"
 #include "ui/pointer_cursor.h"
+
+// The X headers last: their macros (None, Bool, Status…) would rename what follows them.
+#include <X11/Xlib.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/cursorfont.h>
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Always
+#undef Success
 
 namespace control {
 
@@ -106,10 +117,16 @@ int standard_cursor_shape(int toolkit_cursor) {
         case ImGuiMouseCursor_ResizeNS: return GLFW_VRESIZE_CURSOR;
         case ImGuiMouseCursor_ResizeEW: return GLFW_HRESIZE_CURSOR;
         case ImGuiMouseCursor_Hand: return GLFW_HAND_CURSOR;
-        case k_crosshair_cursor:
-        case k_grab_cursor:
-        case k_grabbing_cursor: return GLFW_CROSSHAIR_CURSOR;
+        case k_crosshair_cursor: return GLFW_CROSSHAIR_CURSOR;
         default: return GLFW_ARROW_CURSOR;
+    }
+}
+
+std::optional<unsigned> font_cursor_shape(int toolkit_cursor) {
+    switch (toolkit_cursor) {
+        case k_grab_cursor:
+        case k_grabbing_cursor: return XC_fleur;
+        default: return std::nullopt;
     }
 }
 
@@ -141,43 +158,25 @@ namespace {
 
 // GLFW's native access (glfw3native.h), declared here alone: the header wants the X extension
 // headers, which nothing else needs.
-struct _XDisplay;
-extern "C" _XDisplay* glfwGetX11Display(void);
+extern "C" Display* glfwGetX11Display(void);
+extern "C" Window glfwGetX11Window(GLFWwindow* window);
 
-// The pointer theme is read through the X cursor library, which GLFW itself loads at run time
-// rather than links: its few entry points are looked up the same way.
-struct XcursorImage {
-    unsigned version, size, width, height, xhot, yhot, delay;
-    std::uint32_t* pixels;  ///< premultiplied ARGB, row by row
-};
-
+// The pointer theme, read through the X cursor library.
 class PointerTheme {
 public:
     PointerTheme() {
-        m_library = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
-        if (!m_library) return;
-        m_load = reinterpret_cast<Load>(dlsym(m_library, "XcursorLibraryLoadImage"));
-        m_destroy = reinterpret_cast<Destroy>(dlsym(m_library, "XcursorImageDestroy"));
-        auto get_theme = reinterpret_cast<const char* (*)(_XDisplay*)>(dlsym(m_library, "XcursorGetTheme"));
-        auto get_size = reinterpret_cast<int (*)(_XDisplay*)>(dlsym(m_library, "XcursorGetDefaultSize"));
-        if (_XDisplay* display = glfwGetX11Display()) {
-            if (get_theme && get_theme(display)) m_theme = get_theme(display);
-            if (get_size) m_size = get_size(display);
+        if (Display* display = glfwGetX11Display()) {
+            if (const char* theme = XcursorGetTheme(display)) m_theme = theme;
+            m_size = XcursorGetDefaultSize(display);
         }
         if (m_size <= 0) m_size = 24;
     }
-    ~PointerTheme() {
-        if (m_library) dlclose(m_library);
-    }
-    PointerTheme(const PointerTheme&) = delete;
-    PointerTheme& operator=(const PointerTheme&) = delete;
 
     /// The first of the names that the theme (or the theme it inherits) draws; null when none.
     GLFWcursor* cursor(const std::vector<std::string_view>& names) const {
-        if (!m_load || !m_destroy) return nullptr;
         for (std::string_view name : names) {
             XcursorImage* image =
-                m_load(std::string(name).c_str(), m_theme.empty() ? nullptr : m_theme.c_str(), m_size);
+                XcursorLibraryLoadImage(std::string(name).c_str(), m_theme.empty() ? nullptr : m_theme.c_str(), m_size);
             if (!image) continue;
             std::vector<unsigned char> rgba(std::size_t(image->width) * image->height * 4);
             for (std::size_t i = 0; i < std::size_t(image->width) * image->height; ++i) {
@@ -191,18 +190,13 @@ public:
             }
             const GLFWimage picture{int(image->width), int(image->height), rgba.data()};
             GLFWcursor* made = glfwCreateCursor(&picture, int(image->xhot), int(image->yhot));
-            m_destroy(image);
+            XcursorImageDestroy(image);
             if (made) return made;
         }
         return nullptr;
     }
 
 private:
-    using Load = XcursorImage* (*)(const char*, const char*, int);
-    using Destroy = void (*)(XcursorImage*);
-    void* m_library = nullptr;
-    Load m_load = nullptr;
-    Destroy m_destroy = nullptr;
     std::string m_theme;
     int m_size = 0;
 };
@@ -324,6 +318,7 @@ public:
 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            apply_scripted_pointer();
             ImGui::NewFrame();
 
             FrameContext frame(*this, toolkit);
@@ -372,17 +367,37 @@ private:
         m_cursor_shown = wanted;
         glfwSetInputMode(m_window, GLFW_CURSOR, hidden ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
         if (hidden) return;
-        glfwSetCursor(m_window, cursor_for(wanted));
+        GLFWcursor* themed = themed_cursor(wanted);
+        const std::optional<unsigned> font_shape = font_cursor_shape(wanted);
+        if (!themed && font_shape && show_font_cursor(*font_shape)) return;
+        glfwSetCursor(m_window, themed ? themed : standard_cursor(wanted));
     }
 
-    // Made on first use: the theme's drawing when it has one, else the standard shape.
-    GLFWcursor* cursor_for(ImGuiMouseCursor wanted) {
+    // Made on first use: the theme's drawing, null when it has none.
+    GLFWcursor* themed_cursor(ImGuiMouseCursor wanted) {
         const std::vector<std::string_view> names = theme_cursor_names(wanted);
-        if (!names.empty()) {
-            auto [themed, fresh] = m_themed_cursors.try_emplace(wanted, nullptr);
-            if (fresh) themed->second = m_pointer_theme.cursor(names);
-            if (themed->second) return themed->second;
-        }
+        if (names.empty()) return nullptr;
+        auto [themed, fresh] = m_themed_cursors.try_emplace(wanted, nullptr);
+        if (fresh) themed->second = m_pointer_theme.cursor(names);
+        return themed->second;
+    }
+
+    // A shape of the X cursor font, which every X server has, set on the window directly:
+    // GLFW makes cursors from images or its few standard shapes only. The next pointer GLFW
+    // sets replaces it. False without an X display.
+    bool show_font_cursor(unsigned shape) {
+        Display* display = glfwGetX11Display();
+        const Window window = glfwGetX11Window(m_window);
+        if (!display || !window) return false;
+        auto [made, fresh] = m_font_cursors.try_emplace(shape, 0);
+        if (fresh) made->second = XCreateFontCursor(display, shape);
+        if (!made->second) return false;
+        XDefineCursor(display, window, made->second);
+        XFlush(display);
+        return true;
+    }
+
+    GLFWcursor* standard_cursor(ImGuiMouseCursor wanted) {
         const int shape = standard_cursor_shape(wanted);
         GLFWcursor*& cursor = m_cursors[shape];
         if (!cursor) cursor = glfwCreateStandardCursor(shape);
@@ -404,8 +419,10 @@ private:
         for (const auto& event : events) {
             if (const auto* k = std::get_if<KeyEvent>(&event)) {
                 pending.push_back({glfw_key(k->key), k->pressed, k->repeat});
+            } else if (const auto* t = std::get_if<TextEvent>(&event)) {
+                io.AddInputCharactersUTF8(t->text.c_str());
             } else {
-                io.AddInputCharactersUTF8(std::get<TextEvent>(event).text.c_str());
+                m_pointer_steps.push_back(std::get<PointerEvent>(event));
             }
         }
         for (const auto& t : m_toolkit_keys) pending.push_back(t);
@@ -421,11 +438,24 @@ private:
             if (io.KeysDown[t.code] != t.down) changed[t.code] = true;
             io.KeysDown[t.code] = t.down;
         }
-        if (!m_held_back.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        if (!m_held_back.empty() || !m_pointer_steps.empty()) m_extra_frames = std::max(m_extra_frames, 1);
         io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
         io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
         io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
         io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+    }
+
+    // A scripted pointer, once it moved, stands in for the real one; one step a frame.
+    void apply_scripted_pointer() {
+        if (!m_pointer_steps.empty()) {
+            m_scripted_pointer = m_pointer_steps.front();
+            m_pointer_steps.pop_front();
+            if (!m_pointer_steps.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        }
+        if (!m_scripted_pointer) return;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(m_scripted_pointer->x, m_scripted_pointer->y);
+        io.MouseDown[0] = m_scripted_pointer->pressed;
     }
 
     static std::shared_ptr<const RgbaImage> read_back_buffer(int w, int h) {
@@ -452,6 +482,8 @@ private:
     std::vector<InputEvent> m_events;
     std::vector<ToolkitKey> m_toolkit_keys;
     std::deque<ToolkitKey> m_held_back;
+    std::deque<PointerEvent> m_pointer_steps;
+    std::optional<PointerEvent> m_scripted_pointer;
     std::vector<std::filesystem::path> m_dropped;
     double m_repaint_at = std::numeric_limits<double>::infinity();
     int m_extra_frames = 2;
@@ -461,6 +493,7 @@ private:
     ImGuiMouseCursor m_cursor_shown = ImGuiMouseCursor_COUNT + 100;  ///< what was asked for; None when hidden
     std::map<int, GLFWcursor*> m_cursors;  ///< made on first use; glfwTerminate frees them
     std::map<ImGuiMouseCursor, GLFWcursor*> m_themed_cursors;  ///< null when the theme has none
+    std::map<unsigned, Cursor> m_font_cursors;  ///< the server frees them when the window system closes
     PointerTheme m_pointer_theme;
 };
 

@@ -80,9 +80,13 @@ void add_filters(std::vector<std::string>& argv, const std::vector<FileFilter>& 
 
 /// Why the dialog tool did not show its dialog; none when it answered. zenity ends with 0
 /// for a choice and 1 for a cancel (or a closed box); anything else is its failure.
-std::optional<std::string> unavailable_reason(const ProcessOutput& result) {
-    if (!result.started) return "zenity : " + std::string(std::strerror(result.error));
-    if (result.status != 0 && result.status != 1) return "zenity : status " + std::to_string(result.status);
+std::optional<DialogTrouble> unavailable_reason(const ProcessOutput& result) {
+    using Kind = DialogTrouble::Kind;
+    if (!result.started) {
+        if (result.error == ENOENT) return DialogTrouble{Kind::NotInstalled, "zenity", 0};
+        return DialogTrouble{Kind::NotStarted, "zenity", result.error};
+    }
+    if (result.status != 0 && result.status != 1) return DialogTrouble{Kind::Failed, "zenity", result.status};
     return std::nullopt;
 }
 

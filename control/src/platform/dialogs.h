@@ -20,20 +20,30 @@ struct FileFilter {
     std::vector<std::string> patterns;
 };
 
+/// Why no dialog could be shown: its program is not installed, could not be started, or
+/// ended with a failure instead of an answer.
+struct DialogTrouble {
+    enum class Kind { NotInstalled, NotStarted, Failed };
+    Kind kind = Kind::NotInstalled;
+    std::string program = "zenity";
+    int code = 0;  ///< NotStarted: the system's error number; Failed: the exit status
+    bool operator==(const DialogTrouble&) const = default;
+};
+
 /// What a save dialog answered: the destination chosen; none when the user cancelled;
 /// or, when the dialog could not be shown at all, why (`unavailable` set).
 struct SaveAnswer {
     SaveAnswer() = default;
     SaveAnswer(std::nullopt_t) {}
     SaveAnswer(std::optional<std::filesystem::path> chosen) : destination(std::move(chosen)) {}
-    static SaveAnswer unavailable_because(std::string why) {
+    static SaveAnswer unavailable_because(DialogTrouble why) {
         SaveAnswer answer;
         answer.unavailable = std::move(why);
         return answer;
     }
 
     std::optional<std::filesystem::path> destination;
-    std::optional<std::string> unavailable;
+    std::optional<DialogTrouble> unavailable;
 };
 
 /// What an open dialog or a question answered: what the user chose, empty when they
@@ -45,14 +55,14 @@ struct DialogAnswer {
     template <typename From>
         requires std::constructible_from<Choice, From&&>
     DialogAnswer(From&& chosen_value) : chosen(std::forward<From>(chosen_value)) {}
-    static DialogAnswer unavailable_because(std::string why) {
+    static DialogAnswer unavailable_because(DialogTrouble why) {
         DialogAnswer answer;
         answer.unavailable = std::move(why);
         return answer;
     }
 
     Choice chosen{};
-    std::optional<std::string> unavailable;
+    std::optional<DialogTrouble> unavailable;
 };
 
 using FilesAnswer = DialogAnswer<std::vector<std::filesystem::path>>;

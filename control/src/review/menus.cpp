@@ -32,16 +32,28 @@ bool begin_menu(std::string_view title, float min_width) {
 
 // Escape closes the open menu, and its open submenu with it, as a click beside it would.
 void end_menu() {
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+    close_popup_on_escape();
     ImGui::EndMenu();
 }
 
-// A check box that stays in its open menu when ticked.
+// A check box that stays in its open menu when ticked. A greyed one shows no tick: what it
+// would show (the previous outline, say) is not there to show.
 bool menu_check(std::string_view label, bool* value, bool enabled) {
     ImGui::PushItemFlag(ImGuiItemFlags_SelectableDontClosePopup, true);
-    bool changed = ImGui::MenuItem(label.data(), nullptr, value, enabled);
+    bool unticked = false;
+    bool changed = ImGui::MenuItem(label.data(), nullptr, enabled ? value : &unticked, enabled);
     ImGui::PopItemFlag();
     return changed;
+}
+
+// A submenu of one-word choices (Dark, Light): its tick column is set further from the names
+// than the toolkit's item spacing, which leaves the tick almost touching the longest name.
+bool begin_choice_menu(std::string_view title) {
+    const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing.x * 2, spacing.y));
+    const bool open = ImGui::BeginMenu(title.data());
+    ImGui::PopStyleVar();
+    return open;
 }
 
 void recent_menu(const MenuView& view, MenuActions& actions) {
@@ -108,7 +120,7 @@ void view_menu(const MenuView& view, const ViewToggles& toggles, MenuActions& ac
         }
     }
     ImGui::Separator();
-    if (ImGui::BeginMenu(tr(lang, "Thème", "Theme").data())) {
+    if (begin_choice_menu(tr(lang, "Thème", "Theme"))) {
         // Choosing the theme already shown still reinstalls it (and saves the settings).
         if (ImGui::MenuItem(tr(lang, "Sombre", "Dark").data(), nullptr, view.theme == Theme::Dark)) {
             actions.theme_choice = Theme::Dark;
@@ -118,7 +130,7 @@ void view_menu(const MenuView& view, const ViewToggles& toggles, MenuActions& ac
         }
         ImGui::EndMenu();
     }
-    if (ImGui::BeginMenu(tr(lang, "Langue", "Language").data())) {
+    if (begin_choice_menu(tr(lang, "Langue", "Language"))) {
         if (ImGui::MenuItem("Français", nullptr, lang == Lang::Fr)) actions.language_choice = Lang::Fr;
         if (ImGui::MenuItem("English", nullptr, lang == Lang::En)) actions.language_choice = Lang::En;
         ImGui::EndMenu();

@@ -29,10 +29,10 @@ void divider(ImDrawList* painter, LeftToRight& row, const ThemePalette& p) {
     painter->AddRectFilled(at, ImVec2(at.x + 1, at.y + 18), p[7]);
 }
 
-void goto_field(App& app, LeftToRight& row) {
+void goto_field(App& app, LeftToRight& row, float width) {
     const float height = ImGui::GetFrameHeight();
-    row.place(170, height);
-    ImGui::SetNextItemWidth(170);
+    row.place(width, height);
+    ImGui::SetNextItemWidth(width);
     if (app.focus_goto) {
         ImGui::SetKeyboardFocusHere();
         app.focus_goto = false;
@@ -49,11 +49,11 @@ void goto_field(App& app, LeftToRight& row) {
     }
 }
 
-void group_menu(App& app, LeftToRight& row) {
+void group_menu(App& app, LeftToRight& row, float width) {
     const std::string preview =
         app.group_filter ? group_label(*app.group_filter, app.lang) : std::string(tr(app.lang, "Tous les groupes", "All groups"));
-    row.place(190, ImGui::GetFrameHeight());
-    ImGui::SetNextItemWidth(190);
+    row.place(width, ImGui::GetFrameHeight());
+    ImGui::SetNextItemWidth(width);
     if (!ImGui::BeginCombo("##group", preview.c_str())) {
         toolkit_state_border(app.palette);
         return;
@@ -66,14 +66,16 @@ void group_menu(App& app, LeftToRight& row) {
         }
         ImGui::PopID();
     }
+    close_popup_on_escape();
     ImGui::EndCombo();
 }
 
-void filter_chips(App& app, LeftToRight& row) {
-    struct Chip {
-        StatusFilter filter;
-        std::string label;
-    };
+struct Chip {
+    StatusFilter filter;
+    std::string label;
+};
+
+std::vector<Chip> filter_chip_list(App& app) {
     std::vector<Chip> chips = {
         {StatusFilter::All, std::string(tr(app.lang, "Tout", "All"))},
         {StatusFilter::NotSeen, std::string(tr(app.lang, "Pas encore vus", "Not seen yet"))},
@@ -85,6 +87,10 @@ void filter_chips(App& app, LeftToRight& row) {
                                                                       : tr(app.lang, "Modifiés", "Changed"))});
     }
     if (app.joins) chips.push_back({StatusFilter::Suspicious, suspicious_chip_label(app)});
+    return chips;
+}
+
+void filter_chips(App& app, LeftToRight& row, const std::vector<Chip>& chips) {
     for (const Chip& c : chips) {
         ImGui::PushID(int(c.filter));
         row.place(chip_width(c.label), 22);
@@ -96,20 +102,24 @@ void filter_chips(App& app, LeftToRight& row) {
     }
 }
 
-void toggles(App& app, LeftToRight& row) {
+struct Toggle {
+    std::string_view label;
+    bool* flag;
+    std::string tooltip;
+};
+
+std::vector<Toggle> toggle_list(App& app) {
     const Lang lang = app.lang;
-    struct Toggle {
-        std::string_view label;
-        bool* flag;
-        std::string tooltip;
-    };
-    const Toggle list[] = {
+    return {
         {"Points", &app.settings.points, "P"},
         {tr(lang, "Repère", "Mark"), &app.mark_mode,
          std::string("R · ") + std::string(tr(lang, "un clic sur le dessin pose un cercle et sa note",
                                               "a click on the drawing drops a circle and its note"))},
         {tr(lang, "Contexte", "Context"), &app.settings.context, ""},
     };
+}
+
+void toggles(App& app, LeftToRight& row, const std::vector<Toggle>& list) {
     for (const Toggle& t : list) {
         ImGui::PushID(t.flag);
         row.place(chip_width(t.label), 22);
@@ -119,7 +129,16 @@ void toggles(App& app, LeftToRight& row) {
     }
 }
 
-void progress(App& app, const Rect& bar) {
+std::string progress_text(App& app) {
+    const StatusCounts counts = app.list_counts().statuses;
+    return format_count(counts.ok + counts.fix, app.lang) + " / " + format_count(counts.total, app.lang) + " " +
+           std::string(tr(app.lang, "vus", "seen")) + " · " + format_count(counts.fix, app.lang) + " " +
+           std::string(tr(app.lang, "à corriger", "to fix"));
+}
+
+// The bar, and left of it its counts unless the row of filters needs their room: then they
+// show when the pointer is on the bar.
+void progress(App& app, const Rect& bar, const std::string& text, bool with_text) {
     const ThemePalette& p = app.palette;
     const StatusCounts counts = app.list_counts().statuses;
     ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -133,10 +152,12 @@ void progress(App& app, const Rect& bar) {
         painter->AddRectFilled(at, ImVec2(at.x + ok, at.y + 6), p[14]);
         painter->AddRectFilled(ImVec2(at.x + ok, at.y), ImVec2(at.x + ok + fix, at.y + 6), p[20]);
     }
-    const std::string text = format_count(counts.ok + counts.fix, app.lang) + " / " +
-                             format_count(counts.total, app.lang) + " " + std::string(tr(app.lang, "vus", "seen")) +
-                             " · " + format_count(counts.fix, app.lang) + " " +
-                             std::string(tr(app.lang, "à corriger", "to fix"));
+    if (!with_text) {
+        if (ImGui::IsMouseHoveringRect(ImVec2(at.x, bar.min_y), ImVec2(at.x + 120, bar.max_y))) {
+            ImGui::SetTooltip("%s", text.c_str());
+        }
+        return;
+    }
     const ImVec2 size = text_size(monospace(11), text);
     row.place(size.x, size.y);
     muted_label(p, text);
@@ -148,22 +169,53 @@ void nav_bar(App& app, const Rect& bar) {
     if (!app.font) return;
     const ThemePalette& p = app.palette;
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    const float width = bar.width();
-    const float left_width = std::max(200.0f, width - 340);
-    ImGui::PushClipRect(ImVec2(bar.min_x, bar.min_y), ImVec2(bar.min_x + left_width, bar.max_y), true);
+    const std::vector<Chip> chips = filter_chip_list(app);
+    const std::vector<Toggle> toggle_chips = toggle_list(app);
+    float chips_width = 0;
+    for (const Chip& c : chips) chips_width += chip_width(c.label) + k_spacing;
+    for (const Toggle& t : toggle_chips) chips_width += chip_width(t.label) + k_spacing;
+    const std::string counts = progress_text(app);
+    const NavRowWidths widths = nav_row_widths(bar.width(), chips_width, text_size(monospace(11), counts).x);
+    ImGui::PushClipRect(ImVec2(bar.min_x, bar.min_y), ImVec2(bar.min_x + widths.left, bar.max_y), true);
     LeftToRight row(bar.min_x + 12, bar.centre_y(), k_spacing);
     row.place(14, 14);
     const ImVec2 icon = ImGui::GetCursorScreenPos();
     paint_action_icon(painter, icon, ImVec2(icon.x + 14, icon.y + 14), ActionIcon::Magnifier, p[12]);
-    goto_field(app, row);
+    goto_field(app, row, widths.go_to);
     divider(painter, row, p);
-    group_menu(app, row);
+    group_menu(app, row, widths.group);
     divider(painter, row, p);
-    filter_chips(app, row);
+    filter_chips(app, row, chips);
     divider(painter, row, p);
-    toggles(app, row);
+    toggles(app, row, toggle_chips);
     ImGui::PopClipRect();
-    progress(app, bar);
+    progress(app, bar, counts, widths.progress_text);
+}
+
+NavRowWidths nav_row_widths(float bar_width, float chips_width, float counts_width) {
+    // Beside the field, the list and the chips (each chip counted with the spacing before
+    // it): the margin, the magnifier, three dividers and the five spacings around them.
+    constexpr float k_fixed = 12 + 14 + 3 * 1 + 5 * k_spacing;
+    constexpr float k_gap = 16;  // between the row and the progress
+    const float bar_only = 12 + 120;
+    const float with_counts = bar_only + 10 + counts_width;
+    NavRowWidths w;
+    w.progress_text = true;
+    float room = bar_width - with_counts - k_gap;
+    const float full = k_fixed + w.go_to + w.group + chips_width;
+    const float shrinkable = (w.go_to - k_min_go_to) + (w.group - k_min_group);
+    if (full - shrinkable > room) {
+        w.progress_text = false;
+        room = bar_width - bar_only - k_gap;
+    }
+    if (full > room) {
+        // The field and the list give up the same share of what they can spare.
+        const float share = std::min(1.0f, (full - room) / shrinkable);
+        w.go_to -= share * (w.go_to - k_min_go_to);
+        w.group -= share * (w.group - k_min_group);
+    }
+    w.left = std::max(200.0f, w.progress_text ? room : bar_width - bar_only - k_gap);
+    return w;
 }
 
 std::vector<GroupMenuEntry> group_menu_contents(App& app, Lang lang) {

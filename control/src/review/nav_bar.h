@@ -17,6 +17,23 @@ class App;
 /// Draws the bar into the current panel over `bar` and writes every change into the app.
 void nav_bar(App& app, const Rect& bar);
 
+/// The room of the navigation bar's parts: the go-to field and the group list at their full
+/// widths while the row fits beside the progress; narrower, down to their least, and the
+/// progress without its counts (shown on hover instead), when that is what lets every filter
+/// and toggle be reached.
+inline constexpr float k_min_go_to = 100;
+inline constexpr float k_min_group = 120;
+struct NavRowWidths {
+    float go_to = 170;
+    float group = 190;
+    bool progress_text = true;  ///< the counts beside the progress bar
+    float left = 0;             ///< the row's room from the bar's left edge
+    bool operator==(const NavRowWidths&) const = default;
+};
+/// `chips_width`: the filter chips and toggles with their spacing; `counts_width`: the
+/// progress counts' text.
+NavRowWidths nav_row_widths(float bar_width, float chips_width, float counts_width);
+
 /// One entry of the group menu: no group (all groups) or one group of the pass's items.
 struct GroupMenuEntry {
     std::optional<std::uint64_t> group;

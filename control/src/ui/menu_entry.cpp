@@ -38,6 +38,10 @@ void end_menu_row() {
     ImGui::EndChild();
 }
 
+void close_popup_on_escape() {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+}
+
 bool menu_entry(const char* label, const char* shortcut) { return menu_entry_gated(true, label, shortcut); }
 
 bool menu_entry_gated(bool enabled, const char* label, const char* shortcut) {

@@ -21,6 +21,10 @@ std::string format_count(std::uint64_t count, Lang lang);
 bool begin_menu_row(float x, float y, float width);
 void end_menu_row();
 
+/// Inside an open menu or drop-down: Escape closes it (and the menus it was opened from), as a
+/// click beside it would.
+void close_popup_on_escape();
+
 /// An entry of the open menu with the shortcut text right-aligned beside the label; true in the
 /// frame it is clicked, which also closes the menu holding it.
 bool menu_entry(const char* label, const char* shortcut);

@@ -69,6 +69,17 @@ std::shared_ptr<const ContextRun> pair_context_run(const LoadedFont& font, std::
     return run;
 }
 
+// The byte offsets at which the character stands in the text.
+std::vector<std::uint32_t> char_offsets(std::string_view text, std::uint32_t c) {
+    const std::string one = codes_to_string(std::span(&c, 1));
+    std::vector<std::uint32_t> offsets;
+    if (one.empty()) return offsets;
+    for (std::size_t at = text.find(one); at != std::string_view::npos; at = text.find(one, at + one.size())) {
+        offsets.push_back(std::uint32_t(at));
+    }
+    return offsets;
+}
+
 }  // namespace
 
 std::vector<ContextLine> context_lines(const ReviewItem& item, const LoadedFont& font) {
@@ -115,15 +126,22 @@ std::shared_ptr<const ContextRun> build_context_run(const LoadedFont& font, std:
     if (status == CompileState::Ready) {
         for (const ContextLine& line : context_lines(it, font)) {
             if (line.text.find_first_not_of(' ') == std::string::npos) continue;
-            const auto shaped = shaped_text_width(font, style, line.text, line.features);
+            const auto shaped = shape_in_style(font, style, line.text, line.features);
             if (!shaped) continue;
-            const bool has_item = std::any_of(shaped->glyphs.begin(), shaped->glyphs.end(),
-                                              [&](const PlacedGlyph& g) { return g.name == it.name; });
-            if (!has_item) continue;
+            // An encoded letter's line frames its character: the target is what the font
+            // shaped it into, a positional form (kaf-ar.medi for kaf-ar) as well as the glyph
+            // itself. The other lines are built to show the glyph by its name.
+            const std::vector<std::uint32_t> at =
+                it.codes.empty() ? std::vector<std::uint32_t>{} : char_offsets(line.text, it.codes.front());
             auto run = std::make_shared<ContextRun>();
-            run->glyphs = tag_target_glyphs(shaped->glyphs, it.name);
-            run->advance = shaped->advance;
-            return run;
+            bool has_item = false;
+            for (const NamedGlyph& g : *shaped) {
+                const bool target = at.empty() ? g.name == it.name : std::find(at.begin(), at.end(), g.cluster) != at.end();
+                has_item = has_item || target;
+                run->glyphs.push_back({g.name, g.pen_x + g.x_offset, g.y_offset, target});
+                run->advance += g.advance;
+            }
+            if (has_item) return run;
         }
     }
     return std::make_shared<const ContextRun>(fallback_run(font, it, style));

@@ -320,6 +320,15 @@ TEST_F(AppFrame, StartOptions) {
     EXPECT_EQ(*app->entry_of(2), (Entry{"fix", "à revoir", {}}));
     EXPECT_EQ(app->side_tab, SideTab::Groups);
     EXPECT_EQ(app->main_tab, MainTab::Font);
+    EXPECT_TRUE(desktop.error_lines.empty());
+
+    // A name the font does not hold is said on the error stream; the list stays where it was.
+    StartOptions unknown;
+    unknown.fonts = {font};
+    unknown.glyph = "nosuch";
+    auto lost = make_app(unknown);
+    EXPECT_EQ(lost->pos, 0u);
+    EXPECT_EQ(desktop.error_lines, std::vector<std::string>{"--glyph: Not found: nosuch"});
 
     StartOptions bare;
     bare.side_tab = SideTab::Groups;

@@ -363,6 +363,50 @@ TEST_F(AppPasses, AMessageAfterADialogLastsItsTimeFromWhenItShows) {
     EXPECT_TRUE(app->message) << "a message lasts 3 s";
     frame(*app, 30 + 1 + 3.1);
     EXPECT_FALSE(app->message);
+
+    // An error box left open 6 s: its text stays on the line 3 s once the box is closed.
+    open_for = 6;
+    frame(*app, 40);
+    app->show_error("boom");
+    ASSERT_EQ(desktop.dialogs.messages.back(), "boom");
+    frame(*app, 40 + 6 + 2.9);
+    EXPECT_EQ(app->message, "boom") << "an error lasts 3 s from when its box closes";
+    frame(*app, 40 + 6 + 3.1);
+    EXPECT_FALSE(app->message);
+}
+
+// Keys typed at the window while a dialog held the frame reach it only in the next frame: they
+// are dropped, not run as shortcuts on items the reviewer never saw.
+TEST_F(AppPasses, KeysTypedWhileADialogHeldTheFrameAreDropped) {
+    auto app = open({abcd()});
+    ASSERT_TRUE(app->font);
+    frame(*app, 1, {press(Key::I, k_mod_ctrl)});  // the import chooser, cancelled
+    ASSERT_EQ(desktop.dialogs.titles.size(), 1u);
+    const auto typed = [&](double t) {
+        RawInput input;
+        for (Key key : {Key::X, Key::Enter, Key::Enter}) {
+            input.events.emplace_back(std::in_place_type<KeyEvent>, press(key));
+            input.events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{key, false, false, 0});
+        }
+        input.events.emplace_back(std::in_place_type<TextEvent>, TextEvent{"x"});
+        app->raw_input_hook(input);
+        const std::vector<InputEvent> kept = input.events;
+        frame(*app, t, input.events);
+        return kept;
+    };
+    const std::vector<InputEvent> kept = typed(1.1);
+    EXPECT_EQ(kept.size(), 3u) << "the releases stay, so that no key stays down";
+    for (const InputEvent& event : kept) {
+        const auto* key = std::get_if<KeyEvent>(&event);
+        EXPECT_TRUE(key && !key->pressed);
+    }
+    EXPECT_EQ(app->current_item_name(), "a");
+    EXPECT_TRUE(app->pass()->st.empty()) << "nothing approved or flagged";
+
+    // The frames after it take their keys as ever.
+    EXPECT_EQ(typed(1.2).size(), 7u);
+    EXPECT_NE(app->current_item_name(), "a");
+    EXPECT_FALSE(app->pass()->st.empty());
 }
 
 // The desktop without its dialog program: every dialog says it could not open and how to
@@ -373,7 +417,7 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
     testutil::ScopedEnv home_env{"HOME", home.path().c_str()};
     auto app = open_on_desktop();
     ASSERT_TRUE(app->font);
-    const std::string unavailable = "The file chooser could not open (zenity : No such file or directory). "
+    const std::string unavailable = "The file chooser could not open (zenity is not installed). "
                                     "Give the path on the command line: ";
     struct Case {
         const char* name;
@@ -393,6 +437,14 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
         c.run();
         EXPECT_EQ(app->message.value_or("(none)"), c.message);
     }
+    // In French, with its own space before the colon.
+    app->set_language(Lang::Fr);
+    app->message.reset();
+    app->ufo_folder_dialog();
+    EXPECT_EQ(app->message.value_or("(none)"),
+              "La fenêtre de choix de fichier n'a pas pu s'ouvrir (zenity n'est pas installé). "
+              "Indiquez le chemin sur la ligne de commande : vellumar-control fonte");
+    app->set_language(Lang::En);
 
     ::testing::internal::CaptureStderr();
     app->show_error("boom");
@@ -402,7 +454,7 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
     flag(*app, {1});
     ::testing::internal::CaptureStderr();
     app->confirm_clear_pass();
-    const std::string asked = "The question could not be shown (zenity : No such file or directory): " +
+    const std::string asked = "The question could not be shown (zenity is not installed): " +
                               clear_pass_question(Lang::En);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), asked + "\n");
     EXPECT_EQ(app->message, asked);

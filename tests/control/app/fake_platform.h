@@ -17,7 +17,7 @@ struct FakeDialogs final : Dialogs {
     std::deque<std::optional<std::filesystem::path>> folder_answers;
     std::deque<std::optional<std::size_t>> ask_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
-    std::optional<std::string> save_unavailable;  ///< set: no save dialog can be shown
+    std::optional<DialogTrouble> save_unavailable;  ///< set: no save dialog can be shown
     std::vector<std::filesystem::path> shown;  ///< files shown in the file manager
     std::vector<std::string> titles;    ///< every dialog's title, in order
     std::vector<std::string> messages;  ///< texts of message boxes and questions

@@ -27,6 +27,9 @@ TEST(ScriptEntry, EachFormReadsAsItsRowSays) {
         {"mark:x;2e1;;", ScriptMark{0, 20, "", ""}},
         {"text:n/", ScriptText{"n/"}},
         {"text:", ScriptText{""}},
+        {"click:310;25.5", ScriptClick{310, 25.5f}},
+        {"click:310", ScriptSkip{}},
+        {"click:x;25", ScriptSkip{}},
         {"space", ScriptKey{Key::Space}},
         {"left", ScriptKey{Key::Left}},
         {"escape", ScriptKey{Key::Escape}},
@@ -70,10 +73,16 @@ TEST(ScriptReplay, KeysBecomeAPressAndAReleaseWithoutModifiers) {
     input.events.push_back(TextEvent{"typed"});
     EXPECT_TRUE(append_script_input(ScriptKey{Key::X}, input));
     EXPECT_TRUE(append_script_input(ScriptText{"/"}, input));
+    EXPECT_TRUE(append_script_input(ScriptClick{5, 6}, input));
     EXPECT_FALSE(append_script_input(ScriptZoom{}, input));
     EXPECT_FALSE(append_script_input(ScriptSkip{}, input));
-    const std::vector<InputEvent> expected = {TextEvent{"typed"}, KeyEvent{Key::X, true, false, 0},
-                                              KeyEvent{Key::X, false, false, 0}, TextEvent{"/"}};
+    const std::vector<InputEvent> expected = {TextEvent{"typed"},
+                                              KeyEvent{Key::X, true, false, 0},
+                                              KeyEvent{Key::X, false, false, 0},
+                                              TextEvent{"/"},
+                                              PointerEvent{5, 6, false},
+                                              PointerEvent{5, 6, true},
+                                              PointerEvent{5, 6, false}};
     EXPECT_EQ(input.events, expected);
 }
 

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <X11/cursorfont.h>
 
 #include <algorithm>
 
@@ -28,11 +29,21 @@ TEST(StandardCursorShape, EveryCursorTheInterfaceAsksForHasAPointer) {
         {ImGuiMouseCursor_ResizeAll, GLFW_ARROW_CURSOR},
         {ImGuiMouseCursor_NotAllowed, GLFW_ARROW_CURSOR},
         {k_grabbing_cursor + 1, GLFW_ARROW_CURSOR},
-        // The grab hands are the pointer theme's; without them, the crosshair.
-        {k_grab_cursor, GLFW_CROSSHAIR_CURSOR},
-        {k_grabbing_cursor, GLFW_CROSSHAIR_CURSOR},
     };
     for (const Case& c : cases) EXPECT_EQ(standard_cursor_shape(c.asked), c.shown) << c.asked;
+}
+
+// Without a pointer theme the grab hands show the X cursor font's move cross, which every X
+// server has: dragging never looks like the mark mode's crosshair. The other cursors keep
+// their standard shapes.
+TEST(FontCursorShape, WithoutTheThemesHandsTheDragPointerIsTheMoveCross) {
+    for (int asked : {k_grab_cursor, k_grabbing_cursor}) {
+        EXPECT_EQ(font_cursor_shape(asked), std::optional<unsigned>(XC_fleur)) << asked;
+        EXPECT_NE(font_cursor_shape(asked), std::optional<unsigned>(XC_crosshair)) << asked;
+    }
+    for (int asked : {int(k_crosshair_cursor), int(ImGuiMouseCursor_Hand), int(ImGuiMouseCursor_Arrow)}) {
+        EXPECT_FALSE(font_cursor_shape(asked)) << asked;
+    }
 }
 
 // The grab hands come from the pointer theme by their names, the move cross after them; the

@@ -28,12 +28,12 @@ TEST(DesktopDialogs, ADialogThatCouldNotBeShownSaysWhy) {
     struct Case {
         const char* name;
         const char* script;  ///< the body of a stand-in zenity; none: no zenity at all
-        std::optional<std::string> unavailable;
+        std::optional<DialogTrouble> unavailable;
         bool chooses;
     };
     const Case cases[] = {
-        {"missing", nullptr, "zenity : No such file or directory", false},
-        {"failing", "exit 255", "zenity : status 255", false},
+        {"missing", nullptr, DialogTrouble{DialogTrouble::Kind::NotInstalled, "zenity", 0}, false},
+        {"failing", "exit 255", DialogTrouble{DialogTrouble::Kind::Failed, "zenity", 255}, false},
         {"cancelled", "exit 1", std::nullopt, false},
         {"answering", "echo Yes", std::nullopt, true},
     };

@@ -281,6 +281,108 @@ TEST(Menus, TheHelpKeysFitTheirColumn) {
     }
 }
 
+// The open View menu of the bar, opened by a click on its title; null when it did not open.
+ImGuiWindow* open_view_menu(TopBar& bar, Lang lang) {
+    const DocumentBarLayout layout = document_bar_layout(lang, {0, 0, 1380, 50});
+    const FontId font = proportional(12.5f);
+    float x = layout.menu_block.min_x + 6;
+    for (const char* title : {lang == Lang::Fr ? "Fichier" : "File", lang == Lang::Fr ? "Revue" : "Review"}) {
+        x += text_size(font, title).x + 12;
+    }
+    bar.click(x + 10, 25);
+    ImGuiContext& g = bar.toolkit.context();
+    return g.OpenPopupStack.Size == 1 ? g.OpenPopupStack[0].Window : nullptr;
+}
+
+// The pieces a window drew with the toolkit's white pixel in the text colour, ticks among
+// them, apart from its letters (drawn from the font's glyphs).
+struct DrawnInk {
+    float letters_right = -1;  ///< right edge of the letters on the rows of the ticks
+    float tick_left = 1e9f;
+    int tick_vertices = 0;
+    int plain_vertices = 0;  ///< everything drawn with the white pixel, greyed ticks too
+};
+DrawnInk drawn_ink(const ImGuiWindow& window) {
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+    DrawnInk ink;
+    float tick_top = 1e9f, tick_bottom = -1e9f;
+    const ImDrawList& list = *window.DrawList;
+    for (const ImDrawVert& v : list.VtxBuffer) {
+        ink.plain_vertices += v.uv.x == white.x && v.uv.y == white.y;
+        if (v.uv.x == white.x && v.uv.y == white.y && v.col == text) {
+            ++ink.tick_vertices;
+            ink.tick_left = std::min(ink.tick_left, v.pos.x);
+            tick_top = std::min(tick_top, v.pos.y);
+            tick_bottom = std::max(tick_bottom, v.pos.y);
+        }
+    }
+    for (const ImDrawVert& v : list.VtxBuffer) {
+        const bool letter = !(v.uv.x == white.x && v.uv.y == white.y) && v.col == text;
+        if (letter && v.pos.y >= tick_top - 4 && v.pos.y <= tick_bottom + 4)
+            ink.letters_right = std::max(ink.letters_right, v.pos.x);
+    }
+    return ink;
+}
+
+// With no previous version loaded, the greyed "Previous outline (G)" shows no tick, even
+// with the switch set: the greyed View menu draws as much as with it cleared.
+TEST(Menus, AGreyedSwitchShowsNoTick) {
+    TopBar bar;
+    apply_theme(bar.toolkit.context(), Theme::Dark);
+    for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+    auto ticks = [&](bool ghost, bool previous) {
+        bar.ghost = ghost;
+        bar.points = bar.context = bar.show_old = false;
+        bar.view.menu.previous_loaded = previous;
+        bar.view.menu.pass_has_before = previous;
+        ImGuiWindow* menu = open_view_menu(bar, Lang::En);
+        EXPECT_NE(menu, nullptr);
+        const int drawn = menu ? drawn_ink(*menu).plain_vertices : -1;
+        bar.click(1300, 600);  // closes it
+        return drawn;
+    };
+    EXPECT_GT(ticks(true, true), ticks(false, true)) << "an enabled switch that is set shows its tick";
+    EXPECT_EQ(ticks(true, false), ticks(false, false)) << "a greyed switch shows a tick";
+}
+
+// The tick of the theme shown stands clear of its name in the Theme submenu: a letter's
+// height (12.5) away at least.
+TEST(Menus, TheThemeTickStandsClearOfItsName) {
+    for (Lang lang : {Lang::En, Lang::Fr}) {
+        TopBar bar;
+        bar.view.menu.lang = lang;
+        bar.view.menu.theme = Theme::Light;
+        apply_theme(bar.toolkit.context(), Theme::Dark);
+        for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+        ImGuiWindow* menu = open_view_menu(bar, lang);
+        ASSERT_NE(menu, nullptr);
+        const ImRect rect = menu->Rect();
+        ImGuiContext& g = bar.toolkit.context();
+        // Up the menu from its end: the second submenu that opens under the pointer is the
+        // Theme submenu, above Language (the menu is opened again in between, so that the
+        // first submenu does not linger).
+        ImGuiWindow* theme = nullptr;
+        float y = rect.Max.y - 4;
+        for (int found = 0; found < 2 && y > rect.Min.y; y -= 2) {
+            for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body(), ImVec2(rect.Min.x + 30, y));
+            if (g.OpenPopupStack.Size < 2) continue;
+            if (++found == 2) {
+                theme = g.OpenPopupStack[1].Window;
+                break;
+            }
+            bar.click(1300, 600);
+            ASSERT_NE(open_view_menu(bar, lang), nullptr);
+            y -= 14;
+        }
+        ASSERT_NE(theme, nullptr);
+        const DrawnInk ink = drawn_ink(*theme);
+        ASSERT_GT(ink.tick_vertices, 0);
+        EXPECT_GE(ink.tick_left - ink.letters_right, 12.5f) << (lang == Lang::En ? "en" : "fr")
+            << ": the tick at " << ink.tick_left << ", the name ends at " << ink.letters_right;
+    }
+}
+
 // Escape closes an open menu, and the submenu open in it, so that the next click on another
 // menu opens that one. While a menu is open it holds the keyboard, and the single-key
 // shortcuts leave Escape to it.

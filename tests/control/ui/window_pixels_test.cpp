@@ -1,7 +1,7 @@
 // What the window really shows, read from the program's own screenshots under a virtual X
 // server: one-point lines land on one row or column of pixels in the colour of their slot, and
-// a menu's entries stand clear of its border. Skipped without Xvfb (and, for the menu, without
-// xdotool to open it).
+// a menu's entries stand clear of its border (the menu opened by a scripted click). Skipped
+// without Xvfb.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,9 +101,10 @@ TEST(WindowPixels, TheCanvasFrameIsOnePixelOfTheBorderColourInBothThemes) {
 }
 
 // The French Review menu, opened with a click on its title: the first letter of its first entry
-// ("Valider…") keeps the menu's inner margin from the border.
+// ("Valider…") keeps the menu's inner margin from the border. The click is scripted input, so
+// the picture follows it however busy the machine is.
 TEST(WindowPixels, AMenusFirstLetterStandsClearOfItsBorder) {
-    if (!has_program("Xvfb") || !has_program("xdotool")) GTEST_SKIP() << "no Xvfb or no xdotool";
+    if (!has_program("Xvfb")) GTEST_SKIP() << "no Xvfb";
     VirtualDisplay x;
     if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
     const std::string font = testfiles::fixture("fonts/MutatorSans.ttf");
@@ -119,22 +120,11 @@ TEST(WindowPixels, AMenusFirstLetterStandsClearOfItsBorder) {
     }
     TempFolder data;
     const auto shot = data / "menu.png";
-    // Entries that do nothing hold the picture back while the click opens the menu.
-    std::string keys = "nop";
-    for (int i = 0; i < 200; ++i) keys += ",nop";
-    const std::string display = "DISPLAY=" + x.display() + " ";
-    const std::string program = display + VELLUMAR_CONTROL_BIN + " --data='" + data.path().string() + "' '" + font +
-                                "' --lang=fr --size=" + std::to_string(k_width) + "x" + std::to_string(k_height) +
-                                " --keys=" + keys + " --screenshot='" + shot.string() + "'";
-    // Pointer events through the X test extension, spaced out so that even a busy program
-    // sees the pointer on the title before the press: events that wait for one frame together
-    // would all land where the pointer ended.
-    const std::string click = display + "timeout 60 xdotool search --sync --name 'Vellumar Dizuduz' >/dev/null; sleep 2; " +
-                              display + "xdotool mousemove " + std::to_string(int(title_x)) + " 25 sleep 0.5 " +
-                              "mousedown 1 sleep 0.3 mouseup 1";
-    const auto script = data / "run.sh";
-    testutil::write_text(script, "( " + click + " ) >/dev/null 2>&1 &\n" + program + "\n");
-    const ProgramRun run = shell("sh '" + script.string() + "'", data.path());
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_CONTROL_BIN + " --data='" +
+                                     data.path().string() + "' '" + font + "' --lang=fr --size=" +
+                                     std::to_string(k_width) + "x" + std::to_string(k_height) + " '--keys=click:" +
+                                     std::to_string(int(title_x)) + ";25' --screenshot='" + shot.string() + "'",
+                                 data.path());
     ASSERT_EQ(run.status, 0) << run.err;
     const auto image = read_png(shot);
     ASSERT_TRUE(image);

@@ -82,6 +82,22 @@ TEST(BuildContextRun, ShapesTheLineWithTheCompiledFontAndTagsTheItem) {
     EXPECT_GT(run->glyphs[2].x, run->glyphs[1].x);
 }
 
+// Reem Kufi shapes kaf only to its positional forms, never to the encoded kaf-ar: the letter
+// still gets its Arabic line, each of its forms the target, and no Latin frame.
+TEST(BuildContextRun, AnArabicLetterShapedOnlyToItsFormsKeepsItsArabicLine) {
+    auto font = load_font({testfiles::fixture("fonts/ReemKufi-VF.subset.ttf")}, false);
+    ASSERT_TRUE(font.ok()) << font.error();
+    const auto run = build_context_run(*font, item_named(*font, "kaf-ar"), 0, CompileState::Ready);
+    ASSERT_TRUE(run);
+    const std::vector<std::string> targets = names_of(*run, true);
+    ASSERT_EQ(targets.size(), 3u) << "the three kafs of its line";
+    for (const std::string& name : targets) EXPECT_TRUE(name.starts_with("kaf-ar.")) << name;
+    // In visual order, right to left: the final form is leftmost.
+    EXPECT_EQ(targets, (std::vector<std::string>{"kaf-ar.fina", "kaf-ar.medi", "kaf-ar.isol"}));
+    const std::vector<std::string> all = names_of(*run, false);
+    EXPECT_NE(std::find(all.begin(), all.end(), "seen-ar.init"), all.end()) << "its frame letters join it";
+}
+
 TEST(BuildContextRun, FallsBackToTheItemBetweenFrameLetters) {
     auto compiled = load_font({testfiles::fixture("fonts/MutatorSans.ttf")}, false);
     ASSERT_TRUE(compiled.ok()) << compiled.error();

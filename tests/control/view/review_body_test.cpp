@@ -5,10 +5,13 @@
 
 #include <imgui.h>
 
+#include <set>
+
 #include "../app/app_fixture.h"
 #include "../ui/toolkit_fixture.h"
 #include "geometry/path_ops.h"
 #include "review/item_bar.h"
+#include "platform/backend.h"
 #include "review/nav_bar.h"
 #include "source/item_queries.h"
 #include "view/review_layout.h"
@@ -154,6 +157,65 @@ TEST_F(ReviewScreenTest, EnterInTheGoToFieldJumpsAndKeepsTheField) {
     io.KeysDown[257] = false;
     EXPECT_EQ(app->current_item_name(), "R");
     EXPECT_TRUE(app->focus_goto) << "the field asks for the focus again";
+}
+
+// At the smallest window, 980 wide, a click reaches every filter chip (the changed one too)
+// and every toggle of the navigation bar, in both languages.
+TEST_F(ReviewScreenTest, EveryFilterAndToggleCanBeClickedAtTheSmallestWindow) {
+    ImGui::GetIO().DisplaySize = ImVec2(980, 640);
+    const Rect bar{0, 50, 980, 82};
+    for (Lang lang : {Lang::Fr, Lang::En}) {
+        SCOPED_TRACE(lang == Lang::Fr ? "fr" : "en");
+        auto app = open();
+        ASSERT_TRUE(app->font);
+        app->lang = lang;
+        app->changes.emplace();
+        auto nav = Toolkit::in_window([&] { nav_bar(*app, bar); });
+        std::set<StatusFilter> reached;
+        int points = 0, mark = 0, context = 0;
+        for (float x = 1; x < bar.max_x; x += 3) {
+            app->filter = StatusFilter::Suspicious;  // no chip of the glyph mode
+            const bool p = app->settings.points, m = app->mark_mode, c = app->settings.context;
+            toolkit.click(nav, ImVec2(x, bar.centre_y()));
+            if (app->filter != StatusFilter::Suspicious) reached.insert(app->filter);
+            points += app->settings.points != p;
+            mark += app->mark_mode != m;
+            context += app->settings.context != c;
+            app->settings.points = p;
+            app->mark_mode = m;
+            app->settings.context = c;
+            ImGui::GetCurrentContext()->OpenPopupStack.resize(0);  // the group list a click opened
+        }
+        EXPECT_EQ(reached, (std::set<StatusFilter>{StatusFilter::All, StatusFilter::NotSeen, StatusFilter::ToFix,
+                                                   StatusFilter::Approved, StatusFilter::Changed}));
+        EXPECT_GT(points, 0) << "Points";
+        EXPECT_GT(mark, 0) << "Mark";
+        EXPECT_GT(context, 0) << "Context";
+    }
+}
+
+// The group list closes with Escape, as the menus do, and holds the keyboard while open.
+TEST_F(ReviewScreenTest, EscapeClosesTheGroupList) {
+    auto app = open();
+    ASSERT_TRUE(app->font);
+    ImGuiIO& io = ImGui::GetIO();
+    constexpr int k_escape = 256;
+    io.KeyMap[ImGuiKey_Escape] = k_escape;
+    const Rect bar{0, 50, 1380, 82};
+    auto nav = Toolkit::in_window([&] { nav_bar(*app, bar); });
+    auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    toolkit.frame(nav);
+    // The list follows the go-to field: 12 + 14 + 8 + 170 + 8 + 1 + 8 from the left.
+    const ImVec2 list(221 + 60, bar.centre_y());
+    toolkit.click(nav, list);
+    ASSERT_EQ(open_popups(), 1);
+    EXPECT_TRUE(toolkit_holds_keyboard());
+    io.KeysDown[k_escape] = true;
+    toolkit.frame(nav, list);
+    io.KeysDown[k_escape] = false;
+    toolkit.frame(nav, list);
+    EXPECT_EQ(open_popups(), 0) << "the group list stays open";
+    EXPECT_FALSE(toolkit_holds_keyboard());
 }
 
 TEST_F(ReviewScreenTest, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasses) {
