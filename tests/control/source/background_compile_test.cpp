@@ -121,13 +121,19 @@ TEST(BackgroundCompile, UninterpolableMastersFallBackToOneFontPerMaster) {
     const std::string extra = R"({"nodes":[{"x":10,"y":10,"kind":"Line"},{"x":20,"y":10,"kind":"Line"},{"x":20,"y":20,"kind":"Line"}],"closed":true})";
     const std::size_t bold = o.find("\"m02\"");
     o.insert(o.find("\"closed\":true}", bold) + 14, "," + extra);
+    ::testing::internal::CaptureStderr();
     LoadedFont f = open_compiling(write_project(dir, project_json({glyph_json("n", {0x6E}, {"m01", "m02"}), o}, axes)));
-    ASSERT_EQ(wait_for_compilation(f).status.state, CompileState::Ready);
+    const CompileState state = wait_for_compilation(f).status.state;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(state, CompileState::Ready);
     const auto* context = std::get_if<PerMasterContext>(f.compile->context().get());
     ASSERT_TRUE(context);
     ASSERT_EQ(context->fonts.size(), 2u);
     EXPECT_TRUE(context->fonts[0] && context->fonts[1]);
     EXPECT_TRUE(shape_in_style(f, 1, "no", {}));
+    // Said once, with the glyphs that kept the variable build from being made.
+    EXPECT_EQ(said, "compilation variable abandonnée, une fonte par master à la place : "
+                    "1 glyphe(s) non interpolable(s) : o (Bold : 1 contours contre 2)\n");
 }
 
 TEST(BackgroundCompile, FailureCarriesTheCompilersText) {
@@ -195,8 +201,7 @@ TEST(BackgroundCompile, SlotTakesOneOutcomeOnly) {
 }
 
 TEST(BackgroundCompile, SourceSansFailsToCompileButStaysReviewable) {
-    // Its masters do not interpolate (the sparse Semibold's filler layers), and each
-    // master alone includes feature files this copy lacks.
+    // Every build includes feature files this copy lacks.
     REQUIRE_CORPUS_FILE(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
     LoadedFont f = open_compiling(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
     const Waited w = wait_for_compilation(f);
