@@ -145,7 +145,10 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
         Result<ShapingFont> theirs = designers_build(source);
         ASSERT_TRUE(theirs) << theirs.error();
         Result<ShapingFont> ours = programs_build(source);
-        ASSERT_TRUE(ours) << ours.error();
+        if (!ours) {
+            ADD_FAILURE() << ours.error();
+            continue;
+        }
         EXPECT_EQ(ours->glyph_names.size(), theirs->glyph_names.size());
         if (c.designer_locations.empty()) EXPECT_EQ(ours->axes, theirs->axes);
         EXPECT_EQ(first_difference(c, *ours, *theirs), "");
