@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <tuple>
 
 #include "compile/compatibility.h"
@@ -27,6 +28,16 @@ Layer layer(std::vector<Contour> contours, std::vector<std::string> bases = {}, 
     for (auto& b : bases) l.components.push_back({b, {1, 0, 0, 1, 0, 0}});
     for (auto& a : anchors) l.anchors.push_back({a, 0, 0});
     return l;
+}
+
+/// Masters Light (m01), Regular (m02) and Bold (m03).
+Font three_masters() {
+    Font f = default_font();
+    f.masters = {Master{}, Master{}, Master{}};
+    f.masters[0].id = "m01", f.masters[0].name = "Light";
+    f.masters[1].id = "m02", f.masters[1].name = "Regular";
+    f.masters[2].id = "m03", f.masters[2].name = "Bold";
+    return f;
 }
 
 constexpr NodeKind L = NodeKind::Line, C = NodeKind::Curve, O = NodeKind::Off, M = NodeKind::Move;
@@ -71,11 +82,7 @@ TEST(CompareLayers, FirstDifferenceAsText) {
 }
 
 TEST(Compatibility, ReasonsNameMasterOrLayer) {
-    Font f = default_font();
-    f.masters = {Master{}, Master{}, Master{}};
-    f.masters[0].id = "m01", f.masters[0].name = "Light";
-    f.masters[1].id = "m02", f.masters[1].name = "Regular";
-    f.masters[2].id = "m03", f.masters[2].name = "Bold";
+    Font f = three_masters();
     const Contour square = contour({L, L, L, L});
 
     Glyph missing = new_glyph("a", 'a');
@@ -106,6 +113,46 @@ TEST(Compatibility, ReasonsNameMasterOrLayer) {
 
     f.masters.resize(1);
     EXPECT_TRUE(find_uninterpolable_glyphs(f).empty());
+}
+
+TEST(Compatibility, AsksOnlyWhatTheCompilerNeeds) {
+    Font f = three_masters();
+    const Contour square = contour({L, L, L, L});
+    Layer stand_in;
+    stand_in.width = 600;
+    stand_in.stand_in = true;
+    Layer drawn_into = stand_in;  // a stand-in drawn into is a layer like any other
+    drawn_into.contours = {square, square};
+
+    struct Case {
+        const char* what;
+        std::map<std::string, Layer> layers;
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {"left out of one master", {{"m01", layer({square})}, {"m02", stand_in}, {"m03", layer({square})}},
+         std::nullopt},
+        {"left out of the first master: judged by the next",
+         {{"m01", stand_in}, {"m02", layer({square})}, {"m03", layer({square, square})}},
+         "Bold : 1 contours contre 2"},
+        {"a stand-in drawn into", {{"m01", layer({square})}, {"m02", drawn_into}, {"m03", layer({square})}},
+         "Regular : 1 contours contre 2"},
+        {"anchors a master lacks",
+         {{"m01", layer({square}, {}, {"top"})}, {"m02", layer({square})}, {"m03", layer({square}, {}, {"top", "ogonek"})}},
+         std::nullopt},
+        {"an intermediate layer without the anchors",
+         {{"m01", layer({square}, {}, {"top"})}, {"m02", layer({square}, {}, {"top"})}, {"m03", layer({square}, {}, {"top"})},
+          {"{wght=500}", layer({square})}},
+         std::nullopt},
+        {"an intermediate layer of another structure",
+         {{"m01", layer({square})}, {"m02", layer({square})}, {"m03", layer({square})}, {"{wght=500}", layer({})}},
+         "{wght=500} : 1 contours contre 0"},
+    };
+    for (const Case& c : cases) {
+        Glyph g = new_glyph("a", 'a');
+        g.layers = c.layers;
+        EXPECT_EQ(check_glyph_compatibility(f, g), c.reason) << c.what;
+    }
 }
 
 TEST(Compatibility, BrushGlyphsAreJudgedByTheOutlinesTheyInkInto) {

@@ -121,19 +121,16 @@ std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t
                                              const StillWanted& wanted) {
     if (!font.axes.empty() && font.masters.size() >= 2) {
         if (!wanted()) return std::nullopt;
-        // Whatever the variable build fails for, the masters alone still give
-        // a context; the reason (the glyphs whose masters do not match, or the
-        // compiler's) is said once.
-        std::string why;
-        if (auto bytes = core::compile_font(font)) {
-            if (auto variable = core::load_shaping_font(std::move(*bytes)))
-                return std::make_shared<const CompiledContext>(VariableContext{std::move(*variable)});
-            else
-                why = variable.error();
+        // The masters alone still give a context; why the variable build
+        // failed is said once.
+        core::Result<core::FontBytes> bytes = core::compile_font(font);
+        if (bytes) {
+            auto variable = core::load_shaping_font(std::move(*bytes));
+            if (variable) return std::make_shared<const CompiledContext>(VariableContext{std::move(*variable)});
+            core::report_variable_fallback(variable.error());
         } else {
-            why = bytes.error();
+            core::report_variable_fallback(bytes.error());
         }
-        std::fprintf(stderr, "fonte variable non compilée, chaque master compilé à part : %s\n", why.c_str());
     }
     MasterBuilds builds = compile_each_master(font, 0, master_count, wanted);
     if (builds.stopped) return std::nullopt;

@@ -15,7 +15,9 @@ std::vector<std::string> sorted_anchor_names(const std::vector<Anchor>& anchors)
     return names;
 }
 
-std::optional<std::string> compare_layers(const Layer& a, const Layer& b) {
+namespace {
+
+std::optional<std::string> compare_drawings(const Layer& a, const Layer& b, bool with_anchors) {
     if (a.contours.size() != b.contours.size())
         return std::to_string(a.contours.size()) + " contours contre " + std::to_string(b.contours.size());
     for (std::size_t i = 0; i < a.contours.size(); ++i) {
@@ -38,9 +40,13 @@ std::optional<std::string> compare_layers(const Layer& a, const Layer& b) {
     for (std::size_t i = 0; i < a.components.size(); ++i)
         if (a.components[i].base != b.components[i].base)
             return "composants différents : " + a.components[i].base + " et " + b.components[i].base;
-    if (sorted_anchor_names(a.anchors) != sorted_anchor_names(b.anchors)) return "ancres différentes";
+    if (with_anchors && sorted_anchor_names(a.anchors) != sorted_anchor_names(b.anchors)) return "ancres différentes";
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> compare_layers(const Layer& a, const Layer& b) { return compare_drawings(a, b, true); }
 
 namespace {
 
@@ -67,8 +73,8 @@ std::optional<std::string> check_inked_compatibility(const Font& font, const Gly
     for (std::size_t m = 1; m < font.masters.size(); ++m) {
         const Master& master = font.masters[m];
         const auto it = glyph.layers.find(master.id);
-        if (it == glyph.layers.end()) continue;
-        if (auto reason = compare_layers(inked_reference, compiled_outlines(font, glyph, it->second)))
+        if (it == glyph.layers.end() || is_stand_in(it->second)) continue;
+        if (auto reason = compare_drawings(inked_reference, compiled_outlines(font, glyph, it->second), false))
             return master.name + " : contours encrés : " + *reason;
     }
     return std::nullopt;
@@ -79,18 +85,32 @@ std::optional<std::string> check_inked_compatibility(const Font& font, const Gly
 std::optional<std::string> check_glyph_compatibility(const Font& font, const Glyph& glyph) {
     auto ref_it = glyph.layers.find(font.masters.front().id);
     if (ref_it == glyph.layers.end()) return std::nullopt;
+    // A master the source leaves the glyph out of is not asked for it: the
+    // compiler interpolates the glyph from the masters that draw it. Anchors
+    // are not asked either: an anchor a master or a layer lacks is
+    // interpolated from the sources that have it, and mark positioning the
+    // compiler cannot merge fails the build with its own error.
+    for (const Master& master : font.masters) {
+        const auto it = glyph.layers.find(master.id);
+        if (it != glyph.layers.end() && !is_stand_in(it->second)) {
+            ref_it = it;
+            break;
+        }
+    }
     const Layer& reference = ref_it->second;
     for (std::size_t m = 1; m < font.masters.size(); ++m) {
         const Master& master = font.masters[m];
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) return master.name + " : calque absent";
-        if (auto reason = compare_layers(reference, it->second))
-            return master.name + " : " + *reason;
+        if (is_stand_in(it->second)) continue;
+        if (auto reason = compare_drawings(reference, it->second, false)) return master.name + " : " + *reason;
     }
     // Layers under other ids (intermediate or backup layers) reach the
     // compiler too, so they must match as well.
-    for (const auto& [id, layer] : glyph.layers)
-        if (auto reason = compare_layers(reference, layer)) return id + " : " + *reason;
+    for (const auto& [id, layer] : glyph.layers) {
+        if (is_stand_in(layer)) continue;
+        if (auto reason = compare_drawings(reference, layer, false)) return id + " : " + *reason;
+    }
     return check_inked_compatibility(font, glyph, reference);
 }
 

@@ -21,9 +21,13 @@ struct IncompatibleGlyph {
 /// a font with fewer than two masters. Never fails.
 std::vector<IncompatibleGlyph> find_uninterpolable_glyphs(const Font& font);
 
-/// The first difference between the glyph's first-master layer and its other
-/// layers (masters first, then every layer by id), or none when it matches or
-/// has no first-master layer to judge by. A glyph drawn with a brush is then
+/// The first difference between the glyph's reference layer (its first
+/// master's, or the first master that draws it when the source leaves it out
+/// of that one) and its other layers (masters first, then every layer by id),
+/// as far as the compiler needs them to match: outlines and components, not
+/// anchors; stand-ins (masters the source leaves the glyph out of) are not
+/// asked. None when it matches or has no first-master layer to judge by. A
+/// glyph drawn with a brush is then
 /// also judged by its inked outlines, master by master, as the compiler
 /// receives them. The font must have a master.
 std::optional<std::string> check_glyph_compatibility(const Font& font, const Glyph& glyph);

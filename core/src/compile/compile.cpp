@@ -1,5 +1,7 @@
 #include "compile/compile.h"
 
+#include <iostream>
+
 #include "model/location.h"
 
 namespace core {
@@ -14,6 +16,12 @@ std::string uninterpolable_message(const std::vector<IncompatibleGlyph>& glyphs)
     if (glyphs.size() > shown) text += "…";
     return text;
 }
+
+std::string variable_fallback_line(std::string_view reason) {
+    return "compilation variable abandonnée, une fonte par master à la place : " + std::string(reason);
+}
+
+void report_variable_fallback(std::string_view reason) { std::cerr << variable_fallback_line(reason) << '\n'; }
 
 Font single_master_font(const Font& font, std::string_view master_id) {
     Font copy = font;

@@ -38,6 +38,14 @@ Result<FontBytes> compile_master(const Font& font, std::string_view master_id);
 /// The failure text of the interpolation check for these glyphs (at least one).
 std::string uninterpolable_message(const std::vector<IncompatibleGlyph>& glyphs);
 
+/// The line that says a source's variable build gave way to one build per
+/// master, and why ("…" : the reason, such as the glyphs that do not interpolate).
+std::string variable_fallback_line(std::string_view reason);
+
+/// Writes `variable_fallback_line` on the standard error stream: once per
+/// compilation that gives up its variable build.
+void report_variable_fallback(std::string_view reason);
+
 /// Ends every compiler process still running, with every process it started,
 /// and removes its build folder. Runs by itself at normal exit once a compiler
 /// has started.

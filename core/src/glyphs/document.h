@@ -101,6 +101,8 @@ struct GlyphsGlyph {
     std::vector<std::uint32_t> codepoints;  ///< ascending, each once
     std::optional<std::string> left_group;   ///< the group of the glyph's left side
     std::optional<std::string> right_group;  ///< the group of the glyph's right side
+    std::optional<std::string> category;      ///< as the file sets it ("Mark", "Letter"…)
+    std::optional<std::string> sub_category;  ///< as the file sets it ("Nonspacing", "Ligature"…)
     /// In file order. Alternate (bracket) layers are not among them.
     std::vector<GlyphsLayer> layers;
 

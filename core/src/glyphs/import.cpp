@@ -5,8 +5,10 @@
 #include <optional>
 #include <unordered_map>
 
+#include "glyphdata/glyph_class.h"
 #include "glyphs/anchor_propagation.h"
 #include "model/names.h"
+#include "ufo/compiler_lib.h"
 
 namespace core {
 
@@ -232,6 +234,34 @@ Layer convert_glyphs_layer(const GlyphsLayer& layer) {
     return out;
 }
 
+namespace {
+
+/// The glyph classes the Glyphs build gives the compiler, per master since
+/// they hang on each master's anchors; glyphs not exported get none.
+void write_glyph_classes(const GlyphsDocument& doc, Font& font) {
+    for (Master& master : font.masters) {
+        OutPlist::Dict classes;
+        for (const Glyph& glyph : font.glyphs) {
+            if (!glyph.exported) continue;
+            GlyphClassInput input{glyph.name, &glyph.unicodes, std::nullopt, std::nullopt, false};
+            if (const auto it = doc.glyphs.find(glyph.name); it != doc.glyphs.end()) {
+                if (it->second.category) input.category = *it->second.category;
+                if (it->second.sub_category) input.sub_category = *it->second.sub_category;
+            }
+            if (const auto layer = glyph.layers.find(master.id); layer != glyph.layers.end())
+                input.attaching_anchor = std::any_of(layer->second.anchors.begin(), layer->second.anchors.end(),
+                                                     [](const Anchor& a) { return !a.name.empty() && a.name[0] != '_'; });
+            const std::string_view word = glyph_class_word(designer_glyph_class(input));
+            if (!word.empty()) classes.insert_or_assign(glyph.name, std::string(word));
+        }
+        OutPlist::Dict lib;
+        if (!classes.empty()) lib.emplace("public.openTypeCategories", std::move(classes));
+        master.compiler_lib = compiler_lib_text(lib);
+    }
+}
+
+}  // namespace
+
 Result<Font> import_glyphs_project(const std::filesystem::path& path) {
     auto read = read_glyphs_file(path);
     if (!read) return read.failure();
@@ -295,6 +325,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
             if (glyph.layers.contains(m.id)) continue;
             Layer empty;
             empty.width = empty_width;
+            empty.stand_in = true;
             glyph.layers.emplace(m.id, std::move(empty));
         }
         if (gg.right_group) font.groups["public.kern1." + *gg.right_group].push_back(name);
@@ -314,6 +345,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
 
     rebuild_glyph_index(font);
     if (doc.propagate_anchors) propagate_anchors(font, links);
+    write_glyph_classes(doc, font);
     return font;
 }
 

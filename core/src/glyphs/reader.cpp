@@ -663,6 +663,8 @@ Result<GlyphsGlyph> glyph_of(PlistValue v, int version) {
     // Glyphs 3 renamed the keys; either spelling is taken.
     glyph.left_group = group_of(v["kernLeft"] ? v["kernLeft"] : v["leftKerningGroup"]);
     glyph.right_group = group_of(v["kernRight"] ? v["kernRight"] : v["rightKerningGroup"]);
+    glyph.category = group_of(v["category"]);
+    glyph.sub_category = group_of(v["subCategory"]);
     const PlistValue layers = v["layers"];
     glyph.layers.reserve(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {

@@ -69,6 +69,10 @@ struct Master {
     double line_gap = 0;
     Kerning kerning;
     std::vector<Guide> guides;
+    /// The entries of this master's source lib that the compiler reads (its
+    /// filters, feature writers, glyph categories…), as the text of an XML
+    /// property list holding one dictionary; empty when there are none.
+    std::string compiler_lib;
 
     bool operator==(const Master&) const = default;
 };
@@ -144,6 +148,10 @@ struct Font {
     std::vector<Glyph> glyphs;  ///< in font order
     std::map<std::string, std::vector<std::string>> groups;
     std::string features;
+    /// The folder that relative `include` statements of `features` resolve
+    /// against, as the compiler resolves them for the source they came from
+    /// (the folder holding that UFO); empty when the code has no such home.
+    std::string features_folder;
     std::vector<Rule> rules;
     /// The rules run after the other substitution features rather than
     /// before them (a designspace's processing "last").

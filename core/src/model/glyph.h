@@ -88,9 +88,19 @@ struct Layer {
     std::optional<std::string> width_key;
     std::vector<Note> notes;
     std::optional<ScanImage> image;
+    /// Made by an import where the source has no drawing of the glyph for this
+    /// master: shown empty, but the sources written for the compiler leave the
+    /// glyph out of that master, as the designer's own document does.
+    bool stand_in = false;
 
     bool operator==(const Layer&) const = default;
 };
+
+/// A stand-in layer that nothing has been drawn into since the import.
+inline bool is_stand_in(const Layer& layer) {
+    return layer.stand_in && layer.contours.empty() && layer.components.empty() && layer.anchors.empty() &&
+           !layer.ink;
+}
 
 /// A glyph with its drawing in every master. `layers` is keyed by master id, or
 /// by the braced location of an intermediate layer such as "{wght=500}".

@@ -101,6 +101,17 @@ std::optional<Rule> model_rule(const DocumentRule& r, const DesignspaceDocument&
     return rule;
 }
 
+/// Whether the source sits at the default of every axis (an axis it leaves out
+/// counts as at its default), compared in user space to single precision.
+bool at_default(const std::vector<Axis>& axes, const std::vector<DocumentAxis>& document_axes,
+                const DocumentSource& source) {
+    const Location location = source_location(document_axes, source.location);
+    return std::all_of(axes.begin(), axes.end(), [&](const Axis& axis) {
+        const auto it = location.find(axis.tag);
+        return it == location.end() || static_cast<float>(it->second) == static_cast<float>(axis.default_);
+    });
+}
+
 }  // namespace
 
 Location source_location(const std::vector<DocumentAxis>& axes, const DocumentLocation& location) {
@@ -136,19 +147,34 @@ Result<Font> load_designspace(const fs::path& path) {
         return ufo;
     };
 
-    for (std::size_t i = 0; i < ds.sources.size(); ++i) {
+    // The default source is read first: like the compiler, the font takes its
+    // info, feature code, code points, groups and glyph order from it. The
+    // masters keep the document's order.
+    std::vector<std::size_t> reading;
+    for (std::size_t i = 0; i < ds.sources.size(); ++i)
+        if (!ds.sources[i].layer) reading.push_back(i);
+    if (const auto found = std::find_if(reading.begin(), reading.end(),
+                                        [&](std::size_t i) { return at_default(font.axes, ds.axes, ds.sources[i]); });
+        found != reading.end())
+        std::rotate(reading.begin(), found, found + 1);
+    std::vector<std::pair<std::size_t, Master>> masters;
+    for (const std::size_t i : reading) {
         const DocumentSource& s = ds.sources[i];
-        if (s.layer) continue;
         auto ufo = read_source(s);
         if (!ufo) return ufo.failure();
         Master master = master_from_fontinfo(*ufo, master_id(i + 1));
         if (s.stylename) master.name = *s.stylename;
         master.location = source_location(ds.axes, s.location);
-        if (font.masters.empty()) info_from_fontinfo(font, *ufo);
-        font.masters.push_back(std::move(master));
-        read_ufo_master(font, *ufo, font.masters.back().id);
+        if (masters.empty()) {
+            info_from_fontinfo(font, *ufo);
+            font.features_folder = feature_include_folder(base / s.filename);
+        }
+        read_ufo_master(font, *ufo, master.id);
+        masters.emplace_back(i, std::move(master));
         if (wanted_again.count(s.filename)) cache.insert_or_assign(s.filename, std::move(*ufo));
     }
+    std::sort(masters.begin(), masters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [position, master] : masters) font.masters.push_back(std::move(master));
     if (font.masters.empty()) return fail("designspace sans source");
 
     for (const DocumentSource& s : ds.sources) {
@@ -173,6 +199,12 @@ Result<Font> load_designspace(const fs::path& path) {
     font.rules_last = ds.rules_processing_last;
     if (const XmlPlist* tag = ds.lib.find(feature_variations_tag_key); tag && tag->is_string())
         font.rules_feature = tag->text;
+    // The document's list, when it has one, is the only one the compiler reads.
+    if (ds.lib.find("public.skipExportGlyphs")) {
+        const std::vector<std::string_view> names = lib_names(ds.lib, "public.skipExportGlyphs");
+        const std::set<std::string_view> skipped(names.begin(), names.end());
+        for (Glyph& glyph : font.glyphs) glyph.exported = !skipped.count(glyph.name);
+    }
     for (const DocumentInstance& in : ds.instances)
         font.instances.push_back({in.stylename ? *in.stylename : in.name ? *in.name : std::string(),
                                   source_location(ds.axes, in.location)});

@@ -15,7 +15,11 @@ namespace core {
 /// sources), intermediate layers from layer sources, instances and rules
 /// (each with every condition of every condition set, conditions on axes the
 /// document lacks passed over), with the rules' processing order and the
-/// feature the document's lib names for them.
+/// feature the document's lib names for them. The default source (the first
+/// at the default of every axis, else the first master source) gives the
+/// font's info, feature code, code points, groups and glyph order, as it does
+/// for the compiler; the document's "public.skipExportGlyphs", when it has
+/// one, decides which glyphs are exported.
 /// Fails with the designspace reader's text, with "<file name> : <UFO
 /// reader's text>" for a source that cannot be read, or with "designspace
 /// sans source" when no source is a master; never returns a partial font.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "model/outline.h"
+#include "ufo/compiler_lib.h"
 #include "ufo/metric_keys.h"
 
 namespace core {
@@ -24,17 +25,6 @@ std::string text_or(const XmlPlist& dict, std::string_view key, std::string_view
 double number_or(const XmlPlist& dict, std::string_view key, double fallback) {
     const XmlPlist* v = dict.find(key);
     return v && v->is_number() ? v->number() : fallback;
-}
-
-/// The text entries of a lib array; anything else counts as no entry.
-std::vector<std::string_view> lib_names(const XmlPlist& lib, std::string_view key) {
-    std::vector<std::string_view> names;
-    const XmlPlist* v = lib.find(key);
-    if (!v || !v->is_array()) return names;
-    names.reserve(v->items.size());
-    for (const XmlPlist& item : v->items)
-        if (item.is_string()) names.push_back(item.text);
-    return names;
 }
 
 NodeKind node_kind(UfoPointType t) {
@@ -107,6 +97,16 @@ std::uint16_t low_16_bits(std::int64_t v) { return static_cast<std::uint16_t>(st
 
 }  // namespace
 
+std::vector<std::string_view> lib_names(const XmlPlist& lib, std::string_view key) {
+    std::vector<std::string_view> names;
+    const XmlPlist* v = lib.find(key);
+    if (!v || !v->is_array()) return names;
+    names.reserve(v->items.size());
+    for (const XmlPlist& item : v->items)
+        if (item.is_string()) names.push_back(item.text);
+    return names;
+}
+
 void read_metric_keys(const XmlPlist& lib, Layer& layer) {
     layer.lsb_key = metric_key(lib, lsb_key_lib_key, glyphs_lsb_key_lib_key);
     layer.rsb_key = metric_key(lib, rsb_key_lib_key, glyphs_rsb_key_lib_key);
@@ -139,6 +139,7 @@ Master master_from_fontinfo(const UfoSource& ufo, std::string id) {
     m.italic_angle = number_or(info, "italicAngle", 0);
     m.line_gap = number_or(info, "openTypeHheaLineGap", 0);
     m.kerning = ufo.kerning;
+    m.compiler_lib = compiler_lib_text(ufo.lib);
     return m;
 }
 
@@ -211,6 +212,14 @@ void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master
     for (const auto& [name, members] : ufo.groups) font.groups.try_emplace(name, members);
 }
 
+std::string feature_include_folder(const std::filesystem::path& ufo_path) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(ufo_path, ec).lexically_normal();
+    if (ec) path = ufo_path.lexically_normal();
+    if (!path.has_filename()) path = path.parent_path();  // "Font.ufo/"
+    return path.parent_path().string();
+}
+
 void add_missing_layers(Font& font) {
     const double width = 0.6 * font.info.upm;
     for (Glyph& g : font.glyphs)
@@ -218,6 +227,7 @@ void add_missing_layers(Font& font) {
             if (!g.layers.count(m.id)) {
                 Layer empty;
                 empty.width = width;
+                empty.stand_in = true;
                 g.layers.emplace(m.id, std::move(empty));
             }
     rebuild_glyph_index(font);
@@ -229,6 +239,7 @@ Result<Font> load_ufo(const std::filesystem::path& path) {
     Font font = default_font();
     font.masters = {master_from_fontinfo(*ufo, "m01")};
     info_from_fontinfo(font, *ufo);
+    font.features_folder = feature_include_folder(path);
     read_ufo_master(font, *ufo, "m01");
     add_missing_layers(font);
     return font;

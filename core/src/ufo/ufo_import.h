@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/font.h"
 #include "result.h"
@@ -16,7 +18,8 @@ namespace core {
 Result<Font> load_ufo(const std::filesystem::path& path);
 
 /// A new master with id `id`, its metrics from the font information (the
-/// defaults scale with the UFO's units per em as written) and the kerning.
+/// defaults scale with the UFO's units per em as written), the kerning and
+/// the lib entries the compiler reads.
 Master master_from_fontinfo(const UfoSource& ufo, std::string id);
 
 /// Overwrites the font's naming, version and units per em from the font
@@ -37,8 +40,16 @@ Layer layer_from_ufo_glyph(const UfoGlyph& glyph);
 /// the Glyphs editor's; only a non-empty text counts.
 void read_metric_keys(const XmlPlist& glyph_lib, Layer& layer);
 
-/// Gives every glyph an empty layer, 0.6 em wide, for each master it lacks,
-/// then rebuilds the glyph-name index.
+/// The text entries of the lib array under `key`; entries of other kinds, a
+/// value that is not an array and a missing key count as no entry.
+std::vector<std::string_view> lib_names(const XmlPlist& lib, std::string_view key);
+
+/// The folder that the relative includes of the UFO's feature code resolve
+/// against, as the compiler takes it: the folder holding the UFO, absolute.
+std::string feature_include_folder(const std::filesystem::path& ufo_path);
+
+/// Gives every glyph a stand-in (an empty layer, 0.6 em wide, marked as not in
+/// the source) for each master it lacks, then rebuilds the glyph-name index.
 void add_missing_layers(Font& font);
 
 }  // namespace core

@@ -9,12 +9,14 @@
 #include "brush/offset_ink.h"
 #include "brush/stamp.h"
 #include "edit/orient.h"
+#include "features/feature_includes.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
 #include "model/location.h"
 #include "model/names.h"
 #include "model/outline.h"
+#include "ufo/compiler_lib.h"
 #include "ufo/metric_keys.h"
 
 namespace core {
@@ -568,7 +570,8 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
         const Glyph& glyph = font.glyphs[i];
         if (!valid_glyph_name(glyph.name)) continue;
         auto it = glyph.layers.find(master.id);
-        if (it == glyph.layers.end()) continue;
+        // A stand-in holds no drawing of the source: the glyph is not in this master.
+        if (it == glyph.layers.end() || is_stand_in(it->second)) continue;
         const Layer& layer = it->second;
         std::optional<Layer> inked;
         const Layer& drawn = layer.ink ? inked.emplace(layer_for_export(font, glyph, layer)) : layer;
@@ -588,6 +591,7 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
     }
     ufo.lib.emplace("public.glyphOrder", plist_strings(order));
     if (!skipped.empty()) ufo.lib.emplace("public.skipExportGlyphs", plist_strings(skipped));
+    add_compiler_lib(master.compiler_lib, ufo.lib);
     if (!background.empty() && add_ufo_layer(ufo, "public.background"))
         for (OutGlyph& g : background) insert_ufo_glyph(ufo, "public.background", std::move(g));
 
@@ -603,7 +607,9 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
         for (const auto& [second, value] : seconds)
             if (valid_glyph_name(second) && kerning_side_resolves(font, second)) ufo.kerning[first][second] = value;
     }
-    ufo.features = font.features;
+    // The build folder is not where the source lies: its includes are taken in
+    // from where the designer's build finds them.
+    ufo.features = for_compile ? expand_feature_includes(font.features, font.features_folder) : font.features;
     return ufo;
 }
 

@@ -14,11 +14,13 @@
 namespace core {
 
 /// The UFO of one master: font info with the vertical metrics, every glyph
-/// with a valid name that has a layer for the master, glyph order and
-/// skip-export list, groups, the master's kerning and the feature text. What
-/// the UFO format cannot carry (invalid names, kerning sides that resolve to
-/// nothing) is left out silently. With `for_compile`, open contours, contours
-/// with fewer than two on-curve nodes and background layers are left out.
+/// with a valid name that has a layer for the master (a stand-in does not
+/// count), glyph order and skip-export list, the master's lib entries for the
+/// compiler, groups, the master's kerning and the feature text. What the UFO
+/// format cannot carry (invalid names, kerning sides that resolve to nothing)
+/// is left out silently. With `for_compile`, open contours, contours with
+/// fewer than two on-curve nodes and background layers are left out, and the
+/// feature text's includes are taken in from the font's `features_folder`.
 /// Never fails.
 OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile);
 

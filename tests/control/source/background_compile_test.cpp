@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "test_files.h"
+#include "compile/compile.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
@@ -121,13 +122,19 @@ TEST(BackgroundCompile, UninterpolableMastersFallBackToOneFontPerMaster) {
     const std::string extra = R"({"nodes":[{"x":10,"y":10,"kind":"Line"},{"x":20,"y":10,"kind":"Line"},{"x":20,"y":20,"kind":"Line"}],"closed":true})";
     const std::size_t bold = o.find("\"m02\"");
     o.insert(o.find("\"closed\":true}", bold) + 14, "," + extra);
+    ::testing::internal::CaptureStderr();
     LoadedFont f = open_compiling(write_project(dir, project_json({glyph_json("n", {0x6E}, {"m01", "m02"}), o}, axes)));
-    ASSERT_EQ(wait_for_compilation(f).status.state, CompileState::Ready);
+    const CompileState state = wait_for_compilation(f).status.state;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(state, CompileState::Ready);
     const auto* context = std::get_if<PerMasterContext>(f.compile->context().get());
     ASSERT_TRUE(context);
     ASSERT_EQ(context->fonts.size(), 2u);
     EXPECT_TRUE(context->fonts[0] && context->fonts[1]);
     EXPECT_TRUE(shape_in_style(f, 1, "no", {}));
+    // Said once, with the glyphs that kept the variable build from being made.
+    EXPECT_EQ(said, "compilation variable abandonnée, une fonte par master à la place : "
+                    "1 glyphe(s) non interpolable(s) : o (Bold : 1 contours contre 2)\n");
 }
 
 TEST(BackgroundCompile, FailureCarriesTheCompilersText) {
@@ -195,8 +202,7 @@ TEST(BackgroundCompile, SlotTakesOneOutcomeOnly) {
 }
 
 TEST(BackgroundCompile, SourceSansFailsToCompileButStaysReviewable) {
-    // Its masters do not interpolate (the sparse Semibold's filler layers), and each
-    // master alone includes feature files this copy lacks.
+    // Every build includes feature files this copy lacks.
     REQUIRE_CORPUS_FILE(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
     LoadedFont f = open_compiling(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
     const Waited w = wait_for_compilation(f);
@@ -244,8 +250,8 @@ TEST(BackgroundCompile, TheFallBackToOneFontPerMasterIsSaidOnceWithTheGlyphsThat
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const CompiledContext>>(*outcome));
-    const std::string line = "fonte variable non compilée, chaque master compilé à part : 1 glyphe(s) non interpolable(s) : l (";
+    const std::string line = core::variable_fallback_line("1 glyphe(s) non interpolable(s) : l (");
     const auto at = err.find(line);
     EXPECT_NE(at, std::string::npos) << err;
-    EXPECT_EQ(err.find("fonte variable non compilée", at + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find(core::variable_fallback_line(""), at + 1), std::string::npos) << err;
 }
