@@ -337,7 +337,7 @@ TEST(InkLayer, MergedLayersAreCachedUnderTheirInputs) {
         melted.ink->melt = 0.5;
         for (const Layer* changed : {&moved, &smooth, &melted}) {
             const std::vector<Contour> expected = fresh(*changed);
-            ink_layer(l, false);
+            EXPECT_EQ(fresh(l), first);  // the cache now holds the unchanged layer only
             EXPECT_EQ(ink_layer(*changed, false).contours, expected);
         }
         EXPECT_NE(fresh(moved), first);
