@@ -298,24 +298,26 @@ bool Reader::finish() {
 }
 
 int Reader::peek_ws() {
-#if defined(__SSE2__)
-    // Indentation comes in long runs of spaces: 16 bytes at a time.
-    while (m_pos + 16 <= m_size && m_data[m_pos] == ' ') {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + m_pos));
-        const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
-        if (other) {
-            m_pos += static_cast<std::size_t>(__builtin_ctz(other));
-            return m_data[m_pos];
-        }
-        m_pos += 16;
-    }
-#endif
     while (m_pos < m_size) {
         const unsigned char c = m_data[m_pos];
         if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
         ++m_pos;
+#if defined(__SSE2__)
+        // A line end starts the indentation, a long run of spaces: 16 bytes at a time.
+        if (c != '\n') continue;
+        while (m_pos + 16 <= m_size) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + m_pos));
+            const __m128i ws = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+            const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+            if (other) {
+                m_pos += static_cast<std::size_t>(__builtin_ctz(other));
+                return m_data[m_pos];
+            }
+            m_pos += 16;
+        }
+#endif
     }
     return -1;
 }
