@@ -288,6 +288,7 @@ TEST(InkLayer, ClosedContoursAndWhatIsMergedOrFused) {
         expect_clean_outlines(inked.contours, c.what);
     }
     testing::internal::CaptureStderr();
+    thread_ink_cache().clear();  // a layer inked before is taken from the cache, unmerged
     ink_layer(brushed(round_pen(20), {a, b}), false);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("encrage · fusion de 2 silhouettes ("), std::string::npos);
 }
@@ -311,6 +312,43 @@ TEST(InkLayer, TracedStrokesAreCachedPerThreadAndQuality) {
     }).join();
     // Another thread has its own cache.
     std::thread([] { EXPECT_EQ(thread_ink_cache().size(), 0u); }).join();
+}
+
+// A layer that merges keeps its merged contours in the cache under everything they
+// depend on: the same layer takes them back as they were, and a change of a closed
+// contour or of the melt inks afresh.
+TEST(InkLayer, MergedLayersAreCachedUnderTheirInputs) {
+    std::thread([] {
+        const Contour a = stroke({node(0, 0, NodeKind::Move), node(200, 0, NodeKind::Line)});
+        const Contour b = stroke({node(100, -100, NodeKind::Move), node(100, 100, NodeKind::Line)});
+        const Layer l = brushed(round_pen(30), {a, b, square(150, 150, 60)});
+        const auto fresh = [](const Layer& layer) {
+            thread_ink_cache().clear();
+            return ink_layer(layer, false).contours;
+        };
+        const std::vector<Contour> first = fresh(l);
+        EXPECT_EQ(ink_layer(l, false).contours, first);
+
+        Layer moved = l;
+        moved.contours[2] = square(160, 150, 60);
+        Layer smooth = l;
+        smooth.contours[2].nodes[1].smooth = true;
+        Layer melted = l;
+        melted.ink->melt = 0.5;
+        for (const Layer* changed : {&moved, &smooth, &melted}) {
+            const std::vector<Contour> expected = fresh(*changed);
+            EXPECT_EQ(fresh(l), first);  // the cache now holds the unchanged layer only
+            EXPECT_EQ(ink_layer(*changed, false).contours, expected);
+        }
+        EXPECT_NE(fresh(moved), first);
+        EXPECT_NE(fresh(melted), first);
+
+        // A planted entry under the layer's key is what inking returns: no merge.
+        const std::vector<Contour> planted{square(7, 7, 70)};
+        const std::vector<std::uint64_t> keys{stroke_key(round_pen(30), a, false), stroke_key(round_pen(30), b, false)};
+        ink_cache_insert(merged_ink_key(keys, {l.contours[2]}, 0), planted);
+        EXPECT_EQ(ink_layer(l, false).contours, planted);
+    }).join();
 }
 
 TEST(InkLayer, StrokeEndCuts) {

@@ -442,6 +442,71 @@ TEST(JsonReader, NestingLimitCountsTypedLevelsOnly) {
               "expected value at line 1 column 10007");
 }
 
+// The scans that step over many bytes at once (runs of plain string bytes, runs of
+// white space) stop where the byte-by-byte rules stop: a quote, escape, control byte
+// or bad UTF-8 at every offset of strings longer and shorter than one step.
+TEST(JsonReader, LongRunsStopWhereEachByteWould) {
+    for (std::size_t before = 0; before <= 40; ++before)
+        for (std::size_t after : {std::size_t{0}, std::size_t{3}, std::size_t{17}, std::size_t{33}}) {
+            SCOPED_TRACE("before " + std::to_string(before) + ", after " + std::to_string(after));
+            const std::string head(before, 'a'), tail(after, 'b');
+            auto read_s = [&](const std::string& middle) { return json::read_document<Bag>("{\"s\":\"" + head + middle + tail + "\"}"); };
+            auto escaped = read_s("\\n");
+            ASSERT_TRUE(escaped.ok()) << escaped.error();
+            EXPECT_EQ(escaped->s, head + "\n" + tail);
+            auto plain = read_s("\xc3\xa9");
+            ASSERT_TRUE(plain.ok()) << plain.error();
+            EXPECT_EQ(plain->s, head + "\xc3\xa9" + tail);
+            auto control = read_s("\x1f");
+            EXPECT_EQ(control.ok() ? "" : control.error(),
+                      "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                          std::to_string(6 + before + 1));
+            auto broken = read_s("\xe2\x82");
+            EXPECT_EQ(broken.ok() ? "" : broken.error(),
+                      "invalid unicode code point at line 1 column " + std::to_string(6 + before + 2 + after + 1));
+            // Indentation of any length, then a byte that is not white space.
+            const std::string spaces = std::string(before, ' ') + "\n" + std::string(after, ' ');
+            auto indented = json::read_document<Bag>("{" + spaces + "\"b\"" + spaces + ":" + spaces + "true" + spaces + "}");
+            ASSERT_TRUE(indented.ok()) << indented.error();
+            EXPECT_TRUE(indented->b);
+            EXPECT_EQ(error_of<Bag>("{\"b\":true}" + spaces + "x"),
+                      "trailing characters at line 2 column " + std::to_string(after + 1));
+        }
+}
+
+// UTF-8 is checked once over the whole text; a string is still refused, or accepted,
+// by its own bytes wherever the first bad byte of the text lies.
+TEST(JsonReader, EachStringJudgedByItsOwnBytes) {
+    check_errors("bad bytes elsewhere",
+                 {
+                     {"{\"zz\":\"\xff\",\"s\":\"ok\"}", ""},
+                     {"{\"s\":\"ok\",\"zz\":\"\xff\"}", ""},
+                     {"{\"zz\":\"\xff\",\"s\":\"\xc3\"}", "invalid unicode code point at line 1 column 17"},
+                     {"{\"zz\":\"\xff\",\"s\":\"\xe2\x82\xac\",\"opt\":\"\xed\xa0\x80\"}",
+                      "invalid unicode code point at line 1 column 31"},
+                     {"{\"s\":\"\xe2\x82\xac\\n\xc3\"}", "invalid unicode code point at line 1 column 13"},
+                 },
+                 error_of<Bag>);
+}
+
+// Lists are gathered in per-thread scratch lists, one per nesting level: nothing
+// of one list leaks into the next, through a failure and at any depth.
+TEST(JsonReader, ListsReadAfterListsAndFailures) {
+    using Lists = std::vector<std::vector<double>>;
+    EXPECT_FALSE(json::read_document<Lists>("[[1,2,3],[4,x]]").ok());
+    auto lists = json::read_document<Lists>("[[5],[],[6,7]]");
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    EXPECT_EQ(*lists, (Lists{{5}, {}, {6, 7}}));
+    EXPECT_FALSE(json::read_document<Tree>("{\"kids\":[{\"kids\":[{\"kids\":[{}]}]},{\"kids\":[x]}]}").ok());
+    auto tree = json::read_document<Tree>("{\"kids\":[{\"kids\":[{\"kids\":[{}]},{}]},{}]}");
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    ASSERT_EQ(tree->kids.size(), 2u);
+    ASSERT_EQ(tree->kids[0].kids.size(), 2u);
+    EXPECT_EQ(tree->kids[0].kids[0].kids.size(), 1u);
+    EXPECT_TRUE(tree->kids[0].kids[1].kids.empty());
+    EXPECT_TRUE(tree->kids[1].kids.empty());
+}
+
 TEST(NumberText, ShortestRoundTripLayout) {
     struct Case {
         double v;

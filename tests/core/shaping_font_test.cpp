@@ -5,6 +5,7 @@
 #include "cff/sfnt_reader.h"
 #include "font_test_support.h"
 #include "test_files.h"
+#include "shaping/shaper_face.h"
 #include "shaping/shaping_font.h"
 
 using namespace core;
@@ -102,9 +103,13 @@ TEST(ShapingFont, BytesAreKeptAndClonesShareTheFace) {
     const auto bytes = read_bytes(fixture("fonts/MutatorSans-VF.ttf"));
     auto font = load_shaping_font(bytes);
     ASSERT_TRUE(font) << font.error();
-    EXPECT_EQ(font->bytes, bytes);
+    ASSERT_TRUE(font->bytes);
+    EXPECT_EQ(*font->bytes, bytes);
     const ShapingFont clone = *font;
     EXPECT_EQ(clone.face, font->face);
+    // One buffer: the shaper reads the very bytes the font keeps, and clones share them.
+    EXPECT_EQ(&font->face->bytes(), font->bytes.get());
+    EXPECT_EQ(clone.bytes, font->bytes);
     EXPECT_EQ(font->axes[0], (FontAxis{"wdth", 0, 0, 1000}));
 }
 
@@ -158,7 +163,7 @@ TEST(ShapingFont, CollectionsOpenAtTheirFirstFont) {
     const auto ttc = collection(1, 16);
     auto font = load_shaping_font(ttc);
     ASSERT_TRUE(font) << font.error();
-    EXPECT_EQ(font->bytes, ttc);
+    EXPECT_EQ(*font->bytes, ttc);
     EXPECT_EQ(font->glyph_names[5], "ellipsis");
 
     EXPECT_EQ(load_error(collection(0, 16)), "Invalid index 0 for font collection");

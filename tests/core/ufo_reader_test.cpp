@@ -351,6 +351,53 @@ TEST(UfoReader, GlyphFaultTextNamesLayerGlyphAndCause) {
                   "': glyph 'a' (a.glif): unknown point type 'cubic'");
 }
 
+// A layer of many glyphs is read on several threads: the glyphs come out as one
+// thread reads them, and of several faults the one first in contents.plist is told,
+// whether it is a file that does not read or a name that is refused.
+TEST(UfoReader, ManyGlyphsReadAsInListOrder) {
+    ScratchDir dir;
+    const fs::path root = dir.path() / "F.ufo";
+    constexpr int count = 1500;
+    auto name = [](int g) { return "g" + std::to_string(g); };
+    auto layer_files = [&](int bad_file, int bad_name) {
+        std::map<std::string, std::optional<std::string>> files;
+        std::string contents = "<dict>";
+        for (int g = 0; g < count; ++g) {
+            const std::string file = g == bad_name ? "../" + name(g) + ".glif" : name(g) + ".glif";
+            contents += "<key>" + name(g) + "</key><string>" + file + "</string>";
+            const std::string x = std::to_string(g);
+            files["glyphs/" + name(g) + ".glif"] =
+                g == bad_file ? glif("<contour><point x=\"1\" y=\"2\" type=\"cubic\"/></contour>")
+                              : glif("<contour><point x=\"" + x + "\" y=\"0\" type=\"line\"/><point x=\"" + x +
+                                     "\" y=\"9\" type=\"line\"/></contour>");
+        }
+        files["glyphs/contents.plist"] = plist(contents + "</dict>");
+        return files;
+    };
+    write_ufo(root, layer_files(-1, -1));
+    auto ufo = read_ufo(root);
+    ASSERT_TRUE(ufo) << ufo.error();
+    const UfoLayer& layer = ufo->layers[ufo->default_layer];
+    ASSERT_EQ(layer.glyphs.size(), static_cast<std::size_t>(count));
+    for (int g = 0; g < count; g += 7) {
+        const UfoGlyph& glyph = layer.glyphs.at(name(g));
+        ASSERT_EQ(glyph.contours.size(), 1u);
+        ASSERT_EQ(glyph.contours[0].points.size(), 2u);
+        EXPECT_EQ(glyph.contours[0].points[1].x, g);
+    }
+
+    const std::string prefix = "failed to load layer 'public.default' from '" + (root / "glyphs").string() + "': ";
+    auto error_of = [&](int bad_file, int bad_name) {
+        fs::remove_all(root);
+        write_ufo(root, layer_files(bad_file, bad_name));
+        auto read = read_ufo(root);
+        return read ? std::string() : read.error().substr(0, read.error().find(" (<"));
+    };
+    EXPECT_EQ(error_of(1400, 1450), prefix + "glyph 'g1400' (g1400.glif): unknown point type 'cubic'");
+    EXPECT_EQ(error_of(1450, 1400), prefix + "file name '../g1400.glif' is not a plain name inside the layer");
+    EXPECT_EQ(error_of(3, 1200), prefix + "glyph 'g3' (g3.glif): unknown point type 'cubic'");
+}
+
 TEST(UfoReader, FolderItselfIsChecked) {
     ScratchDir dir;
     EXPECT_EQ(read_ufo(dir.path() / "Nothing.ufo").error(), "cannot access UFO package");

@@ -1,6 +1,8 @@
 #include "source/compiled_fonts.h"
 
 #include <cstdio>
+#include <deque>
+#include <string_view>
 #include <unordered_set>
 
 #include "app/file_stamp.h"
@@ -122,18 +124,27 @@ core::Failure path_failure(const std::filesystem::path& path, const std::string&
 }  // namespace
 
 std::vector<std::string> unique_glyph_names(std::vector<std::string> names) {
-    const std::unordered_set<std::string> listed(names.begin(), names.end());
-    std::unordered_set<std::string> given;
-    std::unordered_map<std::string, unsigned> repeats;
-    for (std::string& name : names) {
-        if (given.insert(name).second) continue;
-        unsigned& k = repeats[name];
+    // The sets hold views of the names as listed and of the new names (kept apart,
+    // in a deque that never moves them), so no name is copied or hashed twice.
+    std::unordered_set<std::string_view> given;
+    given.reserve(names.size());
+    std::size_t i = 0;
+    while (i < names.size() && given.insert(names[i]).second) ++i;
+    if (i == names.size()) return names;  // most fonts repeat no name
+    const std::unordered_set<std::string_view> listed(names.begin(), names.end(), names.size());
+    std::unordered_map<std::string_view, unsigned> repeats;
+    std::deque<std::string> fresh;
+    std::vector<std::pair<std::size_t, const std::string*>> renamed;
+    for (; i < names.size(); ++i) {
+        if (given.insert(names[i]).second) continue;
+        unsigned& k = repeats[names[i]];
         std::string candidate;
-        do candidate = numbered(name, ++k);
+        do candidate = numbered(names[i], ++k);
         while (listed.count(candidate) || given.count(candidate));
-        given.insert(candidate);
-        name = std::move(candidate);
+        given.insert(fresh.emplace_back(std::move(candidate)));
+        renamed.emplace_back(i, &fresh.back());
     }
+    for (const auto& [at, name] : renamed) names[at] = *name;
     return names;
 }
 
@@ -160,12 +171,14 @@ std::vector<std::string> compiled_glyph_names(const std::vector<std::string>& ow
 core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::path>& paths) {
     LoadedFont loaded;
     std::vector<NamedCodes> glyphs;
-    std::unordered_map<std::string, std::size_t> glyph_at;
+    // Views of the names that `loaded.compiled` holds, which stay where they are.
+    std::unordered_map<std::string_view, std::size_t> glyph_at;
+    loaded.compiled.reserve(paths.size());
     for (std::size_t f = 0; f < paths.size(); ++f) {
         const std::filesystem::path& path = paths[f];
-        core::Result<std::string> file = core::read_file_bytes(path);
+        core::Result<std::vector<std::uint8_t>> file = core::read_file_byte_vector(path);
         if (!file) return path_failure(path, file.error());
-        std::vector<std::uint8_t> bytes(file->begin(), file->end());
+        std::vector<std::uint8_t> bytes = std::move(*file);
         const std::string extension = file_extension(path);
         if (extension == "woff" || extension == "woff2") {
             auto sfnt = extension == "woff" ? core::woff_to_sfnt(bytes) : core::woff2_to_sfnt(bytes);
@@ -175,7 +188,7 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
         core::Result<core::ShapingFont> shaping = core::load_shaping_font(std::move(bytes));
         if (!shaping) return path_failure(path, shaping.error());
         auto font = std::make_shared<const core::ShapingFont>(std::move(*shaping));
-        core::Result<core::FontTables> tables = core::read_font_tables(font->bytes);
+        core::Result<core::FontTables> tables = core::read_font_tables(*font->bytes);
         if (!tables) return tables.failure();
 
         if (f == 0) {
@@ -201,12 +214,14 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
         std::vector<std::vector<std::uint32_t>> codes(glyph_count);
         for (const auto& [code, glyph] : cmap)
             if (glyph < glyph_count) codes[glyph].push_back(code);
+        const std::vector<std::string>& names = loaded.compiled.emplace_back(std::move(compiled)).glyph_names;
+        glyph_at.reserve(glyph_at.size() + glyph_count);
+        glyphs.reserve(glyphs.size() + glyph_count);
         for (std::size_t g = 0; g < glyph_count; ++g) {
-            auto [at, fresh] = glyph_at.emplace(compiled.glyph_names[g], glyphs.size());
-            if (fresh) glyphs.push_back({compiled.glyph_names[g], std::move(codes[g])});
+            auto [at, fresh] = glyph_at.emplace(names[g], glyphs.size());
+            if (fresh) glyphs.push_back({names[g], std::move(codes[g])});
             else if (glyphs[at->second].codes.empty()) glyphs[at->second].codes = std::move(codes[g]);
         }
-        loaded.compiled.push_back(std::move(compiled));
     }
     if (paths.size() > 1) sort_styles(loaded.styles);
     if (loaded.family.empty() && !paths.empty()) loaded.family = file_stem_text(paths.front());

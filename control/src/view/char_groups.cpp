@@ -77,7 +77,7 @@ constexpr Range k_ranges[] = {
 
 /// Steps 3 and 4 of the part lookup: the name map, then the glyph-name knowledge.
 std::optional<std::uint32_t> lookup_part(std::string_view part, const GlyphCodeMap& names) {
-    if (auto hit = names.find(std::string(part)); hit != names.end()) return hit->second;
+    if (auto hit = names.find(part); hit != names.end()) return hit->second;
     return core::codepoint_for_glyph_name(part);
 }
 
@@ -101,6 +101,7 @@ std::uint64_t codepoint_group(std::uint32_t c) {
 
 GlyphCodeMap glyph_code_map(const std::vector<NamedCodes>& glyphs) {
     GlyphCodeMap map;
+    map.reserve(glyphs.size());
     for (const NamedCodes& g : glyphs)
         if (!g.codes.empty()) map.insert_or_assign(g.name, g.codes.front());
     return map;
@@ -145,7 +146,7 @@ std::vector<GlyphClass> classify_glyph_names(const std::vector<NamedCodes>& glyp
         if (!g.codes.empty()) {
             k.key_char = g.codes.front();
             k.no_own_codes = false;
-        } else if (auto hit = names.find(std::string(base)); hit != names.end()) {
+        } else if (auto hit = names.find(base); hit != names.end()) {
             k.base_char = hit->second;
         } else if (auto known = core::codepoint_for_glyph_name(base)) {
             k.base_char = *known;

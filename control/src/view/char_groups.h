@@ -34,8 +34,14 @@ std::optional<std::string_view> char_group_label(std::uint64_t group, bool engli
 /// The glyph group (0 to 20) of a code point; every code point has exactly one.
 std::uint64_t codepoint_group(std::uint32_t c);
 
+/// Hashes names and their views alike, so that a view finds a name without a copy.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 /// Glyph name to the first of its own code points, for the glyphs that have one.
-using GlyphCodeMap = std::unordered_map<std::string, std::uint32_t>;
+using GlyphCodeMap = std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>>;
 
 /// A glyph's own name and code points, as the font lists it.
 struct NamedCodes {

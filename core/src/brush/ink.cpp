@@ -203,13 +203,26 @@ Layer ink_layer(const Layer& layer, bool quality) {
     const Brush& layer_brush = *layer.ink;
     Layer out = layer_without_strokes(layer);
     const bool had_closed = !out.contours.empty();
+    // A layer that merges or melts, inked before with the same strokes, closed
+    // contours and melt, takes its merged contours from the cache, without tracing
+    // or merging again.
+    std::vector<std::uint64_t> keys;
+    for (const Contour& stroke : layer.contours)
+        if (!stroke.closed) keys.push_back(stroke_key(stroke.ink ? *stroke.ink : layer_brush, stroke, quality));
+    const bool merges = had_closed || keys.size() >= 2 || layer_brush.melt > 0;
+    const double melt_radius = layer_brush.melt > 0 ? std::max(layer_brush.melt * layer_brush.max * 0.5, 1.0) : 0.0;
+    const std::uint64_t merged_key = merges ? merged_ink_key(keys, out.contours, melt_radius) : 0;
+    InkCache& cache = thread_ink_cache();
+    if (auto merged = merges ? cache.lookup(merged_key) : std::nullopt) {
+        out.contours = std::move(*merged);
+        return out;
+    }
     std::vector<Contour> strokes_out;
     std::size_t strokes = 0;
-    InkCache& cache = thread_ink_cache();
     for (const Contour& stroke : layer.contours) {
         if (stroke.closed) continue;
         const Brush& brush = stroke.ink ? *stroke.ink : layer_brush;
-        const std::uint64_t key = stroke_key(brush, stroke, quality);
+        const std::uint64_t key = keys[strokes];
         ++strokes;
         std::optional<std::vector<Contour>> traced = cache.lookup(key);
         if (!traced) {
@@ -246,6 +259,7 @@ Layer ink_layer(const Layer& layer, bool quality) {
         }
         profile_step([&] { return "fusion des jonctions (rayon " + radius_text(r) + ")"; }, start);
     }
+    if (merges) cache.insert(merged_key, out.contours);
     return out;
 }
 

@@ -30,6 +30,14 @@ private:
 /// This thread's cache: created empty on first use, gone with the thread.
 InkCache& thread_ink_cache();
 
+/// The key under which the same cache keeps an inked layer's contours (its traced
+/// strokes merged with its closed contours, then melted): SipHash-1-3 (keys zero)
+/// of a byte 0xFE (which never starts a stroke key's input: that starts with a
+/// brush name, UTF-8 text, or its end mark 0xFF), the melt radius (0 when the layer does not melt), the stroke keys in order and
+/// each closed contour (its nodes as in `stroke_key`, smooth and star flags too).
+std::uint64_t merged_ink_key(const std::vector<std::uint64_t>& stroke_keys, const std::vector<Contour>& closed,
+                             double melt_radius);
+
 std::optional<std::vector<Contour>> ink_cache_lookup(std::uint64_t key);
 void ink_cache_insert(std::uint64_t key, const std::vector<Contour>& contours);
 

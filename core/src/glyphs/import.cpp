@@ -193,6 +193,8 @@ std::vector<Master> convert_glyphs_masters(const std::vector<GlyphsMaster>& mast
 Layer convert_glyphs_layer(const GlyphsLayer& layer) {
     Layer out;
     out.width = layer.width;
+    out.contours.reserve(layer.shapes.size());
+    out.anchors.reserve(layer.anchors.size());
     for (const GlyphsShape& shape : layer.shapes) {
         if (const auto* c = std::get_if<GlyphsComponent>(&shape)) {
             out.components.push_back({c->base, c->transform});

@@ -356,8 +356,10 @@ Result<Plist> parse_plist(std::string source) {
     doc.m_source = std::make_unique<std::string>(std::move(source));
     std::string& s = *doc.m_source;
     if (s.size() >= 0xFFFFFFFFu / 2) return fail("file too large");
-    // A rough guess keeps the node vector from regrowing many times on big files.
-    doc.m_nodes.reserve(s.size() / 16);
+    // Glyphs files hold about one node per 16 bytes: an eighth of the size keeps
+    // the node vector from regrowing (a copy of all of it) on the densest files,
+    // and the pages reserved beyond what is used are never touched.
+    doc.m_nodes.reserve(s.size() / 8);
     const std::size_t bom = s.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     PlistParser parser(s.data(), s.data() + bom, s.data() + s.size(), doc.m_nodes);
     auto root = parser.run();

@@ -19,9 +19,9 @@ struct FdCloser {
     ~FdCloser() { ::close(fd); }
 };
 
-}  // namespace
-
-Result<void> read_open_file(int fd, std::string& out) {
+/// Reads a whole regular file into a string or a byte vector.
+template <class Buffer>
+Result<void> read_open_into(int fd, Buffer& out) {
     if (fd < 0) return system_failure(errno);
     const FdCloser closer{fd};
     struct stat st {};
@@ -39,12 +39,26 @@ Result<void> read_open_file(int fd, std::string& out) {
         if (n < 0) return system_failure(errno);
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
+        // The size fstat gave, read short of the extra byte: the file's end, without
+        // one more call to see it (any other short read is checked by reading on).
+        if (filled == static_cast<std::size_t>(st.st_size)) break;
         if (filled < out.size()) continue;
         if (out.size() >= k_max_file_bytes) return fail("file too large");
         out.resize(out.size() * 2);
     }
     out.resize(filled);
     return {};
+}
+
+}  // namespace
+
+Result<void> read_open_file(int fd, std::string& out) { return read_open_into(fd, out); }
+
+Result<std::vector<std::uint8_t>> read_file_byte_vector(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    if (auto read = read_open_into(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes); !read)
+        return read.failure();
+    return bytes;
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {

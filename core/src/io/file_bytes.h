@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "result.h"
 
@@ -17,6 +19,9 @@ inline constexpr std::size_t k_max_file_bytes = std::size_t{1} << 31;
 /// may never end) fails with "not a regular file", and a file of k_max_file_bytes or
 /// more with "file too large". Opening never blocks.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+/// The same read, into a byte vector (for font files).
+Result<std::vector<std::uint8_t>> read_file_byte_vector(const std::filesystem::path& path);
 
 /// The same read of a file already opened (with O_NONBLOCK, so that a pipe did not
 /// block the open), into `out` (reusing its storage); closes `fd`, and fails with

@@ -8,6 +8,10 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/number_text.h"
 
 namespace core::json {
@@ -73,11 +77,23 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. The
+// length of the longest prefix of `s` made of whole valid sequences.
+std::size_t valid_utf8_prefix(std::string_view s) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* p = begin;
     const auto* end = p + s.size();
     while (p < end) {
+#if defined(__SSE2__)
+        // Runs of ASCII, 64 bytes at a time.
+        while (end - p >= 64) {
+            const auto* v = reinterpret_cast<const __m128i*>(p);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+            if (_mm_movemask_epi8(any)) break;
+            p += 64;
+        }
+#endif
         // Runs of ASCII, eight bytes at a time.
         while (end - p >= 8) {
             std::uint64_t w;
@@ -104,15 +120,15 @@ bool valid_utf8(std::string_view s) {
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
         } else {
-            return false;
+            return static_cast<std::size_t>(p - begin);
         }
-        if (end - p <= need) return false;
-        if (p[1] < lo || p[1] > hi) return false;
+        if (end - p <= need) return static_cast<std::size_t>(p - begin);
+        if (p[1] < lo || p[1] > hi) return static_cast<std::size_t>(p - begin);
         for (int k = 2; k <= need; ++k)
-            if ((p[k] & 0xC0) != 0x80) return false;
+            if ((p[k] & 0xC0) != 0x80) return static_cast<std::size_t>(p - begin);
         p += need + 1;
     }
-    return true;
+    return s.size();
 }
 
 // How many characters of a value a message quotes: a file may hold a text of any length
@@ -129,6 +145,8 @@ std::string shortened_for_message(std::string_view s) {
     }
     return std::string(s);
 }
+
+bool valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
 
 // A text between double quotes with quotes, backslashes and control characters
 // escaped, as the messages show a string value; a long one is shortened.
@@ -225,6 +243,7 @@ std::string Expected::to_string() const {
 Reader::Reader(std::string_view bytes, int depth_budget)
     : m_data(reinterpret_cast<const unsigned char*>(bytes.data())),
       m_size(bytes.size()),
+      m_valid_utf8_until(valid_utf8_prefix(bytes)),
       m_remaining_depth(depth_budget) {}
 
 // ---- Positions and failures.
@@ -301,6 +320,22 @@ int Reader::peek_ws() {
         const unsigned char c = m_data[m_pos];
         if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
         ++m_pos;
+#if defined(__SSE2__)
+        // A line end starts the indentation, a long run of spaces: 16 bytes at a time.
+        if (c != '\n') continue;
+        while (m_pos + 16 <= m_size) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + m_pos));
+            const __m128i ws = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+            const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+            if (other) {
+                m_pos += static_cast<std::size_t>(__builtin_ctz(other));
+                return m_data[m_pos];
+            }
+            m_pos += 16;
+        }
+#endif
     }
     return -1;
 }
@@ -591,11 +626,28 @@ bool Reader::parse_str(std::string_view& out) {
     std::size_t start = m_pos;
     bool copied = false;
     for (;;) {
+#if defined(__SSE2__)
+        // To the next quote, backslash or control character, 16 bytes at a time.
+        while (m_pos + 16 <= m_size) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + m_pos));
+            const __m128i stop = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+            if (const int mask = _mm_movemask_epi8(stop)) {
+                m_pos += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+                break;
+            }
+            m_pos += 16;
+        }
+#endif
         while (m_pos < m_size && !kStringStop[m_data[m_pos]]) ++m_pos;
         if (m_pos == m_size) return error(kEofString);
         const unsigned char c = m_data[m_pos];
         if (c == '"') {
             const auto* run = reinterpret_cast<const char*>(m_data) + start;
+            // Raw bytes inside the checked prefix are valid; decoded escapes may not
+            // be (a lone trailing surrogate), so a copy is checked whole.
+            const bool checked = !copied && m_pos <= m_valid_utf8_until;
             if (copied) {
                 m_scratch.append(run, m_pos - start);
                 out = m_scratch;
@@ -603,7 +655,7 @@ bool Reader::parse_str(std::string_view& out) {
                 out = std::string_view(run, m_pos - start);
             }
             ++m_pos;
-            if (!valid_utf8(out)) return error(kInvalidCodePoint);
+            if (!checked && !valid_utf8(out)) return error(kInvalidCodePoint);
             return true;
         }
         if (c == '\\') {

@@ -190,6 +190,9 @@ private:
     const unsigned char* m_data;
     std::size_t m_size;
     std::size_t m_pos = 0;
+    // The bytes before this index are valid UTF-8 (checked once, as the reader is
+    // made): a string inside them needs no check of its own.
+    std::size_t m_valid_utf8_until;
     int m_remaining_depth;
 
     bool m_failed = false;

@@ -39,6 +39,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -317,14 +319,27 @@ template <class T, class A>
 struct Read<std::vector<T, A>> {
     static bool read(Reader& r, std::vector<T, A>& out) {
         out.clear();
-        return r.read_seq(Expected{"a sequence"}, [&](Reader::Seq& seq) {
+        // The elements gather in this thread's scratch list of the nesting level
+        // (kept, with its capacity, from one list to the next) and move into `out`
+        // at their final number: one allocation per list instead of one per growth.
+        thread_local std::deque<std::vector<T, A>> levels;
+        thread_local std::size_t depth = 0;
+        if (depth == levels.size()) levels.emplace_back();
+        std::vector<T, A>& gathered = levels[depth++];
+        gathered.clear();
+        const bool ok = r.read_seq(Expected{"a sequence"}, [&](Reader::Seq& seq) {
             for (;;) {
                 bool has = false;
                 if (!seq.next(has)) return false;
                 if (!has) return true;
-                if (!read_value(r, out.emplace_back())) return false;
+                if (!read_value(r, gathered.emplace_back())) return false;
             }
         });
+        --depth;
+        out.reserve(gathered.size());
+        std::move(gathered.begin(), gathered.end(), std::back_inserter(out));
+        gathered.clear();
+        return ok;
     }
 };
 

@@ -40,8 +40,9 @@ HbFont FontsByLocation::at(const std::vector<float>& design) const {
     return at_default(font.get()) ? m_default : font;
 }
 
-std::shared_ptr<const ShaperFace> ShaperFace::create(Bytes font, std::vector<RawAxis> axes, std::uint32_t num_glyphs) {
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(font.begin(), font.end());
+std::shared_ptr<const ShaperFace> ShaperFace::create(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                                     std::vector<RawAxis> axes, std::uint32_t num_glyphs) {
+    if (!bytes) return nullptr;
     HbFace face = face_over(bytes);
     if (!face || hb_face_get_table_tags(face.get(), 0, nullptr, nullptr) == 0 ||
         hb_face_get_glyph_count(face.get()) != num_glyphs)

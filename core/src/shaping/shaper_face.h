@@ -37,7 +37,12 @@ class ShaperFace {
 public:
     /// Nothing when the shaper cannot read the font (or reads a glyph count other
     /// than `num_glyphs`).
-    static std::shared_ptr<const ShaperFace> create(Bytes font, std::vector<RawAxis> axes, std::uint32_t num_glyphs);
+    /// The face reads `font` in place and keeps it alive.
+    static std::shared_ptr<const ShaperFace> create(std::shared_ptr<const std::vector<std::uint8_t>> font,
+                                                    std::vector<RawAxis> axes, std::uint32_t num_glyphs);
+
+    /// The font data the face reads.
+    const std::vector<std::uint8_t>& bytes() const { return *m_bytes; }
 
     /// The font at a location, for shaping.
     HbFont font_at(const std::vector<AxisSetting>& location) const;

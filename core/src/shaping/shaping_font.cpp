@@ -72,9 +72,11 @@ Result<ShapingFont> load_shaping_font(std::vector<std::uint8_t> bytes) {
     for (const RawAxis& a : axes)
         font.axes.push_back({tag_text(a.tag), fixed_to_float(a.min), fixed_to_float(a.default_), fixed_to_float(a.max)});
 
-    font.face = ShaperFace::create(bytes, std::move(axes), num_glyphs);
+    // The tables read above point into `bytes`; the face takes the buffer itself.
+    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    font.face = ShaperFace::create(shared, std::move(axes), num_glyphs);
     if (!font.face) return fail("fonte illisible par le moteur de shaping");
-    font.bytes = std::move(bytes);
+    font.bytes = std::move(shared);
     return font;
 }
 

@@ -24,10 +24,12 @@ struct FontAxis {
 
 /// A compiled font ready for shaping and outlines; never changed once built, and
 /// safe to read from several threads (share it as std::shared_ptr<const ShapingFont>).
-/// Copies share the face data and copy the rest.
+/// Copies share the face data and the font bytes (one buffer, which the face reads
+/// too) and copy the rest.
 struct ShapingFont {
     std::shared_ptr<const ShaperFace> face;
-    std::vector<std::uint8_t> bytes;       ///< the font data as handed in (a collection whole)
+    /// The font data as handed in (a collection whole); null in a font never loaded.
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     std::vector<std::string> glyph_names;  ///< by glyph id, maxp's glyph count of them; "" where uncovered
     std::vector<std::string> features;     ///< GSUB and GPOS feature tags, sorted, each once
     std::vector<FontAxis> axes;

@@ -65,11 +65,20 @@ Result<void> read_point(const pugi::xml_node& node, UfoContour& contour, const c
     return {};
 }
 
+/// The number of child nodes: an upper bound that lets a vector be sized once.
+std::size_t child_count(const pugi::xml_node& node) {
+    std::size_t n = 0;
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) ++n;
+    return n;
+}
+
 Result<void> read_outline(const pugi::xml_node& outline, int format, UfoGlyph& g) {
+    g.contours.reserve(child_count(outline));
     for (pugi::xml_node item = outline.first_child(); item; item = item.next_sibling()) {
         if (item.type() != pugi::node_element) continue;
         if (named(item, "contour")) {
             UfoContour contour;
+            contour.points.reserve(child_count(item));
             const char* first_name = nullptr;
             for (pugi::xml_node p = item.first_child(); p; p = p.next_sibling()) {
                 if (p.type() != pugi::node_element || !named(p, "point")) continue;

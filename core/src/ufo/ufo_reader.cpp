@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "cff/utf8.h"
@@ -418,6 +419,38 @@ Result<std::vector<LayerEntry>> read_layer_list(const fs::path& root, int format
     return layers;
 }
 
+/// Calls `read_range(from, to, buffer)` over [0, count) in slices on a few threads,
+/// each with a buffer of its own (the calling thread takes the first slice, with
+/// `buffer`); a small count stays on the calling thread.
+template <class F>
+void read_in_parallel(std::size_t count, const F& read_range, std::string& buffer) {
+    constexpr std::size_t k_min_slice = 128;
+    constexpr std::size_t k_max_threads = 8;
+    const std::size_t hardware = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+    const std::size_t threads = std::min({hardware, k_max_threads, (count + k_min_slice - 1) / k_min_slice});
+    if (threads <= 1) {
+        read_range(0, count, buffer);
+        return;
+    }
+    const std::size_t slice = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < threads; ++started)
+            workers.emplace_back([&read_range, t = started, slice, count] {
+                std::string own;
+                read_range(std::min(t * slice, count), std::min((t + 1) * slice, count), own);
+            });
+    } catch (const std::system_error&) {
+        // No thread to be had: the slices left are read here.
+    }
+    read_range(0, std::min(slice, count), buffer);
+    for (std::size_t t = started; t < threads; ++t)
+        read_range(std::min(t * slice, count), std::min((t + 1) * slice, count), buffer);
+    for (std::thread& w : workers) w.join();
+}
+
 class LayerLoader {
 public:
     LayerLoader(const fs::path& root, const fs::path& real_root, std::string& buffer)
@@ -461,19 +494,43 @@ private:
         if (!contents) return contents.failure();
         if (!contents->is_dict()) return fail("contents.plist is not a dictionary");
 
+        // The names are checked first, on this thread; the files before the first
+        // refused name are then read on several threads, and the glyphs taken in
+        // the listed order, so that the first fault in that order is the one told.
+        const std::size_t count = contents->keys.size();
+        std::size_t checked = 0;
+        Result<void> refusal;
+        for (; checked < count; ++checked) {
+            const XmlPlist& file = contents->items[checked];
+            if (!file.is_string()) {
+                refusal = fail("the file of glyph '" + contents->keys[checked] + "' is not a name");
+                break;
+            }
+            if (refusal = check_entry(file.text); !refusal) break;
+        }
+        std::vector<Result<UfoGlyph>> parsed(checked, Result<UfoGlyph>(fail(std::string())));
+        const auto read_range = [&](std::size_t from, std::size_t to, std::string& buffer) {
+            for (std::size_t i = from; i < to; ++i) {
+                const std::string& glyph = contents->keys[i];
+                const std::string& name = contents->items[i].text;
+                if (auto read = files.read(name, buffer); !read)
+                    parsed[i] = fail("glyph '" + glyph + "' (" + name + "): " + read.error());
+                else if (auto glif = parse_glif_in_place(buffer); !glif)
+                    parsed[i] = fail("glyph '" + glyph + "' (" + name + "): " + glif.error());
+                else
+                    parsed[i] = std::move(glif);
+            }
+        };
+        read_in_parallel(checked, read_range, m_buffer);
+
         UfoLayer layer;
         layer.name = entry.name;
-        for (std::size_t i = 0; i < contents->keys.size(); ++i) {
-            const std::string& glyph = contents->keys[i];
-            const XmlPlist& file = contents->items[i];
-            if (!file.is_string()) return fail("the file of glyph '" + glyph + "' is not a name");
-            if (auto ok = check_entry(file.text); !ok) return ok.failure();
-            auto read = files.read(file.text, m_buffer);
-            if (!read) return fail("glyph '" + glyph + "' (" + file.text + "): " + read.error());
-            auto parsed = parse_glif_in_place(m_buffer);
-            if (!parsed) return fail("glyph '" + glyph + "' (" + file.text + "): " + parsed.error());
-            layer.glyphs.insert_or_assign(glyph, std::move(*parsed));
+        for (std::size_t i = 0; i < checked; ++i) {
+            if (!parsed[i]) return parsed[i].failure();
+            // contents.plist is mostly in name order: the end is the right place.
+            layer.glyphs.insert_or_assign(layer.glyphs.end(), contents->keys[i], std::move(*parsed[i]));
         }
+        if (!refusal) return refusal.failure();
         return layer;
     }
 
