@@ -115,12 +115,12 @@ TEST(ExportFlow, WithoutASaveDialogTheExportGoesToTheDocumentsFolder) {
     };
     const Case cases[] = {
         {Lang::En, documents, documents / "sans-review-pass1-2026-01-02 3.json",
-         "The save window could not open (zenity : No such file or directory). Review exported to "},
+         "The save window could not open (zenity is not installed). Review exported to "},
         {Lang::Fr, documents, documents / "sans-review-pass1-2026-01-02 4.json",
-         "La fenêtre d'enregistrement n'a pas pu s'ouvrir (zenity : No such file or directory). Revue exportée dans "},
+         "La fenêtre d'enregistrement n'a pas pu s'ouvrir (zenity n'est pas installé). Revue exportée dans "},
         // No Documents folder: the copy kept in the exports folder is the export.
         {Lang::En, std::nullopt, exports / name,
-         "The save window could not open (zenity : No such file or directory). Review exported to "},
+         "The save window could not open (zenity is not installed). Review exported to "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written.string());
@@ -140,7 +140,7 @@ TEST(ExportFlow, WithoutASaveDialogTheExportGoesToTheDocumentsFolder) {
     request.documents_folder = [&] { return std::optional(dir / "exports" / name / "sub"); };
     const Notice failed = export_through_dialog(dialogs, request);
     EXPECT_EQ(failed.kind, Notice::Kind::LongMessage);
-    EXPECT_EQ(failed.text, "The save window could not open (zenity : No such file or directory). " +
+    EXPECT_EQ(failed.text, "The save window could not open (zenity is not installed). " +
                                (exports / name / "sub" / name).string() + " : Not a directory");
 }
 
@@ -182,7 +182,7 @@ TEST(ExportFlow, WithoutASaveDialogADocumentsFolderThatTakesNothingFallsBackToTh
             // The copy kept under the plain name, and no second one beside it.
             const fs::path written = exports / name;
             const Notice expected = Notice::long_message(
-                "The save window could not open (zenity : No such file or directory). Review exported to " +
+                "The save window could not open (zenity is not installed). Review exported to " +
                 written.string());
             if (notice != expected) std::fprintf(stderr, "got \"%s\"\n", notice.text.c_str());
             return notice == expected && read_text(written) == request.json && list_json_files(exports).size() == 1;

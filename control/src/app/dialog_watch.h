@@ -19,6 +19,7 @@ public:
     Dialogs& dialogs() override;
     double monotonic_seconds() override { return m_desktop->monotonic_seconds(); }
     void error_line(std::string_view text) override { m_desktop->error_line(text); }
+    bool background_saves() const override { return m_desktop->background_saves(); }
 
     /// Whether a dialog held the frame since the last call; clears the note.
     bool take_dialog_held();

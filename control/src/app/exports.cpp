@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/app.h"
 #include "app/data_dir.h"
 #include "app/file_io.h"
 #include "app/review_helpers.h"
@@ -109,7 +110,8 @@ Notice export_through_dialog(Dialogs& dialogs, const ExportRequest& request) {
                                                request.file_name, json_file_filter());
     std::error_code ec;
     fs::remove(marker, ec);
-    if (destination.unavailable) return export_without_dialog(request, *destination.unavailable, kept_written);
+    if (destination.unavailable)
+        return export_without_dialog(request, dialog_trouble_text(*destination.unavailable, request.lang), kept_written);
     if (!destination.destination) return {};
     return write_export_file(*destination.destination, request.json, request.lang);
 }
