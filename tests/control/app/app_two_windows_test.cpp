@@ -148,6 +148,15 @@ TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherW
     one->set_entry(0, k_status_ok, std::nullopt);
     frame(*one, 1.0);  // starts one's save of a and goes on
     two->save_review();
+    // Two's save lands (after one's, when one still holds the turn) before one changes more,
+    // so that one's next save finds two's note in the file.
+    double t_two = 1.0;
+    const auto two_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((two->dirty || two->save_under_way()) && std::chrono::steady_clock::now() < two_deadline) {
+        frame(*two, t_two += 1.0);
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(two->dirty);
     one->set_entry(1, k_status_ok, std::nullopt);  // while that save may still be under way
     one->set_entry(4, k_status_fix, std::nullopt);
     std::map<std::string, std::string> all = {{"a", "ok"}, {"b", "ok"}, {"e", "fix"}};
