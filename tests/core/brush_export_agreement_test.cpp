@@ -235,29 +235,76 @@ TEST(BrushExportAgreement, StrokesThatLeaveTheRangeOrAreRefusedAreLeftOutWithALi
 }
 
 TEST(BrushExportAgreement, ALongWaveKeepsToWhatAGlyphHoldsAndBuildsOneVariableFont) {
-    // 2,000 nodes of a smooth wave, 60,000 units long: drawn in as many offset parts as each
-    // curve asks, its outline would hold 143,940 points, past what a TrueType glyph may.
-    std::vector<Node> nodes;
-    const double step = 30, amp = 12;
-    for (int i = 0; i < 2000; ++i) {
-        const double x = (i - 1000) * step, y = (i % 2 ? amp : -amp);
-        if (i > 0) {
-            nodes.push_back(node(x - step + step / 3, -y, O));
-            nodes.push_back(node(x - step / 3, y, O));
+    // Smooth waves of 2,000 and 2,150 nodes, 60,000 units long and more: drawn in as many
+    // offset parts as each curve asks, the first would hold 143,940 points a master, and the
+    // second, in one master, 25,800 points once merged; a TrueType glyph holds far fewer.
+    auto wave = [](int count) {
+        std::vector<Node> nodes;
+        const double step = 30, amp = 12;
+        for (int i = 0; i < count; ++i) {
+            const double x = (i - count / 2) * step, y = (i % 2 ? amp : -amp);
+            if (i > 0) {
+                nodes.push_back(node(x - step + step / 3, -y, O));
+                nodes.push_back(node(x - step / 3, y, O));
+            }
+            nodes.push_back(node(x, y, i == 0 ? M : C));
         }
-        nodes.push_back(node(x, y, i == 0 ? M : C));
+        return stroke(nodes);
+    };
+    struct Case {
+        int nodes;
+        std::vector<double> widths;  ///< one brush width per master
+    };
+    for (const Case& c : {Case{2000, {20, 40}}, Case{2150, {40}}}) {
+        std::vector<Layer> masters;
+        for (const double w : c.widths) masters.push_back(brushed(round_pen(w), {wave(c.nodes)}));
+        const Font font = font_of(masters);
+        const std::string what = std::to_string(c.nodes) + " nodes, " + std::to_string(masters.size()) + " master(s), ";
+        for (const Master& m : font.masters) {
+            const Layer out = exported(font, m.id);
+            std::size_t points = 0;
+            for (const Contour& k : out.contours) points += k.nodes.size();
+            EXPECT_LE(points, 24000u) << what << m.name;
+            const SweepComparison f = compare_with_sweep(out.contours, font.glyphs[0].layers.at(m.id));
+            EXPECT_LT(f.differ, 0.05 * f.swept) << what << m.name;
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(core::testing::compiled_axes(font), masters.size() > 1 ? "wght" : "") << what;
+        ::testing::internal::GetCapturedStderr();
     }
-    const Font font = font_of({brushed(round_pen(20), {stroke(nodes)}), brushed(round_pen(40), {stroke(nodes)})});
-    for (const Master& m : font.masters) {
-        const Layer out = exported(font, m.id);
-        std::size_t points = 0;
-        for (const Contour& c : out.contours) points += c.nodes.size();
-        EXPECT_LE(points, 24000u) << m.name;
-        const SweepComparison c = compare_with_sweep(out.contours, font.glyphs[0].layers.at(m.id));
-        EXPECT_LT(c.differ, 0.05 * c.swept) << m.name;
-    }
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(core::testing::compiled_axes(font), "wght");
-    ::testing::internal::GetCapturedStderr();
 }
 
+TEST(BrushExportAgreement, StrokesOfCornersFarShorterThanTheBrushExportAsTheBrushSweepsThem) {
+    // A scribble whose every node turns a corner, a few units apart under a brush 20 to 40
+    // wide: gathered into few outlines, the export still follows the sweep, and the counter of
+    // a scribbled ring stays open.
+    Brush pressed{"rond", Nib::Round, 20, 40, 1, 0, 0, 0, 0, 0};
+    auto pressure = [](int i) { return 0.5 + 0.5 * std::sin(i * 0.1); };
+    std::vector<Node> zigzag, ring, teeth;
+    for (int i = 0; i <= 600; ++i)
+        zigzag.push_back(node(0.84 * i, (i % 2) * 2.67, i == 0 ? M : L, pressure(i)));
+    // Teeth as deep as the brush is wide: the sweep leaves notches between them.
+    for (int i = 0; i <= 40; ++i) teeth.push_back(node(10.0 * i, (i % 2) * 10.0, i == 0 ? M : L));
+    for (int i = 0; i <= 144; ++i) {
+        const double a = 2 * std::numbers::pi * i / 144, r = 40 + (i % 2 ? 1.5 : -1.5);
+        ring.push_back(node(300 + r * std::cos(a), 300 + r * std::sin(a), i == 0 ? M : L, 0.5));
+    }
+    struct Case {
+        const char* what;
+        Layer layer;
+        std::optional<Point> counter;  ///< a point of the ring's counter, bare in the sweep
+    };
+    const Case cases[] = {
+        {"dense zigzag", brushed(pressed, {stroke(zigzag)}), std::nullopt},
+        {"scribbled ring", brushed(pressed, {stroke(ring)}), Point{300, 300}},
+        {"teeth of the brush's size", brushed(round_pen(30), {stroke(teeth)}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Layer out = exported(font_of({c.layer}), "m01");
+        const SweepComparison f = compare_with_sweep(out.contours, c.layer, 0.5);
+        EXPECT_LT(f.differ, 0.03 * f.swept) << c.what << ": " << f.differ << " of " << f.swept;
+        if (c.counter) {
+            EXPECT_FALSE(filled(out.contours, *c.counter)) << c.what;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 
 #include "brush/ink.h"
 #include "brush/stamp.h"
@@ -482,6 +483,105 @@ void outline_run(const Contour& drawn, const Brush& brush, const RunShape* shape
     }
 }
 
+// A run of a few straight segments, together shorter than the brush is wide
+// at their nodes, with no cut at either end: a scribble's tiny corners. Its
+// length, or nothing.
+std::optional<double> short_straight_run(const Contour& run, const Brush& brush) {
+    if (run.nodes.empty() || run.nodes.front().cap || run.nodes.back().cap) return std::nullopt;
+    const std::vector<ContourSegment> segments = contour_segments(run);
+    if (segments.empty() || as_dot(run)) return std::nullopt;
+    double length = 0, thinnest = std::numeric_limits<double>::infinity();
+    for (const ContourSegment& s : segments) {
+        const auto* line = std::get_if<LineSeg>(&s.seg);
+        if (!line) return std::nullopt;
+        length += norm(line->p1 - line->p0);
+        thinnest = std::min({thinnest, 2 * half_width(run.nodes[s.start], brush), 2 * half_width(run.nodes[s.end], brush)});
+    }
+    if (!(length <= thinnest)) return std::nullopt;
+    return length;
+}
+
+// How far a hull of footprints may stray from the brush swept along their
+// segments, and how closely a footprint's circle is followed.
+constexpr double kHullTolerance = 0.25;
+constexpr double kHullFlatness = 0.1;
+
+struct Footprint {
+    Point at;
+    double h = 0;
+};
+
+// The outline of consecutive short runs drawn as one: the convex hull of the
+// brush's round footprints at their nodes. Runs far shorter than the brush
+// overlap each other many times over, and drawn one by one they make the
+// union's work grow with their number times their overlap; their hull is
+// nearly what they cover together. Nothing when the hull strays further than
+// the tolerance from the brush swept along the segments (a bend too tight
+// for its width).
+std::optional<Contour> footprint_hull(std::span<const Contour* const> runs, const Brush& brush) {
+    std::vector<std::pair<Footprint, Footprint>> sweeps;
+    for (const Contour* run : runs)
+        for (const ContourSegment& s : contour_segments(*run)) {
+            const Node &a = run->nodes[s.start], &b = run->nodes[s.end];
+            sweeps.emplace_back(Footprint{{a.x, a.y}, half_width(a, brush)}, Footprint{{b.x, b.y}, half_width(b, brush)});
+        }
+    std::vector<Point> points;
+    auto stamp = [&](const Footprint& f) {
+        const double h = std::max(f.h, 0.5);
+        const double step = 2 * std::acos(std::max(1 - kHullFlatness / h, -1.0));
+        const int count = std::clamp(static_cast<int>(std::ceil(2 * std::numbers::pi / step)), 8, 512);
+        for (int j = 0; j < count; ++j) {
+            const double a = 2 * std::numbers::pi * j / count;
+            points.push_back(f.at + Point{std::cos(a), std::sin(a)} * h);
+        }
+    };
+    stamp(sweeps.front().first);
+    for (const auto& [a, b] : sweeps) stamp(b);
+    const std::vector<Point> hull = convex_hull(std::move(points));
+    if (hull.size() < 3) return std::nullopt;
+    // How far a point lies outside the brush swept along the segments.
+    auto outside = [&](Point q) {
+        double best = std::numeric_limits<double>::infinity();
+        for (const auto& [a, b] : sweeps) {
+            const Point d = b.at - a.at;
+            const double len2 = dot(d, d);
+            const double t = len2 > 1e-12 ? std::clamp(dot(q - a.at, d) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, norm(q - (a.at + d * t)) - (a.h + (b.h - a.h) * t));
+        }
+        return best;
+    };
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const Point p = hull[i], q = hull[(i + 1) % hull.size()];
+        const int steps = std::max(1, static_cast<int>(std::ceil(norm(q - p))));
+        for (int k = 0; k < steps; ++k)
+            if (outside(p + (q - p) * ((k + 0.5) / steps)) > kHullTolerance) return std::nullopt;
+    }
+    Path path;
+    path.move_to(hull.front());
+    for (std::size_t i = 1; i < hull.size(); ++i) path.line_to(hull[i]);
+    path.close();
+    std::vector<Contour> contours = contours_from_path(path.elements);
+    if (contours.size() != 1) return std::nullopt;
+    contours.front().closed = true;
+    return std::move(contours.front());
+}
+
+// Outlines consecutive short runs: as their footprints' hull where that
+// follows the brush, else in two halves, down to one run at a time.
+void outline_short_runs(std::span<const Contour* const> runs, const Brush& brush, std::vector<Contour>& out) {
+    if (runs.size() >= 2) {
+        if (std::optional<Contour> hull = footprint_hull(runs, brush)) {
+            out.push_back(std::move(*hull));
+            return;
+        }
+        const std::size_t half = runs.size() / 2;
+        outline_short_runs(runs.first(half), brush, out);
+        outline_short_runs(runs.subspan(half), brush, out);
+        return;
+    }
+    for (const Contour* run : runs) outline_run(*run, brush, nullptr, out);
+}
+
 bool round_untapered(const Brush& b) { return b.nib == Nib::Round && b.taper <= 0 && b.melt <= 0; }
 
 }  // namespace
@@ -522,11 +622,12 @@ std::vector<Contour> split_contour_at(const Contour& contour, const std::vector<
     const std::vector<ContourSegment> segments = contour_segments(contour);
     std::vector<std::size_t> usable;
     if (!segments.empty()) {
-        for (std::size_t i : nodes) {
-            if (i == segments.back().end) continue;
-            if (std::any_of(segments.begin(), segments.end(), [&](const ContourSegment& s) { return s.end == i; }))
-                usable.push_back(i);
-        }
+        // Which nodes end a segment, looked up by index: a stroke may hold
+        // tens of thousands of corners.
+        std::vector<bool> ends_segment(contour.nodes.size(), false);
+        for (const ContourSegment& s : segments) ends_segment[s.end] = true;
+        for (std::size_t i : nodes)
+            if (i != segments.back().end && i < ends_segment.size() && ends_segment[i]) usable.push_back(i);
     }
     // Runs are node ranges, so the split nodes must come in order.
     std::sort(usable.begin(), usable.end());
@@ -603,6 +704,39 @@ std::vector<std::vector<Contour>> stroke_runs(const Layer& layer, const std::opt
     return runs;
 }
 
+// Outlines one stroke's runs with their own shapes, gathering consecutive
+// short straight runs, together no longer than the brush is wide, into one
+// outline each.
+void outline_runs_gathered(const std::vector<Contour>& runs, const Layer& layer, const std::vector<RunShape>* shapes,
+                           std::vector<Contour>& out) {
+    std::vector<const Contour*> gathered;
+    double length = 0;
+    auto flush = [&] {
+        if (!gathered.empty()) outline_short_runs(gathered, run_brush(*gathered.front(), layer), out);
+        gathered.clear();
+        length = 0;
+    };
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const Contour& run = runs[k];
+        const Brush& brush = run_brush(run, layer);
+        const std::optional<double> own = short_straight_run(run, brush);
+        if (!own) {
+            flush();
+            outline_run(run, brush, shapes ? &(*shapes)[k] : nullptr, out);
+            continue;
+        }
+        // The group stays no longer than the thinnest width at its nodes.
+        double thinnest = std::numeric_limits<double>::infinity();
+        for (const Contour* g : gathered)
+            for (const Node& n : g->nodes) thinnest = std::min(thinnest, 2 * half_width(n, brush));
+        for (const Node& n : run.nodes) thinnest = std::min(thinnest, 2 * half_width(n, brush));
+        if (!gathered.empty() && length + *own > thinnest) flush();
+        gathered.push_back(&run);
+        length += *own;
+    }
+    flush();
+}
+
 }  // namespace
 
 ShapePlan run_shapes(const Layer& layer, const std::optional<CornerPlan>& plan) {
@@ -657,18 +791,40 @@ void keep_within_points(ShapePlan& shapes, std::size_t points, std::size_t most)
             for (int& n : run.part_counts) n = std::min(n, ceiling);
 }
 
-Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan, const ShapePlan* shapes) {
+namespace {
+
+// The offset outlines of the layer's strokes, unmerged. With `gather`, every
+// run takes its own shape (its part counts from `shapes` when given) and
+// consecutive short straight runs are outlined together.
+Layer offset_outlines(const Layer& layer, const std::optional<CornerPlan>& plan, const ShapePlan* shapes, bool gather) {
     if (!layer.ink) return layer;
     Layer out = layer_without_strokes(layer);
     const std::vector<std::vector<Contour>> runs = stroke_runs(layer, plan, true);
     // Shapes decided elsewhere apply only to a layer whose strokes split alike.
     bool shaped = shapes && shapes->size() == runs.size();
     for (std::size_t i = 0; shaped && i < runs.size(); ++i) shaped = (*shapes)[i].size() == runs[i].size();
-    for (std::size_t i = 0; i < runs.size(); ++i)
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (gather) {
+            outline_runs_gathered(runs[i], layer, shaped ? &(*shapes)[i] : nullptr, out.contours);
+            continue;
+        }
         for (std::size_t k = 0; k < runs[i].size(); ++k)
             outline_run(runs[i][k], run_brush(runs[i][k], layer), shaped ? &(*shapes)[i][k] : nullptr, out.contours);
+    }
     for (Contour& c : out.contours) c.ink.reset();
     return out;
+}
+
+std::size_t point_count(const Layer& layer) {
+    std::size_t points = 0;
+    for (const Contour& c : layer.contours) points += c.nodes.size();
+    return points;
+}
+
+}  // namespace
+
+Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan, const ShapePlan* shapes) {
+    return offset_outlines(layer, plan, shapes, false);
 }
 
 Layer offset_ink_layer(const Layer& layer, const std::optional<CornerPlan>& plan) {
@@ -685,8 +841,27 @@ Layer ink_layer_for_export(const Layer& layer) {
         // Strokes add ink: closed contours beneath them must not take it away.
         Layer turned = layer;
         turn_closed_contours_to_fill(turned.contours);
-        Layer result = offset_ink_layer(turned, std::nullopt);
-        if (merge_closed_contours(result)) return result;
+        Layer result = offset_outlines(turned, std::nullopt, nullptr, true);
+        const std::size_t drawn = point_count(result);
+        bool merged = merge_closed_contours(result);
+        // Held to what a glyph may hold, as the outlines of several masters
+        // are: the part counts are lowered until the merged outline fits. The
+        // merge drops what overlaps, so the outline drawn may hold many more
+        // points than the merged one; each try aims it lower by as much as
+        // the merged outline is over.
+        std::optional<ShapePlan> own, used;
+        for (std::size_t most = drawn, tries = 0; merged && point_count(result) > kMostGlyphPoints && tries < 4;
+             ++tries) {
+            if (!own) used = own = run_shapes(turned, std::nullopt);
+            most = static_cast<std::size_t>(static_cast<double>(most) * kMostGlyphPoints / point_count(result) * 0.95);
+            ShapePlan shapes = *own;
+            keep_within_points(shapes, drawn, most);
+            if (shapes == *used) break;  // nothing left to lower
+            used = std::move(shapes);
+            result = offset_outlines(turned, std::nullopt, &*used, true);
+            merged = merge_closed_contours(result);
+        }
+        if (merged) return result;
     }
     return ink_layer(layer, true);
 }

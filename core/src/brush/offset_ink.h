@@ -31,10 +31,18 @@ struct RunShape {
 /// Per stroke of a layer, in order, the shape of each of its runs.
 using ShapePlan = std::vector<std::vector<RunShape>>;
 
+/// The most points an inked glyph is given: a TrueType glyph holds 65,535,
+/// the compiler turns each cubic curve into one or more quadratic ones, and
+/// a variable font keeps each master's changes to a glyph in 65,535 bytes.
+inline constexpr std::size_t kMostGlyphPoints = 24000;
+
 /// The single-master export inking: the offset inker, merged, when every
 /// brush in the layer is round without taper or melt and the merge succeeds;
-/// otherwise `ink_layer` at export quality. A layer without a brush comes
-/// back unchanged. Never fails.
+/// otherwise `ink_layer` at export quality. The offset outlines are held to
+/// `kMostGlyphPoints` as `keep_within_points` holds them, and consecutive
+/// straight runs much shorter than the brush are outlined together as the
+/// hull of their footprints where that keeps within half a unit of the
+/// brush's sweep. A layer without a brush comes back unchanged. Never fails.
 Layer ink_layer_for_export(const Layer& layer);
 
 /// Each stroke split into runs (at the plan's nodes when the plan holds one
