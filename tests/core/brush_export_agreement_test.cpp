@@ -132,6 +132,10 @@ TEST(BrushExportAgreement, TheExportFillsWhatTheScreenFills) {
                                  node(240, 300 - k, O), node(300 - k, 240, O), node(300, 240, C),
                                  node(300 + k, 240, O), node(360, 300 - k, O), node(360, 300, C)});
     const Layer ring_wide = brushed(round_pen(130), {loop});
+    // A hairpin whose two slanted cut ends lie 10 units apart: each end runs on into the other.
+    const Layer hairpin = brushed(round_pen(60), {stroke({node(100, 300, M, {}, 107), node(400, 250, L), node(480, 250, O),
+                                                           node(480, 360, O), node(400, 360, C),
+                                                           node(100, 310, L, {}, 111)})});
     const Contour bar = stroke({node(0, 100, M), node(500, 100, L)});
     const Layer nested_ccw = brushed(round_pen(40), {square(50, 50, 400), square(150, 150, 200), bar});
     const Layer nested_cw = brushed(round_pen(40), {square(50, 50, 400, false), square(150, 150, 200, false), bar});
@@ -145,6 +149,8 @@ TEST(BrushExportAgreement, TheExportFillsWhatTheScreenFills) {
         {"steep end cut, one master", {steep}},
         {"steep end cut, two masters", {steep, with_brush(steep, 90)}},
         {"steep start cut, two masters", {steep_start, with_brush(steep_start, 90)}},
+        {"hairpin with close cut ends, one master", {hairpin}},
+        {"hairpin with close cut ends, two masters", {hairpin, with_brush(hairpin, 80)}},
         {"counter in Bold only", {ring_wide, with_brush(ring_wide, 40)}},
         {"nested squares anticlockwise", {nested_ccw, with_brush(nested_ccw, 60)}},
         {"nested squares clockwise", {nested_cw, with_brush(nested_cw, 60)}},

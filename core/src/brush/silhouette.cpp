@@ -110,16 +110,36 @@ std::optional<std::vector<Path>> united_pieces(const Path& pieces) {
 
 // Every cutter in one path; a cutter limited to its end's reach is the part
 // of its rectangle inside that reach and outside the rest of the stroke (the
-// whole rectangle should that fail).
+// whole rectangle should that fail). The rest is spared only where it stays
+// ink: what of it lies past another end's cut line, inside that end's reach,
+// goes with that end, so two cut ends that lie close do not keep each
+// other's overrun.
 Path cutters_of(std::span<const StrokeCut> cuts) {
-    Path out;
+    std::vector<std::optional<Path>> own;  // each cutter within its reach
     for (const StrokeCut& c : cuts) {
+        std::optional<Path>& limited = own.emplace_back();
+        if (c.reach.empty()) continue;
+        if (auto in_reach = path_boolean(cutter_rectangle(c), c.reach, FillRule::NonZero, BooleanOp::Intersection))
+            limited = concatenated(*in_reach);
+    }
+    Path out;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const StrokeCut& c = cuts[i];
         Path cutter = cutter_rectangle(c);
         if (!c.reach.empty()) {
-            auto limited = path_boolean(cutter, c.reach, FillRule::NonZero, BooleanOp::Intersection);
-            if (limited && !c.rest.empty())
-                limited = path_boolean(concatenated(*limited), c.rest, FillRule::NonZero, BooleanOp::Difference);
-            if (limited) cutter = concatenated(*limited);
+            std::optional<Path> limited = own[i];
+            if (limited && !c.rest.empty()) {
+                Path others;
+                for (std::size_t k = 0; k < own.size(); ++k)
+                    if (k != i && own[k]) others.elements.insert(others.elements.end(), own[k]->elements.begin(), own[k]->elements.end());
+                Path spared = c.rest;
+                if (!others.empty())
+                    if (const auto kept = path_boolean(c.rest, others, FillRule::NonZero, BooleanOp::Difference))
+                        spared = concatenated(*kept);
+                const auto cut = path_boolean(*limited, spared, FillRule::NonZero, BooleanOp::Difference);
+                limited = cut ? std::optional<Path>(concatenated(*cut)) : std::nullopt;
+            }
+            if (limited) cutter = std::move(*limited);
         }
         out.elements.insert(out.elements.end(), cutter.elements.begin(), cutter.elements.end());
     }
