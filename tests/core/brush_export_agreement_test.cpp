@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brush/ink.h"
+#include "brush/ink_cache.h"
 #include "brush/offset_ink.h"
 #include "build_test_support.h"
 #include "compile/compatibility.h"
@@ -238,6 +239,32 @@ TEST(BrushExportAgreement, StrokesThatLeaveTheRangeOrAreRefusedAreLeftOutWithALi
         EXPECT_EQ(core::testing::compiled_axes(font), font.masters.size() > 1 ? "wght" : "") << c.what;
         ::testing::internal::GetCapturedStderr();
     }
+}
+
+TEST(BrushExportAgreement, TheScreenNamesTheGlyphOfARefusedStrokeAsTheExportDoes) {
+    Layer layer = brushed(round_pen(60), {stroke({node(100, 0, M), node(100, 500, L)})});
+    layer.contours[0].ink = round_pen(kMaxStrokeWidth + 1);
+    Font font = font_of({layer});
+    // "m" draws "l" as a component: the refused stroke is l's.
+    Glyph m;
+    m.name = "m";
+    m.layers["m01"].components.push_back(Component{"l"});
+    font.glyphs.push_back(std::move(m));
+    rebuild_glyph_index(font);
+    std::string exported_line;
+    exported(font, "m01", &exported_line);
+    EXPECT_EQ(exported_line, "glyphe l : trait ignoré (plus large que le cadratin)\n");
+    for (const char* drawn : {"l", "m"}) {
+        thread_ink_cache().clear();
+        ::testing::internal::CaptureStderr();
+        glyph_outline(font, drawn, "m01");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), exported_line) << "drawing " << drawn;
+    }
+    // Inked outside any glyph, the line names none.
+    thread_ink_cache().clear();
+    ::testing::internal::CaptureStderr();
+    ink_layer_for_display(layer);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "encrage : trait ignoré (plus large que le cadratin)\n");
 }
 
 TEST(BrushExportAgreement, ALongWaveKeepsToWhatAGlyphHoldsAndBuildsOneVariableFont) {

@@ -35,8 +35,35 @@ double segment_length(const Segment& s) { return segment_arc_length(s, kArcAccur
 
 }  // namespace
 
+namespace {
+
+thread_local InkedGlyph* t_inked_glyph = nullptr;
+
+}  // namespace
+
+InkedGlyph::InkedGlyph(std::function<std::string()> name) : m_name(std::move(name)), m_outer(t_inked_glyph) {
+    t_inked_glyph = this;
+}
+
+InkedGlyph::~InkedGlyph() { t_inked_glyph = m_outer; }
+
+std::optional<std::string> InkedGlyph::current() {
+    if (!t_inked_glyph || !t_inked_glyph->m_name) return std::nullopt;
+    std::string name = t_inked_glyph->m_name();
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+void report_stroke_left_out(std::string_view glyph, std::string_view where, std::string_view why) {
+    const std::string line = "glyphe " + std::string(glyph) + " : trait ignoré" + std::string(where) + std::string(why) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
 void report_refused_stroke(const std::string& why) {
-    std::fprintf(stderr, "encrage : trait ignoré (%s)\n", why.c_str());
+    if (const std::optional<std::string> glyph = InkedGlyph::current())
+        report_stroke_left_out(*glyph, "", " (" + why + ")");
+    else
+        std::fprintf(stderr, "encrage : trait ignoré (%s)\n", why.c_str());
 }
 
 double node_pressure(const Node& node) { return node.w && !std::isnan(*node.w) ? *node.w : 1.0; }

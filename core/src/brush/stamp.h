@@ -1,9 +1,11 @@
 // The stamping inker: a skeleton stroke sampled along its centre line and stamped into convex pieces.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brush/brush.h"
@@ -30,8 +32,33 @@ inline constexpr std::size_t kMaxStrokeSamples = 100000;
 /// `sample_contour` give none, found without sampling.
 std::optional<std::string> sampling_refusal(const Contour& contour, double spacing);
 
-/// The line on the standard error stream that says a stroke is not inked, and why.
+/// The line on the standard error stream that says a stroke is not inked, and
+/// why: "glyphe NAME : trait ignoré (WHY)" while an `InkedGlyph` names the
+/// glyph being inked on this thread, else "encrage : trait ignoré (WHY)".
 void report_refused_stroke(const std::string& why);
+
+/// The line that says a stroke of glyph `glyph` is left out, as export and
+/// display both write it: "glyphe GLYPH : trait ignoré" then `where` and
+/// `why` (each empty, or starting with its own space or comma).
+void report_stroke_left_out(std::string_view glyph, std::string_view where, std::string_view why);
+
+/// While it lives, tells the inking on this thread which glyph it draws (the
+/// name is asked for only when a line needs it; an empty name, or no
+/// function, names none); the one before comes back when it ends.
+class InkedGlyph {
+public:
+    explicit InkedGlyph(std::function<std::string()> name);
+    ~InkedGlyph();
+    InkedGlyph(const InkedGlyph&) = delete;
+    InkedGlyph& operator=(const InkedGlyph&) = delete;
+
+    /// The glyph being inked on this thread, or nothing.
+    static std::optional<std::string> current();
+
+private:
+    std::function<std::string()> m_name;
+    InkedGlyph* m_outer;
+};
 
 /// A node's pen pressure: its `w`, or 1 when absent or not a number.
 double node_pressure(const Node& node);

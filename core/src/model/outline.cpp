@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "brush/ink.h"
+#include "brush/stamp.h"
 #include "geometry/path_ops.h"
 
 namespace core {
@@ -63,6 +65,14 @@ void append_layer_contours(const Layer& layer, Path& path) {
     for (const auto& c : layer.contours) append_contour_to_path(c, path);
 }
 
+// The name of the glyph that holds the layer, or nothing (empty) for a layer of none.
+std::string glyph_holding(const Font& font, const Layer& layer) {
+    for (const Glyph& g : font.glyphs)
+        for (const auto& [id, l] : g.layers)
+            if (&l == &layer) return g.name;
+    return {};
+}
+
 constexpr unsigned kMaxComponentDepth = 8;
 
 // `chain` holds the layers being drawn from the top call down to this one: a
@@ -72,7 +82,12 @@ void append_outline(const Font& font, const Layer& layer, const std::string& mas
                     const Affine& transform, unsigned depth, Path& path,
                     std::vector<const Layer*>& chain) {
     const std::size_t first = path.elements.size();
-    append_layer_contours(layer, path);
+    {
+        // A stroke that inking refuses is reported with the glyph it belongs to.
+        const InkedGlyph inked(layer.ink ? std::function<std::string()>([&font, &layer] { return glyph_holding(font, layer); })
+                                         : std::function<std::string()>());
+        append_layer_contours(layer, path);
+    }
     transform_elements(std::span(path.elements).subspan(first), transform);
     if (depth > kMaxComponentDepth) return;
     for (const auto& comp : layer.components) {
