@@ -41,7 +41,7 @@ inline constexpr std::size_t kMostGlyphPoints = 24000;
 /// otherwise `ink_layer` at export quality. The offset outlines are held to
 /// `kMostGlyphPoints` as `keep_within_points` holds them, and consecutive
 /// straight runs much shorter than the brush are outlined together as the
-/// hull of their footprints where that keeps within half a unit of the
+/// hull of their footprints where that keeps within a quarter unit of the
 /// brush's sweep. A layer without a brush comes back unchanged. Never fails.
 Layer ink_layer_for_export(const Layer& layer);
 
