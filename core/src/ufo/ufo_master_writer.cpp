@@ -352,10 +352,8 @@ namespace {
 
 Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* reference);
 
-/// The most points an inked glyph is given: a TrueType glyph holds 65,535,
-/// the compiler turns each cubic curve into one or more quadratic ones, and
-/// a variable font keeps each master's changes to a glyph in 65,535 bytes.
-constexpr std::size_t kMostInkedPoints = 24000;
+/// The most points an inked glyph is given, as for one master's outline.
+constexpr std::size_t kMostInkedPoints = kMostGlyphPoints;
 
 std::size_t closed_count(const Layer& layer) {
     return static_cast<std::size_t>(std::count_if(layer.contours.begin(), layer.contours.end(),
@@ -496,7 +494,7 @@ std::string layer_name(const Font& font, const std::string& id) {
 void report_left_out(const Font& font, const Glyph& glyph, const std::string& layer_id, const std::string& why) {
     const std::string where =
         font.masters.size() >= 2 && !layer_id.empty() ? " dans le master " + layer_name(font, layer_id) : "";
-    std::fprintf(stderr, "glyphe %s : trait ignoré%s%s\n", glyph.name.c_str(), where.c_str(), why.c_str());
+    report_stroke_left_out(glyph.name, where, why);
 }
 
 bool any_of_them(const std::vector<bool>& v) { return std::find(v.begin(), v.end(), true) != v.end(); }
