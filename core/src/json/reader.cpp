@@ -315,7 +315,7 @@ bool Reader::finish() {
     return true;
 }
 
-int Reader::peek_ws() {
+int Reader::skip_ws() {
     while (m_pos < m_size) {
         const unsigned char c = m_data[m_pos];
         if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
@@ -455,14 +455,17 @@ bool Reader::parse_number(bool positive, Number& out) {
     const unsigned char first = m_data[m_pos++];
     std::uint64_t significand = 0;
     bool overflow = false;
+    std::size_t int_digits = 0;  // significant digits before the point
     if (first == '0') {
         if (m_pos < m_size && is_digit(m_data[m_pos])) return peek_error(kInvalidNumber);
     } else if (is_digit(first)) {
         significand = first - '0';
+        int_digits = 1;
         constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
         // Past the u64 range the number becomes a float.
         while (m_pos < m_size && is_digit(m_data[m_pos])) {
             const unsigned digit = m_data[m_pos++] - '0';
+            ++int_digits;
             if (overflow) continue;
             if (significand > kMax / 10 || (significand == kMax / 10 && digit > kMax % 10))
                 overflow = true;
@@ -487,6 +490,29 @@ bool Reader::parse_number(bool positive, Number& out) {
             out.i = static_cast<std::int64_t>(0 - significand);
         }
         return true;
+    }
+    if (next == '.' && !overflow && int_digits <= 19) {
+        // A plain decimal, without exponent: its digits are read once here and the
+        // value rounded as number_from_text's fast path rounds it; anything else
+        // (a long significand, a long fraction, an exponent, a fault) goes there.
+        std::uint64_t mantissa = significand;
+        std::size_t digits = int_digits;
+        std::size_t p = m_pos + 1;
+        while (p < m_size && is_digit(m_data[p])) {
+            const unsigned digit = m_data[p] - '0';
+            if ((mantissa != 0 || digit != 0) && ++digits > 19) break;
+            mantissa = mantissa * 10 + digit;
+            ++p;
+        }
+        const std::size_t fraction = p - (m_pos + 1);
+        const bool ends = p == m_size || (!is_digit(m_data[p]) && m_data[p] != 'e' && m_data[p] != 'E');
+        if (fraction > 0 && fraction <= 22 && ends && mantissa <= (std::uint64_t{1} << 53)) {
+            const double v = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / kExactPow10[fraction];
+            out.kind = Number::Kind::F64;
+            out.f = positive ? v : -v;
+            m_pos = p;
+            return true;
+        }
     }
     return number_from_text(positive, start, out);
 }
@@ -894,6 +920,18 @@ bool Reader::skip_value() {
 
 bool Reader::read_bool(bool& out) {
     const int c = peek_ws();
+    if (m_size - m_pos >= 5) {
+        if (std::memcmp(m_data + m_pos, "true", 4) == 0) {
+            m_pos += 4;
+            out = true;
+            return true;
+        }
+        if (std::memcmp(m_data + m_pos, "false", 5) == 0) {
+            m_pos += 5;
+            out = false;
+            return true;
+        }
+    }
     if (c == 't') {
         ++m_pos;
         out = true;
@@ -995,7 +1033,9 @@ bool Reader::Seq::next(bool& has) {
     return true;
 }
 
-bool Reader::Map::next_key(std::string_view& key, bool& has) {
+bool Reader::Map::next_key(std::string_view& key, bool& has) { return next_key(key, has, {}); }
+
+bool Reader::Map::next_key(std::string_view& key, bool& has, std::string_view likely) {
     Reader& r = m_r;
     int c = r.peek_ws();
     if (c == '}') {
@@ -1014,6 +1054,10 @@ bool Reader::Map::next_key(std::string_view& key, bool& has) {
     if (c == '"') {
         ++r.m_pos;
         has = true;
+        if (!likely.empty() && r.take_plain(likely)) {
+            key = likely;
+            return true;
+        }
         return r.parse_str(key);
     }
     if (c == '}') return r.peek_error(kTrailingComma);
@@ -1037,6 +1081,17 @@ bool Reader::read_identifier(std::span<const std::string_view> names, std::size_
     const int c = peek_ws();
     if (c != '"') return fail_expected(c, Expected{"variant identifier"});
     ++m_pos;
+    // A name the text holds as its own bytes, found without decoding.
+    const std::size_t at = m_pos;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!take_plain(names[i])) continue;
+        if (is_plain_text(names[i])) {
+            index = i;
+            return true;
+        }
+        m_pos = at;
+        break;
+    }
     std::string_view s;
     if (!parse_str(s)) return false;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,14 @@ struct Expected {
 /// A number as first read: integers without fraction or exponent as u64 when
 /// not negative and as i64 when negative; everything else, and integers that
 /// fit neither, as f64.
+/// Printable ASCII without quote or backslash: a string of these bytes is
+/// written in a file as itself, so its raw bytes can be matched in place.
+constexpr bool is_plain_text(std::string_view s) {
+    for (const char c : s)
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+    return true;
+}
+
 struct Number {
     enum class Kind : std::uint8_t { U64, I64, F64 };
     Kind kind = Kind::U64;
@@ -108,6 +117,10 @@ public:
         /// Reads the next key; `has` is false at the closing brace. The key is
         /// decoded and valid until the next string is read.
         bool next_key(std::string_view& key, bool& has);
+        /// The same, told which key most likely comes: when the text holds exactly
+        /// that key, `key` is `likely` itself (same data pointer), found without
+        /// decoding. `likely` must be plain (see `is_plain_text`) or empty.
+        bool next_key(std::string_view& key, bool& has, std::string_view likely);
         /// Consumes the colon before a member's value.
         bool value_start();
 
@@ -161,7 +174,13 @@ private:
     // closing bracket.
     template <class S, class M>
     bool visit_container(int open, S&& on_seq, M&& on_map);
-    int peek_ws();
+    // The next byte after white space, or -1 at the end; nothing else consumed.
+    // Most calls stand on a byte that is no white space: that case stays inline.
+    int peek_ws() {
+        if (m_pos < m_size && m_data[m_pos] > ' ') return m_data[m_pos];
+        return skip_ws();
+    }
+    int skip_ws();
     bool at_end() const { return m_pos >= m_size; }
     bool error(const char* message);       // at the last byte consumed
     bool peek_error(const char* message);  // at the byte being looked at
@@ -178,6 +197,14 @@ private:
     bool parse_exponent(bool nonzero, bool& zero);
     bool number_from_text(bool positive, std::size_t start, Number& out);
     bool parse_str(std::string_view& out);
+    // Just past an opening quote: when the string is exactly the plain text `s`,
+    // consumes it with its closing quote, as parse_str would, and returns true.
+    bool take_plain(std::string_view s) {
+        if (m_size - m_pos <= s.size() || m_data[m_pos + s.size()] != '"') return false;
+        if (s.size() && std::memcmp(m_data + m_pos, s.data(), s.size()) != 0) return false;
+        m_pos += s.size() + 1;
+        return true;
+    }
     bool parse_escape();
     bool parse_unicode_escape();
     bool decode_hex_escape(std::uint16_t& out);

@@ -193,6 +193,13 @@ std::size_t find_key(const std::array<std::string_view, N>& keys, std::string_vi
     return N;
 }
 
+template <std::size_t N>
+constexpr bool all_plain(const std::array<std::string_view, N>& keys) {
+    for (const std::string_view k : keys)
+        if (!is_plain_text(k)) return false;
+    return true;
+}
+
 template <class T>
 constexpr std::string_view unsigned_name = sizeof(T) == 1   ? "u8"
                                            : sizeof(T) == 2 ? "u16"
@@ -214,6 +221,7 @@ bool read_record(Reader& r, T& out) {
     static constexpr auto keys = detail::keys_of<T>(Indices{});
     static constexpr std::uint64_t required = detail::required_mask_of<T>(Indices{});
     static constexpr std::uint64_t array_required = detail::array_required_mask_of<T>(Indices{});
+    static_assert(detail::all_plain(keys), "keys are matched in the text as their own bytes");
 
     out = detail::default_of<T>();
     auto on_seq = [&](Reader::Seq& seq) {
@@ -236,9 +244,13 @@ bool read_record(Reader& r, T& out) {
         for (;;) {
             std::string_view key;
             bool has = false;
-            if (!map.next_key(key, has)) return false;
+            // Keys mostly come in declaration order: the one after the last match
+            // is looked for in the text first.
+            const std::string_view likely = guess < n ? keys[guess] : std::string_view();
+            if (!map.next_key(key, has, likely)) return false;
             if (!has) break;
-            const std::size_t index = detail::find_key(keys, key, guess);
+            const std::size_t index =
+                !likely.empty() && key.data() == likely.data() ? guess : detail::find_key(keys, key, guess);
             if (index == n) {
                 if (!map.value_start() || !r.skip_value()) return false;
                 continue;
