@@ -578,7 +578,7 @@ TEST(JsonReader, DecimalsReadOnceRoundAsTheirWholeText) {
     for (std::size_t whole = 0; whole <= 21; ++whole)
         for (std::size_t fraction = 1; fraction <= 24; ++fraction)
             for (const char* sign : {"", "-"})
-                for (const char* lead : {"", "0.000"}) {
+                for (const char* lead : {"", "0.000", "0.00000000"}) {
                     std::string text = sign;
                     if (*lead && whole == 0) {
                         text += lead + digits.substr(0, fraction);
@@ -608,4 +608,62 @@ TEST(JsonReader, DecimalsReadOnceRoundAsTheirWholeText) {
     auto e = json::read_document<Bag>("{\"f\":12.5e1}");
     ASSERT_TRUE(e.ok());
     EXPECT_EQ(e->f, 125.0);
+}
+
+// UTF-8 is checked a window of the text at a time, ahead of the reading: a sequence
+// that a window's end cuts is judged whole, whether the string goes on or ends with it.
+TEST(JsonReader, SequencesAcrossCheckWindowsJudgedWhole) {
+    const std::string_view whole[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+    const std::string_view cut[] = {"\xc3", "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80"};
+    for (std::size_t window : {std::size_t{1} << 16, std::size_t{2} << 16})
+        for (int d = -4; d <= 4; ++d)
+            for (const char* tail : {"", "bc"}) {
+                auto doc = [&](std::string_view seq, std::string& value) {
+                    const std::size_t head = window + static_cast<std::size_t>(d + 4) - 4 - 6 - seq.size();
+                    value = std::string(head, 'a') + std::string(seq) + tail;
+                    return "{\"s\":\"" + value + "\"}";
+                };
+                for (std::string_view seq : whole) {
+                    SCOPED_TRACE("whole, " + std::to_string(seq.size()) + " bytes ending at " + std::to_string(d) +
+                                 " from the window's end, tail " + tail);
+                    std::string value;
+                    auto r = json::read_document<Bag>(doc(seq, value));
+                    ASSERT_TRUE(r.ok()) << r.error();
+                    EXPECT_EQ(r->s, value);
+                }
+                for (std::string_view seq : cut) {
+                    SCOPED_TRACE("cut, " + std::to_string(seq.size()) + " bytes ending at " + std::to_string(d) +
+                                 " from the window's end, tail " + tail);
+                    std::string value;
+                    const std::string text = doc(seq, value);
+                    EXPECT_EQ(error_of<Bag>(text),
+                              "invalid unicode code point at line 1 column " + std::to_string(text.size() - 1));
+                }
+            }
+}
+
+// A list is sized at its first element for the length of the list of its type read
+// before it: longer and shorter lists read whole, and a short list after a long one
+// does not keep the long one's room.
+TEST(JsonReader, ListsSizedByTheListBeforeReadWhole) {
+    using Lists = std::vector<std::vector<double>>;
+    auto list_text = [](std::size_t n) {
+        std::string t = "[";
+        for (std::size_t i = 0; i < n; ++i) t += (i ? "," : "") + std::to_string(i);
+        return t + "]";
+    };
+    const std::size_t lengths[] = {3, 3, 1000, 2, 0, 5, 5, 6, 1};
+    std::string doc = "[";
+    for (std::size_t k = 0; k < std::size(lengths); ++k) doc += (k ? "," : "") + list_text(lengths[k]);
+    doc += "]";
+    auto lists = json::read_document<Lists>(doc);
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    ASSERT_EQ(lists->size(), std::size(lengths));
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+        SCOPED_TRACE("list " + std::to_string(k));
+        const auto& list = (*lists)[k];
+        ASSERT_EQ(list.size(), lengths[k]);
+        for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], static_cast<double>(i));
+        EXPECT_LE(list.capacity(), 2 * list.size());
+    }
 }

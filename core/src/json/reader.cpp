@@ -1,5 +1,6 @@
 #include "json/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -243,8 +244,20 @@ std::string Expected::to_string() const {
 Reader::Reader(std::string_view bytes, int depth_budget)
     : m_data(reinterpret_cast<const unsigned char*>(bytes.data())),
       m_size(bytes.size()),
-      m_valid_utf8_until(valid_utf8_prefix(bytes)),
       m_remaining_depth(depth_budget) {}
+
+bool Reader::check_utf8_ahead(std::size_t end) {
+    constexpr std::size_t kWindow = std::size_t{1} << 16;
+    while (!m_utf8_fault_found && m_valid_utf8_until < end) {
+        const std::size_t from = m_valid_utf8_until;
+        const std::size_t to = std::min(m_size, std::max(end, from + kWindow));
+        m_valid_utf8_until = from + valid_utf8_prefix({reinterpret_cast<const char*>(m_data) + from, to - from});
+        // A stop less than a sequence's length before the window's end may be a
+        // sequence the window cut: the next window, starting there, tells.
+        if (m_valid_utf8_until < to && (to == m_size || to - m_valid_utf8_until >= 4)) m_utf8_fault_found = true;
+    }
+    return end <= m_valid_utf8_until;
+}
 
 // ---- Positions and failures.
 
@@ -315,29 +328,31 @@ bool Reader::finish() {
     return true;
 }
 
-int Reader::skip_ws() {
-    while (m_pos < m_size) {
-        const unsigned char c = m_data[m_pos];
-        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
-        ++m_pos;
+std::size_t Reader::ws_end(const unsigned char* data, std::size_t size, std::size_t p) {
+    while (p < size) {
+        const unsigned char c = data[p];
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return p;
+        ++p;
 #if defined(__SSE2__)
-        // A line end starts the indentation, a long run of spaces: 16 bytes at a time.
+        // A line end starts the indentation, a run of spaces: 32 bytes at a time, so
+        // that most indentations end within the first step. The byte that ends it is
+        // judged by the loop (it may be other white space).
         if (c != '\n') continue;
-        while (m_pos + 16 <= m_size) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + m_pos));
-            const __m128i ws = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-            const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
-            if (other) {
-                m_pos += static_cast<std::size_t>(__builtin_ctz(other));
-                return m_data[m_pos];
+        const __m128i space = _mm_set1_epi8(' ');
+        while (p + 32 <= size) {
+            const auto* v = reinterpret_cast<const __m128i*>(data + p);
+            const unsigned spaces =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v), space))) |
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 1), space))) << 16;
+            if (const unsigned other = ~spaces) {
+                p += static_cast<std::size_t>(__builtin_ctz(other));
+                break;
             }
-            m_pos += 16;
+            p += 32;
         }
 #endif
     }
-    return -1;
+    return p;
 }
 
 bool Reader::enter() {
@@ -673,7 +688,7 @@ bool Reader::parse_str(std::string_view& out) {
             const auto* run = reinterpret_cast<const char*>(m_data) + start;
             // Raw bytes inside the checked prefix are valid; decoded escapes may not
             // be (a lone trailing surrogate), so a copy is checked whole.
-            const bool checked = !copied && m_pos <= m_valid_utf8_until;
+            const bool checked = !copied && raw_bytes_valid(m_pos);
             if (copied) {
                 m_scratch.append(run, m_pos - start);
                 out = m_scratch;
@@ -1011,7 +1026,7 @@ bool Reader::read_null_or_value(bool& is_null) {
 
 // ---- Containers.
 
-bool Reader::Seq::next(bool& has) {
+bool Reader::Seq::next_step(bool& has) {
     Reader& r = m_r;
     const int c = r.peek_ws();
     if (c < 0) return r.peek_error(kEofList);
@@ -1033,9 +1048,9 @@ bool Reader::Seq::next(bool& has) {
     return true;
 }
 
-bool Reader::Map::next_key(std::string_view& key, bool& has) { return next_key(key, has, {}); }
+bool Reader::Map::next_key(std::string_view& key, bool& has) { return key_step(key, has, {}); }
 
-bool Reader::Map::next_key(std::string_view& key, bool& has, std::string_view likely) {
+bool Reader::Map::key_step(std::string_view& key, bool& has, std::string_view likely) {
     Reader& r = m_r;
     int c = r.peek_ws();
     if (c == '}') {
@@ -1064,16 +1079,7 @@ bool Reader::Map::next_key(std::string_view& key, bool& has, std::string_view li
     return r.peek_error(c < 0 ? kEofValue : kKeyMustBeString);
 }
 
-bool Reader::Map::value_start() { return m_r.object_colon(); }
-
-bool Reader::object_colon() {
-    const int c = peek_ws();
-    if (c == ':') {
-        ++m_pos;
-        return true;
-    }
-    return peek_error(c < 0 ? kEofObject : kExpectedColon);
-}
+bool Reader::colon_missing() { return peek_error(peek_ws() < 0 ? kEofObject : kExpectedColon); }
 
 // ---- Enumerations.
 

@@ -13,10 +13,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+
+// The reader's steps taken for every byte of a document's structure: inlined into
+// the typed readers so that the position stays in a register.
+#if defined(__GNUC__)
+#define VELLUMAR_JSON_STEP [[gnu::always_inline]] inline
+#else
+#define VELLUMAR_JSON_STEP inline
+#endif
 
 namespace core::json {
 
@@ -102,11 +109,27 @@ public:
     public:
         /// Steps to the next element; `has` is false at the closing bracket
         /// (which is left for the container to consume).
-        bool next(bool& has);
+        VELLUMAR_JSON_STEP bool next(bool& has) {
+            // The usual step (white space, the comma after an element, white space,
+            // the next element's first byte) on a local position; anything else
+            // is done again by the rules in `next_step`.
+            Reader& r = m_r;
+            std::size_t p = r.ws_end_at(r.m_pos);
+            if (!m_first) {
+                if (p >= r.m_size || r.m_data[p] != ',') return next_step(has);
+                p = r.ws_end_at(p + 1);
+            }
+            if (p >= r.m_size || r.m_data[p] == ']') return next_step(has);
+            r.m_pos = p;
+            m_first = false;
+            has = true;
+            return true;
+        }
 
     private:
         friend class Reader;
         explicit Seq(Reader& r) : m_r(r) {}
+        bool next_step(bool& has);
         Reader& m_r;
         bool m_first = true;
     };
@@ -120,13 +143,32 @@ public:
         /// The same, told which key most likely comes: when the text holds exactly
         /// that key, `key` is `likely` itself (same data pointer), found without
         /// decoding. `likely` must be plain (see `is_plain_text`) or empty.
-        bool next_key(std::string_view& key, bool& has, std::string_view likely);
+        VELLUMAR_JSON_STEP bool next_key(std::string_view& key, bool& has, std::string_view likely) {
+            // The usual step (white space, the comma after a member, white space,
+            // the likely key) on a local position; anything else is read by the
+            // rules in `key_step`.
+            Reader& r = m_r;
+            if (!likely.empty()) {
+                std::size_t p = r.ws_end_at(r.m_pos);
+                if (!m_first && p < r.m_size && r.m_data[p] == ',') p = r.ws_end_at(p + 1);
+                else if (!m_first) return key_step(key, has, likely);
+                if (p < r.m_size && r.m_data[p] == '"' && r.plain_at(p + 1, likely)) {
+                    r.m_pos = p + 2 + likely.size();
+                    m_first = false;
+                    has = true;
+                    key = likely;
+                    return true;
+                }
+            }
+            return key_step(key, has, likely);
+        }
         /// Consumes the colon before a member's value.
-        bool value_start();
+        VELLUMAR_JSON_STEP bool value_start() { return m_r.object_colon(); }
 
     private:
         friend class Reader;
         explicit Map(Reader& r) : m_r(r) {}
+        bool key_step(std::string_view& key, bool& has, std::string_view likely);
         Reader& m_r;
         bool m_first = true;
     };
@@ -176,11 +218,18 @@ private:
     bool visit_container(int open, S&& on_seq, M&& on_map);
     // The next byte after white space, or -1 at the end; nothing else consumed.
     // Most calls stand on a byte that is no white space: that case stays inline.
-    int peek_ws() {
-        if (m_pos < m_size && m_data[m_pos] > ' ') return m_data[m_pos];
-        return skip_ws();
+    VELLUMAR_JSON_STEP int peek_ws() {
+        m_pos = ws_end_at(m_pos);
+        return m_pos < m_size ? m_data[m_pos] : -1;
     }
-    int skip_ws();
+    // The index of the first byte from `p` on that is no white space (the size at
+    // the end). No byte or one space before it are the usual cases, kept inline.
+    VELLUMAR_JSON_STEP std::size_t ws_end_at(std::size_t p) const {
+        if (p < m_size && m_data[p] > ' ') return p;
+        if (p + 1 < m_size && m_data[p] == ' ' && m_data[p + 1] > ' ') return p + 1;
+        return ws_end(m_data, m_size, p);
+    }
+    static std::size_t ws_end(const unsigned char* data, std::size_t size, std::size_t p);
     bool at_end() const { return m_pos >= m_size; }
     bool error(const char* message);       // at the last byte consumed
     bool peek_error(const char* message);  // at the byte being looked at
@@ -200,9 +249,15 @@ private:
     // Just past an opening quote: when the string is exactly the plain text `s`,
     // consumes it with its closing quote, as parse_str would, and returns true.
     bool take_plain(std::string_view s) {
-        if (m_size - m_pos <= s.size() || m_data[m_pos + s.size()] != '"') return false;
-        if (s.size() && std::memcmp(m_data + m_pos, s.data(), s.size()) != 0) return false;
+        if (!plain_at(m_pos, s)) return false;
         m_pos += s.size() + 1;
+        return true;
+    }
+    // The bytes from `p` on are `s` and a closing quote.
+    VELLUMAR_JSON_STEP bool plain_at(std::size_t p, std::string_view s) const {
+        if (p >= m_size || m_size - p <= s.size() || m_data[p + s.size()] != '"') return false;
+        for (std::size_t i = 0; i < s.size(); ++i)  // short keys: cheaper than a call to memcmp
+            if (m_data[p + i] != static_cast<unsigned char>(s[i])) return false;
         return true;
     }
     bool parse_escape();
@@ -212,14 +267,25 @@ private:
     bool ignore_escape();
     bool ignore_number();
     bool read_identifier(std::span<const std::string_view> names, std::size_t& index);
-    bool object_colon();
+    VELLUMAR_JSON_STEP bool object_colon() {
+        if (peek_ws() == ':') {
+            ++m_pos;
+            return true;
+        }
+        return colon_missing();
+    }
+    bool colon_missing();
 
     const unsigned char* m_data;
     std::size_t m_size;
     std::size_t m_pos = 0;
-    // The bytes before this index are valid UTF-8 (checked once, as the reader is
-    // made): a string inside them needs no check of its own.
-    std::size_t m_valid_utf8_until;
+    // The bytes before this index are valid UTF-8: a string inside them needs no
+    // check of its own. Checked once over the text, a window ahead of the reading
+    // at a time (the bytes are then read from the cache), up to the first bad byte.
+    std::size_t m_valid_utf8_until = 0;
+    bool m_utf8_fault_found = false;
+    bool raw_bytes_valid(std::size_t end) { return end <= m_valid_utf8_until || check_utf8_ahead(end); }
+    bool check_utf8_ahead(std::size_t end);
     int m_remaining_depth;
 
     bool m_failed = false;

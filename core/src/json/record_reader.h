@@ -39,8 +39,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -331,26 +329,23 @@ template <class T, class A>
 struct Read<std::vector<T, A>> {
     static bool read(Reader& r, std::vector<T, A>& out) {
         out.clear();
-        // The elements gather in this thread's scratch list of the nesting level
-        // (kept, with its capacity, from one list to the next) and move into `out`
-        // at their final number: one allocation per list instead of one per growth.
-        thread_local std::deque<std::vector<T, A>> levels;
-        thread_local std::size_t depth = 0;
-        if (depth == levels.size()) levels.emplace_back();
-        std::vector<T, A>& gathered = levels[depth++];
-        gathered.clear();
+        // The lists of a document mostly have the length of the list of their type
+        // read before them (the nodes of a drawing's contours): at its first element
+        // `out` is sized for that many, so that most lists are allocated once and
+        // their elements built in place.
+        thread_local std::size_t last_length = 0;
         const bool ok = r.read_seq(Expected{"a sequence"}, [&](Reader::Seq& seq) {
             for (;;) {
                 bool has = false;
                 if (!seq.next(has)) return false;
                 if (!has) return true;
-                if (!read_value(r, gathered.emplace_back())) return false;
+                if (out.empty()) out.reserve(last_length > 0 ? last_length : 1);
+                if (!read_value(r, out.emplace_back())) return false;
             }
         });
-        --depth;
-        out.reserve(gathered.size());
-        std::move(gathered.begin(), gathered.end(), std::back_inserter(out));
-        gathered.clear();
+        last_length = out.size();
+        // A list much shorter than the one before it does not keep the room.
+        if (out.capacity() / 2 > out.size()) out.shrink_to_fit();
         return ok;
     }
 };
