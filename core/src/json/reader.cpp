@@ -232,6 +232,37 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The value of a number written plainly from `p` (digits, then maybe a point and
+// more digits; no sign, no exponent), when it has at most 19 digits, a significand up
+// to 2^53 and no leading zero: as a double, rounded once, as `parse_number` and
+// `number_from_text` give it. `p` is then past it; false for any other text (those
+// rules then read it).
+bool plain_decimal(const unsigned char* data, std::size_t size, std::size_t& p, bool positive, double& out) {
+    std::size_t q = p;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    if (q < size && data[q] == '0') {
+        ++q;
+    } else {
+        for (; q < size && is_digit(data[q]) && digits < 19; ++q, ++digits) mantissa = mantissa * 10 + (data[q] - '0');
+        if (digits == 0) return false;
+    }
+    std::size_t fraction = 0;
+    if (q < size && data[q] == '.') {
+        ++q;
+        for (; q < size && is_digit(data[q]) && digits < 19; ++q, ++digits, ++fraction)
+            mantissa = mantissa * 10 + (data[q] - '0');
+        if (fraction == 0) return false;  // at most 19 digits: the power of ten is exact
+    }
+    if (q < size && (is_digit(data[q]) || data[q] == '.' || data[q] == 'e' || data[q] == 'E')) return false;
+    if (mantissa > (std::uint64_t{1} << 53)) return false;
+    double v = static_cast<double>(mantissa);
+    if (fraction) v /= kExactPow10[fraction];
+    out = positive ? v : -v;
+    p = q;
+    return true;
+}
+
 }  // namespace
 
 std::string Expected::to_string() const {
@@ -981,6 +1012,15 @@ bool Reader::read_number(Number& out, const Expected& expected) {
 }
 
 bool Reader::read_f64(double& out) {
+    const int c = peek_ws();
+    if (is_digit(c) && plain_decimal(m_data, m_size, m_pos, true, out)) return true;
+    if (c == '-') {
+        std::size_t p = m_pos + 1;
+        if (plain_decimal(m_data, m_size, p, false, out)) {
+            m_pos = p;
+            return true;
+        }
+    }
     Number n;
     if (!read_number(n, Expected{"f64"})) return false;
     out = n.kind == Number::Kind::U64   ? static_cast<double>(n.u)
