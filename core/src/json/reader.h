@@ -38,9 +38,6 @@ struct Expected {
     std::string to_string() const;
 };
 
-/// A number as first read: integers without fraction or exponent as u64 when
-/// not negative and as i64 when negative; everything else, and integers that
-/// fit neither, as f64.
 /// Printable ASCII without quote or backslash: a string of these bytes is
 /// written in a file as itself, so its raw bytes can be matched in place.
 constexpr bool is_plain_text(std::string_view s) {
@@ -49,6 +46,9 @@ constexpr bool is_plain_text(std::string_view s) {
     return true;
 }
 
+/// A number as first read: integers without fraction or exponent as u64 when
+/// not negative and as i64 when negative; everything else, and integers that
+/// fit neither, as f64.
 struct Number {
     enum class Kind : std::uint8_t { U64, I64, F64 };
     Kind kind = Kind::U64;
