@@ -1175,6 +1175,8 @@ bool Reader::end_variant() {
 }
 
 bool Reader::read_unit_variant(std::span<const std::string_view> names, std::size_t& index) {
+    // The string form, the usual one, straight to the name.
+    if (peek_ws() == '"') return read_identifier(names, index);
     bool in_object = false;
     if (!begin_variant(names, index, in_object)) return false;
     if (!in_object) return true;
