@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -529,4 +530,140 @@ TEST(NumberText, ShortestRoundTripLayout) {
         {1e-6f, "0.000001"}, {1e-7f, "1e-7"}, {16777216.0f, "16777216.0"},
     };
     for (const auto& c : f32_cases) EXPECT_EQ(json::format_f32(c.v), c.text);
+}
+
+// Keys and variant names are first looked for in the text as their own bytes: a
+// text that only starts like the expected key, spells it with an escape, or ends
+// inside it reads exactly as the decoded string would.
+TEST(JsonReader, KeysAndNamesMatchedInPlaceReadAsDecoded) {
+    check_errors("keys and names",
+                 {
+                     {"{\"xx\":1,\"x\":2,\"y\":3}", ""},
+                     {"{\"\\u0078\":1,\"x\":2,\"y\":3}", "duplicate field `x` at line 1 column 15"},
+                     {"{\"x\\\"\":1,\"y\":3}", "missing field `x` at line 1 column 15"},
+                     {"{\"x", "EOF while parsing a string at line 1 column 3"},
+                     {"{\"x\"", "EOF while parsing an object at line 1 column 4"},
+                     {"{\"\":1,\"x\":2,\"y\":3}", ""},
+                     {"{\"y\":1,\"x\":2,\"y\":3}", "duplicate field `y` at line 1 column 16"},
+                     {"{\"x\":1,\"y\":2,\"w\":3,\"flag\x01\":true}",
+                      "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 25"},
+                 },
+                 error_of<Point>);
+    check_errors("names",
+                 {
+                     {"{\"kind\":\"Of\"}",
+                      "unknown variant `Of`, expected one of `Move`, `Line`, `Curve`, `Off` at line 1 column 12"},
+                     {"{\"kind\":\"Offs\"}",
+                      "unknown variant `Offs`, expected one of `Move`, `Line`, `Curve`, `Off` at line 1 column 14"},
+                     {"{\"kind\":\"Off", "EOF while parsing a string at line 1 column 12"},
+                     {"{\"kind\":\"\\u004Fff\"}", ""},
+                     {"{\"kind\":{\"Curve\":null},\"b\":true}", ""},
+                 },
+                 error_of<Bag>);
+    auto p = json::read_document<Point>("{\"xx\":1,\"x\":2,\"y\":3,\"flag\":true}");
+    ASSERT_TRUE(p.ok()) << p.error();
+    EXPECT_EQ(*p, (Point{2, 3, {}, true}));
+    auto bag = json::read_document<Bag>("{\"kind\":\"\\u004Fff\",\"pen\":\"Broad\",\"b\":false}");
+    ASSERT_TRUE(bag.ok()) << bag.error();
+    EXPECT_EQ(bag->kind, Kind::Off);
+    EXPECT_EQ(bag->pen, Pen::Broad);
+    EXPECT_FALSE(bag->b);
+}
+
+// Plain decimals (no exponent) are converted as their digits are read: every length
+// of integer part and fraction around the limits of that path rounds as the whole
+// text does, and a fault inside one is placed as before.
+TEST(JsonReader, DecimalsReadOnceRoundAsTheirWholeText) {
+    const std::string digits = "9007199254740993123456789";
+    for (std::size_t whole = 0; whole <= 21; ++whole)
+        for (std::size_t fraction = 1; fraction <= 24; ++fraction)
+            for (const char* sign : {"", "-"})
+                for (const char* lead : {"", "0.000", "0.00000000"}) {
+                    std::string text = sign;
+                    if (*lead && whole == 0) {
+                        text += lead + digits.substr(0, fraction);
+                    } else {
+                        text += whole ? digits.substr(0, whole) : "0";
+                        text += "." + digits.substr(digits.size() - fraction);
+                    }
+                    SCOPED_TRACE(text);
+                    double expected = 0;
+                    std::from_chars(text.data(), text.data() + text.size(), expected);
+                    auto r = json::read_document<Bag>("{\"f\":" + text + ",\"b\":true}");
+                    ASSERT_TRUE(r.ok()) << r.error();
+                    EXPECT_EQ(r->f, expected);
+                    EXPECT_EQ(std::signbit(r->f), std::signbit(expected));
+                    EXPECT_TRUE(r->b);
+                }
+    check_errors("decimals",
+                 {
+                     {"{\"f\":1.}", "invalid number at line 1 column 8"},
+                     {"{\"f\":1.", "EOF while parsing a value at line 1 column 7"},
+                     {"{\"f\":-0.5e}", "invalid number at line 1 column 11"},
+                     {"{\"f\":12.5e1}", ""},
+                     {"{\"f\":0.25x}", "expected `,` or `}` at line 1 column 10"},
+                     {"{\"u8\":2.5}", "invalid type: floating point `2.5`, expected u8 at line 1 column 9"},
+                 },
+                 error_of<Bag>);
+    auto e = json::read_document<Bag>("{\"f\":12.5e1}");
+    ASSERT_TRUE(e.ok());
+    EXPECT_EQ(e->f, 125.0);
+}
+
+// UTF-8 is checked a window of the text at a time, ahead of the reading: a sequence
+// that a window's end cuts is judged whole, whether the string goes on or ends with it.
+TEST(JsonReader, SequencesAcrossCheckWindowsJudgedWhole) {
+    const std::string_view whole[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+    const std::string_view cut[] = {"\xc3", "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80"};
+    for (std::size_t window : {std::size_t{1} << 16, std::size_t{2} << 16})
+        for (int d = -4; d <= 4; ++d)
+            for (const char* tail : {"", "bc"}) {
+                auto doc = [&](std::string_view seq, std::string& value) {
+                    const std::size_t head = window + static_cast<std::size_t>(d + 4) - 4 - 6 - seq.size();
+                    value = std::string(head, 'a') + std::string(seq) + tail;
+                    return "{\"s\":\"" + value + "\"}";
+                };
+                for (std::string_view seq : whole) {
+                    SCOPED_TRACE("whole, " + std::to_string(seq.size()) + " bytes ending at " + std::to_string(d) +
+                                 " from the window's end, tail " + tail);
+                    std::string value;
+                    auto r = json::read_document<Bag>(doc(seq, value));
+                    ASSERT_TRUE(r.ok()) << r.error();
+                    EXPECT_EQ(r->s, value);
+                }
+                for (std::string_view seq : cut) {
+                    SCOPED_TRACE("cut, " + std::to_string(seq.size()) + " bytes ending at " + std::to_string(d) +
+                                 " from the window's end, tail " + tail);
+                    std::string value;
+                    const std::string text = doc(seq, value);
+                    EXPECT_EQ(error_of<Bag>(text),
+                              "invalid unicode code point at line 1 column " + std::to_string(text.size() - 1));
+                }
+            }
+}
+
+// A list is sized at its first element for the length of the list of its type read
+// before it: longer and shorter lists read whole, and a short list after a long one
+// does not keep the long one's room.
+TEST(JsonReader, ListsSizedByTheListBeforeReadWhole) {
+    using Lists = std::vector<std::vector<double>>;
+    auto list_text = [](std::size_t n) {
+        std::string t = "[";
+        for (std::size_t i = 0; i < n; ++i) t += (i ? "," : "") + std::to_string(i);
+        return t + "]";
+    };
+    const std::size_t lengths[] = {3, 3, 1000, 2, 0, 5, 5, 6, 1};
+    std::string doc = "[";
+    for (std::size_t k = 0; k < std::size(lengths); ++k) doc += (k ? "," : "") + list_text(lengths[k]);
+    doc += "]";
+    auto lists = json::read_document<Lists>(doc);
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    ASSERT_EQ(lists->size(), std::size(lengths));
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+        SCOPED_TRACE("list " + std::to_string(k));
+        const auto& list = (*lists)[k];
+        ASSERT_EQ(list.size(), lengths[k]);
+        for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], static_cast<double>(i));
+        EXPECT_LE(list.capacity(), 2 * list.size());
+    }
 }

@@ -1,5 +1,6 @@
 #include "json/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -231,6 +232,37 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The value of a number written plainly from `p` (digits, then maybe a point and
+// more digits; no sign, no exponent), when it has at most 19 digits, a significand up
+// to 2^53 and no leading zero: as a double, rounded once, as `parse_number` and
+// `number_from_text` give it. `p` is then past it; false for any other text (those
+// rules then read it).
+bool plain_decimal(const unsigned char* data, std::size_t size, std::size_t& p, bool positive, double& out) {
+    std::size_t q = p;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    if (q < size && data[q] == '0') {
+        ++q;
+    } else {
+        for (; q < size && is_digit(data[q]) && digits < 19; ++q, ++digits) mantissa = mantissa * 10 + (data[q] - '0');
+        if (digits == 0) return false;
+    }
+    std::size_t fraction = 0;
+    if (q < size && data[q] == '.') {
+        ++q;
+        for (; q < size && is_digit(data[q]) && digits < 19; ++q, ++digits, ++fraction)
+            mantissa = mantissa * 10 + (data[q] - '0');
+        if (fraction == 0) return false;  // at most 19 digits: the power of ten is exact
+    }
+    if (q < size && (is_digit(data[q]) || data[q] == '.' || data[q] == 'e' || data[q] == 'E')) return false;
+    if (mantissa > (std::uint64_t{1} << 53)) return false;
+    double v = static_cast<double>(mantissa);
+    if (fraction) v /= kExactPow10[fraction];
+    out = positive ? v : -v;
+    p = q;
+    return true;
+}
+
 }  // namespace
 
 std::string Expected::to_string() const {
@@ -243,8 +275,20 @@ std::string Expected::to_string() const {
 Reader::Reader(std::string_view bytes, int depth_budget)
     : m_data(reinterpret_cast<const unsigned char*>(bytes.data())),
       m_size(bytes.size()),
-      m_valid_utf8_until(valid_utf8_prefix(bytes)),
       m_remaining_depth(depth_budget) {}
+
+bool Reader::check_utf8_ahead(std::size_t end) {
+    constexpr std::size_t kWindow = std::size_t{1} << 16;
+    while (!m_utf8_fault_found && m_valid_utf8_until < end) {
+        const std::size_t from = m_valid_utf8_until;
+        const std::size_t to = std::min(m_size, std::max(end, from + kWindow));
+        m_valid_utf8_until = from + valid_utf8_prefix({reinterpret_cast<const char*>(m_data) + from, to - from});
+        // A stop less than a sequence's length before the window's end may be a
+        // sequence the window cut: the next window, starting there, tells.
+        if (m_valid_utf8_until < to && (to == m_size || to - m_valid_utf8_until >= 4)) m_utf8_fault_found = true;
+    }
+    return end <= m_valid_utf8_until;
+}
 
 // ---- Positions and failures.
 
@@ -315,29 +359,31 @@ bool Reader::finish() {
     return true;
 }
 
-int Reader::peek_ws() {
-    while (m_pos < m_size) {
-        const unsigned char c = m_data[m_pos];
-        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
-        ++m_pos;
+std::size_t Reader::ws_end(const unsigned char* data, std::size_t size, std::size_t p) {
+    while (p < size) {
+        const unsigned char c = data[p];
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return p;
+        ++p;
 #if defined(__SSE2__)
-        // A line end starts the indentation, a long run of spaces: 16 bytes at a time.
+        // A line end starts the indentation, a run of spaces: 32 bytes at a time, so
+        // that most indentations end within the first step. The byte that ends it is
+        // judged by the loop (it may be other white space).
         if (c != '\n') continue;
-        while (m_pos + 16 <= m_size) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + m_pos));
-            const __m128i ws = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-            const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
-            if (other) {
-                m_pos += static_cast<std::size_t>(__builtin_ctz(other));
-                return m_data[m_pos];
+        const __m128i space = _mm_set1_epi8(' ');
+        while (p + 32 <= size) {
+            const auto* v = reinterpret_cast<const __m128i*>(data + p);
+            const unsigned spaces =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v), space))) |
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 1), space))) << 16;
+            if (const unsigned other = ~spaces) {
+                p += static_cast<std::size_t>(__builtin_ctz(other));
+                break;
             }
-            m_pos += 16;
+            p += 32;
         }
 #endif
     }
-    return -1;
+    return p;
 }
 
 bool Reader::enter() {
@@ -455,14 +501,17 @@ bool Reader::parse_number(bool positive, Number& out) {
     const unsigned char first = m_data[m_pos++];
     std::uint64_t significand = 0;
     bool overflow = false;
+    std::size_t int_digits = 0;  // significant digits before the point
     if (first == '0') {
         if (m_pos < m_size && is_digit(m_data[m_pos])) return peek_error(kInvalidNumber);
     } else if (is_digit(first)) {
         significand = first - '0';
+        int_digits = 1;
         constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
         // Past the u64 range the number becomes a float.
         while (m_pos < m_size && is_digit(m_data[m_pos])) {
             const unsigned digit = m_data[m_pos++] - '0';
+            ++int_digits;
             if (overflow) continue;
             if (significand > kMax / 10 || (significand == kMax / 10 && digit > kMax % 10))
                 overflow = true;
@@ -487,6 +536,29 @@ bool Reader::parse_number(bool positive, Number& out) {
             out.i = static_cast<std::int64_t>(0 - significand);
         }
         return true;
+    }
+    if (next == '.' && !overflow && int_digits <= 19) {
+        // A plain decimal, without exponent: its digits are read once here and the
+        // value rounded as number_from_text's fast path rounds it; anything else
+        // (a long significand, a long fraction, an exponent, a fault) goes there.
+        std::uint64_t mantissa = significand;
+        std::size_t digits = int_digits;
+        std::size_t p = m_pos + 1;
+        while (p < m_size && is_digit(m_data[p])) {
+            const unsigned digit = m_data[p] - '0';
+            if ((mantissa != 0 || digit != 0) && ++digits > 19) break;
+            mantissa = mantissa * 10 + digit;
+            ++p;
+        }
+        const std::size_t fraction = p - (m_pos + 1);
+        const bool ends = p == m_size || (!is_digit(m_data[p]) && m_data[p] != 'e' && m_data[p] != 'E');
+        if (fraction > 0 && fraction <= 22 && ends && mantissa <= (std::uint64_t{1} << 53)) {
+            const double v = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / kExactPow10[fraction];
+            out.kind = Number::Kind::F64;
+            out.f = positive ? v : -v;
+            m_pos = p;
+            return true;
+        }
     }
     return number_from_text(positive, start, out);
 }
@@ -647,7 +719,7 @@ bool Reader::parse_str(std::string_view& out) {
             const auto* run = reinterpret_cast<const char*>(m_data) + start;
             // Raw bytes inside the checked prefix are valid; decoded escapes may not
             // be (a lone trailing surrogate), so a copy is checked whole.
-            const bool checked = !copied && m_pos <= m_valid_utf8_until;
+            const bool checked = !copied && raw_bytes_valid(m_pos);
             if (copied) {
                 m_scratch.append(run, m_pos - start);
                 out = m_scratch;
@@ -894,6 +966,18 @@ bool Reader::skip_value() {
 
 bool Reader::read_bool(bool& out) {
     const int c = peek_ws();
+    if (m_size - m_pos >= 5) {
+        if (std::memcmp(m_data + m_pos, "true", 4) == 0) {
+            m_pos += 4;
+            out = true;
+            return true;
+        }
+        if (std::memcmp(m_data + m_pos, "false", 5) == 0) {
+            m_pos += 5;
+            out = false;
+            return true;
+        }
+    }
     if (c == 't') {
         ++m_pos;
         out = true;
@@ -928,6 +1012,15 @@ bool Reader::read_number(Number& out, const Expected& expected) {
 }
 
 bool Reader::read_f64(double& out) {
+    const int c = peek_ws();
+    if (is_digit(c) && plain_decimal(m_data, m_size, m_pos, true, out)) return true;
+    if (c == '-') {
+        std::size_t p = m_pos + 1;
+        if (plain_decimal(m_data, m_size, p, false, out)) {
+            m_pos = p;
+            return true;
+        }
+    }
     Number n;
     if (!read_number(n, Expected{"f64"})) return false;
     out = n.kind == Number::Kind::U64   ? static_cast<double>(n.u)
@@ -973,7 +1066,7 @@ bool Reader::read_null_or_value(bool& is_null) {
 
 // ---- Containers.
 
-bool Reader::Seq::next(bool& has) {
+bool Reader::Seq::next_step(bool& has) {
     Reader& r = m_r;
     const int c = r.peek_ws();
     if (c < 0) return r.peek_error(kEofList);
@@ -995,7 +1088,9 @@ bool Reader::Seq::next(bool& has) {
     return true;
 }
 
-bool Reader::Map::next_key(std::string_view& key, bool& has) {
+bool Reader::Map::next_key(std::string_view& key, bool& has) { return key_step(key, has, {}); }
+
+bool Reader::Map::key_step(std::string_view& key, bool& has, std::string_view likely) {
     Reader& r = m_r;
     int c = r.peek_ws();
     if (c == '}') {
@@ -1014,22 +1109,17 @@ bool Reader::Map::next_key(std::string_view& key, bool& has) {
     if (c == '"') {
         ++r.m_pos;
         has = true;
+        if (!likely.empty() && r.take_plain(likely)) {
+            key = likely;
+            return true;
+        }
         return r.parse_str(key);
     }
     if (c == '}') return r.peek_error(kTrailingComma);
     return r.peek_error(c < 0 ? kEofValue : kKeyMustBeString);
 }
 
-bool Reader::Map::value_start() { return m_r.object_colon(); }
-
-bool Reader::object_colon() {
-    const int c = peek_ws();
-    if (c == ':') {
-        ++m_pos;
-        return true;
-    }
-    return peek_error(c < 0 ? kEofObject : kExpectedColon);
-}
+bool Reader::colon_missing() { return peek_error(peek_ws() < 0 ? kEofObject : kExpectedColon); }
 
 // ---- Enumerations.
 
@@ -1037,6 +1127,17 @@ bool Reader::read_identifier(std::span<const std::string_view> names, std::size_
     const int c = peek_ws();
     if (c != '"') return fail_expected(c, Expected{"variant identifier"});
     ++m_pos;
+    // A name the text holds as its own bytes, found without decoding.
+    const std::size_t at = m_pos;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!take_plain(names[i])) continue;
+        if (is_plain_text(names[i])) {
+            index = i;
+            return true;
+        }
+        m_pos = at;
+        break;
+    }
     std::string_view s;
     if (!parse_str(s)) return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -1074,6 +1175,8 @@ bool Reader::end_variant() {
 }
 
 bool Reader::read_unit_variant(std::span<const std::string_view> names, std::size_t& index) {
+    // The string form, the usual one, straight to the name.
+    if (peek_ws() == '"') return read_identifier(names, index);
     bool in_object = false;
     if (!begin_variant(names, index, in_object)) return false;
     if (!in_object) return true;

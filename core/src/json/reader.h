@@ -17,6 +17,14 @@
 #include <string>
 #include <string_view>
 
+// The reader's steps taken for every byte of a document's structure: inlined into
+// the typed readers so that the position stays in a register.
+#if defined(__GNUC__)
+#define VELLUMAR_JSON_STEP [[gnu::always_inline]] inline
+#else
+#define VELLUMAR_JSON_STEP inline
+#endif
+
 namespace core::json {
 
 /// What a value was expected to be, as messages name it: `text` followed by
@@ -29,6 +37,14 @@ struct Expected {
 
     std::string to_string() const;
 };
+
+/// Printable ASCII without quote or backslash: a string of these bytes is
+/// written in a file as itself, so its raw bytes can be matched in place.
+constexpr bool is_plain_text(std::string_view s) {
+    for (const char c : s)
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+    return true;
+}
 
 /// A number as first read: integers without fraction or exponent as u64 when
 /// not negative and as i64 when negative; everything else, and integers that
@@ -93,11 +109,27 @@ public:
     public:
         /// Steps to the next element; `has` is false at the closing bracket
         /// (which is left for the container to consume).
-        bool next(bool& has);
+        VELLUMAR_JSON_STEP bool next(bool& has) {
+            // The usual step (white space, the comma after an element, white space,
+            // the next element's first byte) on a local position; anything else
+            // is done again by the rules in `next_step`.
+            Reader& r = m_r;
+            std::size_t p = r.ws_end_at(r.m_pos);
+            if (!m_first) {
+                if (p >= r.m_size || r.m_data[p] != ',') return next_step(has);
+                p = r.ws_end_at(p + 1);
+            }
+            if (p >= r.m_size || r.m_data[p] == ']') return next_step(has);
+            r.m_pos = p;
+            m_first = false;
+            has = true;
+            return true;
+        }
 
     private:
         friend class Reader;
         explicit Seq(Reader& r) : m_r(r) {}
+        bool next_step(bool& has);
         Reader& m_r;
         bool m_first = true;
     };
@@ -108,12 +140,35 @@ public:
         /// Reads the next key; `has` is false at the closing brace. The key is
         /// decoded and valid until the next string is read.
         bool next_key(std::string_view& key, bool& has);
+        /// The same, told which key most likely comes: when the text holds exactly
+        /// that key, `key` is `likely` itself (same data pointer), found without
+        /// decoding. `likely` must be plain (see `is_plain_text`) or empty.
+        VELLUMAR_JSON_STEP bool next_key(std::string_view& key, bool& has, std::string_view likely) {
+            // The usual step (white space, the comma after a member, white space,
+            // the likely key) on a local position; anything else is read by the
+            // rules in `key_step`.
+            Reader& r = m_r;
+            if (!likely.empty()) {
+                std::size_t p = r.ws_end_at(r.m_pos);
+                if (!m_first && p < r.m_size && r.m_data[p] == ',') p = r.ws_end_at(p + 1);
+                else if (!m_first) return key_step(key, has, likely);
+                if (p < r.m_size && r.m_data[p] == '"' && r.plain_at(p + 1, likely)) {
+                    r.m_pos = p + 2 + likely.size();
+                    m_first = false;
+                    has = true;
+                    key = likely;
+                    return true;
+                }
+            }
+            return key_step(key, has, likely);
+        }
         /// Consumes the colon before a member's value.
-        bool value_start();
+        VELLUMAR_JSON_STEP bool value_start() { return m_r.object_colon(); }
 
     private:
         friend class Reader;
         explicit Map(Reader& r) : m_r(r) {}
+        bool key_step(std::string_view& key, bool& has, std::string_view likely);
         Reader& m_r;
         bool m_first = true;
     };
@@ -161,7 +216,20 @@ private:
     // closing bracket.
     template <class S, class M>
     bool visit_container(int open, S&& on_seq, M&& on_map);
-    int peek_ws();
+    // The next byte after white space, or -1 at the end; nothing else consumed.
+    // Most calls stand on a byte that is no white space: that case stays inline.
+    VELLUMAR_JSON_STEP int peek_ws() {
+        m_pos = ws_end_at(m_pos);
+        return m_pos < m_size ? m_data[m_pos] : -1;
+    }
+    // The index of the first byte from `p` on that is no white space (the size at
+    // the end). No byte or one space before it are the usual cases, kept inline.
+    VELLUMAR_JSON_STEP std::size_t ws_end_at(std::size_t p) const {
+        if (p < m_size && m_data[p] > ' ') return p;
+        if (p + 1 < m_size && m_data[p] == ' ' && m_data[p + 1] > ' ') return p + 1;
+        return ws_end(m_data, m_size, p);
+    }
+    static std::size_t ws_end(const unsigned char* data, std::size_t size, std::size_t p);
     bool at_end() const { return m_pos >= m_size; }
     bool error(const char* message);       // at the last byte consumed
     bool peek_error(const char* message);  // at the byte being looked at
@@ -178,6 +246,20 @@ private:
     bool parse_exponent(bool nonzero, bool& zero);
     bool number_from_text(bool positive, std::size_t start, Number& out);
     bool parse_str(std::string_view& out);
+    // Just past an opening quote: when the string is exactly the plain text `s`,
+    // consumes it with its closing quote, as parse_str would, and returns true.
+    bool take_plain(std::string_view s) {
+        if (!plain_at(m_pos, s)) return false;
+        m_pos += s.size() + 1;
+        return true;
+    }
+    // The bytes from `p` on are `s` and a closing quote.
+    VELLUMAR_JSON_STEP bool plain_at(std::size_t p, std::string_view s) const {
+        if (p >= m_size || m_size - p <= s.size() || m_data[p + s.size()] != '"') return false;
+        for (std::size_t i = 0; i < s.size(); ++i)  // short keys: cheaper than a call to memcmp
+            if (m_data[p + i] != static_cast<unsigned char>(s[i])) return false;
+        return true;
+    }
     bool parse_escape();
     bool parse_unicode_escape();
     bool decode_hex_escape(std::uint16_t& out);
@@ -185,14 +267,25 @@ private:
     bool ignore_escape();
     bool ignore_number();
     bool read_identifier(std::span<const std::string_view> names, std::size_t& index);
-    bool object_colon();
+    VELLUMAR_JSON_STEP bool object_colon() {
+        if (peek_ws() == ':') {
+            ++m_pos;
+            return true;
+        }
+        return colon_missing();
+    }
+    bool colon_missing();
 
     const unsigned char* m_data;
     std::size_t m_size;
     std::size_t m_pos = 0;
-    // The bytes before this index are valid UTF-8 (checked once, as the reader is
-    // made): a string inside them needs no check of its own.
-    std::size_t m_valid_utf8_until;
+    // The bytes before this index are valid UTF-8: a string inside them needs no
+    // check of its own. Checked once over the text, a window ahead of the reading
+    // at a time (the bytes are then read from the cache), up to the first bad byte.
+    std::size_t m_valid_utf8_until = 0;
+    bool m_utf8_fault_found = false;
+    bool raw_bytes_valid(std::size_t end) { return end <= m_valid_utf8_until || check_utf8_ahead(end); }
+    bool check_utf8_ahead(std::size_t end);
     int m_remaining_depth;
 
     bool m_failed = false;

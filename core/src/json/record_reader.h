@@ -39,8 +39,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -193,6 +191,13 @@ std::size_t find_key(const std::array<std::string_view, N>& keys, std::string_vi
     return N;
 }
 
+template <std::size_t N>
+constexpr bool all_plain(const std::array<std::string_view, N>& keys) {
+    for (const std::string_view k : keys)
+        if (!is_plain_text(k)) return false;
+    return true;
+}
+
 template <class T>
 constexpr std::string_view unsigned_name = sizeof(T) == 1   ? "u8"
                                            : sizeof(T) == 2 ? "u16"
@@ -214,6 +219,7 @@ bool read_record(Reader& r, T& out) {
     static constexpr auto keys = detail::keys_of<T>(Indices{});
     static constexpr std::uint64_t required = detail::required_mask_of<T>(Indices{});
     static constexpr std::uint64_t array_required = detail::array_required_mask_of<T>(Indices{});
+    static_assert(detail::all_plain(keys), "keys are matched in the text as their own bytes");
 
     out = detail::default_of<T>();
     auto on_seq = [&](Reader::Seq& seq) {
@@ -236,9 +242,13 @@ bool read_record(Reader& r, T& out) {
         for (;;) {
             std::string_view key;
             bool has = false;
-            if (!map.next_key(key, has)) return false;
+            // Keys mostly come in declaration order: the one after the last match
+            // is looked for in the text first.
+            const std::string_view likely = guess < n ? keys[guess] : std::string_view();
+            if (!map.next_key(key, has, likely)) return false;
             if (!has) break;
-            const std::size_t index = detail::find_key(keys, key, guess);
+            const std::size_t index =
+                !likely.empty() && key.data() == likely.data() ? guess : detail::find_key(keys, key, guess);
             if (index == n) {
                 if (!map.value_start() || !r.skip_value()) return false;
                 continue;
@@ -319,26 +329,23 @@ template <class T, class A>
 struct Read<std::vector<T, A>> {
     static bool read(Reader& r, std::vector<T, A>& out) {
         out.clear();
-        // The elements gather in this thread's scratch list of the nesting level
-        // (kept, with its capacity, from one list to the next) and move into `out`
-        // at their final number: one allocation per list instead of one per growth.
-        thread_local std::deque<std::vector<T, A>> levels;
-        thread_local std::size_t depth = 0;
-        if (depth == levels.size()) levels.emplace_back();
-        std::vector<T, A>& gathered = levels[depth++];
-        gathered.clear();
+        // The lists of a document mostly have the length of the list of their type
+        // read before them (the nodes of a drawing's contours): at its first element
+        // `out` is sized for that many, so that most lists are allocated once and
+        // their elements built in place.
+        thread_local std::size_t last_length = 0;
         const bool ok = r.read_seq(Expected{"a sequence"}, [&](Reader::Seq& seq) {
             for (;;) {
                 bool has = false;
                 if (!seq.next(has)) return false;
                 if (!has) return true;
-                if (!read_value(r, gathered.emplace_back())) return false;
+                if (out.empty()) out.reserve(last_length > 0 ? last_length : 1);
+                if (!read_value(r, out.emplace_back())) return false;
             }
         });
-        --depth;
-        out.reserve(gathered.size());
-        std::move(gathered.begin(), gathered.end(), std::back_inserter(out));
-        gathered.clear();
+        last_length = out.size();
+        // A list much shorter than the one before it does not keep the room.
+        if (out.capacity() / 2 > out.size()) out.shrink_to_fit();
         return ok;
     }
 };
