@@ -55,7 +55,8 @@ void expect_consistent(const LoadedFont& f) {
         EXPECT_EQ(f.compiled.size(), f.paths.size());
         for (const FontStyle& s : f.styles) EXPECT_LT(s.font_index, f.compiled.size());
         for (const CompiledFont& c : f.compiled) {
-            EXPECT_EQ(c.glyph_ids.size(), c.glyph_names.size()) << "glyph names are unique";
+            for (std::size_t g = 0; g < c.glyph_names.size(); ++g)
+                ASSERT_EQ(c.glyph_id(c.glyph_names[g]), g) << "glyph names are unique: " << c.glyph_names[g];
         }
     }
     EXPECT_EQ(f.stamps.size(), f.paths.size());
