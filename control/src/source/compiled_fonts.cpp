@@ -283,7 +283,18 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
     loaded.paths = paths;
     for (const std::filesystem::path& path : paths) loaded.stamps.push_back(latest_modified(path));
     loaded.compile = std::make_shared<CompileSlot>(CompileOutcome{std::string()});
-    build_glyph_items(loaded, glyphs);
+    if (loaded.compiled.size() == 1) {
+        // One file's names are all different: its own index finds a name's code points.
+        const CompiledFont& file = loaded.compiled.front();
+        const GlyphCodes& codes = codes_of_files.front();
+        build_glyph_items(loaded, glyphs, [&](std::string_view name) -> std::optional<std::uint32_t> {
+            auto id = file.glyph_id(name);
+            if (!id || codes.of(*id).empty()) return std::nullopt;
+            return codes.of(*id).front();
+        });
+    } else {
+        build_glyph_items(loaded, glyphs);
+    }
     return loaded;
 }
 

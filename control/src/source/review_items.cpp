@@ -52,6 +52,10 @@ void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs) {
     names.reserve(glyphs.size());
     for (const GlyphEntry& g : glyphs)
         if (!g.codes.empty()) names.insert_or_assign(g.name, g.codes.front());
+    build_glyph_items(font, glyphs, code_lookup(names));
+}
+
+void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, const GlyphCodeLookup& code_of) {
     // Items are made in glyph order, each copying its name and codes once, then put in
     // review order by a sort of compact keys; the index as the last key keeps the
     // order of equal glyphs, as a stable sort would.
@@ -60,7 +64,7 @@ void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs) {
     std::vector<Ordered> order;
     order.reserve(glyphs.size());
     for (const GlyphEntry& g : glyphs) {
-        GlyphStanding s = glyph_standing(g.name, g.codes, names);
+        GlyphStanding s = glyph_standing(g.name, g.codes, code_of);
         order.push_back({order_key(s), static_cast<std::uint32_t>(order.size())});
         font.items.push_back({std::string(g.name), std::vector<std::uint32_t>(g.codes.begin(), g.codes.end()),
                               std::string(glyph_name_suffix(g.name)), std::move(s.components), s.base_char,

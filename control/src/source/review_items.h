@@ -23,6 +23,10 @@ struct GlyphEntry {
 /// `item_index` and `char_map` (a code point belongs to the first item that has it).
 void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs);
 
+/// The same, with the names' first code points found by `code_of` (which must
+/// agree with the GlyphCodeMap of the entries) rather than by a map made here.
+void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, const GlyphCodeLookup& code_of);
+
 /// `build_glyph_items` of a list of named glyphs.
 void build_glyph_items(LoadedFont& font, const std::vector<NamedCodes>& glyphs);
 

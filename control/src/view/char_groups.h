@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,13 @@ struct GlyphClass {
     bool operator==(const GlyphClass&) const = default;
 };
 
+/// A glyph name's first own code point, wherever the caller keeps it: a
+/// GlyphCodeMap, or the index of a list whose names are all different.
+using GlyphCodeLookup = std::function<std::optional<std::uint32_t>(std::string_view name)>;
+
+/// The look-up of a map, which must outlive it.
+GlyphCodeLookup code_lookup(const GlyphCodeMap& names);
+
 /// What `classify_glyph_names` judges of one glyph, without copies of its name and
 /// code points.
 struct GlyphStanding {
@@ -81,7 +89,8 @@ GlyphCodeMap glyph_code_map(const std::vector<NamedCodes>& glyphs);
 std::string_view glyph_name_suffix(std::string_view name);
 
 /// What one glyph stands for, as `classify_glyph_names` tells it.
-GlyphStanding glyph_standing(std::string_view name, std::span<const std::uint32_t> codes, const GlyphCodeMap& names);
+GlyphStanding glyph_standing(std::string_view name, std::span<const std::uint32_t> codes,
+                             const GlyphCodeLookup& names);
 
 /// One classification per glyph, in the same order. An unencoded glyph stands for
 /// its base name's character (through `names`, then the glyph-name knowledge),
