@@ -28,7 +28,13 @@ private:
     /// Fills the slots; false at the first repeated name when `stop_at_repeat`.
     bool index(const std::vector<std::string>& names, bool stop_at_repeat);
 
-    std::vector<std::uint32_t> m_slots;  // glyph id + 1, 0 for a free slot; a power of two of them
+    /// A taken slot: the glyph id + 1 (0 for a free slot), and the upper half of
+    /// its name's hash, which spares most name comparisons on a probe.
+    struct Slot {
+        std::uint32_t id_plus_one = 0;
+        std::uint32_t tag = 0;
+    };
+    std::vector<Slot> m_slots;  // a power of two of them
 };
 
 }  // namespace control

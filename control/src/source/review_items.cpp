@@ -14,8 +14,18 @@ std::uint64_t order_key(const GlyphStanding& s) {
     return s.group << 33 | std::uint64_t{s.no_own_codes} << 32 | s.key_char;
 }
 
+/// A name's first eight bytes as a number that orders as the bytes do (shorter
+/// names padded with zeros): equal prefixes still compare the whole names.
+std::uint64_t name_prefix(std::string_view name) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return prefix;
+}
+
 struct Ordered {
     std::uint64_t key;
+    std::uint64_t prefix;
     std::uint32_t index;
 };
 
@@ -65,13 +75,14 @@ void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, con
     order.reserve(glyphs.size());
     for (const GlyphEntry& g : glyphs) {
         GlyphStanding s = glyph_standing(g.name, g.codes, code_of);
-        order.push_back({order_key(s), static_cast<std::uint32_t>(order.size())});
+        order.push_back({order_key(s), name_prefix(g.name), static_cast<std::uint32_t>(order.size())});
         font.items.push_back({std::string(g.name), std::vector<std::uint32_t>(g.codes.begin(), g.codes.end()),
                               std::string(glyph_name_suffix(g.name)), std::move(s.components), s.base_char,
                               std::nullopt, s.group});
     }
     std::sort(order.begin(), order.end(), [glyphs](const Ordered& a, const Ordered& b) {
         if (a.key != b.key) return a.key < b.key;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
         if (const int by_name = glyphs[a.index].name.compare(glyphs[b.index].name); by_name != 0) return by_name < 0;
         return a.index < b.index;
     });
