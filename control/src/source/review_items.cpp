@@ -76,9 +76,9 @@ void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, con
     for (const GlyphEntry& g : glyphs) {
         GlyphStanding s = glyph_standing(g.name, g.codes, code_of);
         order.push_back({order_key(s), name_prefix(g.name), static_cast<std::uint32_t>(order.size())});
-        font.items.push_back({std::string(g.name), std::vector<std::uint32_t>(g.codes.begin(), g.codes.end()),
-                              std::string(glyph_name_suffix(g.name)), std::move(s.components), s.base_char,
-                              std::nullopt, s.group});
+        font.items.emplace_back(std::string(g.name), std::vector<std::uint32_t>(g.codes.begin(), g.codes.end()),
+                                std::string(glyph_name_suffix(g.name)), std::move(s.components), s.base_char,
+                                std::nullopt, s.group);
     }
     std::sort(order.begin(), order.end(), [glyphs](const Ordered& a, const Ordered& b) {
         if (a.key != b.key) return a.key < b.key;
