@@ -212,6 +212,18 @@ TEST(ShapingFont, GlyphNameSources) {
     EXPECT_EQ(names_of(edited_test_ttf(post_v1)), (Names{".notdef", ".null", "nonmarkingreturn", "space", "exclam", "quotedbl"}));
     // A post 2.0 with a zero glyph count does not apply either.
     EXPECT_EQ(names_of(edited_test_ttf([&](auto& t) { find_table(t, "post")->data = post_v2(0); }))[1], "gid1");
+
+    // Only names that no table gives are flagged as made up, "gid2" read from post included.
+    auto made_up = [](std::vector<std::uint8_t> bytes) {
+        auto font = load_shaping_font(std::move(bytes));
+        EXPECT_TRUE(font) << font.error();
+        return font && font->glyph_names_made_up;
+    };
+    EXPECT_FALSE(made_up(edited_test_ttf([&](auto& t) { find_table(t, "post")->data = post_v2(5); })));
+    EXPECT_FALSE(made_up(edited_test_ttf(post_v1)));
+    EXPECT_TRUE(made_up(edited_test_ttf(post_v3)));
+    EXPECT_TRUE(made_up(edited_test_ttf([&](auto& t) { find_table(t, "post")->data = post_v2(0); })));
+    EXPECT_FALSE(made_up(read_bytes(fixture("fonts/TestOTF.otf")))) << "named by its CFF charset";
 }
 
 TEST(ShapingFont, FeatureAndAxisTablesThatCannotBeRead) {

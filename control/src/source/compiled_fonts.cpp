@@ -1,7 +1,9 @@
 #include "source/compiled_fonts.h"
 
+#include <charconv>
 #include <cstdio>
 #include <deque>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -10,7 +12,6 @@
 #include "glyphdata/glyph_names.h"
 #include "io/file_bytes.h"
 #include "shaping/font_queries.h"
-#include "shaping/glyph_names.h"
 #include "source/load_font.h"
 #include "source/path_names.h"
 #include "source/review_items.h"
@@ -117,6 +118,31 @@ void sort_styles(std::vector<FontStyle>& styles) {
         for (std::size_t j = i; j > 0 && before(styles[j], styles[j - 1]); --j) std::swap(styles[j], styles[j - 1]);
 }
 
+/// Each glyph's code points in one list, lowest first: glyph g's are
+/// codes[at[g]] to codes[at[g + 1]].
+struct GlyphCodes {
+    std::vector<std::uint32_t> at;
+    std::vector<std::uint32_t> codes;
+
+    std::span<const std::uint32_t> of(std::size_t g) const {
+        return std::span<const std::uint32_t>(codes).subspan(at[g], at[g + 1] - at[g]);
+    }
+};
+
+/// The code points of `cmap` (lowest first) by glyph, for the glyphs below `glyph_count`.
+GlyphCodes glyph_codes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap, std::size_t glyph_count) {
+    GlyphCodes out;
+    out.at.assign(glyph_count + 1, 0);
+    for (const auto& [code, glyph] : cmap)
+        if (glyph < glyph_count) ++out.at[glyph + 1];
+    for (std::size_t g = 0; g < glyph_count; ++g) out.at[g + 1] += out.at[g];
+    out.codes.resize(out.at[glyph_count]);
+    std::vector<std::uint32_t> next(out.at.begin(), out.at.end() - 1);
+    for (const auto& [code, glyph] : cmap)
+        if (glyph < glyph_count) out.codes[next[glyph]++] = code;
+    return out;
+}
+
 core::Failure path_failure(const std::filesystem::path& path, const std::string& reason) {
     return core::fail(path.string() + " : " + reason);
 }
@@ -148,7 +174,10 @@ std::vector<std::string> unique_glyph_names(std::vector<std::string> names) {
     return names;
 }
 
-std::vector<std::string> compiled_glyph_names(const std::vector<std::string>& own,
+namespace {
+
+/// `compiled_glyph_names` before the names are made unique.
+std::vector<std::string> glyph_names_as_given(const std::vector<std::string>& own,
                                               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
                                               std::size_t glyph_count) {
     std::vector<std::optional<std::uint32_t>> lowest(glyph_count);
@@ -160,19 +189,45 @@ std::vector<std::string> compiled_glyph_names(const std::vector<std::string>& ow
         else if (lowest[g]) names[g] = core::glyph_name_for_codepoint(*lowest[g]);
         else if (g == 0) names[g] = ".notdef";
         else {
-            char text[32];
-            std::snprintf(text, sizeof text, "glyph%05zu", g);
-            names[g] = text;
+            // "glyph%05zu", without the cost of a formatted print per glyph.
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, g).ptr;
+            const auto length = static_cast<std::size_t>(end - digits);
+            names[g].reserve(5 + std::max<std::size_t>(length, 5));
+            names[g].append("glyph").append(length < 5 ? 5 - length : 0, '0').append(digits, length);
         }
     }
-    return unique_glyph_names(std::move(names));
+    return names;
+}
+
+/// A file's unique glyph names and their index; the names are hashed once when no
+/// name repeats, as in most fonts.
+std::pair<std::vector<std::string>, GlyphIdIndex> indexed_glyph_names(
+    const std::vector<std::string>& own, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
+    std::size_t glyph_count) {
+    std::vector<std::string> names = glyph_names_as_given(own, cmap, glyph_count);
+    if (auto ids = GlyphIdIndex::of_unique(names)) return {std::move(names), std::move(*ids)};
+    names = unique_glyph_names(std::move(names));
+    GlyphIdIndex ids(names);
+    return {std::move(names), std::move(ids)};
+}
+
+}  // namespace
+
+std::vector<std::string> compiled_glyph_names(const std::vector<std::string>& own,
+                                              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
+                                              std::size_t glyph_count) {
+    return unique_glyph_names(glyph_names_as_given(own, cmap, glyph_count));
 }
 
 core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::path>& paths) {
     LoadedFont loaded;
-    std::vector<NamedCodes> glyphs;
-    // Views of the names that `loaded.compiled` holds, which stay where they are.
-    std::unordered_map<std::string_view, std::size_t> glyph_at;
+    // The items are made of views of the names that `loaded.compiled` holds and of the
+    // code points in `codes_of_files`, neither of which moves once made.
+    std::vector<GlyphEntry> glyphs;
+    std::vector<GlyphCodes> codes_of_files;
+    codes_of_files.reserve(paths.size());
+    std::unordered_map<std::string_view, std::size_t> glyph_at;  // several files only
     loaded.compiled.reserve(paths.size());
     for (std::size_t f = 0; f < paths.size(); ++f) {
         const std::filesystem::path& path = paths[f];
@@ -197,11 +252,10 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
         }
         const auto cmap = core::character_map(*font);
         const std::size_t glyph_count = font->glyph_names.size();
-        const auto own = core::font_glyph_names(*tables, static_cast<std::uint32_t>(glyph_count));
-        CompiledFont compiled{font, compiled_glyph_names(own.value_or(std::vector<std::string>{}), cmap, glyph_count), {}};
-        compiled.glyph_ids.reserve(glyph_count);
-        for (std::size_t g = 0; g < glyph_count; ++g)
-            compiled.glyph_ids.emplace(compiled.glyph_names[g], static_cast<std::uint32_t>(g));
+        const std::vector<std::string> none;
+        const std::vector<std::string>& own = font->glyph_names_made_up ? none : font->glyph_names;
+        auto [unique_names, ids] = indexed_glyph_names(own, cmap, glyph_count);
+        CompiledFont compiled{font, std::move(unique_names), std::move(ids)};
 
         for (FontStyle& style : file_styles(*font, *tables, f)) {
             if (paths.size() > 1 && std::any_of(loaded.styles.begin(), loaded.styles.end(),
@@ -210,17 +264,18 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
             loaded.styles.push_back(std::move(style));
         }
 
-        // cmap runs by code point, so each glyph's code points arrive sorted.
-        std::vector<std::vector<std::uint32_t>> codes(glyph_count);
-        for (const auto& [code, glyph] : cmap)
-            if (glyph < glyph_count) codes[glyph].push_back(code);
+        const GlyphCodes& codes = codes_of_files.emplace_back(glyph_codes(cmap, glyph_count));
         const std::vector<std::string>& names = loaded.compiled.emplace_back(std::move(compiled)).glyph_names;
-        glyph_at.reserve(glyph_at.size() + glyph_count);
         glyphs.reserve(glyphs.size() + glyph_count);
+        if (paths.size() == 1) {  // the names of one file are already unique
+            for (std::size_t g = 0; g < glyph_count; ++g) glyphs.push_back({names[g], codes.of(g)});
+            continue;
+        }
+        glyph_at.reserve(glyph_at.size() + glyph_count);
         for (std::size_t g = 0; g < glyph_count; ++g) {
             auto [at, fresh] = glyph_at.emplace(names[g], glyphs.size());
-            if (fresh) glyphs.push_back({names[g], std::move(codes[g])});
-            else if (glyphs[at->second].codes.empty()) glyphs[at->second].codes = std::move(codes[g]);
+            if (fresh) glyphs.push_back({names[g], codes.of(g)});
+            else if (glyphs[at->second].codes.empty()) glyphs[at->second].codes = codes.of(g);
         }
     }
     if (paths.size() > 1) sort_styles(loaded.styles);
@@ -228,7 +283,18 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
     loaded.paths = paths;
     for (const std::filesystem::path& path : paths) loaded.stamps.push_back(latest_modified(path));
     loaded.compile = std::make_shared<CompileSlot>(CompileOutcome{std::string()});
-    build_glyph_items(loaded, glyphs);
+    if (loaded.compiled.size() == 1) {
+        // One file's names are all different: its own index finds a name's code points.
+        const CompiledFont& file = loaded.compiled.front();
+        const GlyphCodes& codes = codes_of_files.front();
+        build_glyph_items(loaded, glyphs, [&](std::string_view name) -> std::optional<std::uint32_t> {
+            auto id = file.glyph_id(name);
+            if (!id || codes.of(*id).empty()) return std::nullopt;
+            return codes.of(*id).front();
+        });
+    } else {
+        build_glyph_items(loaded, glyphs);
+    }
     return loaded;
 }
 

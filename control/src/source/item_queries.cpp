@@ -27,9 +27,9 @@ std::optional<std::pair<const CompiledFont*, std::uint32_t>> compiled_glyph(cons
                                                                             const FontStyle& style) {
     if (style.font_index >= font.compiled.size()) return std::nullopt;
     const CompiledFont& file = font.compiled[style.font_index];
-    auto hit = file.glyph_ids.find(std::string(name));
-    if (hit == file.glyph_ids.end() || !file.font) return std::nullopt;
-    return std::pair{&file, hit->second};
+    auto id = file.glyph_id(name);
+    if (!id || !file.font) return std::nullopt;
+    return std::pair{&file, *id};
 }
 
 /// The layer of a source glyph for the style's master.

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "shaping/location.h"
 #include "shaping/shaping_font.h"
 #include "source/compile_slot.h"
+#include "source/glyph_id_index.h"
 
 namespace control {
 
@@ -54,7 +56,10 @@ struct ReviewItem {
 struct CompiledFont {
     std::shared_ptr<const core::ShapingFont> font;
     std::vector<std::string> glyph_names;
-    std::unordered_map<std::string, std::uint32_t> glyph_ids;
+    GlyphIdIndex glyph_ids;  ///< of `glyph_names`
+
+    /// The glyph id of a name; none when the file has no glyph of that name.
+    std::optional<std::uint32_t> glyph_id(std::string_view name) const { return glyph_ids.find(name, glyph_names); }
 };
 
 /// A join pair shaped in one style, in the pair's own frame (x from the pen

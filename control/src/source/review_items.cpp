@@ -2,8 +2,53 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace control {
+
+namespace {
+
+/// An item's place in the review order before its name is compared: group, then
+/// encoded before unencoded, then the character (which may be any 32-bit value).
+std::uint64_t order_key(const GlyphStanding& s) {
+    return s.group << 33 | std::uint64_t{s.no_own_codes} << 32 | s.key_char;
+}
+
+/// A name's first eight bytes as a number that orders as the bytes do (shorter
+/// names padded with zeros): equal prefixes still compare the whole names.
+std::uint64_t name_prefix(std::string_view name) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return prefix;
+}
+
+struct Ordered {
+    std::uint64_t key;
+    std::uint64_t prefix;
+    std::uint32_t index;
+};
+
+/// Puts each item where `order` says (position i takes the item at order[i].index),
+/// following the permutation's cycles: one move per item and no second list.
+void permute(std::vector<ReviewItem>& items, std::vector<Ordered>& order) {
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        if (order[i].index == i) continue;
+        ReviewItem first = std::move(items[i]);
+        std::uint32_t at = i;
+        for (;;) {
+            const std::uint32_t from = std::exchange(order[at].index, at);
+            if (from == i) {
+                items[at] = std::move(first);
+                break;
+            }
+            items[at] = std::move(items[from]);
+            at = from;
+        }
+    }
+}
+
+}  // namespace
 
 std::unordered_map<std::string, std::size_t> index_items(const std::vector<ReviewItem>& items) {
     std::unordered_map<std::string, std::size_t> index;
@@ -12,33 +57,48 @@ std::unordered_map<std::string, std::size_t> index_items(const std::vector<Revie
     return index;
 }
 
-void build_glyph_items(LoadedFont& font, const std::vector<NamedCodes>& glyphs) {
-    std::vector<GlyphClass> classes = classify_glyph_names(glyphs, glyph_code_map(glyphs));
-    // Sorting indices by their keys moves no record; the index as the last key keeps
-    // the order of equal records, as a stable sort would.
-    std::vector<std::uint32_t> order(classes.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&classes](std::uint32_t i, std::uint32_t j) {
-        const GlyphClass& a = classes[i];
-        const GlyphClass& b = classes[j];
-        if (a.group != b.group) return a.group < b.group;
-        if (a.no_own_codes != b.no_own_codes) return a.no_own_codes < b.no_own_codes;
-        if (a.key_char != b.key_char) return a.key_char < b.key_char;
-        if (const int by_name = a.name.compare(b.name); by_name != 0) return by_name < 0;
-        return i < j;
-    });
+void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs) {
+    GlyphCodeMap names;
+    names.reserve(glyphs.size());
+    for (const GlyphEntry& g : glyphs)
+        if (!g.codes.empty()) names.insert_or_assign(g.name, g.codes.front());
+    build_glyph_items(font, glyphs, code_lookup(names));
+}
+
+void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, const GlyphCodeLookup& code_of) {
+    // Items are made in glyph order, each copying its name and codes once, then put in
+    // review order by a sort of compact keys; the index as the last key keeps the
+    // order of equal glyphs, as a stable sort would.
     font.items.clear();
-    font.items.reserve(classes.size());
-    for (std::uint32_t i : order) {
-        GlyphClass& k = classes[i];
-        font.items.push_back({std::move(k.name), std::move(k.codes), std::move(k.suffix), std::move(k.components),
-                              k.base_char, std::nullopt, k.group});
+    font.items.reserve(glyphs.size());
+    std::vector<Ordered> order;
+    order.reserve(glyphs.size());
+    for (const GlyphEntry& g : glyphs) {
+        GlyphStanding s = glyph_standing(g.name, g.codes, code_of);
+        order.push_back({order_key(s), name_prefix(g.name), static_cast<std::uint32_t>(order.size())});
+        font.items.emplace_back(std::string(g.name), std::vector<std::uint32_t>(g.codes.begin(), g.codes.end()),
+                                std::string(glyph_name_suffix(g.name)), std::move(s.components), s.base_char,
+                                std::nullopt, s.group);
     }
+    std::sort(order.begin(), order.end(), [glyphs](const Ordered& a, const Ordered& b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (const int by_name = glyphs[a.index].name.compare(glyphs[b.index].name); by_name != 0) return by_name < 0;
+        return a.index < b.index;
+    });
+    permute(font.items, order);
     font.item_index = index_items(font.items);
     font.char_map.clear();
     font.char_map.reserve(font.items.size());
     for (std::size_t i = 0; i < font.items.size(); ++i)
         for (std::uint32_t c : font.items[i].codes) font.char_map.emplace(c, i);
+}
+
+void build_glyph_items(LoadedFont& font, const std::vector<NamedCodes>& glyphs) {
+    std::vector<GlyphEntry> entries;
+    entries.reserve(glyphs.size());
+    for (const NamedCodes& g : glyphs) entries.push_back({g.name, g.codes});
+    build_glyph_items(font, entries);
 }
 
 }  // namespace control

@@ -76,9 +76,24 @@ constexpr Range k_ranges[] = {
 };
 
 /// Steps 3 and 4 of the part lookup: the name map, then the glyph-name knowledge.
-std::optional<std::uint32_t> lookup_part(std::string_view part, const GlyphCodeMap& names) {
-    if (auto hit = names.find(part); hit != names.end()) return hit->second;
+std::optional<std::uint32_t> lookup_part(std::string_view part, const GlyphCodeLookup& names) {
+    if (auto hit = names(part)) return hit;
     return core::codepoint_for_glyph_name(part);
+}
+
+/// `component_codepoint` through any look-up.
+std::optional<std::uint32_t> part_codepoint(std::string_view part, std::string_view base,
+                                            const GlyphCodeLookup& names) {
+    std::optional<std::string_view> script;
+    if (const std::size_t dash = base.rfind('-'); dash != std::string_view::npos && dash + 1 < base.size())
+        script = base.substr(dash + 1);
+    if (!part.empty()) {
+        if (auto c = lookup_part(part, names)) return c;
+        if (!script || part.find('-') != std::string_view::npos) return std::nullopt;
+    } else if (!script) {
+        return std::nullopt;
+    }
+    return lookup_part(std::string(part) + "-" + std::string(*script), names);
 }
 
 std::vector<std::string_view> split_underscores(std::string_view base) {
@@ -107,55 +122,61 @@ GlyphCodeMap glyph_code_map(const std::vector<NamedCodes>& glyphs) {
     return map;
 }
 
+GlyphCodeLookup code_lookup(const GlyphCodeMap& names) {
+    return [&names](std::string_view name) -> std::optional<std::uint32_t> {
+        if (auto hit = names.find(name); hit != names.end()) return hit->second;
+        return std::nullopt;
+    };
+}
+
 std::optional<std::uint32_t> component_codepoint(std::string_view part, std::string_view base,
                                                  const GlyphCodeMap& names) {
-    std::optional<std::string_view> script;
-    if (const std::size_t dash = base.rfind('-'); dash != std::string_view::npos && dash + 1 < base.size())
-        script = base.substr(dash + 1);
-    if (!part.empty()) {
-        if (auto c = lookup_part(part, names)) return c;
-        if (!script || part.find('-') != std::string_view::npos) return std::nullopt;
-    } else if (!script) {
-        return std::nullopt;
+    return part_codepoint(part, base, code_lookup(names));
+}
+
+std::string_view glyph_name_suffix(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
+}
+
+GlyphStanding glyph_standing(std::string_view name, std::span<const std::uint32_t> codes,
+                             const GlyphCodeLookup& names) {
+    GlyphStanding k;
+    std::string_view base = name;
+    if (const std::size_t dot = base.find('.'); dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
+    if (codes.empty() && base.find('_') != std::string_view::npos) {
+        for (std::string_view part : split_underscores(base)) {
+            auto c = part_codepoint(part, base, names);
+            if (!c) {
+                k.components.clear();
+                break;
+            }
+            k.components.push_back(*c);
+        }
     }
-    return lookup_part(std::string(part) + "-" + std::string(*script), names);
+    if (!codes.empty()) {
+        k.key_char = codes.front();
+        k.no_own_codes = false;
+    } else if (auto hit = names(base)) {
+        k.base_char = *hit;
+    } else if (auto known = core::codepoint_for_glyph_name(base)) {
+        k.base_char = *known;
+    } else if (!k.components.empty()) {
+        k.base_char = k.components.front();
+    }
+    if (k.base_char) k.key_char = *k.base_char;
+    k.group = (!k.no_own_codes || k.base_char) ? codepoint_group(k.key_char) : k_other_group;
+    return k;
 }
 
 std::vector<GlyphClass> classify_glyph_names(const std::vector<NamedCodes>& glyphs, const GlyphCodeMap& names) {
     std::vector<GlyphClass> classes;
     classes.reserve(glyphs.size());
+    const GlyphCodeLookup lookup = code_lookup(names);
     for (const NamedCodes& g : glyphs) {
-        GlyphClass k;
-        k.name = g.name;
-        k.codes = g.codes;
-        std::string_view base = g.name;
-        if (const std::size_t dot = base.find('.'); dot != std::string_view::npos && dot > 0) {
-            k.suffix = g.name.substr(dot + 1);
-            base = base.substr(0, dot);
-        }
-        if (g.codes.empty() && base.find('_') != std::string_view::npos) {
-            for (std::string_view part : split_underscores(base)) {
-                auto c = component_codepoint(part, base, names);
-                if (!c) {
-                    k.components.clear();
-                    break;
-                }
-                k.components.push_back(*c);
-            }
-        }
-        if (!g.codes.empty()) {
-            k.key_char = g.codes.front();
-            k.no_own_codes = false;
-        } else if (auto hit = names.find(base); hit != names.end()) {
-            k.base_char = hit->second;
-        } else if (auto known = core::codepoint_for_glyph_name(base)) {
-            k.base_char = *known;
-        } else if (!k.components.empty()) {
-            k.base_char = k.components.front();
-        }
-        if (k.base_char) k.key_char = *k.base_char;
-        k.group = (!k.no_own_codes || k.base_char) ? codepoint_group(k.key_char) : k_other_group;
-        classes.push_back(std::move(k));
+        GlyphStanding s = glyph_standing(g.name, g.codes, lookup);
+        classes.push_back({s.group, s.key_char, s.no_own_codes, g.name, g.codes, std::string(glyph_name_suffix(g.name)),
+                           std::move(s.components), s.base_char});
     }
     return classes;
 }

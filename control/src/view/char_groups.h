@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,14 +36,9 @@ std::optional<std::string_view> char_group_label(std::uint64_t group, bool engli
 /// The glyph group (0 to 20) of a code point; every code point has exactly one.
 std::uint64_t codepoint_group(std::uint32_t c);
 
-/// Hashes names and their views alike, so that a view finds a name without a copy.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
-/// Glyph name to the first of its own code points, for the glyphs that have one.
-using GlyphCodeMap = std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>>;
+/// Glyph name to the first of its own code points, for the glyphs that have one;
+/// it views names held elsewhere (the glyph list it was made of), copying none.
+using GlyphCodeMap = std::unordered_map<std::string_view, std::uint32_t>;
 
 /// A glyph's own name and code points, as the font lists it.
 struct NamedCodes {
@@ -65,9 +62,35 @@ struct GlyphClass {
     bool operator==(const GlyphClass&) const = default;
 };
 
+/// A glyph name's first own code point, wherever the caller keeps it: a
+/// GlyphCodeMap, or the index of a list whose names are all different.
+using GlyphCodeLookup = std::function<std::optional<std::uint32_t>(std::string_view name)>;
+
+/// The look-up of a map, which must outlive it.
+GlyphCodeLookup code_lookup(const GlyphCodeMap& names);
+
+/// What `classify_glyph_names` judges of one glyph, without copies of its name and
+/// code points.
+struct GlyphStanding {
+    std::uint64_t group = k_other_group;
+    std::uint32_t key_char = 0x10FFFF;
+    bool no_own_codes = true;
+    std::vector<std::uint32_t> components;
+    std::optional<std::uint32_t> base_char;
+};
+
 /// The first map of `build_glyph_items`: each glyph with code points to its first
-/// one, a later glyph of the same name replacing an earlier one.
+/// one, a later glyph of the same name replacing an earlier one. It views the
+/// names of `glyphs`, which must outlive it.
 GlyphCodeMap glyph_code_map(const std::vector<NamedCodes>& glyphs);
+
+/// The part of a glyph name after its first "." when that is not its first
+/// character; empty without one.
+std::string_view glyph_name_suffix(std::string_view name);
+
+/// What one glyph stands for, as `classify_glyph_names` tells it.
+GlyphStanding glyph_standing(std::string_view name, std::span<const std::uint32_t> codes,
+                             const GlyphCodeLookup& names);
 
 /// One classification per glyph, in the same order. An unencoded glyph stands for
 /// its base name's character (through `names`, then the glyph-name knowledge),

@@ -3,6 +3,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <charconv>
 #include <cstdio>
 #include <mutex>
 
@@ -59,9 +60,16 @@ bool all_named_marks(const std::vector<std::uint32_t>& d) {
 }
 
 std::string hex_name(std::uint32_t c) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, c < 0x10000 ? "uni%04X" : "u%05X", static_cast<unsigned>(c));
-    return buf;
+    // "uni%04X" or "u%05X", without a formatted print per character.
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, c, 16).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    const std::size_t width = c < 0x10000 ? 4 : 5;
+    std::string name(c < 0x10000 ? "uni" : "u");
+    name.append(length < width ? width - length : 0, '0');
+    for (std::size_t i = 0; i < length; ++i)
+        name += static_cast<char>(digits[i] >= 'a' ? digits[i] - 'a' + 'A' : digits[i]);
+    return name;
 }
 
 }  // namespace

@@ -171,9 +171,15 @@ std::optional<std::uint32_t> known_codepoint(std::string_view name) {
 }
 
 std::optional<std::string_view> known_name(std::uint32_t codepoint) {
-    for (const auto& e : kKnownGlyphNames)
-        if (e.codepoint == codepoint) return e.name;
-    return std::nullopt;
+    // Naming a font's characters asks once per code point: a map, not a scan of the table.
+    static const auto by_codepoint = [] {
+        std::unordered_map<std::uint32_t, std::string_view> m;
+        for (const auto& e : kKnownGlyphNames) m.emplace(e.codepoint, e.name);  // first entry wins
+        return m;
+    }();
+    const auto it = by_codepoint.find(codepoint);
+    if (it == by_codepoint.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::string_view> combining_mark_name(std::uint32_t codepoint) {

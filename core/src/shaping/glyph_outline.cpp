@@ -68,13 +68,13 @@ std::optional<std::vector<std::vector<Point>>> drawn_points(const Path& drawn,
 
 Path ShaperFace::outline(std::uint32_t glyph_id, const std::vector<AxisSetting>& location) const {
     const std::vector<float> design = design_coordinates(m_axes, location);
-    if (m_cubic) {
-        auto kinds = glyf_point_kinds(m_cubic->glyf, glyph_id);
-        const bool cubic = kinds && std::any_of(kinds->begin(), kinds->end(), [](const auto& contour) {
+    if (const CubicOutlines* cubic_outlines = cubic()) {
+        auto kinds = glyf_point_kinds(cubic_outlines->glyf, glyph_id);
+        const bool drawn_as_cubic = kinds && std::any_of(kinds->begin(), kinds->end(), [](const auto& contour) {
             return std::find(contour.begin(), contour.end(), PointKind::Cubic) != contour.end();
         });
-        if (cubic) {
-            const Path drawn = draw(m_cubic->points.at(design).get(), glyph_id);
+        if (drawn_as_cubic) {
+            const Path drawn = draw(cubic_outlines->points.at(design).get(), glyph_id);
             if (auto points = drawn_points(drawn, *kinds)) return glyf_outline(*points, *kinds);
             // The shaper read the glyph differently from us: its own drawing is the better guess.
         }

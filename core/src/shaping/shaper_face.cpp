@@ -47,17 +47,20 @@ std::shared_ptr<const ShaperFace> ShaperFace::create(std::shared_ptr<const std::
     if (!face || hb_face_get_table_tags(face.get(), 0, nullptr, nullptr) == 0 ||
         hb_face_get_glyph_count(face.get()) != num_glyphs)
         return nullptr;
-    std::shared_ptr<ShaperFace> shaper(new ShaperFace(bytes, std::move(face), std::move(axes)));
+    return std::shared_ptr<const ShaperFace>(new ShaperFace(std::move(bytes), std::move(face), std::move(axes)));
+}
 
-    auto tables = read_font_tables(*bytes);
-    if (!tables) return shaper;
-    auto glyf = GlyfView::of(*tables);
-    if (glyf && has_cubic_points(*glyf)) {
-        auto points_bytes = std::make_shared<const std::vector<std::uint8_t>>(with_points_on_curve(*bytes, *glyf));
+const ShaperFace::CubicOutlines* ShaperFace::cubic() const {
+    std::call_once(m_cubic_searched, [this] {
+        auto tables = read_font_tables(*m_bytes);
+        if (!tables) return;
+        auto glyf = GlyfView::of(*tables);
+        if (!glyf || !has_cubic_points(*glyf)) return;
+        auto points_bytes = std::make_shared<const std::vector<std::uint8_t>>(with_points_on_curve(*m_bytes, *glyf));
         if (HbFace points_face = face_over(points_bytes))
-            shaper->m_cubic.reset(new CubicOutlines{*glyf, FontsByLocation(std::move(points_face))});
-    }
-    return shaper;
+            m_cubic.reset(new CubicOutlines{*glyf, FontsByLocation(std::move(points_face))});
+    });
+    return m_cubic.get();
 }
 
 ShaperFace::ShaperFace(std::shared_ptr<const std::vector<std::uint8_t>> bytes, HbFace face, std::vector<RawAxis> axes)

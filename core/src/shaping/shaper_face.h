@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,10 +61,16 @@ private:
 
     ShaperFace(std::shared_ptr<const std::vector<std::uint8_t>> bytes, HbFace face, std::vector<RawAxis> axes);
 
+    /// The cubic outlines, looked for on the first call (opening a font for review
+    /// draws nothing yet, and the search reads every glyph); null when no simple
+    /// glyph has a cubic point.
+    const CubicOutlines* cubic() const;
+
     std::shared_ptr<const std::vector<std::uint8_t>> m_bytes;
     std::vector<RawAxis> m_axes;
     FontsByLocation m_fonts;
-    std::unique_ptr<const CubicOutlines> m_cubic;  // only for fonts with cubic glyf points
+    mutable std::once_flag m_cubic_searched;
+    mutable std::unique_ptr<const CubicOutlines> m_cubic;  // only for fonts with cubic glyf points
 };
 
 }  // namespace core

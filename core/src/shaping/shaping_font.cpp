@@ -61,7 +61,12 @@ Result<ShapingFont> load_shaping_font(std::vector<std::uint8_t> bytes) {
 
     ShapingFont font;
     font.units_per_em = be16(*head, 18);
-    font.glyph_names = glyph_names(*tables, num_glyphs);
+    if (auto own = font_glyph_names(*tables, num_glyphs)) {
+        font.glyph_names = std::move(*own);
+    } else {
+        font.glyph_names = glyph_names(*tables, num_glyphs);
+        font.glyph_names_made_up = true;
+    }
 
     append_feature_tags(tables->find(make_tag("GSUB")), font.features);
     append_feature_tags(tables->find(make_tag("GPOS")), font.features);

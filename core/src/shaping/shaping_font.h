@@ -31,6 +31,8 @@ struct ShapingFont {
     /// The font data as handed in (a collection whole); null in a font never loaded.
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     std::vector<std::string> glyph_names;  ///< by glyph id, maxp's glyph count of them; "" where uncovered
+    /// Neither post nor a CFF charset names the glyphs: every name above is made up ("gid7").
+    bool glyph_names_made_up = false;
     std::vector<std::string> features;     ///< GSUB and GPOS feature tags, sorted, each once
     std::vector<FontAxis> axes;
     double units_per_em = 0;

@@ -99,7 +99,7 @@ TEST(ItemQueries, CompiledOutlinesFollowTheStyleLocation) {
     LoadedFont f = open_ok(fixtures / "fonts/MutatorSans-VF.ttf");
     ASSERT_EQ(f.styles.at(0).name, "LightCondensed");
     ASSERT_EQ(f.styles.at(3).name, "BoldWide");
-    const std::uint32_t a_id = f.compiled[0].glyph_ids.at("A");
+    const std::uint32_t a_id = f.compiled[0].glyph_id("A").value();
     auto light = item_outline(f, "A", 0);
     auto bold = item_outline(f, "A", 3);
     ASSERT_TRUE(light && bold);
@@ -122,7 +122,8 @@ TEST(ItemQueries, CompiledOutlinesFollowTheStyleLocation) {
     // An unreadable font still knows its names: an empty outline, no advance.
     LoadedFont broken;
     broken.styles = {FontStyle{}};
-    broken.compiled.push_back({std::make_shared<const core::ShapingFont>(), {".notdef", "a"}, {{".notdef", 0}, {"a", 1}}});
+    const std::vector<std::string> broken_names = {".notdef", "a"};
+    broken.compiled.push_back({std::make_shared<const core::ShapingFont>(), broken_names, GlyphIdIndex(broken_names)});
     EXPECT_EQ(item_outline(broken, "a", 0), core::Path{});
     EXPECT_EQ(item_advance(broken, "a", 0), std::nullopt);
     EXPECT_EQ(item_outline(broken, "b", 0), std::nullopt);

@@ -7,7 +7,9 @@
 
 #include "source/background_compile.h"
 #include "source/compiled_fonts.h"
+#include "shaping/font_queries.h"
 #include "source/load_font.h"
+#include "source/review_items.h"
 #include "source_fixtures.h"
 #include "test_files.h"
 
@@ -55,7 +57,8 @@ void expect_consistent(const LoadedFont& f) {
         EXPECT_EQ(f.compiled.size(), f.paths.size());
         for (const FontStyle& s : f.styles) EXPECT_LT(s.font_index, f.compiled.size());
         for (const CompiledFont& c : f.compiled) {
-            EXPECT_EQ(c.glyph_ids.size(), c.glyph_names.size()) << "glyph names are unique";
+            for (std::size_t g = 0; g < c.glyph_names.size(); ++g)
+                ASSERT_EQ(c.glyph_id(c.glyph_names[g]), g) << "glyph names are unique: " << c.glyph_names[g];
         }
     }
     EXPECT_EQ(f.stamps.size(), f.paths.size());
@@ -267,6 +270,30 @@ TEST(LoadFont, CompiledGlyphNames) {
         {{"b", "b.001", "b", "b.001"}, {"b", "b.001", "b.002", "b.001.001"}},
     };
     for (const Case& c : cases) EXPECT_EQ(unique_glyph_names(c.names), c.unique);
+}
+
+TEST(LoadFont, CompiledItemsAreThoseOfTheNamedGlyphList) {
+    // One file's items are made through its own name index and code lists; they must
+    // be the items of the plain list of its names and code points, alternates whose
+    // base name is an encoded glyph ("seen-ar.fina", "eacute.fina") included.
+    for (const char* file : {"fonts/ReemKufi-VF.subset.ttf", "fonts/GreatVibes-Regular.subset.ttf",
+                             "fonts/Harmattan-Regular.v4.400.subset.ttf", "fonts/TestOTF.otf",
+                             "fonts/MutatorSans-VF.ttf"}) {
+        SCOPED_TRACE(file);
+        const LoadedFont f = open_ok({fixtures / file});
+        ASSERT_EQ(f.compiled.size(), 1u);
+        const CompiledFont& c = f.compiled[0];
+        std::vector<NamedCodes> glyphs;
+        for (const std::string& name : c.glyph_names) glyphs.push_back({name, {}});
+        for (const auto& [code, glyph] : core::character_map(*c.font)) glyphs.at(glyph).codes.push_back(code);
+        LoadedFont reference;
+        build_glyph_items(reference, glyphs);
+        EXPECT_EQ(f.items, reference.items);
+        EXPECT_EQ(f.item_index, reference.item_index);
+        EXPECT_EQ(f.char_map, reference.char_map);
+    }
+    const LoadedFont kufi = open_ok({fixtures / "fonts/ReemKufi-VF.subset.ttf"});
+    EXPECT_EQ(kufi.items.at(kufi.item_index.at("seen-ar.fina")).base_char, 0x633u) << "found through the name index";
 }
 
 TEST(LoadFont, ProjectFilesGiveTheirGlyphList) {
