@@ -100,6 +100,25 @@ TEST(Plist, NestingIsBounded) {
     EXPECT_TRUE(parse_plist(std::string(500, '(') + std::string(500, ')')).ok());
 }
 
+// A tree of megabytes lives in blocks of its own: texts, escapes decoded in place and
+// children stay where the views find them, also after the tree is moved.
+TEST(Plist, BigTreesKeepEveryValue) {
+    std::string text = "{list = (";
+    for (int i = 0; i < 300000; ++i) text += (i % 3 == 0 ? "\"a\\u00E9" : "n") + std::to_string(i) + (i % 3 == 0 ? "\"," : ",");
+    text += "); d = {k = (1, {x = 2;});};}";
+    auto parsed = parse_plist(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    const Plist tree = std::move(*parsed);
+    const PlistValue list = tree.root()["list"];
+    ASSERT_EQ(list.size(), 300000u);
+    bool same = true;
+    for (std::size_t i = 0; same && i < list.size(); ++i)
+        same = list[i].text() == (i % 3 == 0 ? "a\xC3\xA9" : "n") + std::to_string(i) && list[i].quoted() == (i % 3 == 0);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(tree.root()["d"]["k"][1]["x"].integer(), 2);
+    EXPECT_EQ(tree.root().key_at(1), "d");
+}
+
 TEST(Plist, ValuesAnswerTheirQueries) {
     auto p = parse_plist("{n = 1.5e2; i = -7; h = 0066; f = 0; s = \"12\"; list = (a, b);}");
     ASSERT_TRUE(p.ok());
