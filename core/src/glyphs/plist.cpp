@@ -389,8 +389,40 @@ bool PlistValue::quoted() const { return m_doc && m_doc->m_nodes[m_index].quoted
 
 std::string_view PlistValue::text() const { return m_doc ? m_doc->view(m_doc->m_nodes[m_index].text()) : std::string_view{}; }
 
+namespace {
+
+// Coordinates are short decimals ("-12.5", "630"): with at most 15 digits the digits
+// and the power of ten are exact doubles, so one division gives the correctly rounded
+// value, the one the full conversion gives. None when the text is anything else.
+std::optional<double> short_decimal(std::string_view t) {
+    static constexpr double k_powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative) ++i;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (++count > 15) return std::nullopt;
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    const double v = static_cast<double>(digits) / k_powers[fraction > 0 ? fraction : 0];
+    return negative ? -v : v;
+}
+
+}  // namespace
+
 std::optional<double> parse_number(std::string_view t) {
     if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
+    if (auto quick = short_decimal(t)) return quick;
     double v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || ec != std::errc{} || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
