@@ -4,11 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "model/location.h"
 #include "model/names.h"
@@ -116,16 +112,6 @@ bool at_default(const std::vector<Axis>& axes, const std::vector<DocumentAxis>& 
     });
 }
 
-/// Joins, when it goes, every reader thread not joined yet: an early return leaves
-/// none running over the locals it writes.
-struct JoinAll {
-    std::vector<std::thread>& threads;
-    ~JoinAll() {
-        for (std::thread& t : threads)
-            if (t.joinable()) t.join();
-    }
-};
-
 }  // namespace
 
 Location source_location(const std::vector<DocumentAxis>& axes, const DocumentLocation& location) {
@@ -171,26 +157,10 @@ Result<Font> load_designspace(const fs::path& path) {
                                         [&](std::size_t i) { return at_default(font.axes, ds.axes, ds.sources[i]); });
         found != reading.end())
         std::rotate(reading.begin(), found, found + 1);
-    // The sources are read side by side, each but the first on a thread of its own,
-    // and folded into the font in reading order while the others are still read: the
-    // fault told is still the first in that order.
-    std::vector<std::optional<Result<UfoSource>>> reads(reading.size());
-    std::vector<std::thread> readers;
-    readers.reserve(reading.size());
-    const JoinAll join_readers{readers};
-    try {
-        for (std::size_t k = 1; k < reading.size(); ++k)
-            readers.emplace_back([&, k] { reads[k] = read_source(ds.sources[reading[k]]); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the sources left are read in turn below.
-    }
     std::vector<std::pair<std::size_t, Master>> masters;
-    for (std::size_t k = 0; k < reading.size(); ++k) {
-        const std::size_t i = reading[k];
+    for (const std::size_t i : reading) {
         const DocumentSource& s = ds.sources[i];
-        if (k >= 1 && k <= readers.size()) readers[k - 1].join();
-        if (!reads[k]) reads[k] = read_source(s);
-        Result<UfoSource>& ufo = *reads[k];
+        auto ufo = read_source(s);
         if (!ufo) return ufo.failure();
         Master master = master_from_fontinfo(*ufo, master_id(i + 1));
         if (s.stylename) master.name = *s.stylename;
@@ -202,7 +172,6 @@ Result<Font> load_designspace(const fs::path& path) {
         read_ufo_master(font, *ufo, master.id);
         masters.emplace_back(i, std::move(master));
         if (wanted_again.count(s.filename)) cache.insert_or_assign(s.filename, std::move(*ufo));
-        reads[k].reset();
     }
     std::sort(masters.begin(), masters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [position, master] : masters) font.masters.push_back(std::move(master));
