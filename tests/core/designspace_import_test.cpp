@@ -172,6 +172,10 @@ TEST(DesignspaceImport, Failures) {
     const Case cases[] = {
         {fixtures / "OnlyLayers.designspace", "designspace sans source"},
         {fixtures / "MissingSecond.designspace", "sub/Nope.ufo : cannot access UFO package"},
+        // Sources read side by side still tell the fault of the first read: the default
+        // source, then the others in document order.
+        {fixtures / "MissingTwo.designspace", "sub/A.ufo : cannot access UFO package"},
+        {fixtures / "MissingDefault.designspace", "sub/Default.ufo : cannot access UFO package"},
         {fixtures / "Nothing.designspace", "failed to read designspace file: No such file or directory"},
         {fixtures / "Basic3.ufo" / "fontinfo.plist", "failed to deserialize designspace: the root element is not <designspace>"},
         {fixtures / "Basic3.ufo" / "features.fea", "failed to deserialize designspace: …"},

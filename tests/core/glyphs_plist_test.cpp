@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "glyphs/plist.h"
 
@@ -98,6 +101,56 @@ TEST(Plist, NestingIsBounded) {
     ASSERT_FALSE(p.ok());
     EXPECT_EQ(p.error(), "values nested deeper than 512 levels on line 1");
     EXPECT_TRUE(parse_plist(std::string(500, '(') + std::string(500, ')')).ok());
+}
+
+// A tree of megabytes lives in blocks of its own: texts, escapes decoded in place and
+// children stay where the views find them, also after the tree is moved.
+TEST(Plist, BigTreesKeepEveryValue) {
+    std::string text = "{list = (";
+    for (int i = 0; i < 300000; ++i) text += (i % 3 == 0 ? "\"a\\u00E9" : "n") + std::to_string(i) + (i % 3 == 0 ? "\"," : ",");
+    text += "); d = {k = (1, {x = 2;});};}";
+    auto parsed = parse_plist(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    const Plist tree = std::move(*parsed);
+    const PlistValue list = tree.root()["list"];
+    ASSERT_EQ(list.size(), 300000u);
+    bool same = true;
+    for (std::size_t i = 0; same && i < list.size(); ++i)
+        same = list[i].text() == (i % 3 == 0 ? "a\xC3\xA9" : "n") + std::to_string(i) && list[i].quoted() == (i % 3 == 0);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(tree.root()["d"]["k"][1]["x"].integer(), 2);
+    EXPECT_EQ(tree.root().key_at(1), "d");
+}
+
+// Numbers read by the short path for plain decimals are the very doubles the full
+// conversion gives, bit for bit, and every other text still goes the long way.
+TEST(Plist, NumbersAreTheCorrectlyRoundedDoubles) {
+    auto full = [](std::string_view t) -> std::optional<double> {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (t.empty() || ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
+        return v;
+    };
+    auto same = [](std::optional<double> a, std::optional<double> b) {
+        if (!a || !b) return !a && !b;
+        return std::memcmp(&*a, &*b, sizeof(double)) == 0;
+    };
+    std::vector<std::string> texts = {"0", "-0", "0066", "1.", ".5", "-.5", "-12.5", "630", "0.1", "0.3", "-0.000000000000001",
+                                      "123456789012345", "1234567890123456", "9007199254740993", "1.00000000000000000001",
+                                      "1e3", "1.5E-2", "-", ".", "1.2.3", "12a", "--1", "0x10"};
+    std::uint64_t seed = 88172645463325252u;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        std::string digits = std::to_string(seed % 1000000000000000u);
+        const std::size_t point = (seed >> 50) % (digits.size() + 1);
+        if (point < digits.size()) digits.insert(point, ".");
+        texts.push_back((seed >> 62) & 1 ? "-" + digits : digits);
+    }
+    std::vector<std::string> differ;
+    for (const std::string& t : texts)
+        if (!same(parse_number(t), full(t))) differ.push_back(t);
+    EXPECT_TRUE(differ.empty()) << differ.size() << " differ, the first " << differ.front();
+    EXPECT_EQ(parse_number("+12.25"), 12.25);
 }
 
 TEST(Plist, ValuesAnswerTheirQueries) {

@@ -267,7 +267,7 @@ void write_glyph_classes(const GlyphsDocument& doc, Font& font) {
 Result<Font> import_glyphs_project(const std::filesystem::path& path) {
     auto read = read_glyphs_file(path);
     if (!read) return read.failure();
-    const GlyphsDocument& doc = *read;
+    GlyphsDocument& doc = *read;
 
     Font font = default_font();
     convert_info(doc, path, font.info);
@@ -300,7 +300,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
     for (const std::string& name : doc.glyph_order) {
         const auto found = doc.glyphs.find(name);
         if (found == doc.glyphs.end()) continue;
-        const GlyphsGlyph& gg = found->second;
+        GlyphsGlyph& gg = found->second;
         Glyph glyph = new_glyph(name, std::nullopt);
         glyph.unicodes = gg.codepoints;
         std::sort(glyph.unicodes.begin(), glyph.unicodes.end());
@@ -333,6 +333,10 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
         if (gg.right_group) font.groups["public.kern1." + *gg.right_group].push_back(name);
         if (gg.left_group) font.groups["public.kern2." + *gg.left_group].push_back(name);
         font.glyphs.push_back(std::move(glyph));
+        // The file's drawing of this glyph is done with: its memory, already touched,
+        // serves the glyphs converted after it instead of fresh pages (each page's
+        // first touch is a costly fault in a fresh process).
+        gg.layers = std::vector<GlyphsLayer>();
     }
 
     std::string features;

@@ -58,7 +58,9 @@ class PlistParser {
 public:
     using Node = Plist::Node;
 
-    PlistParser(char* base, char* begin, char* end, std::vector<Node>& nodes)
+    using Nodes = std::vector<Node, LargeBufferAllocator<Node>>;
+
+    PlistParser(char* base, char* begin, char* end, Nodes& nodes)
         : m_base(base), m_p(begin), m_end(end), m_nodes(nodes) {
         m_scratch.reserve(1024);
     }
@@ -92,12 +94,17 @@ private:
         if (s.empty()) return {};
         return {static_cast<std::uint32_t>(s.data() - m_base), static_cast<std::uint32_t>(s.size())};
     }
+    void set_text(Node& n, std::string_view s) const {
+        const Plist::Span t = span(s);
+        n.start = t.offset;
+        n.count = t.size;
+    }
 
     char* m_base;  // offsets of spans count from here
     char* m_p;
     char* m_end;
     std::size_t m_line = 1;
-    std::vector<Node>& m_nodes;
+    Nodes& m_nodes;
     std::vector<Node> m_scratch;
     std::vector<Open> m_open;
 };
@@ -259,21 +266,21 @@ Result<void> PlistParser::value(std::string_view key) {
         case '"': {
             auto s = quoted_string();
             if (!s) return s.failure();
-            n.text = span(*s);
+            set_text(n, *s);
             n.quoted = true;
             break;
         }
         case '<': {
             auto d = data();
             if (!d) return d.failure();
-            n.text = span(*d);
+            set_text(n, *d);
             n.kind = PlistKind::Data;
             break;
         }
         default: {
             const std::string_view t = token();
             if (t.empty()) return unexpected("a value");
-            n.text = span(t);
+            set_text(n, t);
         }
     }
     m_scratch.push_back(n);
@@ -286,7 +293,7 @@ Result<void> PlistParser::close_container() {
     Node n;
     n.kind = open.kind;
     n.key = span(open.key);
-    n.first = static_cast<std::uint32_t>(m_nodes.size());
+    n.start = static_cast<std::uint32_t>(m_nodes.size());
     n.count = static_cast<std::uint32_t>(m_scratch.size() - open.start);
     m_nodes.insert(m_nodes.end(), m_scratch.begin() + static_cast<std::ptrdiff_t>(open.start), m_scratch.end());
     m_scratch.resize(open.start);
@@ -351,22 +358,24 @@ Result<std::uint32_t> PlistParser::run() {
     return static_cast<std::uint32_t>(m_nodes.size() - 1);
 }
 
-Result<Plist> parse_plist(std::string source) {
+Result<Plist> parse_plist(ByteBuffer source) {
     Plist doc;
-    doc.m_source = std::make_unique<std::string>(std::move(source));
-    std::string& s = *doc.m_source;
+    doc.m_source = std::move(source);
+    ByteBuffer& s = doc.m_source;
     if (s.size() >= 0xFFFFFFFFu / 2) return fail("file too large");
     // Glyphs files hold about one node per 16 bytes: an eighth of the size keeps
     // the node vector from regrowing (a copy of all of it) on the densest files,
     // and the pages reserved beyond what is used are never touched.
     doc.m_nodes.reserve(s.size() / 8);
-    const std::size_t bom = s.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::size_t bom = std::string_view(s.data(), s.size()).starts_with("\xEF\xBB\xBF") ? 3 : 0;
     PlistParser parser(s.data(), s.data() + bom, s.data() + s.size(), doc.m_nodes);
     auto root = parser.run();
     if (!root) return root.failure();
     doc.m_root = *root;
     return doc;
 }
+
+Result<Plist> parse_plist(std::string_view source) { return parse_plist(ByteBuffer(source.begin(), source.end())); }
 
 std::optional<double> PlistValue::number() const {
     if (!is_string()) return std::nullopt;
@@ -378,10 +387,42 @@ bool PlistValue::is_array() const { return m_doc && m_doc->m_nodes[m_index].kind
 bool PlistValue::is_dict() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Dict; }
 bool PlistValue::quoted() const { return m_doc && m_doc->m_nodes[m_index].quoted; }
 
-std::string_view PlistValue::text() const { return m_doc ? m_doc->view(m_doc->m_nodes[m_index].text) : std::string_view{}; }
+std::string_view PlistValue::text() const { return m_doc ? m_doc->view(m_doc->m_nodes[m_index].text()) : std::string_view{}; }
+
+namespace {
+
+// Coordinates are short decimals ("-12.5", "630"): with at most 15 digits the digits
+// and the power of ten are exact doubles, so one division gives the correctly rounded
+// value, the one the full conversion gives. None when the text is anything else.
+std::optional<double> short_decimal(std::string_view t) {
+    static constexpr double k_powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative) ++i;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (++count > 15) return std::nullopt;
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    const double v = static_cast<double>(digits) / k_powers[fraction > 0 ? fraction : 0];
+    return negative ? -v : v;
+}
+
+}  // namespace
 
 std::optional<double> parse_number(std::string_view t) {
     if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
+    if (auto quick = short_decimal(t)) return quick;
     double v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || ec != std::errc{} || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
@@ -411,20 +452,20 @@ std::size_t PlistValue::size() const {
 
 PlistValue PlistValue::operator[](std::size_t i) const {
     if (i >= size()) return {};
-    return PlistValue(m_doc, m_doc->m_nodes[m_index].first + static_cast<std::uint32_t>(i));
+    return PlistValue(m_doc, m_doc->m_nodes[m_index].start + static_cast<std::uint32_t>(i));
 }
 
 PlistValue PlistValue::operator[](std::string_view key) const {
     if (!is_dict()) return {};
     const auto& n = m_doc->m_nodes[m_index];
-    for (std::uint32_t i = n.first, end = n.first + n.count; i < end; ++i)
+    for (std::uint32_t i = n.start, end = n.start + n.count; i < end; ++i)
         if (m_doc->view(m_doc->m_nodes[i].key) == key) return PlistValue(m_doc, i);
     return {};
 }
 
 std::string_view PlistValue::key_at(std::size_t i) const {
     if (!is_dict() || i >= size()) return {};
-    return m_doc->view(m_doc->m_nodes[m_doc->m_nodes[m_index].first + i].key);
+    return m_doc->view(m_doc->m_nodes[m_doc->m_nodes[m_index].start + i].key);
 }
 
 }  // namespace core::glyphs

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/large_buffer.h"
 #include "result.h"
 
 namespace core::glyphs {
@@ -74,7 +75,7 @@ public:
 private:
     friend class PlistValue;
     friend class PlistParser;
-    friend Result<Plist> parse_plist(std::string source);
+    friend Result<Plist> parse_plist(ByteBuffer source);
 
     /// A piece of the source; offsets keep nodes small, which is most of the
     /// parse time on big files.
@@ -83,21 +84,27 @@ private:
         std::uint32_t size = 0;
     };
     struct Node {
-        Span key;   ///< the entry's key when the node sits in a dictionary
-        Span text;  ///< strings and data
-        std::uint32_t first = 0;  ///< first child in `m_nodes` (containers)
-        std::uint32_t count = 0;  ///< children (containers)
+        Span key;  ///< the entry's key when the node sits in a dictionary
+        /// Strings and data: where their text starts; containers: their first child in `m_nodes`.
+        std::uint32_t start = 0;
+        /// Strings and data: the bytes of their text; containers: their child count.
+        std::uint32_t count = 0;
         PlistKind kind = PlistKind::String;
         bool quoted = false;
+
+        Span text() const { return {start, count}; }
     };
 
     /// Escapes are decoded in place (a decoded text is never longer than its
-    /// source); held on the heap so that views survive a move of the `Plist`.
-    std::unique_ptr<std::string> m_source;
-    std::vector<Node> m_nodes;  ///< every container's children are contiguous
+    /// source). Moving the buffer keeps its bytes where they are, so views
+    /// survive a move of the `Plist`.
+    ByteBuffer m_source;
+    /// Every container's children are contiguous. A big file's tree is held in huge
+    /// pages, like its bytes.
+    std::vector<Node, LargeBufferAllocator<Node>> m_nodes;
     std::uint32_t m_root = 0;
 
-    std::string_view view(Span s) const { return {m_source->data() + s.offset, s.size}; }
+    std::string_view view(Span s) const { return {m_source.data() + s.offset, s.size}; }
 };
 
 /// A whole text read as a finite decimal number (an optional leading "+" or
@@ -107,6 +114,8 @@ std::optional<double> parse_number(std::string_view text);
 /// Parses one property list: a dictionary, an array, a string or a data value,
 /// with nothing but white space after it. Fails with a short English text that
 /// says what is wrong and on which line ("unterminated string starting on line 3").
-Result<Plist> parse_plist(std::string source);
+Result<Plist> parse_plist(ByteBuffer source);
+/// The same parse of a copy of `source`.
+Result<Plist> parse_plist(std::string_view source);
 
 }  // namespace core::glyphs

@@ -746,8 +746,8 @@ void add_glyph(GlyphsDocument& doc, GlyphsGlyph glyph, bool in_order) {
 
 /// The whole file; every failure (a pipe, a device, a file too large included) is the
 /// reader's own "IO failure".
-Result<std::string> read_bytes(const fs::path& path) {
-    auto bytes = read_file_bytes(path);
+Result<ByteBuffer> read_bytes(const fs::path& path) {
+    auto bytes = read_file_buffer(path);
     if (!bytes) return fail("IO failure");
     return bytes;
 }

@@ -61,6 +61,13 @@ Result<std::vector<std::uint8_t>> read_file_byte_vector(const std::filesystem::p
     return bytes;
 }
 
+Result<ByteBuffer> read_file_buffer(const std::filesystem::path& path) {
+    ByteBuffer bytes;
+    if (auto read = read_open_into(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes); !read)
+        return read.failure();
+    return bytes;
+}
+
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
     std::string bytes;
     if (auto read = read_open_file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes); !read)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/large_buffer.h"
 #include "result.h"
 
 namespace core {
@@ -19,6 +20,11 @@ inline constexpr std::size_t k_max_file_bytes = std::size_t{1} << 31;
 /// may never end) fails with "not a regular file", and a file of k_max_file_bytes or
 /// more with "file too large". Opening never blocks.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+/// The same read into a buffer that is not zero-filled before the read, and that a
+/// large file gets in huge pages (see `allocate_large_block`): for the readers of big
+/// source files, which parse the bytes where they lie.
+Result<ByteBuffer> read_file_buffer(const std::filesystem::path& path);
 
 /// The same read, into a byte vector (for font files).
 Result<std::vector<std::uint8_t>> read_file_byte_vector(const std::filesystem::path& path);

@@ -26,15 +26,19 @@ OutPlist plist_strings(const std::vector<std::string>& texts) {
     return OutPlist(std::move(array));
 }
 
+namespace {
+
+bool plain_ascii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string xml_safe_text(std::string_view text) {
     // Fast path: most texts are plain printable ASCII.
-    bool plain = true;
-    for (unsigned char c : text)
-        if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) {
-            plain = false;
-            break;
-        }
-    if (plain) return std::string(text);
+    if (plain_ascii(text)) return std::string(text);
 
     std::string out;
     out.reserve(text.size());
@@ -140,17 +144,79 @@ std::string xml_text(const pugi::xml_document& doc) {
     return out.str();
 }
 
+namespace {
+
+// Element text as the XML writer gives it: what XML cannot carry replaced or dropped
+// (see xml_safe_text), then '&', '<' and '>' escaped.
+void append_text(std::string& out, std::string_view text) {
+    std::string safe;
+    if (!plain_ascii(text)) {
+        safe = xml_safe_text(text);
+        text = safe;
+    }
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+}
+
+void append_element(std::string& out, std::size_t depth, std::string_view name, std::string_view text) {
+    out.append(2 * depth, ' ').append("<").append(name).append(">");
+    append_text(out, text);
+    out.append("</").append(name).append(">\n");
+}
+
+// The value's elements at `depth`, indented and laid out exactly as the XML writer
+// lays out the same tree (two spaces a level, "<true />", "<dict />" when empty).
+void append_plist_value(std::string& out, const OutPlist& value, std::size_t depth) {
+    struct Visitor {
+        std::string& out;
+        std::size_t depth;
+        void operator()(const std::string& s) const { append_element(out, depth, "string", s); }
+        void operator()(std::int64_t i) const { append_element(out, depth, "integer", std::to_string(i)); }
+        void operator()(double d) const { append_element(out, depth, "real", format_number(d)); }
+        void operator()(bool b) const { out.append(2 * depth, ' ').append(b ? "<true />\n" : "<false />\n"); }
+        void operator()(const OutPlist::Array& array) const {
+            if (array.empty()) {
+                out.append(2 * depth, ' ').append("<array />\n");
+                return;
+            }
+            out.append(2 * depth, ' ').append("<array>\n");
+            for (const OutPlist& item : array) append_plist_value(out, item, depth + 1);
+            out.append(2 * depth, ' ').append("</array>\n");
+        }
+        void operator()(const OutPlist::Dict& dict) const {
+            if (dict.empty()) {
+                out.append(2 * depth, ' ').append("<dict />\n");
+                return;
+            }
+            out.append(2 * depth, ' ').append("<dict>\n");
+            for (const auto& [key, item] : dict) {
+                append_element(out, depth + 1, "key", key);
+                append_plist_value(out, item, depth + 1);
+            }
+            out.append(2 * depth, ' ').append("</dict>\n");
+        }
+    };
+    std::visit(Visitor{out, depth}, value.value);
+}
+
+}  // namespace
+
+// Written straight as text rather than through an XML tree: a lib of thousands of
+// entries (the glyph classes of a big font) is built on every import.
 std::string plist_text(const OutPlist& value) {
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    doc.append_child(pugi::node_doctype)
-        .set_value("plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
-    pugi::xml_node plist = doc.append_child("plist");
-    plist.append_attribute("version") = "1.0";
-    append_plist_xml(plist, value);
-    return xml_text(doc);
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n";
+    append_plist_value(out, value, 1);
+    out += "</plist>\n";
+    return out;
 }
 
 }  // namespace core
