@@ -15,6 +15,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cmath>
 #include <deque>
@@ -28,6 +29,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
+#include <GL/glx.h>
 #undef None
 #undef Bool
 #undef Status
@@ -160,6 +162,25 @@ namespace {
 // headers, which nothing else needs.
 extern "C" Display* glfwGetX11Display(void);
 extern "C" Window glfwGetX11Window(GLFWwindow* window);
+
+// Whether the display's renderer draws on the graphics card, asked before any window exists
+// (Mesa's GLX_MESA_query_renderer); none when the driver cannot say. Making a window and its
+// context costs as much as the rest of the start on a software renderer, so the window is made
+// once, without the samples that renderer would only pay for.
+std::optional<bool> renderer_is_accelerated() {
+    Display* display = glfwGetX11Display();
+    if (!display) return std::nullopt;
+    const int screen = DefaultScreen(display);
+    const char* extensions = glXQueryExtensionsString(display, screen);
+    if (!extensions || !std::strstr(extensions, "GLX_MESA_query_renderer")) return std::nullopt;
+    using Query = int (*)(Display*, int, int, int, unsigned*);
+    auto query = reinterpret_cast<Query>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
+    constexpr int k_renderer_accelerated = 0x8186;  // GLX_RENDERER_ACCELERATED_MESA
+    unsigned accelerated = 0;
+    if (!query || !query(display, screen, 0, k_renderer_accelerated, &accelerated)) return std::nullopt;
+    return accelerated != 0;
+}
 
 // The pointer theme, read through the X cursor library.
 class PointerTheme {
@@ -537,7 +558,9 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    glfwWindowHint(GLFW_SAMPLES, options.samples);
+    const bool samples_wanted = options.samples > 0 && !options.samples_on_software;
+    const bool known_software = samples_wanted && renderer_is_accelerated() == false;
+    glfwWindowHint(GLFW_SAMPLES, known_software ? 0 : options.samples);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
     // Hidden until the renderer is known, so that a window made again does not flash.
@@ -545,7 +568,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     int width = int(std::lround(sane_size(options.width, options.min_width)));
     int height = int(std::lround(sane_size(options.height, options.min_height)));
     GLFWwindow* window = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
-    if (window && options.samples > 0 && !options.samples_on_software) {
+    if (window && samples_wanted && !known_software) {
         glfwMakeContextCurrent(window);
         if (is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)))) {
             // A software rasteriser pays for every sample on the processor (4 samples double the
