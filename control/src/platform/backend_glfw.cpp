@@ -15,6 +15,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <csignal>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include <map>
 
 #include "platform/backend.h"
+#include "ui/fonts.h"
 #include "ui/pointer_cursor.h"
 
 // The X headers last: their macros (None, Bool, Status…) would rename what follows them.
@@ -247,6 +249,46 @@ float sane_size(float value, float minimum) {
     return std::min(value, 16384.0f);
 }
 
+// The toolkit's font atlas as a one-channel texture read as white with the glyphs' coverage for
+// alpha, which is what the toolkit's RGBA copy holds, at a quarter of the memory and without
+// that copy. The toolkit's renderer never makes its own font texture (see run_window).
+class FontTexture {
+public:
+    /// Deletes the texture; while the window's context is still current.
+    void release() {
+        if (m_name) glDeleteTextures(1, &m_name);
+        m_name = 0;
+    }
+
+    /// Uploads the atlas (built first if it is not) unless its texture is this one already.
+    void bring_up_to_date(ImFontAtlas& atlas, bool rebuilt = false) {
+        if (!rebuilt && atlas.IsBuilt() && m_name && atlas.TexID == texture_id()) return;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+        if (!m_name) glGenTextures(1, &m_name);
+        GLint last_texture = 0, last_alignment = 4;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &last_alignment);
+        glBindTexture(GL_TEXTURE_2D, m_name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, last_alignment);
+        glBindTexture(GL_TEXTURE_2D, GLuint(last_texture));
+        atlas.SetTexID(texture_id());
+    }
+
+private:
+    ImTextureID texture_id() const { return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(m_name)); }
+
+    GLuint m_name = 0;
+};
+
 class GlfwShell final : public ShellServices {
 public:
     explicit GlfwShell(GLFWwindow* window) : m_window(window) {}
@@ -305,6 +347,7 @@ public:
         for (int i = 0; i < count; ++i) m_dropped.emplace_back(paths[i]);
     }
     void mark_activity() { m_activity = true; }
+    void release_font_texture() { m_font_texture.release(); }
 
     // --- The loop
     void wait_for_frame() {
@@ -337,6 +380,7 @@ public:
             app.raw_input_hook(raw);
             feed_toolkit(raw.events);
 
+            m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts);
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             apply_scripted_pointer();
@@ -360,6 +404,15 @@ public:
             show_cursor(ImGui::GetMouseCursor());
 
             ImGui::Render();
+            if (bake_asked_ui_fonts(*ImGui::GetIO().Fonts)) {
+                // The frame drew sizes not baked yet with stand-ins: it is drawn again with
+                // them baked, under the same number, before anything is shown.
+                m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts, true);
+                --frame_number;
+                m_extra_frames = std::max(m_extra_frames, 1);
+                if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
+                continue;
+            }
             int fb_w = 0, fb_h = 0;
             glfwGetFramebufferSize(m_window, &fb_w, &fb_h);
             glViewport(0, 0, fb_w, fb_h);
@@ -508,6 +561,7 @@ private:
     std::vector<std::filesystem::path> m_dropped;
     double m_repaint_at = std::numeric_limits<double>::infinity();
     int m_extra_frames = 2;
+    FontTexture m_font_texture;
     bool m_activity = false;
     bool m_close_requested = false;
     bool m_screenshot_requested = false;
@@ -607,6 +661,10 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
     ImGui_ImplOpenGL3_Init("#version 150");
+    // The renderer's own objects, made now while the atlas is still empty: its font texture
+    // (an RGBA copy of the atlas) is dropped at once for the shell's one-channel texture.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
     install_callbacks_after_toolkit(window);
 
     int status = 0;
@@ -617,9 +675,12 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
         creation.window_w = float(w);
         creation.window_h = float(h);
         std::unique_ptr<AppInterface> app = create_app(creation);
+        // The interface's sizes are baked as the screens first ask for them.
+        defer_ui_font_sizes(*io.Fonts);
         if (app) status = shell.run(*app, toolkit);
     }
 
+    shell.release_font_texture();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(toolkit);
