@@ -1,12 +1,14 @@
 // From starting the program to its first frame on screen, and the memory it holds then, beside
 // a bare GLFW window with the same OpenGL context: the welcome screen alone (the shell without
-// a font) and the review screen of a source. Needs an X server: run under `xvfb-run -a`.
+// a font) and the review screen of a source, and each beside the bare window in interleaved
+// rounds. Needs an X server: run under `xvfb-run -a`.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,25 +88,72 @@ void measure(benchmark::State& state, const std::vector<std::string>& args) {
     state.counters["peak_MB"] = peak / n / 1024;
 }
 
-void BM_FirstFrameBareWindow(benchmark::State& state) { measure(state, {VELLUMAR_BARE_WINDOW}); }
+const std::vector<std::string> k_bare_window = {VELLUMAR_BARE_WINDOW};
+const std::vector<std::string> k_welcome_screen = {VELLUMAR_SHELL, "--first-frame", "--size=1440x900"};
+const std::vector<std::string> k_review_screen = {VELLUMAR_SHELL, "--first-frame", "--size=1440x900",
+                                                  VELLUMAR_FIXTURES "/mutatorsans/MutatorSans.designspace"};
 
-void BM_FirstFrameWelcomeScreen(benchmark::State& state) {
-    measure(state, {VELLUMAR_SHELL, "--first-frame", "--size=1440x900"});
-}
-
-void BM_FirstFrameReviewScreen(benchmark::State& state) {
+// The review screen's data folder: a fresh one, so that no earlier review is opened.
+void use_fresh_data_folder() {
     static const std::filesystem::path folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "vellumar-first-frame-XXXXXX").string();
         return std::filesystem::path(::mkdtemp(pattern.data()));
     }();
     ::setenv("VELLUMAR_CONTROL_DATA", (folder / "data").c_str(), 1);
     ::setenv("VELLUMAR_CONTROL_NO_RESCUE", "1", 1);
-    measure(state, {VELLUMAR_SHELL, "--first-frame", "--size=1440x900",
-                    VELLUMAR_FIXTURES "/mutatorsans/MutatorSans.designspace"});
+}
+
+void BM_FirstFrameBareWindow(benchmark::State& state) { measure(state, k_bare_window); }
+
+void BM_FirstFrameWelcomeScreen(benchmark::State& state) { measure(state, k_welcome_screen); }
+
+void BM_FirstFrameReviewScreen(benchmark::State& state) {
+    use_fresh_data_folder();
+    measure(state, k_review_screen);
+}
+
+// On a busy machine the times drift with the load: each round runs the bare window, the welcome
+// screen and the review screen one after the other, and the counters are each screen's time over
+// the bare window's of its own round (the least of the rounds, and the median), with the memory
+// beside the bare window's.
+void BM_FirstFrameOverBareWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X server: run under xvfb-run -a");
+        return;
+    }
+    use_fresh_data_folder();
+    std::vector<double> welcome, review;
+    FirstFrame last[3];
+    for (auto _ : state) {
+        const std::vector<std::string>* programs[] = {&k_bare_window, &k_welcome_screen, &k_review_screen};
+        for (int i = 0; i < 3; ++i) {
+            last[i] = run_to_first_frame(*programs[i]);
+            if (!last[i].ok) {
+                state.SkipWithError(("no first frame from " + (*programs[i])[0]).c_str());
+                return;
+            }
+        }
+        state.SetIterationTime(last[1].seconds);
+        welcome.push_back(last[1].seconds / last[0].seconds);
+        review.push_back(last[2].seconds / last[0].seconds);
+    }
+    auto least = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["welcome_x_min"] = least(welcome);
+    state.counters["welcome_x_median"] = median(welcome);
+    state.counters["review_x_min"] = least(review);
+    state.counters["review_x_median"] = median(review);
+    state.counters["bare_MB"] = double(last[0].rss_kb) / 1024;
+    state.counters["welcome_MB"] = double(last[1].rss_kb) / 1024;
+    state.counters["review_MB"] = double(last[2].rss_kb) / 1024;
 }
 
 BENCHMARK(BM_FirstFrameBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameWelcomeScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameReviewScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameOverBareWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <cmath>
 #include <deque>
@@ -22,12 +24,14 @@
 #include <map>
 
 #include "platform/backend.h"
+#include "ui/fonts.h"
 #include "ui/pointer_cursor.h"
 
 // The X headers last: their macros (None, Bool, Status…) would rename what follows them.
 #include <X11/Xlib.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
+#include <GL/glx.h>
 #undef None
 #undef Bool
 #undef Status
@@ -161,6 +165,25 @@ namespace {
 extern "C" Display* glfwGetX11Display(void);
 extern "C" Window glfwGetX11Window(GLFWwindow* window);
 
+// Whether the display's renderer draws on the graphics card, asked before any window exists
+// (Mesa's GLX_MESA_query_renderer); none when the driver cannot say. Making a window and its
+// context costs as much as the rest of the start on a software renderer, so the window is made
+// once, without the samples that renderer would only pay for.
+std::optional<bool> renderer_is_accelerated() {
+    Display* display = glfwGetX11Display();
+    if (!display) return std::nullopt;
+    const int screen = DefaultScreen(display);
+    const char* extensions = glXQueryExtensionsString(display, screen);
+    if (!extensions || !std::strstr(extensions, "GLX_MESA_query_renderer")) return std::nullopt;
+    using Query = int (*)(Display*, int, int, int, unsigned*);
+    auto query = reinterpret_cast<Query>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
+    constexpr int k_renderer_accelerated = 0x8186;  // GLX_RENDERER_ACCELERATED_MESA
+    unsigned accelerated = 0;
+    if (!query || !query(display, screen, 0, k_renderer_accelerated, &accelerated)) return std::nullopt;
+    return accelerated != 0;
+}
+
 // The pointer theme, read through the X cursor library.
 class PointerTheme {
 public:
@@ -226,6 +249,46 @@ float sane_size(float value, float minimum) {
     return std::min(value, 16384.0f);
 }
 
+// The toolkit's font atlas as a one-channel texture read as white with the glyphs' coverage for
+// alpha, which is what the toolkit's RGBA copy holds, at a quarter of the memory and without
+// that copy. The toolkit's renderer never makes its own font texture (see run_window).
+class FontTexture {
+public:
+    /// Deletes the texture; while the window's context is still current.
+    void release() {
+        if (m_name) glDeleteTextures(1, &m_name);
+        m_name = 0;
+    }
+
+    /// Uploads the atlas (built first if it is not) unless its texture is this one already.
+    void bring_up_to_date(ImFontAtlas& atlas, bool rebuilt = false) {
+        if (!rebuilt && atlas.IsBuilt() && m_name && atlas.TexID == texture_id()) return;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+        if (!m_name) glGenTextures(1, &m_name);
+        GLint last_texture = 0, last_alignment = 4;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &last_alignment);
+        glBindTexture(GL_TEXTURE_2D, m_name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, last_alignment);
+        glBindTexture(GL_TEXTURE_2D, GLuint(last_texture));
+        atlas.SetTexID(texture_id());
+    }
+
+private:
+    ImTextureID texture_id() const { return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(m_name)); }
+
+    GLuint m_name = 0;
+};
+
 class GlfwShell final : public ShellServices {
 public:
     explicit GlfwShell(GLFWwindow* window) : m_window(window) {}
@@ -284,6 +347,7 @@ public:
         for (int i = 0; i < count; ++i) m_dropped.emplace_back(paths[i]);
     }
     void mark_activity() { m_activity = true; }
+    void release_font_texture() { m_font_texture.release(); }
 
     // --- The loop
     void wait_for_frame() {
@@ -316,6 +380,7 @@ public:
             app.raw_input_hook(raw);
             feed_toolkit(raw.events);
 
+            m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts);
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             apply_scripted_pointer();
@@ -339,6 +404,15 @@ public:
             show_cursor(ImGui::GetMouseCursor());
 
             ImGui::Render();
+            if (bake_asked_ui_fonts(*ImGui::GetIO().Fonts)) {
+                // The frame drew sizes not baked yet with stand-ins: it is drawn again with
+                // them baked, under the same number, before anything is shown.
+                m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts, true);
+                --frame_number;
+                m_extra_frames = std::max(m_extra_frames, 1);
+                if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
+                continue;
+            }
             int fb_w = 0, fb_h = 0;
             glfwGetFramebufferSize(m_window, &fb_w, &fb_h);
             glViewport(0, 0, fb_w, fb_h);
@@ -487,6 +561,7 @@ private:
     std::vector<std::filesystem::path> m_dropped;
     double m_repaint_at = std::numeric_limits<double>::infinity();
     int m_extra_frames = 2;
+    FontTexture m_font_texture;
     bool m_activity = false;
     bool m_close_requested = false;
     bool m_screenshot_requested = false;
@@ -537,7 +612,9 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    glfwWindowHint(GLFW_SAMPLES, options.samples);
+    const bool samples_wanted = options.samples > 0 && !options.samples_on_software;
+    const bool known_software = samples_wanted && renderer_is_accelerated() == false;
+    glfwWindowHint(GLFW_SAMPLES, known_software ? 0 : options.samples);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
     // Hidden until the renderer is known, so that a window made again does not flash.
@@ -545,7 +622,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     int width = int(std::lround(sane_size(options.width, options.min_width)));
     int height = int(std::lround(sane_size(options.height, options.min_height)));
     GLFWwindow* window = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
-    if (window && options.samples > 0 && !options.samples_on_software) {
+    if (window && samples_wanted && !known_software) {
         glfwMakeContextCurrent(window);
         if (is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)))) {
             // A software rasteriser pays for every sample on the processor (4 samples double the
@@ -584,6 +661,10 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
     ImGui_ImplOpenGL3_Init("#version 150");
+    // The renderer's own objects, made now while the atlas is still empty: its font texture
+    // (an RGBA copy of the atlas) is dropped at once for the shell's one-channel texture.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
     install_callbacks_after_toolkit(window);
 
     int status = 0;
@@ -594,9 +675,12 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
         creation.window_w = float(w);
         creation.window_h = float(h);
         std::unique_ptr<AppInterface> app = create_app(creation);
+        // The interface's sizes are baked as the screens first ask for them.
+        defer_ui_font_sizes(*io.Fonts);
         if (app) status = shell.run(*app, toolkit);
     }
 
+    shell.release_font_texture();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(toolkit);

@@ -93,15 +93,48 @@ constexpr ImWchar k_text_ranges[] = {
 // The wordmark's serif only ever sets the product's name: Latin and the punctuation.
 constexpr ImWchar k_wordmark_ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0};
 
+// What a size left for later holds until it is baked: the space and the question mark that
+// the toolkit wants in every font.
+constexpr ImWchar k_placeholder_ranges[] = {0x0020, 0x0020, 0x003F, 0x003F, 0};
+
 const ImWchar* family_ranges(FontFamily family) {
     return family == FontFamily::SerifItalic ? k_wordmark_ranges : k_text_ranges;
 }
 
-std::size_t nearest_baked(FontId id) {
+// The atlas whose sizes are baked on first use, and the sizes asked for since it was last
+// built. A window has one atlas; an atlas filled by install_ui_fonts alone has every size.
+struct DeferredAtlas {
+    const ImFontAtlas* atlas = nullptr;
+    std::array<bool, std::size(k_baked)> asked{};
+    bool any_asked = false;
+};
+DeferredAtlas g_deferred;
+
+bool is_deferred(const ImFontAtlas& atlas) { return g_deferred.atlas == &atlas; }
+
+// Whether the atlas entry holds its glyphs, not a placeholder's.
+bool is_baked(const ImFontAtlas& atlas, std::size_t index) {
+    if (!is_deferred(atlas)) return true;
+    const ImFontConfig* config = atlas.Fonts[int(index)]->ConfigData;
+    return config && config->GlyphRanges != k_placeholder_ranges;
+}
+
+void set_entry_ranges(ImFontAtlas& atlas, std::size_t index, const ImWchar* ranges) {
+    // The entry's first font and those merged behind it are consecutive configurations.
+    const ImFont* font = atlas.Fonts[int(index)];
+    for (ImFontConfig& config : atlas.ConfigData) {
+        if (config.DstFont == font) config.GlyphRanges = ranges;
+    }
+}
+
+// The entry of the family at the size nearest to the one asked for, among the entries `usable`
+// accepts; the body text's when the family has none.
+template <class Usable>
+std::size_t nearest_entry(FontId id, Usable usable) {
     std::size_t best = 0;
     float best_distance = INFINITY;
     for (std::size_t i = 0; i < std::size(k_baked); ++i) {
-        if (k_baked[i].family != id.family) continue;
+        if (k_baked[i].family != id.family || !usable(i)) continue;
         float distance = std::fabs(k_baked[i].size - id.size);
         if (distance < best_distance) {
             best_distance = distance;
@@ -125,24 +158,52 @@ void install_ui_fonts(ImGuiContext& context) {
         bool merge = false;
         for (FontKey key : family_fonts(baked.family)) {
             ImFontConfig config;
-            config.FontDataOwnedByAtlas = false;  // the bytes live in the executable
             config.MergeMode = merge;
             ImFormatString(config.Name, IM_ARRAYSIZE(config.Name), "%d:%d@%.2f", int(baked.family), int(key),
                            double(baked.size));
+            // Told that it owns the bytes, the atlas takes them as they are instead of copying
+            // them; it is told the truth at once, so that it never frees them.
+            config.FontDataOwnedByAtlas = true;
             FontFile file = font_file(key);
             atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data), int(*file.size), baked.size, &config,
                                         ranges);
+            atlas->ConfigData.back().FontDataOwnedByAtlas = false;
             merge = true;
         }
     }
     context.IO.FontDefault = atlas->Fonts.Size > 0 ? atlas->Fonts[0] : nullptr;
+    if (is_deferred(*atlas)) g_deferred = {};
+}
+
+void defer_ui_font_sizes(ImFontAtlas& atlas) {
+    if (atlas.Fonts.Size != int(std::size(k_baked)) || atlas.Locked) return;
+    g_deferred = {};
+    g_deferred.atlas = &atlas;
+    for (std::size_t i = 1; i < std::size(k_baked); ++i) set_entry_ranges(atlas, i, k_placeholder_ranges);
+    atlas.ClearTexData();
+}
+
+bool bake_asked_ui_fonts(ImFontAtlas& atlas) {
+    if (!is_deferred(atlas) || !g_deferred.any_asked || atlas.Locked) return false;
+    for (std::size_t i = 0; i < std::size(k_baked); ++i) {
+        if (g_deferred.asked[i]) set_entry_ranges(atlas, i, family_ranges(k_baked[i].family));
+    }
+    g_deferred.asked = {};
+    g_deferred.any_asked = false;
+    atlas.ClearTexData();
+    atlas.Build();
+    return true;
 }
 
 ImFont* ui_font(FontId id) {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    std::size_t index = nearest_baked(id);
     if (atlas->Fonts.Size != int(std::size(k_baked))) return ImGui::GetFont();
-    return atlas->Fonts[int(index)];
+    // The size the screen would have drawn with, had every size been baked.
+    const std::size_t wanted = nearest_entry(id, [](std::size_t) { return true; });
+    if (is_baked(*atlas, wanted)) return atlas->Fonts[int(wanted)];
+    g_deferred.asked[wanted] = true;
+    g_deferred.any_asked = true;
+    return atlas->Fonts[int(nearest_entry(id, [&](std::size_t i) { return is_baked(*atlas, i); }))];
 }
 
 ImVec2 text_size(FontId id, std::string_view text, float wrap_width) {

@@ -45,8 +45,20 @@ std::span<const BakedFont> baked_fonts();
 /// renderer first asks for it (or by the caller, for tests).
 void install_ui_fonts(ImGuiContext& context);
 
+/// Leaves every size of an atlas filled by install_ui_fonts, but the body text's, to be baked
+/// when a screen first asks for it, so that a window's first frame bakes only what it shows.
+/// Until then ui_font answers with the nearest baked size of the family (the body text when
+/// the family has none) and notes the size asked for. For a window that draws a frame again
+/// when bake_asked_ui_fonts has baked something; call it before the atlas is first built.
+void defer_ui_font_sizes(ImFontAtlas& atlas);
+
+/// Between frames: bakes the sizes asked for since the last call, each with all its scripts.
+/// True when the atlas was built again: its texture must be uploaded again, and the frame
+/// that asked, drawn with stand-ins, must be drawn again before it is shown.
+bool bake_asked_ui_fonts(ImFontAtlas& atlas);
+
 /// The atlas font for the family at the size nearest to `size` (the toolkit's default font
-/// when the atlas was not filled by install_ui_fonts).
+/// when the atlas was not filled by install_ui_fonts; a stand-in for a size not baked yet).
 ImFont* ui_font(FontId id);
 
 /// The laid-out size of a text on one line, or wrapped at `wrap_width` when it is above 0.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "toolkit_fixture.h"
 #include "ui/fonts.h"
@@ -141,6 +143,62 @@ TEST(UiFonts, TheAtlasStaysWithinItsBudget) {
     std::printf("atlas %d x %d, %d fonts\n", atlas.TexWidth, atlas.TexHeight, atlas.Fonts.Size);
     EXPECT_LE(atlas.TexWidth, 2048);
     EXPECT_LE(atlas.TexHeight, 4096);
+}
+
+int baked_glyphs(const ImFontAtlas& atlas) {
+    int glyphs = 0;
+    for (const ImFont* font : atlas.Fonts) glyphs += font->Glyphs.Size;
+    return glyphs;
+}
+
+// A window bakes a size when a screen first asks for it. Until then the screen gets a stand-in
+// that draws (the nearest baked size of the family, else the body text), and the size asked
+// for is baked between frames with every script, measuring text exactly as an atlas that
+// baked every size at once; sizes never asked for stay out of the atlas.
+TEST(UiFonts, ASizeLeftForLaterIsBakedWithEveryScriptWhenFirstAskedFor) {
+    struct Case {
+        FontId id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {semibold(20), "Relisez vos fontes \xe2\x86\x92"},  // the item title, with the arrow of a pair
+        {monospace(10.4f), "U+0628 \xd8\xa8"},            // the nearest size, with an Arabic letter
+        {proportional(16), "\xd0\x96 \xce\xa9 \xd7\x90"},  // Cyrillic, Greek, Hebrew
+    };
+    std::vector<ImVec2> full_sizes;
+    {
+        testing::Toolkit full;
+        for (const Case& c : cases) full_sizes.push_back(text_size(c.id, c.text));
+    }
+    ImFontAtlas atlas;
+    ImGuiContext* context = ImGui::CreateContext(&atlas);
+    install_ui_fonts(*context);
+    defer_ui_font_sizes(atlas);
+    atlas.Build();
+    const int every_size = baked_glyphs(testing::shared_ui_atlas());
+    EXPECT_LT(baked_glyphs(atlas) * 10, every_size) << "every size was baked at once";
+    EXPECT_NE(ui_font(proportional(12.5f))->FindGlyphNoFallback(0x0628), nullptr) << "the body text is baked";
+    EXPECT_FALSE(bake_asked_ui_fonts(atlas)) << "nothing was asked for";
+
+    for (const Case& c : cases) {
+        ImFont* stand_in = ui_font(c.id);
+        ASSERT_NE(stand_in, nullptr);
+        EXPECT_NE(stand_in->FindGlyphNoFallback('R'), nullptr) << "a stand-in draws";
+    }
+    ASSERT_TRUE(bake_asked_ui_fonts(atlas));
+    EXPECT_FALSE(bake_asked_ui_fonts(atlas)) << "each size is baked once";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ImFont* font = ui_font(cases[i].id);
+        EXPECT_FLOAT_EQ(font->FontSize, std::round(cases[i].id.size * 2) / 2) << cases[i].text;
+        for (ImWchar c : {ImWchar(0x0628), ImWchar(0x05D0), ImWchar(0x0416), ImWchar(0x2192)}) {
+            EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << c << " at " << cases[i].id.size;
+        }
+        const ImVec2 size = text_size(cases[i].id, cases[i].text);
+        EXPECT_FLOAT_EQ(size.x, full_sizes[i].x) << cases[i].text;
+        EXPECT_FLOAT_EQ(size.y, full_sizes[i].y) << cases[i].text;
+    }
+    EXPECT_LT(baked_glyphs(atlas) * 4, every_size) << "sizes never asked for were baked";
+    ImGui::DestroyContext(context);
 }
 
 TEST(UiFonts, SemiboldIsWiderThanRegularAtTheSameSize) {
