@@ -179,7 +179,11 @@ void defer_ui_font_sizes(ImFontAtlas& atlas) {
     if (atlas.Fonts.Size != int(std::size(k_baked)) || atlas.Locked) return;
     g_deferred = {};
     g_deferred.atlas = &atlas;
-    for (std::size_t i = 1; i < std::size(k_baked); ++i) set_entry_ranges(atlas, i, k_placeholder_ranges);
+    for (std::size_t i = 0; i < std::size(k_baked); ++i) set_entry_ranges(atlas, i, k_placeholder_ranges);
+    // Every screen sets its widgets in the body text: it is baked with the sizes the first
+    // frame asks for, in the one build that follows it, not once alone before it.
+    g_deferred.asked[0] = true;
+    g_deferred.any_asked = true;
     atlas.ClearTexData();
 }
 

@@ -45,8 +45,9 @@ std::span<const BakedFont> baked_fonts();
 /// renderer first asks for it (or by the caller, for tests).
 void install_ui_fonts(ImGuiContext& context);
 
-/// Leaves every size of an atlas filled by install_ui_fonts, but the body text's, to be baked
-/// when a screen first asks for it, so that a window's first frame bakes only what it shows.
+/// Leaves every size of an atlas filled by install_ui_fonts to be baked when a screen first
+/// asks for it, so that a window's first frame bakes only what it shows; the body text is
+/// counted as asked for, so the first frame is always drawn again before it shows.
 /// Until then ui_font answers with the nearest baked size of the family (the body text when
 /// the family has none) and notes the size asked for. For a window that draws a frame again
 /// when bake_asked_ui_fonts has baked something; call it before the atlas is first built.

@@ -177,6 +177,8 @@ TEST(UiFonts, ASizeLeftForLaterIsBakedWithEveryScriptWhenFirstAskedFor) {
     atlas.Build();
     const int every_size = baked_glyphs(testing::shared_ui_atlas());
     EXPECT_LT(baked_glyphs(atlas) * 10, every_size) << "every size was baked at once";
+    EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback('R'), nullptr) << "the body text was baked before the first frame";
+    ASSERT_TRUE(bake_asked_ui_fonts(atlas)) << "the first frame's build bakes the body text";
     EXPECT_NE(ui_font(proportional(12.5f))->FindGlyphNoFallback(0x0628), nullptr) << "the body text is baked";
     EXPECT_FALSE(bake_asked_ui_fonts(atlas)) << "nothing was asked for";
 
