@@ -404,9 +404,10 @@ public:
             show_cursor(ImGui::GetMouseCursor());
 
             ImGui::Render();
-            if (bake_asked_ui_fonts(*ImGui::GetIO().Fonts)) {
-                // The frame drew sizes not baked yet with stand-ins: it is drawn again with
-                // them baked, under the same number, before anything is shown.
+            if (bake_asked_ui_fonts(*ImGui::GetIO().Fonts, ImGui::GetDrawData())) {
+                // The frame drew sizes not baked yet with stand-ins, or characters not baked
+                // yet: it is drawn again with them baked, under the same number, before
+                // anything is shown.
                 m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts, true);
                 --frame_number;
                 m_extra_frames = std::max(m_extra_frames, 1);

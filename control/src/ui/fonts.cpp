@@ -4,8 +4,10 @@
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/embedded_assets.h"
 
@@ -97,16 +99,36 @@ constexpr ImWchar k_wordmark_ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0};
 // the toolkit wants in every font.
 constexpr ImWchar k_placeholder_ranges[] = {0x0020, 0x0020, 0x003F, 0x003F, 0};
 
+// What a window first bakes a size with: the characters of the interface's own texts in
+// either language (Latin-1 and Latin Extended-A, the punctuation, the arrows, the minus,
+// "greater or equal" and the flag). A size gets its every script when a frame draws a
+// character outside these.
+constexpr ImWchar k_interface_ranges[] = {
+    0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2212, 0x2212, 0x2265, 0x2265, 0x2691, 0x2691, 0};
+
 const ImWchar* family_ranges(FontFamily family) {
     return family == FontFamily::SerifItalic ? k_wordmark_ranges : k_text_ranges;
 }
+
+const ImWchar* first_ranges(FontFamily family) {
+    return family == FontFamily::SerifItalic ? k_wordmark_ranges : k_interface_ranges;
+}
+
+// A private code point whose glyph, a copy of the question mark, is each font's fallback in a
+// window's atlas: the character the toolkit draws for one the font lacks. Its own place in the
+// atlas tells, in a frame's draw data, that a text needed a character not baked yet.
+constexpr ImWchar k_missing = 0xE000;
+
+// How far a size of a window's atlas is baked.
+enum class Baked : unsigned char { Placeholder, Interface, Everything };
 
 // The atlas whose sizes are baked on first use, and the sizes asked for since it was last
 // built. A window has one atlas; an atlas filled by install_ui_fonts alone has every size.
 struct DeferredAtlas {
     const ImFontAtlas* atlas = nullptr;
+    std::array<Baked, std::size(k_baked)> baked{};
     std::array<bool, std::size(k_baked)> asked{};
-    bool any_asked = false;
+    std::array<bool, std::size(k_baked)> asked_everything{};  ///< a character beyond the interface's was looked for
 };
 DeferredAtlas g_deferred;
 
@@ -114,17 +136,14 @@ bool is_deferred(const ImFontAtlas& atlas) { return g_deferred.atlas == &atlas; 
 
 // Whether the atlas entry holds its glyphs, not a placeholder's.
 bool is_baked(const ImFontAtlas& atlas, std::size_t index) {
-    if (!is_deferred(atlas)) return true;
-    const ImFontConfig* config = atlas.Fonts[int(index)]->ConfigData;
-    return config && config->GlyphRanges != k_placeholder_ranges;
+    return !is_deferred(atlas) || g_deferred.baked[index] != Baked::Placeholder;
 }
 
-void set_entry_ranges(ImFontAtlas& atlas, std::size_t index, const ImWchar* ranges) {
-    // The entry's first font and those merged behind it are consecutive configurations.
-    const ImFont* font = atlas.Fonts[int(index)];
-    for (ImFontConfig& config : atlas.ConfigData) {
-        if (config.DstFont == font) config.GlyphRanges = ranges;
+bool in_ranges(const ImWchar* ranges, unsigned c) {
+    for (; ranges[0]; ranges += 2) {
+        if (c >= ranges[0] && c <= ranges[1]) return true;
     }
+    return false;
 }
 
 // The entry of the family at the size nearest to the one asked for, among the entries `usable`
@@ -142,6 +161,77 @@ std::size_t nearest_entry(FontId id, Usable usable) {
         }
     }
     return best;
+}
+
+// The size the screen would draw with, had every size been baked.
+std::size_t wanted_entry(FontId id) {
+    return nearest_entry(id, [](std::size_t) { return true; });
+}
+
+// Builds a window's atlas and makes each font's fallback its own copy of the question mark.
+void build_deferred(ImFontAtlas& atlas) {
+    atlas.ClearTexData();
+    atlas.Build();
+    unsigned char* pixels = atlas.TexPixelsAlpha8;
+    if (!pixels) return;
+    for (const ImFontAtlasCustomRect& rect : atlas.CustomRects) {
+        if (rect.GlyphID != k_missing || !rect.Font) continue;
+        ImFont* font = rect.Font;
+        const ImFontGlyph* mark = font->FindGlyphNoFallback('?');
+        auto* missing = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(k_missing));
+        if (!mark || !missing) continue;
+        const int x = int(std::lround(mark->U0 * float(atlas.TexWidth)));
+        const int y = int(std::lround(mark->V0 * float(atlas.TexHeight)));
+        const int w = std::min(int(std::lround((mark->U1 - mark->U0) * float(atlas.TexWidth))), int(rect.Width));
+        const int h = std::min(int(std::lround((mark->V1 - mark->V0) * float(atlas.TexHeight))), int(rect.Height));
+        for (int row = 0; row < h; ++row) {
+            std::memcpy(pixels + std::size_t(rect.Y + row) * std::size_t(atlas.TexWidth) + rect.X,
+                        pixels + std::size_t(y + row) * std::size_t(atlas.TexWidth) + x, std::size_t(w));
+        }
+        *missing = *mark;
+        missing->Codepoint = k_missing;
+        missing->X1 = missing->X0 + float(w);
+        missing->Y1 = missing->Y0 + float(h);
+        missing->U0 = float(rect.X) / float(atlas.TexWidth);
+        missing->V0 = float(rect.Y) / float(atlas.TexHeight);
+        missing->U1 = float(rect.X + w) / float(atlas.TexWidth);
+        missing->V1 = float(rect.Y + h) / float(atlas.TexHeight);
+        font->FallbackChar = k_missing;
+        font->BuildLookupTable();
+    }
+}
+
+// The entries at the interface's characters whose fallback a frame drew: a vertex with
+// texture coordinates in the fallback's glyph.
+std::array<bool, std::size(k_baked)> fallbacks_drawn(const ImFontAtlas& atlas, const ImDrawData& drawn) {
+    std::array<bool, std::size(k_baked)> found{};
+    std::array<std::size_t, std::size(k_baked)> watched{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::size(k_baked); ++i) {
+        const ImFontGlyph* glyph = atlas.Fonts[int(i)]->FallbackGlyph;
+        if (g_deferred.baked[i] == Baked::Interface && glyph && glyph->Codepoint == k_missing) watched[count++] = i;
+    }
+    for (int l = 0; l < drawn.CmdListsCount && count > 0; ++l) {
+        for (const ImDrawVert& vertex : drawn.CmdLists[l]->VtxBuffer) {
+            for (std::size_t w = 0; w < count; ++w) {
+                const ImFontGlyph* glyph = atlas.Fonts[int(watched[w])]->FallbackGlyph;
+                if (vertex.uv.x >= glyph->U0 && vertex.uv.x <= glyph->U1 && vertex.uv.y >= glyph->V0 &&
+                    vertex.uv.y <= glyph->V1) {
+                    found[watched[w]] = true;
+                    watched[w--] = watched[--count];
+                }
+            }
+        }
+    }
+    return found;
+}
+
+void set_entry_ranges(ImFontAtlas& atlas, std::size_t index, const ImWchar* ranges) {
+    // The entry's first font and those merged behind it are consecutive configurations.
+    const ImFont* font = atlas.Fonts[int(index)];
+    for (ImFontConfig& config : atlas.ConfigData) {
+        if (config.DstFont == font) config.GlyphRanges = ranges;
+    }
 }
 
 }  // namespace
@@ -179,35 +269,62 @@ void defer_ui_font_sizes(ImFontAtlas& atlas) {
     if (atlas.Fonts.Size != int(std::size(k_baked)) || atlas.Locked) return;
     g_deferred = {};
     g_deferred.atlas = &atlas;
-    for (std::size_t i = 0; i < std::size(k_baked); ++i) set_entry_ranges(atlas, i, k_placeholder_ranges);
+    for (std::size_t i = 0; i < std::size(k_baked); ++i) {
+        set_entry_ranges(atlas, i, k_placeholder_ranges);
+        // A little more room than the question mark takes at the size.
+        const float size = k_baked[i].size;
+        atlas.AddCustomRectFontGlyph(atlas.Fonts[int(i)], k_missing, int(std::ceil(size)) + 2,
+                                     int(std::ceil(size * 1.5f)) + 2, 0);
+    }
     // Every screen sets its widgets in the body text: it is baked with the sizes the first
     // frame asks for, in the one build that follows it, not once alone before it.
     g_deferred.asked[0] = true;
-    g_deferred.any_asked = true;
-    atlas.ClearTexData();
+    build_deferred(atlas);
 }
 
-bool bake_asked_ui_fonts(ImFontAtlas& atlas) {
-    if (!is_deferred(atlas) || !g_deferred.any_asked || atlas.Locked) return false;
+bool bake_asked_ui_fonts(ImFontAtlas& atlas, const ImDrawData* drawn) {
+    if (!is_deferred(atlas) || atlas.Locked) return false;
+    std::array<bool, std::size(k_baked)> needs_everything{};
+    if (drawn) needs_everything = fallbacks_drawn(atlas, *drawn);
+    bool changed = false;
     for (std::size_t i = 0; i < std::size(k_baked); ++i) {
-        if (g_deferred.asked[i]) set_entry_ranges(atlas, i, family_ranges(k_baked[i].family));
+        Baked& baked = g_deferred.baked[i];
+        const FontFamily family = k_baked[i].family;
+        Baked now = baked;
+        if (now == Baked::Placeholder && g_deferred.asked[i]) {
+            now = first_ranges(family) == family_ranges(family) ? Baked::Everything : Baked::Interface;
+        }
+        if (needs_everything[i] || g_deferred.asked_everything[i]) now = Baked::Everything;
+        if (now == baked) continue;
+        baked = now;
+        set_entry_ranges(atlas, i, now == Baked::Everything ? family_ranges(family) : first_ranges(family));
+        changed = true;
     }
     g_deferred.asked = {};
-    g_deferred.any_asked = false;
-    atlas.ClearTexData();
-    atlas.Build();
-    return true;
+    g_deferred.asked_everything = {};
+    if (changed) build_deferred(atlas);
+    return changed;
 }
 
 ImFont* ui_font(FontId id) {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     if (atlas->Fonts.Size != int(std::size(k_baked))) return ImGui::GetFont();
-    // The size the screen would have drawn with, had every size been baked.
-    const std::size_t wanted = nearest_entry(id, [](std::size_t) { return true; });
+    const std::size_t wanted = wanted_entry(id);
     if (is_baked(*atlas, wanted)) return atlas->Fonts[int(wanted)];
     g_deferred.asked[wanted] = true;
-    g_deferred.any_asked = true;
     return atlas->Fonts[int(nearest_entry(id, [&](std::size_t i) { return is_baked(*atlas, i); }))];
+}
+
+bool ui_font_has_glyph(FontId id, unsigned codepoint) {
+    ImFont* font = ui_font(id);
+    if (codepoint <= 0xFFFF && font->FindGlyphNoFallback(ImWchar(codepoint))) return true;
+    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (!is_deferred(*atlas)) return false;
+    const std::size_t wanted = wanted_entry(id);
+    if (g_deferred.baked[wanted] != Baked::Everything && in_ranges(family_ranges(id.family), codepoint)) {
+        g_deferred.asked_everything[wanted] = true;
+    }
+    return false;
 }
 
 ImVec2 text_size(FontId id, std::string_view text, float wrap_width) {

@@ -7,6 +7,7 @@
 struct ImFont;
 struct ImFontAtlas;
 struct ImGuiContext;
+struct ImDrawData;
 struct ImDrawList;
 struct ImVec2;
 
@@ -46,21 +47,28 @@ std::span<const BakedFont> baked_fonts();
 void install_ui_fonts(ImGuiContext& context);
 
 /// Leaves every size of an atlas filled by install_ui_fonts to be baked when a screen first
-/// asks for it, so that a window's first frame bakes only what it shows; the body text is
-/// counted as asked for, so the first frame is always drawn again before it shows.
+/// asks for it, so that a window's first frame bakes only what it shows, and builds the atlas.
 /// Until then ui_font answers with the nearest baked size of the family (the body text when
-/// the family has none) and notes the size asked for. For a window that draws a frame again
-/// when bake_asked_ui_fonts has baked something; call it before the atlas is first built.
+/// the family has none) and notes the size asked for. A size is baked first with the
+/// characters of the interface's own texts, and with every script once a frame draws a
+/// character beyond them. The body text is counted as asked for. For a window that draws a
+/// frame again when bake_asked_ui_fonts has baked something.
 void defer_ui_font_sizes(ImFontAtlas& atlas);
 
-/// Between frames: bakes the sizes asked for since the last call, each with all its scripts.
-/// True when the atlas was built again: its texture must be uploaded again, and the frame
-/// that asked, drawn with stand-ins, must be drawn again before it is shown.
-bool bake_asked_ui_fonts(ImFontAtlas& atlas);
+/// Between frames: bakes the sizes asked for since the last call, and gives every script to
+/// the sizes whose text, in the frame `drawn` (when given), needed a character not baked yet.
+/// True when the atlas was built again: its texture must be uploaded again, and the frame,
+/// drawn with stand-ins, must be drawn again before it is shown.
+bool bake_asked_ui_fonts(ImFontAtlas& atlas, const ImDrawData* drawn = nullptr);
 
 /// The atlas font for the family at the size nearest to `size` (the toolkit's default font
 /// when the atlas was not filled by install_ui_fonts; a stand-in for a size not baked yet).
 ImFont* ui_font(FontId id);
+
+/// Whether the interface draws the character in that family and size. In a window whose size
+/// is not baked with every script yet, a character of those scripts is answered false and
+/// baked before the frame is drawn again.
+bool ui_font_has_glyph(FontId id, unsigned codepoint);
 
 /// The laid-out size of a text on one line, or wrapped at `wrap_width` when it is above 0.
 ImVec2 text_size(FontId id, std::string_view text, float wrap_width = 0);

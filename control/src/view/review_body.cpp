@@ -37,14 +37,13 @@ ImVec2 v(float x, float y) { return ImVec2(x, y); }
 // A character the header can show: not a space or control, and drawn by the interface font.
 bool printable(std::string_view text) {
     if (text.empty()) return false;
-    ImFont* font = ui_font(proportional(16));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     for (std::int32_t at = 0; at < length;) {
         UChar32 c = 0;
         U8_NEXT(bytes, at, length, c);
         if (c < 0x21 || (c >= 0x7F && c <= 0x9F) || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return false;
-        if (c > 0xFFFF || !font->FindGlyphNoFallback(ImWchar(c))) return false;
+        if (!ui_font_has_glyph(proportional(16), unsigned(c))) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "toolkit_fixture.h"
@@ -151,19 +152,22 @@ int baked_glyphs(const ImFontAtlas& atlas) {
     return glyphs;
 }
 
-// A window bakes a size when a screen first asks for it. Until then the screen gets a stand-in
-// that draws (the nearest baked size of the family, else the body text), and the size asked
-// for is baked between frames with every script, measuring text exactly as an atlas that
-// baked every size at once; sizes never asked for stay out of the atlas.
-TEST(UiFonts, ASizeLeftForLaterIsBakedWithEveryScriptWhenFirstAskedFor) {
+// A window bakes a size when a screen first asks for it, with the characters of the
+// interface's own texts. Until then the screen gets a stand-in that draws (the nearest baked
+// size of the family, else the body text). A frame that draws a character beyond those gives
+// that size every script before the frame shows (the font's fallback is found in the frame's
+// draw data), and the text then measures exactly as in an atlas that baked everything at once;
+// sizes never asked for, and scripts a size never drew, stay out of the atlas.
+TEST(UiFonts, ASizeIsBakedWhenFirstAskedForAndItsScriptsWhenFirstDrawn) {
     struct Case {
         FontId id;
         const char* text;
+        bool beyond_the_interface;
     };
     const Case cases[] = {
-        {semibold(20), "Relisez vos fontes \xe2\x86\x92"},  // the item title, with the arrow of a pair
-        {monospace(10.4f), "U+0628 \xd8\xa8"},            // the nearest size, with an Arabic letter
-        {proportional(16), "\xd0\x96 \xce\xa9 \xd7\x90"},  // Cyrillic, Greek, Hebrew
+        {semibold(20), "Relisez vos fontes \xe2\x86\x92", false},  // the item title, with the arrow of a pair
+        {monospace(10.4f), "U+0628 \xd8\xa8", true},            // the nearest size, with an Arabic letter
+        {proportional(16), "\xd0\x96 \xce\xa9 \xd7\x90", true},  // Cyrillic, Greek, Hebrew
     };
     std::vector<ImVec2> full_sizes;
     {
@@ -172,14 +176,17 @@ TEST(UiFonts, ASizeLeftForLaterIsBakedWithEveryScriptWhenFirstAskedFor) {
     }
     ImFontAtlas atlas;
     ImGuiContext* context = ImGui::CreateContext(&atlas);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(800, 600);
+    io.DeltaTime = 1.0f / 60;
     install_ui_fonts(*context);
     defer_ui_font_sizes(atlas);
-    atlas.Build();
     const int every_size = baked_glyphs(testing::shared_ui_atlas());
     EXPECT_LT(baked_glyphs(atlas) * 10, every_size) << "every size was baked at once";
     EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback('R'), nullptr) << "the body text was baked before the first frame";
     ASSERT_TRUE(bake_asked_ui_fonts(atlas)) << "the first frame's build bakes the body text";
-    EXPECT_NE(ui_font(proportional(12.5f))->FindGlyphNoFallback(0x0628), nullptr) << "the body text is baked";
+    EXPECT_NE(ui_font(proportional(12.5f))->FindGlyphNoFallback('R'), nullptr) << "the body text is baked";
     EXPECT_FALSE(bake_asked_ui_fonts(atlas)) << "nothing was asked for";
 
     for (const Case& c : cases) {
@@ -189,16 +196,53 @@ TEST(UiFonts, ASizeLeftForLaterIsBakedWithEveryScriptWhenFirstAskedFor) {
     }
     ASSERT_TRUE(bake_asked_ui_fonts(atlas));
     EXPECT_FALSE(bake_asked_ui_fonts(atlas)) << "each size is baked once";
+    for (const Case& c : cases) {
+        ImFont* font = ui_font(c.id);
+        EXPECT_FLOAT_EQ(font->FontSize, std::round(c.id.size * 2) / 2) << c.text;
+        for (ImWchar ch : {ImWchar(0x0153), ImWchar(0x00AB), ImWchar(0x2026), ImWchar(0x2192)}) {
+            EXPECT_NE(font->FindGlyphNoFallback(ch), nullptr) << "the interface's " << ch << " at " << c.id.size;
+        }
+        EXPECT_EQ(font->FindGlyphNoFallback(0x0628), nullptr) << "a script baked before any text needed it";
+    }
+
+    // Each frame is followed by what the window does between frames.
+    auto frame_needs_build = [&](const std::function<void()>& draw) {
+        ImGui::NewFrame();
+        draw();
+        ImGui::Render();
+        return bake_asked_ui_fonts(atlas, ImGui::GetDrawData());
+    };
+    auto draw_cases = [&] {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            draw_text(ImGui::GetForegroundDrawList(), cases[i].id, ImVec2(10, 20 + 40 * float(i)), 0xffffffff,
+                      cases[i].text);
+        }
+    };
+    EXPECT_FALSE(frame_needs_build([&] {
+        draw_text(ImGui::GetForegroundDrawList(), cases[0].id, ImVec2(10, 10), 0xffffffff,
+                  "\xc2\xab Relues \xe2\x80\x94 \xc5\x93uvre \xe2\x86\x92 \xe2\x89\xa5 2 ? \xc2\xbb");
+    })) << "the interface's own characters need nothing more";
+    EXPECT_TRUE(frame_needs_build(draw_cases)) << "characters beyond the interface's went unseen";
+    EXPECT_FALSE(frame_needs_build(draw_cases)) << "drawn again, the texts need nothing more";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ImFont* font = ui_font(cases[i].id);
-        EXPECT_FLOAT_EQ(font->FontSize, std::round(cases[i].id.size * 2) / 2) << cases[i].text;
-        for (ImWchar c : {ImWchar(0x0628), ImWchar(0x05D0), ImWchar(0x0416), ImWchar(0x2192)}) {
-            EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << c << " at " << cases[i].id.size;
+        for (ImWchar c : {ImWchar(0x0628), ImWchar(0x05D0), ImWchar(0x0416)}) {
+            EXPECT_EQ(font->FindGlyphNoFallback(c) != nullptr, cases[i].beyond_the_interface)
+                << c << " at " << cases[i].id.size;
         }
         const ImVec2 size = text_size(cases[i].id, cases[i].text);
         EXPECT_FLOAT_EQ(size.x, full_sizes[i].x) << cases[i].text;
         EXPECT_FLOAT_EQ(size.y, full_sizes[i].y) << cases[i].text;
     }
+    EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(0x0628), nullptr) << "the body text drew no Arabic";
+
+    // A screen that asks whether a character draws (the header's character beside the name)
+    // has its answer once the size is baked with the character's script.
+    EXPECT_FALSE(ui_font_has_glyph(proportional(14), 0x0628)) << "not baked yet";
+    ASSERT_TRUE(bake_asked_ui_fonts(atlas)) << "the script of a character looked for is not baked";
+    EXPECT_TRUE(ui_font_has_glyph(proportional(14), 0x0628));
+    EXPECT_FALSE(ui_font_has_glyph(proportional(14), 0x4E00));
+    EXPECT_FALSE(bake_asked_ui_fonts(atlas)) << "a character of no script the interface bakes";
     EXPECT_LT(baked_glyphs(atlas) * 4, every_size) << "sizes never asked for were baked";
     ImGui::DestroyContext(context);
 }
