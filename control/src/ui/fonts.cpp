@@ -114,10 +114,12 @@ const ImWchar* first_ranges(FontFamily family) {
     return family == FontFamily::SerifItalic ? k_wordmark_ranges : k_interface_ranges;
 }
 
-// A private code point whose glyph, a copy of the question mark, is each font's fallback in a
-// window's atlas: the character the toolkit draws for one the font lacks. Its own place in the
-// atlas tells, in a frame's draw data, that a text needed a character not baked yet.
-constexpr ImWchar k_missing = 0xE000;
+// A code point no text of the interface holds, whose glyph, a copy of the question mark, is
+// each font's fallback in a window's atlas: the character the toolkit draws for one the font
+// lacks. Its own place in the atlas tells, in a frame's draw data, that a text needed a
+// character not baked yet. A control character, low, so that it does not stretch the lookup
+// tables of the sizes baked with the interface's characters alone.
+constexpr ImWchar k_missing = 0x0001;
 
 // How far a size of a window's atlas is baked.
 enum class Baked : unsigned char { Placeholder, Interface, Everything };
