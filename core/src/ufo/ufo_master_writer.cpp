@@ -352,9 +352,6 @@ namespace {
 
 Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* reference);
 
-/// The most points an inked glyph is given, as for one master's outline.
-constexpr std::size_t kMostInkedPoints = kMostGlyphPoints;
-
 std::size_t closed_count(const Layer& layer) {
     return static_cast<std::size_t>(std::count_if(layer.contours.begin(), layer.contours.end(),
                                                   [](const Contour& c) { return c.closed && !c.nodes.empty(); }));
@@ -394,8 +391,8 @@ Layer inked_strokes(const Glyph& glyph, const Layer& layer, const Layer* referen
     // Every master has the same structure, so each comes to the same counts.
     std::size_t points = 0;
     for (const Contour& c : out.contours) points += c.nodes.size();
-    if (points <= kMostInkedPoints) return out;
-    keep_within_points(shapes, points, kMostInkedPoints);
+    if (points <= kMostGlyphPoints) return out;
+    keep_within_points(shapes, points, kMostGlyphPoints);
     return offset_ink_layer(layer, plan, &shapes);
 }
 
