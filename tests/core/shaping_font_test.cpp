@@ -5,6 +5,7 @@
 #include "cff/sfnt_reader.h"
 #include "font_test_support.h"
 #include "test_files.h"
+#include "shaping/font_queries.h"
 #include "shaping/shaper_face.h"
 #include "shaping/shaping_font.h"
 
@@ -253,4 +254,31 @@ TEST(ShapingFont, FeatureAndAxisTablesThatCannotBeRead) {
         gsub[record + 3] = ' ';
     });
     EXPECT_EQ(odd_tags.features, (std::vector<std::string>{"kern", "rv{0x07} "}));
+}
+
+TEST(ShapingFont, CharacterMapPassesOverCodePointsThatMapToNoGlyph) {
+    // One format 4 subtable: U+0041..U+0044 through the glyph array [2, 1, 3, 4] with a
+    // delta of -1, so that U+0042 is listed yet maps to glyph 0; then U+0061 by delta.
+    std::vector<std::uint8_t> cmap(12 + 16 + 4 * 6 + 4 * 2, 0);
+    put16(cmap.data() + 2, 1);
+    put16(cmap.data() + 4, 3), put16(cmap.data() + 6, 1), put32(cmap.data() + 8, 12);
+    std::uint8_t* sub = cmap.data() + 12;
+    const std::uint16_t segments = 3;
+    put16(sub, 4), put16(sub + 2, static_cast<std::uint16_t>(cmap.size() - 12)), put16(sub + 6, 2 * segments);
+    put16(sub + 8, 4), put16(sub + 10, 1), put16(sub + 12, 2);
+    const std::uint16_t ends[] = {0x44, 0x61, 0xFFFF}, starts[] = {0x41, 0x61, 0xFFFF};
+    const std::uint16_t deltas[] = {0xFFFF, static_cast<std::uint16_t>(5 - 0x61), 1}, offsets[] = {2 * segments, 0, 0};
+    const std::uint16_t glyph_array[] = {2, 1, 3, 4};
+    for (std::uint16_t i = 0; i < segments; ++i) {
+        put16(sub + 14 + 2 * i, ends[i]);
+        put16(sub + 16 + 2 * segments + 2 * i, starts[i]);
+        put16(sub + 16 + 4 * segments + 2 * i, deltas[i]);
+        put16(sub + 16 + 6 * segments + 2 * i, offsets[i]);
+    }
+    for (std::size_t k = 0; k < 4; ++k) put16(sub + 16 + 8 * segments + 2 * k, glyph_array[k]);
+
+    auto font = load_shaping_font(edited_test_ttf([&](auto& t) { find_table(t, "cmap")->data = cmap; }));
+    ASSERT_TRUE(font) << font.error();
+    using Map = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(character_map(*font), (Map{{0x41, 1}, {0x43, 2}, {0x44, 3}, {0x61, 5}}));
 }
