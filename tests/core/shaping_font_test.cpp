@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cff/sfnt_reader.h"
+#include "io/file_bytes.h"
 #include "font_test_support.h"
 #include "test_files.h"
 #include "shaping/font_queries.h"
@@ -101,17 +103,29 @@ TEST(ShapingFontCorpus, NamesFeaturesAxesAndUpemMatchFontTools) {
 }
 
 TEST(ShapingFont, BytesAreKeptAndClonesShareTheFace) {
-    const auto bytes = read_bytes(fixture("fonts/MutatorSans-VF.ttf"));
-    auto font = load_shaping_font(bytes);
-    ASSERT_TRUE(font) << font.error();
-    ASSERT_TRUE(font->bytes);
-    EXPECT_EQ(*font->bytes, bytes);
-    const ShapingFont clone = *font;
-    EXPECT_EQ(clone.face, font->face);
-    // One buffer: the shaper reads the very bytes the font keeps, and clones share them.
-    EXPECT_EQ(&font->face->bytes(), font->bytes.get());
-    EXPECT_EQ(clone.bytes, font->bytes);
-    EXPECT_EQ(font->axes[0], (FontAxis{"wdth", 0, 0, 1000}));
+    const std::string path = fixture("fonts/MutatorSans-VF.ttf");
+    const auto bytes = read_bytes(path);
+    // A vector handed in and a file's buffer as read are kept as they are, never copied.
+    std::vector<std::uint8_t> given = bytes;
+    auto file = read_file_byte_vector(path);
+    ASSERT_TRUE(file) << file.error();
+    const std::uint8_t* const given_at = given.data();
+    const std::uint8_t* const file_at = file->data();
+    auto check = [&](Result<ShapingFont> font, const std::uint8_t* at, const char* source) {
+        SCOPED_TRACE(source);
+        ASSERT_TRUE(font) << font.error();
+        ASSERT_TRUE(font->bytes);
+        EXPECT_TRUE(std::ranges::equal(*font->bytes, bytes));
+        EXPECT_EQ(font->bytes->data(), at);
+        const ShapingFont clone = *font;
+        EXPECT_EQ(clone.face, font->face);
+        // One buffer: the shaper reads the very bytes the font keeps, and clones share them.
+        EXPECT_EQ(&font->face->bytes(), font->bytes.get());
+        EXPECT_EQ(clone.bytes, font->bytes);
+        EXPECT_EQ(font->axes[0], (FontAxis{"wdth", 0, 0, 1000}));
+    };
+    check(load_shaping_font(std::move(given)), given_at, "vector");
+    check(load_shaping_font(std::move(*file)), file_at, "file");
 }
 
 TEST(ShapingFont, RefusedFontsGiveTheReaderText) {
@@ -164,7 +178,7 @@ TEST(ShapingFont, CollectionsOpenAtTheirFirstFont) {
     const auto ttc = collection(1, 16);
     auto font = load_shaping_font(ttc);
     ASSERT_TRUE(font) << font.error();
-    EXPECT_EQ(*font->bytes, ttc);
+    EXPECT_TRUE(std::ranges::equal(*font->bytes, ttc));
     EXPECT_EQ(font->glyph_names[5], "ellipsis");
 
     EXPECT_EQ(load_error(collection(0, 16)), "Invalid index 0 for font collection");
