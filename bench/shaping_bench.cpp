@@ -9,6 +9,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "io/file_bytes.h"
+#include "shaping/font_queries.h"
+#include "shaping/glyph_names.h"
 #include "shaping/glyph_outline.h"
 #include "shaping/shape_text.h"
 #include "woff/woff.h"
@@ -97,5 +100,29 @@ void BM_LoadShapingFont(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(load_shaping_font(bytes));
 }
 BENCHMARK(BM_LoadShapingFont)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The steps of opening a compiled font for review that read the file and its tables.
+const char* const k_opened_fonts[] = {"great-vibes/GreatVibes-Regular.ttf",
+                                      "harmattan/compiled/v4.400/Harmattan-Regular.ttf"};
+
+void BM_ReadFontFile(benchmark::State& state) {
+    const std::string path = corpus(k_opened_fonts[state.range(0)]);
+    for (auto _ : state) benchmark::DoNotOptimize(read_file_byte_vector(path));
+}
+BENCHMARK(BM_ReadFontFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_CharacterMap(benchmark::State& state) {
+    const ShapingFont& f = font(corpus(k_opened_fonts[state.range(0)]));
+    for (auto _ : state) benchmark::DoNotOptimize(character_map(f));
+}
+BENCHMARK(BM_CharacterMap)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_FontGlyphNames(benchmark::State& state) {
+    const ShapingFont& f = font(corpus(k_opened_fonts[state.range(0)]));
+    const FontTables tables = read_font_tables(*f.bytes).value();
+    const auto count = static_cast<std::uint32_t>(f.glyph_names.size());
+    for (auto _ : state) benchmark::DoNotOptimize(font_glyph_names(tables, count));
+}
+BENCHMARK(BM_FontGlyphNames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

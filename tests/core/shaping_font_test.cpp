@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cff/sfnt_reader.h"
+#include "io/file_bytes.h"
 #include "font_test_support.h"
 #include "test_files.h"
+#include "shaping/font_queries.h"
 #include "shaping/shaper_face.h"
 #include "shaping/shaping_font.h"
 
@@ -100,17 +103,29 @@ TEST(ShapingFontCorpus, NamesFeaturesAxesAndUpemMatchFontTools) {
 }
 
 TEST(ShapingFont, BytesAreKeptAndClonesShareTheFace) {
-    const auto bytes = read_bytes(fixture("fonts/MutatorSans-VF.ttf"));
-    auto font = load_shaping_font(bytes);
-    ASSERT_TRUE(font) << font.error();
-    ASSERT_TRUE(font->bytes);
-    EXPECT_EQ(*font->bytes, bytes);
-    const ShapingFont clone = *font;
-    EXPECT_EQ(clone.face, font->face);
-    // One buffer: the shaper reads the very bytes the font keeps, and clones share them.
-    EXPECT_EQ(&font->face->bytes(), font->bytes.get());
-    EXPECT_EQ(clone.bytes, font->bytes);
-    EXPECT_EQ(font->axes[0], (FontAxis{"wdth", 0, 0, 1000}));
+    const std::string path = fixture("fonts/MutatorSans-VF.ttf");
+    const auto bytes = read_bytes(path);
+    // A vector handed in and a file's buffer as read are kept as they are, never copied.
+    std::vector<std::uint8_t> given = bytes;
+    auto file = read_file_byte_vector(path);
+    ASSERT_TRUE(file) << file.error();
+    const std::uint8_t* const given_at = given.data();
+    const std::uint8_t* const file_at = file->data();
+    auto check = [&](Result<ShapingFont> font, const std::uint8_t* at, const char* source) {
+        SCOPED_TRACE(source);
+        ASSERT_TRUE(font) << font.error();
+        ASSERT_TRUE(font->bytes);
+        EXPECT_TRUE(std::ranges::equal(*font->bytes, bytes));
+        EXPECT_EQ(font->bytes->data(), at);
+        const ShapingFont clone = *font;
+        EXPECT_EQ(clone.face, font->face);
+        // One buffer: the shaper reads the very bytes the font keeps, and clones share them.
+        EXPECT_EQ(&font->face->bytes(), font->bytes.get());
+        EXPECT_EQ(clone.bytes, font->bytes);
+        EXPECT_EQ(font->axes[0], (FontAxis{"wdth", 0, 0, 1000}));
+    };
+    check(load_shaping_font(std::move(given)), given_at, "vector");
+    check(load_shaping_font(std::move(*file)), file_at, "file");
 }
 
 TEST(ShapingFont, RefusedFontsGiveTheReaderText) {
@@ -163,7 +178,7 @@ TEST(ShapingFont, CollectionsOpenAtTheirFirstFont) {
     const auto ttc = collection(1, 16);
     auto font = load_shaping_font(ttc);
     ASSERT_TRUE(font) << font.error();
-    EXPECT_EQ(*font->bytes, ttc);
+    EXPECT_TRUE(std::ranges::equal(*font->bytes, ttc));
     EXPECT_EQ(font->glyph_names[5], "ellipsis");
 
     EXPECT_EQ(load_error(collection(0, 16)), "Invalid index 0 for font collection");
@@ -253,4 +268,31 @@ TEST(ShapingFont, FeatureAndAxisTablesThatCannotBeRead) {
         gsub[record + 3] = ' ';
     });
     EXPECT_EQ(odd_tags.features, (std::vector<std::string>{"kern", "rv{0x07} "}));
+}
+
+TEST(ShapingFont, CharacterMapPassesOverCodePointsThatMapToNoGlyph) {
+    // One format 4 subtable: U+0041..U+0044 through the glyph array [2, 1, 3, 4] with a
+    // delta of -1, so that U+0042 is listed yet maps to glyph 0; then U+0061 by delta.
+    std::vector<std::uint8_t> cmap(12 + 16 + 4 * 6 + 4 * 2, 0);
+    put16(cmap.data() + 2, 1);
+    put16(cmap.data() + 4, 3), put16(cmap.data() + 6, 1), put32(cmap.data() + 8, 12);
+    std::uint8_t* sub = cmap.data() + 12;
+    const std::uint16_t segments = 3;
+    put16(sub, 4), put16(sub + 2, static_cast<std::uint16_t>(cmap.size() - 12)), put16(sub + 6, 2 * segments);
+    put16(sub + 8, 4), put16(sub + 10, 1), put16(sub + 12, 2);
+    const std::uint16_t ends[] = {0x44, 0x61, 0xFFFF}, starts[] = {0x41, 0x61, 0xFFFF};
+    const std::uint16_t deltas[] = {0xFFFF, static_cast<std::uint16_t>(5 - 0x61), 1}, offsets[] = {2 * segments, 0, 0};
+    const std::uint16_t glyph_array[] = {2, 1, 3, 4};
+    for (std::uint16_t i = 0; i < segments; ++i) {
+        put16(sub + 14 + 2 * i, ends[i]);
+        put16(sub + 16 + 2 * segments + 2 * i, starts[i]);
+        put16(sub + 16 + 4 * segments + 2 * i, deltas[i]);
+        put16(sub + 16 + 6 * segments + 2 * i, offsets[i]);
+    }
+    for (std::size_t k = 0; k < 4; ++k) put16(sub + 16 + 8 * segments + 2 * k, glyph_array[k]);
+
+    auto font = load_shaping_font(edited_test_ttf([&](auto& t) { find_table(t, "cmap")->data = cmap; }));
+    ASSERT_TRUE(font) << font.error();
+    using Map = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(character_map(*font), (Map{{0x41, 1}, {0x43, 2}, {0x44, 3}, {0x61, 5}}));
 }

@@ -231,9 +231,9 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
     loaded.compiled.reserve(paths.size());
     for (std::size_t f = 0; f < paths.size(); ++f) {
         const std::filesystem::path& path = paths[f];
-        core::Result<std::vector<std::uint8_t>> file = core::read_file_byte_vector(path);
+        core::Result<core::FileByteVector> file = core::read_file_byte_vector(path);
         if (!file) return path_failure(path, file.error());
-        std::vector<std::uint8_t> bytes = std::move(*file);
+        core::FontData bytes = std::move(*file);
         const std::string extension = file_extension(path);
         if (extension == "woff" || extension == "woff2") {
             auto sfnt = extension == "woff" ? core::woff_to_sfnt(bytes) : core::woff2_to_sfnt(bytes);

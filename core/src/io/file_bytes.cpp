@@ -19,7 +19,7 @@ struct FdCloser {
     ~FdCloser() { ::close(fd); }
 };
 
-/// Reads a whole regular file into a string or a byte vector.
+/// Reads a whole regular file into a string or a byte buffer.
 template <class Buffer>
 Result<void> read_open_into(int fd, Buffer& out) {
     if (fd < 0) return system_failure(errno);
@@ -54,8 +54,8 @@ Result<void> read_open_into(int fd, Buffer& out) {
 
 Result<void> read_open_file(int fd, std::string& out) { return read_open_into(fd, out); }
 
-Result<std::vector<std::uint8_t>> read_file_byte_vector(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
+Result<FileByteVector> read_file_byte_vector(const std::filesystem::path& path) {
+    FileByteVector bytes;
     if (auto read = read_open_into(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes); !read)
         return read.failure();
     return bytes;

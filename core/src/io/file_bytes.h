@@ -26,8 +26,12 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path);
 /// source files, which parse the bytes where they lie.
 Result<ByteBuffer> read_file_buffer(const std::filesystem::path& path);
 
-/// The same read, into a byte vector (for font files).
-Result<std::vector<std::uint8_t>> read_file_byte_vector(const std::filesystem::path& path);
+/// Unsigned bytes that a read fills without zero-filling them first (see
+/// `LargeBufferAllocator`).
+using FileByteVector = std::vector<std::uint8_t, LargeBufferAllocator<std::uint8_t>>;
+
+/// The same read, into unsigned bytes (for font files).
+Result<FileByteVector> read_file_byte_vector(const std::filesystem::path& path);
 
 /// The same read of a file already opened (with O_NONBLOCK, so that a pipe did not
 /// block the open), into `out` (reusing its storage); closes `fd`, and fails with

@@ -41,14 +41,23 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> character_map(const Shaping
     std::vector<std::pair<std::uint32_t, std::uint32_t>> map;
     HbFont hb = font_of(font, {});
     if (!hb) return map;
-    hb_set_t* codes = hb_set_create();
-    hb_face_collect_unicodes(hb_font_get_face(hb.get()), codes);
-    map.reserve(hb_set_get_population(codes));
-    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(codes, &c);) {
-        hb_codepoint_t glyph = 0;
-        if (hb_font_get_nominal_glyph(hb.get(), c, &glyph)) map.emplace_back(c, glyph);
+    hb_set_t* set = hb_set_create();
+    hb_face_collect_unicodes(hb_font_get_face(hb.get()), set);
+    // All the code points at once, then their glyphs in one call per run of mapped
+    // ones: the shaper's per-call dispatch was most of the time.
+    std::vector<hb_codepoint_t> codes(hb_set_get_population(set));
+    codes.resize(hb_set_next_many(set, HB_SET_VALUE_INVALID, codes.data(), static_cast<unsigned>(codes.size())));
+    hb_set_destroy(set);
+    std::vector<hb_codepoint_t> glyphs(codes.size());
+    map.reserve(codes.size());
+    for (std::size_t at = 0; at < codes.size();) {
+        const auto rest = static_cast<unsigned>(codes.size() - at);
+        // Stops before the first code point the font does not map, which is left out.
+        const unsigned mapped = hb_font_get_nominal_glyphs(hb.get(), rest, &codes[at], sizeof(hb_codepoint_t),
+                                                           &glyphs[at], sizeof(hb_codepoint_t));
+        for (unsigned i = 0; i < mapped; ++i) map.emplace_back(codes[at + i], glyphs[at + i]);
+        at += mapped + 1;
     }
-    hb_set_destroy(codes);
     return map;
 }
 

@@ -1,5 +1,6 @@
 #include "shaping/glyph_names.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cff/cff_charset.h"
@@ -40,11 +41,20 @@ constexpr const char* k_mac_names[k_mac_glyph_count] = {
     "onehalf", "onequarter", "threequarters", "franc", "Gbreve", "gbreve", "Idotaccent", "Scedilla", "scedilla",
     "Cacute", "cacute", "Ccaron", "ccaron", "dcroat"};
 
-/// A name as the rest of the program sees it: at most 63 bytes, valid UTF-8, not empty.
-std::string usable_name(std::string_view raw, std::uint32_t gid) {
+/// Whether a name's bytes are UTF-8. Names are nearly always ASCII, which one pass
+/// without branches tells (the full check only for the others).
+bool is_utf8_name(std::string_view s) {
+    unsigned char high = 0;
+    for (const char c : s) high |= static_cast<unsigned char>(c);
+    return high < 0x80 || is_valid_utf8(s);
+}
+
+/// Sets `out` to a name as the rest of the program sees it: at most 63 bytes, valid
+/// UTF-8, not empty.
+void set_usable_name(std::string& out, std::string_view raw, std::uint32_t gid) {
     const std::string_view cut = raw.substr(0, k_max_name_bytes);
-    if (cut.empty() || !is_valid_utf8(cut)) return "gid" + std::to_string(gid);
-    return std::string(cut);
+    if (cut.empty() || !is_utf8_name(cut)) out = "gid" + std::to_string(gid);
+    else out.assign(cut);
 }
 
 /// Names from post 1.0 or 2.0; nothing when post is of another version or too short.
@@ -52,15 +62,18 @@ std::optional<std::vector<std::string_view>> post_names(Bytes post, std::uint32_
     if (post.size() < 32) return std::nullopt;
     const std::uint32_t version = be32(post, 0);
     std::vector<std::string_view> names;
+    names.reserve(std::min<std::uint32_t>(num_glyphs, k_mac_glyph_count));
     if (version == 0x00010000) {
         for (std::uint32_t g = 0; g < num_glyphs && g < k_mac_glyph_count; ++g) names.emplace_back(k_mac_names[g]);
         return names;
     }
     if (version != 0x00020000 || post.size() < 34 || be16(post, 32) == 0) return std::nullopt;
     const std::uint16_t count = be16(post, 32);
+    names.reserve(std::min<std::uint32_t>(num_glyphs, count));
     const std::size_t indices_at = 34;
     // The Pascal strings that follow the index array, in order.
     std::vector<std::string_view> strings;
+    strings.reserve(count);
     for (std::size_t at = indices_at + 2 * std::size_t{count}; at < post.size();) {
         const std::size_t len = post[at];
         if (at + 1 + len > post.size()) break;
@@ -82,7 +95,7 @@ std::optional<std::vector<std::string_view>> post_names(Bytes post, std::uint32_
 std::optional<std::vector<std::string>> font_glyph_names(const FontTables& tables, std::uint32_t num_glyphs) {
     std::vector<std::string> names(num_glyphs);
     auto fill = [&](const auto& source) {
-        for (std::uint32_t g = 0; g < num_glyphs && g < source.size(); ++g) names[g] = usable_name(source[g], g);
+        for (std::uint32_t g = 0; g < num_glyphs && g < source.size(); ++g) set_usable_name(names[g], source[g], g);
     };
     if (auto post = tables.find(make_tag("post")))
         if (auto from_post = post_names(*post, num_glyphs)) {

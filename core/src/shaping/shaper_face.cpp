@@ -7,13 +7,13 @@ namespace core {
 namespace {
 
 /// A face over bytes that the blob keeps alive by holding one more reference.
-HbFace face_over(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+HbFace face_over(std::shared_ptr<const FontData> bytes) {
     // The shaper refuses data of 2 GiB or more anyway; sizes are 32-bit on its side.
     if (bytes->size() >= (std::size_t{1} << 31)) return HbFace();
-    auto* keeper = new std::shared_ptr<const std::vector<std::uint8_t>>(std::move(bytes));
+    auto* keeper = new std::shared_ptr<const FontData>(std::move(bytes));
     HbBlob blob(hb_blob_create_or_fail(reinterpret_cast<const char*>((*keeper)->data()),
                                        static_cast<unsigned>((*keeper)->size()), HB_MEMORY_MODE_READONLY, keeper,
-                                       [](void* p) { delete static_cast<std::shared_ptr<const std::vector<std::uint8_t>>*>(p); }));
+                                       [](void* p) { delete static_cast<std::shared_ptr<const FontData>*>(p); }));
     if (!blob) return HbFace();
     HbFace face(hb_face_create(blob.get(), 0));
     hb_face_make_immutable(face.get());
@@ -40,7 +40,7 @@ HbFont FontsByLocation::at(const std::vector<float>& design) const {
     return at_default(font.get()) ? m_default : font;
 }
 
-std::shared_ptr<const ShaperFace> ShaperFace::create(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+std::shared_ptr<const ShaperFace> ShaperFace::create(std::shared_ptr<const FontData> bytes,
                                                      std::vector<RawAxis> axes, std::uint32_t num_glyphs) {
     if (!bytes) return nullptr;
     HbFace face = face_over(bytes);
@@ -56,14 +56,14 @@ const ShaperFace::CubicOutlines* ShaperFace::cubic() const {
         if (!tables) return;
         auto glyf = GlyfView::of(*tables);
         if (!glyf || !has_cubic_points(*glyf)) return;
-        auto points_bytes = std::make_shared<const std::vector<std::uint8_t>>(with_points_on_curve(*m_bytes, *glyf));
+        auto points_bytes = std::make_shared<const FontData>(with_points_on_curve(*m_bytes, *glyf));
         if (HbFace points_face = face_over(points_bytes))
             m_cubic.reset(new CubicOutlines{*glyf, FontsByLocation(std::move(points_face))});
     });
     return m_cubic.get();
 }
 
-ShaperFace::ShaperFace(std::shared_ptr<const std::vector<std::uint8_t>> bytes, HbFace face, std::vector<RawAxis> axes)
+ShaperFace::ShaperFace(std::shared_ptr<const FontData> bytes, HbFace face, std::vector<RawAxis> axes)
     : m_bytes(std::move(bytes)), m_axes(std::move(axes)), m_fonts(std::move(face)) {}
 
 HbFont ShaperFace::font_at(const std::vector<AxisSetting>& location) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/path.h"
+#include "shaping/font_data.h"
 #include "shaping/cubic_glyf.h"
 #include "shaping/hb_handles.h"
 #include "shaping/location.h"
@@ -39,11 +40,11 @@ public:
     /// Nothing when the shaper cannot read the font (or reads a glyph count other
     /// than `num_glyphs`).
     /// The face reads `font` in place and keeps it alive.
-    static std::shared_ptr<const ShaperFace> create(std::shared_ptr<const std::vector<std::uint8_t>> font,
+    static std::shared_ptr<const ShaperFace> create(std::shared_ptr<const FontData> font,
                                                     std::vector<RawAxis> axes, std::uint32_t num_glyphs);
 
     /// The font data the face reads.
-    const std::vector<std::uint8_t>& bytes() const { return *m_bytes; }
+    const FontData& bytes() const { return *m_bytes; }
 
     /// The font at a location, for shaping.
     HbFont font_at(const std::vector<AxisSetting>& location) const;
@@ -59,14 +60,14 @@ private:
         FontsByLocation points;
     };
 
-    ShaperFace(std::shared_ptr<const std::vector<std::uint8_t>> bytes, HbFace face, std::vector<RawAxis> axes);
+    ShaperFace(std::shared_ptr<const FontData> bytes, HbFace face, std::vector<RawAxis> axes);
 
     /// The cubic outlines, looked for on the first call (opening a font for review
     /// draws nothing yet, and the search reads every glyph); null when no simple
     /// glyph has a cubic point.
     const CubicOutlines* cubic() const;
 
-    std::shared_ptr<const std::vector<std::uint8_t>> m_bytes;
+    std::shared_ptr<const FontData> m_bytes;
     std::vector<RawAxis> m_axes;
     FontsByLocation m_fonts;
     mutable std::once_flag m_cubic_searched;

@@ -48,7 +48,7 @@ float fixed_to_float(std::int32_t v) { return static_cast<float>(v / 65536.0); }
 
 }  // namespace
 
-Result<ShapingFont> load_shaping_font(std::vector<std::uint8_t> bytes) {
+Result<ShapingFont> load_shaping_font(FontData bytes) {
     auto tables = read_font_tables(bytes);
     if (!tables) return tables.failure();
     auto head = tables->find(make_tag("head"));
@@ -78,7 +78,7 @@ Result<ShapingFont> load_shaping_font(std::vector<std::uint8_t> bytes) {
         font.axes.push_back({tag_text(a.tag), fixed_to_float(a.min), fixed_to_float(a.default_), fixed_to_float(a.max)});
 
     // The tables read above point into `bytes`; the face takes the buffer itself.
-    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    auto shared = std::make_shared<const FontData>(std::move(bytes));
     font.face = ShaperFace::create(shared, std::move(axes), num_glyphs);
     if (!font.face) return fail("fonte illisible par le moteur de shaping");
     font.bytes = std::move(shared);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "result.h"
+#include "shaping/font_data.h"
 
 namespace core {
 
@@ -29,7 +30,7 @@ struct FontAxis {
 struct ShapingFont {
     std::shared_ptr<const ShaperFace> face;
     /// The font data as handed in (a collection whole); null in a font never loaded.
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::shared_ptr<const FontData> bytes;
     std::vector<std::string> glyph_names;  ///< by glyph id, maxp's glyph count of them; "" where uncovered
     /// Neither post nor a CFF charset names the glyphs: every name above is made up ("gid7").
     bool glyph_names_made_up = false;
@@ -42,6 +43,6 @@ struct ShapingFont {
 /// Fails with the table reader's texts ("An offset was out of bounds", "Invalid sfnt
 /// version 0x…", "Invalid index 0 for font collection", "the head table is missing",
 /// "the maxp table is missing") or "fonte illisible par le moteur de shaping".
-Result<ShapingFont> load_shaping_font(std::vector<std::uint8_t> bytes);
+Result<ShapingFont> load_shaping_font(FontData bytes);
 
 }  // namespace core
