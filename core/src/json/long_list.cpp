@@ -7,8 +7,6 @@ namespace core::json::detail {
 
 namespace {
 
-// Below this a list is read faster by one thread than shared out.
-constexpr std::size_t kSmallestPart = std::size_t{1} << 18;
 constexpr unsigned kMostThreads = 8;
 // Parts for each thread: a thread slowed by other work leaves the later parts to
 // the threads that are done.
@@ -21,10 +19,10 @@ unsigned list_part_threads() {
     return cores <= 1 ? 0 : std::min(cores, kMostThreads);
 }
 
-std::vector<std::size_t> list_part_starts(std::string_view text, std::size_t first) {
+std::vector<std::size_t> list_part_starts(std::string_view text, std::size_t first, std::size_t from) {
     std::vector<std::size_t> starts;
     const unsigned threads = list_part_threads();
-    if (threads == 0 || first >= text.size() || text.size() - first < 2 * kSmallestPart) return starts;
+    if (threads == 0 || from >= text.size() || first > from || text.size() - from < 2 * kListPartBytes) return starts;
     // The separator before each element: a comma, then what comes between the line
     // break before the first element and its first byte, that byte included.
     std::size_t line = first;
@@ -35,12 +33,13 @@ std::vector<std::size_t> list_part_starts(std::string_view text, std::size_t fir
     std::string separator = ",";
     separator.append(text.substr(line, first + 1 - line));
 
-    const std::size_t rest = text.size() - first;
-    const std::size_t count = std::min<std::size_t>(std::size_t{threads} * kPartsPerThread, rest / kSmallestPart);
+    // Each search starts past the last start found: the text is searched once at
+    // most, also when the list ends long before it.
+    const std::size_t rest = text.size() - from;
+    const std::size_t count = std::min<std::size_t>(std::size_t{threads} * kPartsPerThread, rest / kListPartBytes);
     const std::size_t span = rest / count;
     for (std::size_t k = 1; k < count; ++k) {
-        const std::size_t from = std::max(first + k * span, starts.empty() ? first : starts.back());
-        const std::size_t found = text.find(separator, from);
+        const std::size_t found = text.find(separator, std::max(from + k * span, starts.empty() ? from : starts.back()));
         if (found == std::string_view::npos) break;
         const std::size_t start = found + separator.size() - 1;
         if (starts.empty() || start > starts.back()) starts.push_back(start);

@@ -27,11 +27,16 @@ namespace core::json {
 
 namespace detail {
 
+/// A list is shared out once this much of it has been read in order: shorter
+/// ones are read faster by one thread.
+constexpr std::size_t kListPartBytes = std::size_t{1} << 18;
+
 /// Where the parts of a list whose first element starts at `first` in `text`
-/// start: about `count` positions, increasing, where an element most likely
-/// starts (see above). Empty when the list is too short to share out, when its
-/// first element does not begin a line, or when no second thread may run.
-std::vector<std::size_t> list_part_starts(std::string_view text, std::size_t first);
+/// start, from `from` on (the start of an element read in order): increasing
+/// positions where an element most likely starts (see above). Empty when what
+/// is left is too short to share out, when the first element does not begin a
+/// line, or when no second thread may run.
+std::vector<std::size_t> list_part_starts(std::string_view text, std::size_t first, std::size_t from);
 
 /// The threads that read the parts; the list's own reader reads the elements
 /// before the first part, then takes the parts as they are read.
@@ -128,13 +133,18 @@ template <class T>
 bool read_long_list(Reader& r, std::vector<T>& out) {
     out.clear();
     std::unique_ptr<detail::ListParts<T>> parts;
+    std::size_t first = 0;
+    bool planned = false;
     return r.read_seq(Expected{"a sequence"}, [&](Reader::Seq& seq) {
-        for (bool first = true;; first = false) {
+        for (;;) {
             bool has = false;
             if (!seq.next(has)) return false;
             if (!has) return true;
-            if (first) {
-                std::vector<std::size_t> starts = detail::list_part_starts(r.text(), r.position());
+            if (out.empty()) first = r.position();
+            // The list is shared out once it is known to be long.
+            if (!planned && r.position() - first >= detail::kListPartBytes) {
+                planned = true;
+                std::vector<std::size_t> starts = detail::list_part_starts(r.text(), first, r.position());
                 if (!starts.empty()) parts = std::make_unique<detail::ListParts<T>>(r, std::move(starts));
             }
             if (parts && parts->take(r, out)) continue;
