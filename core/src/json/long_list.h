@@ -13,6 +13,7 @@
 // (a hand-made file's odd indentation) is never reached and its part is not used.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
