@@ -277,6 +277,23 @@ Reader::Reader(std::string_view bytes, int depth_budget)
       m_size(bytes.size()),
       m_remaining_depth(depth_budget) {}
 
+Reader::Reader(std::string_view bytes, Resume at) : Reader(bytes, at.depth_budget) {
+    m_pos = std::min(at.position, m_size);
+    // The text's check starts here: only strings from here on are read.
+    m_valid_utf8_until = m_pos;
+}
+
+void Reader::skip_to(std::size_t position) {
+    m_pos = std::min(position, m_size);
+    // The bytes passed over were checked by the reader that read them; this one's
+    // check goes on from here, for the strings it reads from here on, as for a
+    // text of its own (a string's bytes are valid or not whatever comes before it).
+    if (m_valid_utf8_until < m_pos) {
+        m_valid_utf8_until = m_pos;
+        m_utf8_fault_found = false;
+    }
+}
+
 bool Reader::check_utf8_ahead(std::size_t end) {
     constexpr std::size_t kWindow = std::size_t{1} << 16;
     while (!m_utf8_fault_found && m_valid_utf8_until < end) {

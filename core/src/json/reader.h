@@ -62,10 +62,29 @@ public:
     /// `depth_budget` 128 lets arrays and objects read as typed values nest 127 deep.
     explicit Reader(std::string_view bytes, int depth_budget = 128);
 
+    /// Where a reading stands: the next byte and the depth left. Another reader of
+    /// the same bytes made at it (below) reads on from there as this one would.
+    struct Resume {
+        std::size_t position = 0;
+        int depth_budget = 128;
+    };
+    /// A reader of `bytes` standing at `at`, given by a reader of the same bytes:
+    /// what it reads from there is what that reader would read (its failures
+    /// aside, whose lines and columns are those of the whole text all the same).
+    Reader(std::string_view bytes, Resume at);
+
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     bool failed() const { return m_failed; }
+
+    /// The whole text read, and where the reading stands in it.
+    std::string_view text() const { return {reinterpret_cast<const char*>(m_data), m_size}; }
+    std::size_t position() const { return m_pos; }
+    Resume resume_point() const { return {m_pos, m_remaining_depth}; }
+    /// Goes on at `position`, ahead of where this reader stands, over values that
+    /// a reader made at this one's resume point read without failing up to there.
+    void skip_to(std::size_t position);
 
     /// The failure as one text: the message, then " at line L column C" when the
     /// position is known. Only meaningful once `failed()`.
@@ -128,7 +147,7 @@ public:
 
     private:
         friend class Reader;
-        explicit Seq(Reader& r) : m_r(r) {}
+        explicit Seq(Reader& r, bool first = true) : m_r(r), m_first(first) {}
         bool next_step(bool& has);
         Reader& m_r;
         bool m_first = true;
@@ -172,6 +191,10 @@ public:
         Reader& m_r;
         bool m_first = true;
     };
+
+    /// The elements of an array one of which was just read, by a reader made at
+    /// its start (see `Resume`): steps to the elements after it.
+    Seq elements_after() { return Seq(*this, false); }
 
     /// An array: `visit(Seq&)` reads the elements; afterwards the closing
     /// bracket must come ("trailing characters" or "trailing comma" otherwise).

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "brush/brush_reader.h"
+#include "json/long_list.h"
 #include "json/record_reader.h"
 #include "model/font.h"
 #include "model/grid_records.h"
@@ -142,7 +143,8 @@ struct Record<Font> {
     static constexpr std::string_view name = "Font";
     static constexpr auto fields = json::fields(
         field("format", &Font::format), field("info", &Font::info), field("axes", &Font::axes),
-        field("masters", &Font::masters), field("instances", &Font::instances), field("glyphs", &Font::glyphs),
+        field("masters", &Font::masters), field("instances", &Font::instances),
+        field("glyphs", &Font::glyphs, read_long_list<Glyph>),
         field("groups", &Font::groups), field("features", &Font::features), field("rules", &Font::rules),
         field("fixes", &Font::fixes), field("scans", &Font::scans), field("auto_features", &Font::auto_features),
         field("cross", &Font::cross), field("modules", &Font::modules), field("liquid", &Font::liquid),
