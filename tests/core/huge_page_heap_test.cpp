@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,73 +87,88 @@ bool huge_pages_on() {
 
 char* heap_end() { return static_cast<char*>(::sbrk(0)); }
 
-TEST(HugePageHeap, GrowsUntouchedMarkedAndKeepsSmallBlocksOnHugePages) {
+// What the step must have done, checked in a process where it ran first thing, as the
+// application runs it; every fault seen is named on the error output.
+[[noreturn]] void check_heap_step() {
+    std::string faults;
+    auto expect = [&](bool ok, const char* what) {
+        if (!ok) faults.append(what).append("\n");
+    };
     const HugePageHeap heap = use_huge_pages_for_heap();
     if (!heap_can_be_marked()) {
-        EXPECT_EQ(heap.begin, heap.end);  // left as it was
-        return;
+        expect(heap.begin == heap.end, "left as it was where it can do nothing");
+    } else {
+        expect(heap.begin != nullptr, "the heap grown and marked");
+        expect(use_huge_pages_for_heap().begin == heap.begin, "a second call gives the first one's answer");
+        expect(static_cast<std::size_t>(heap.end - heap.begin) >= k_huge_page_heap_bytes - 2 * k_huge,
+               "the range as large as promised");
+        expect(reinterpret_cast<std::uintptr_t>(heap.begin) % static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)) == 0,
+               "the range page-aligned");
+        expect(heap_end() >= heap.end, "the range inside the heap");
+
+        const Mappings at_start = mappings_over(heap.begin, heap.end);
+        expect(at_start.covered, "the range mapped");
+        expect(at_start.marked, "the range marked for huge pages");
+        // Nothing touched but the first huge page the next blocks start on.
+        expect(at_start.rss_kb <= 2048, "at most 2 MB resident at start");
+
+        // A block bigger than anything the heap held before starts past the 2 MB range
+        // the old end fell in, whose pages were touched in 4 KB ones.
+        void* const first = std::malloc(256 << 10);
+        const auto first_at = reinterpret_cast<std::uintptr_t>(first);
+        const auto first_huge = (reinterpret_cast<std::uintptr_t>(heap.begin) + k_huge - 1) / k_huge * k_huge;
+        expect(first_at >= first_huge && first_at < first_huge + k_huge, "the next block on the first huge page");
+        std::free(first);
+
+        // A model's worth of small blocks, each touched.
+        std::vector<void*> blocks;
+        blocks.reserve(400'000);
+        for (int i = 0; i < 400'000; ++i) {
+            auto* b = static_cast<char*>(std::malloc(40));
+            b[0] = static_cast<char>(i);
+            blocks.push_back(b);
+        }
+        const Mappings used = mappings_over(heap.begin, heap.end);
+        expect(used.marked, "the range still marked once used");
+        // Every 2 MB range the blocks filled is one huge page: no page of the range was
+        // touched before it was marked (a memory-starved system may still fall back to
+        // small pages for a range or two; this one has never been seen to).
+        if (huge_pages_on()) {
+            expect(used.huge_kb >= 16 * 1024, "the blocks on huge pages");
+            expect(used.rss_kb - used.huge_kb <= 1024, "no 2 MB range of the blocks in small pages");
+        }
+        for (void* b : blocks) std::free(b);
+        blocks.clear();
+
+        // Freed, the heap is not cut below the marked range, so the next font's blocks
+        // land on huge pages again.
+        expect(heap_end() >= heap.end, "the heap not cut below the range once freed");
+        const Mappings after_free = mappings_over(heap.begin, heap.end);
+        expect(after_free.covered && after_free.marked, "the range mapped and marked once freed");
+
+        // Grown far past the range and freed, the heap gives its free top back down to
+        // the kept 64 MB: what stays with the process is bounded.
+        for (int i = 0; i < 160; ++i) {
+            auto* b = static_cast<char*>(std::malloc(k_mb));
+            b[0] = 1;
+            blocks.push_back(b);
+        }
+        expect(heap_end() > heap.end + 64 * k_mb, "blocks of 1 MB from the heap");
+        for (void* b : blocks) std::free(b);
+        expect(heap_end() >= heap.end, "the heap not cut below the range after growing past it");
+        const std::size_t kept = ::mallinfo2().keepcost;
+        expect(kept >= 60 * k_mb && kept <= k_huge_page_heap_bytes + 4 * k_mb, "64 MB of free top kept, no more");
     }
-    ASSERT_NE(heap.begin, nullptr);
-    EXPECT_EQ(use_huge_pages_for_heap().begin, heap.begin);  // once
-    EXPECT_GE(static_cast<std::size_t>(heap.end - heap.begin), k_huge_page_heap_bytes - 2 * k_huge);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(heap.begin) % static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), 0u);
-    EXPECT_GE(heap_end(), heap.end);
+    std::fputs(faults.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(faults.empty() ? 0 : 1);
+}
 
-    const Mappings at_start = mappings_over(heap.begin, heap.end);
-    EXPECT_TRUE(at_start.covered);
-    EXPECT_TRUE(at_start.marked);
-    // Nothing touched but the first huge page the next blocks start on.
-    EXPECT_LE(at_start.rss_kb, 2048u);
-
-    // A block bigger than anything the heap held before starts past the 2 MB range
-    // the old end fell in, whose pages were touched in 4 KB ones.
-    void* const first = std::malloc(256 << 10);
-    const auto first_at = reinterpret_cast<std::uintptr_t>(first);
-    const auto first_huge = (reinterpret_cast<std::uintptr_t>(heap.begin) + k_huge - 1) / k_huge * k_huge;
-    EXPECT_GE(first_at, first_huge);
-    EXPECT_LT(first_at, first_huge + k_huge);
-    std::free(first);
-
-    // A model's worth of small blocks, each touched.
-    std::vector<void*> blocks;
-    blocks.reserve(400'000);
-    for (int i = 0; i < 400'000; ++i) {
-        auto* b = static_cast<char*>(std::malloc(40));
-        b[0] = static_cast<char>(i);
-        blocks.push_back(b);
-    }
-    const Mappings used = mappings_over(heap.begin, heap.end);
-    EXPECT_TRUE(used.marked);
-    // Every 2 MB range the blocks filled is one huge page: no page of the range was
-    // touched before it was marked (a memory-starved system may still fall back to
-    // small pages for a range or two; this one has never been seen to).
-    if (huge_pages_on()) {
-        EXPECT_GE(used.huge_kb, 16u * 1024);
-        EXPECT_LE(used.rss_kb - used.huge_kb, 1024u) << "rss " << used.rss_kb << " kB";
-    }
-    for (void* b : blocks) std::free(b);
-    blocks.clear();
-
-    // Freed, the heap is not cut below the marked range, so the next font's blocks
-    // land on huge pages again.
-    EXPECT_GE(heap_end(), heap.end);
-    const Mappings after_free = mappings_over(heap.begin, heap.end);
-    EXPECT_TRUE(after_free.covered);
-    EXPECT_TRUE(after_free.marked);
-
-    // Grown far past the range and freed, the heap gives its free top back down to the
-    // kept 64 MB: what stays with the process is bounded.
-    for (int i = 0; i < 160; ++i) {
-        auto* b = static_cast<char*>(std::malloc(k_mb));
-        b[0] = 1;
-        blocks.push_back(b);
-    }
-    EXPECT_GT(heap_end(), heap.end + 64 * k_mb);  // blocks of 1 MB come from the heap
-    for (void* b : blocks) std::free(b);
-    EXPECT_GE(heap_end(), heap.end);
-    const std::size_t kept = ::mallinfo2().keepcost;
-    EXPECT_GE(kept, 60 * k_mb);
-    EXPECT_LE(kept, k_huge_page_heap_bytes + 4 * k_mb);
+TEST(HugePageHeap, GrowsUntouchedMarkedAndKeepsSmallBlocksOnHugePages) {
+    // In a process of its own, started afresh, where the step is the first thing done:
+    // the other tests of this one have long used the heap.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check_heap_step(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
