@@ -111,6 +111,13 @@ private:
 /// "-", digits, fraction, exponent); none for anything else.
 std::optional<double> parse_number(std::string_view text);
 
+/// The decimal at the start of [p, end) when it is short: an optional "-", at most 15
+/// digits with at most one "." among them, then anything but a digit or a second ".".
+/// Such a number is read exactly as `parse_number` reads it (the digits and the power of
+/// ten are exact doubles, so one division is correctly rounded), and fast: coordinates
+/// are written so. Sets `out` and returns where the number ends; null when it is not one.
+const char* scan_short_decimal(const char* p, const char* end, double& out);
+
 /// Parses one property list: a dictionary, an array, a string or a data value,
 /// with nothing but white space after it. Fails with a short English text that
 /// says what is wrong and on which line ("unterminated string starting on line 3").

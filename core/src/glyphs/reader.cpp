@@ -431,11 +431,36 @@ Result<NodeType> node_type(std::string_view t, bool smooth) {
     return static_cast<NodeType>(static_cast<std::uint8_t>(type) + 1);
 }
 
+// The node text as Glyphs 2 nearly always writes it: "x y TYPE" or "x y TYPE SMOOTH",
+// single spaces, short decimals. None for anything else, which the full reading below
+// takes (and gives the same node for these).
+std::optional<GlyphsNode> plain_legacy_node(std::string_view t) {
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    GlyphsNode node;
+    p = scan_short_decimal(p, end, node.x);
+    if (!p || p == end || *p != ' ') return std::nullopt;
+    p = scan_short_decimal(p + 1, end, node.y);
+    if (!p || p == end || *p != ' ') return std::nullopt;
+    std::string_view type(p + 1, static_cast<std::size_t>(end - p - 1));
+    bool smooth = false;
+    if (type.ends_with(" SMOOTH")) {
+        type.remove_suffix(7);
+        smooth = true;
+    }
+    if (type == "OFFCURVE") node.type = NodeType::OffCurve;
+    else if (type == "CURVE") node.type = smooth ? NodeType::CurveSmooth : NodeType::Curve;
+    else if (type == "LINE") node.type = smooth ? NodeType::LineSmooth : NodeType::Line;
+    else return std::nullopt;
+    return node;
+}
+
 // Glyphs 2 writes a node as one text: "x y TYPE", "SMOOTH" after it when the
 // node is smooth, sometimes followed by the node's user data. Read in place:
 // there are tens of thousands of them in a big file.
 Result<GlyphsNode> legacy_node(PlistValue v) {
     const std::string_view t = v.text();
+    if (auto plain = plain_legacy_node(t)) return *plain;
     const char* p = t.data();
     const char* const end = p + t.size();
     auto skip_spaces = [&] {
