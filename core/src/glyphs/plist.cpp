@@ -1,6 +1,7 @@
 #include "glyphs/plist.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -21,15 +22,16 @@ bool is_space(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c 
 
 // Characters that end an unquoted token. Everything else, including non-ASCII
 // bytes, is kept: Glyphs writes names, numbers and code points unquoted.
-bool ends_token(unsigned char c) {
-    switch (c) {
-        case '{': case '}': case '(': case ')': case '<': case '>':
-        case '=': case ';': case ',': case '"':
-            return true;
-        default:
-            return is_space(c) || c < 0x20;
-    }
-}
+// (White space and the other control characters are all below 0x21.) A table: every
+// byte of every unquoted token is looked up.
+constexpr auto k_ends_token = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c <= 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (unsigned char c : std::string_view("{}()<>=;,\"")) table[c] = true;
+    return table;
+}();
+
+bool ends_token(unsigned char c) { return k_ends_token[c]; }
 
 int hex_digit(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -165,13 +167,15 @@ Result<std::string_view> PlistParser::quoted_string() {
             const auto stops = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
             const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)));
+            // Line breaks in strings are rare: the count is only taken when there is one.
             if (stops) {
                 const int at = std::countr_zero(stops);
-                lines += static_cast<std::size_t>(std::popcount(breaks & ((1u << at) - 1)));
+                if (const unsigned before = breaks & ((1u << at) - 1))
+                    lines += static_cast<std::size_t>(std::popcount(before));
                 q += at;
                 break;
             }
-            lines += static_cast<std::size_t>(std::popcount(breaks));
+            if (breaks) lines += static_cast<std::size_t>(std::popcount(breaks));
         }
 #endif
         for (; q < m_end && *q != '"' && *q != '\\'; ++q) lines += *q == '\n';
@@ -416,23 +420,22 @@ std::string_view PlistValue::text() const { return m_doc ? m_doc->view(m_doc->m_
 
 const char* scan_short_decimal(const char* p, const char* end, double& out) {
     static constexpr double k_powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    auto digit = [&](const char* at) { return at < end && static_cast<unsigned char>(*at - '0') < 10; };
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
+    // The digits are gathered whole before the count is checked: one of more than 15
+    // is thrown away, so its overflow never matters.
     std::uint64_t digits = 0;
-    int count = 0, fraction = -1;
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (++count > 15) return nullptr;
-            if (fraction >= 0) ++fraction;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            break;
-        }
+    const char* const whole = p;
+    for (; digit(p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::ptrdiff_t count = p - whole, fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const after_point = ++p;
+        for (; digit(p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        fraction = p - after_point;
+        count += fraction;
     }
-    if (count == 0) return nullptr;
+    if (count == 0 || count > 15) return nullptr;
     // Whole numbers need no division: the digits are the exact value.
     const double v = fraction > 0 ? static_cast<double>(digits) / k_powers[fraction] : static_cast<double>(digits);
     out = negative ? -v : v;
