@@ -1,5 +1,6 @@
 // The heap grown into huge pages at start-up: marked and untouched, small blocks on its
-// huge pages, never cut below the marked range, and a big free top still given back.
+// huge pages, never cut below the marked range, a big free top still given back, and the
+// big buffers taken from it.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "io/huge_page_heap.h"
+#include "io/large_buffer.h"
 
 namespace core {
 namespace {
@@ -86,6 +89,14 @@ bool huge_pages_on() {
 }
 
 char* heap_end() { return static_cast<char*>(::sbrk(0)); }
+
+// Ends a checking child process: the faults seen on the error output, and success
+// only when there were none.
+[[noreturn]] void exit_naming(const std::string& faults) {
+    std::fputs(faults.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(faults.empty() ? 0 : 1);
+}
 
 // What the step must have done, checked in a process where it ran first thing, as the
 // application runs it; every fault seen is named on the error output.
@@ -159,9 +170,7 @@ char* heap_end() { return static_cast<char*>(::sbrk(0)); }
         const std::size_t kept = ::mallinfo2().keepcost;
         expect(kept >= 60 * k_mb && kept <= k_huge_page_heap_bytes + 4 * k_mb, "64 MB of free top kept, no more");
     }
-    std::fputs(faults.c_str(), stderr);
-    std::fflush(stderr);
-    std::_Exit(faults.empty() ? 0 : 1);
+    exit_naming(faults);
 }
 
 TEST(HugePageHeap, GrowsUntouchedMarkedAndKeepsSmallBlocksOnHugePages) {
@@ -169,6 +178,42 @@ TEST(HugePageHeap, GrowsUntouchedMarkedAndKeepsSmallBlocksOnHugePages) {
     // the other tests of this one have long used the heap.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(check_heap_step(), ::testing::ExitedWithCode(0), "");
+}
+
+// Big buffers (a file's bytes, its parse tree) come from the heap once it is on huge
+// pages, so that the model built after them reuses their pages; one mapped on its own
+// before the step is still given back as such after it.
+[[noreturn]] void check_large_blocks_across_step() {
+    std::string faults;
+    auto expect = [&](bool ok, const char* what) {
+        if (!ok) faults.append(what).append("\n");
+    };
+    constexpr std::size_t size = 3 * k_mb;
+    void* const before = allocate_large_block(size);
+    expect(before && reinterpret_cast<std::uintptr_t>(before) % k_huge == 0, "a block mapped on its own before the step");
+    const HugePageHeap heap = use_huge_pages_for_heap();
+    void* const after = allocate_large_block(size);
+    expect(after != nullptr, "a block after the step");
+    if (heap_can_be_marked()) {
+        expect(heap_on_huge_pages(), "the heap said to be on huge pages");
+        expect(static_cast<char*>(after) >= heap.begin && static_cast<char*>(after) + size <= heap_end(),
+               "a block after the step from the heap");
+    } else {
+        expect(!heap_on_huge_pages(), "the heap not said to be on huge pages where it cannot be");
+    }
+    std::memset(before, 1, size);
+    std::memset(after, 2, size);
+    release_large_block(before, size);  // a mapped block handed to the heap would abort here
+    release_large_block(after, size);
+    void* const again = allocate_large_block(size);
+    if (heap_can_be_marked()) expect(again == after, "the freed block's pages serve the next one");
+    release_large_block(again, size);
+    exit_naming(faults);
+}
+
+TEST(HugePageHeap, LargeBlocksComeFromTheHeapOnceItIsOnHugePages) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check_large_blocks_across_step(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

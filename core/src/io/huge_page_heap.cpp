@@ -1,6 +1,7 @@
 #include "io/huge_page_heap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,9 +15,11 @@ namespace core {
 
 namespace {
 
+std::atomic<bool> g_on_huge_pages{false};
+
 #if defined(__GLIBC__)
 
-constexpr std::size_t k_mmap_threshold = std::size_t{32} << 20;
+constexpr std::size_t k_mmap_threshold = k_huge_page_heap_block_limit;
 constexpr std::size_t k_kept_top = std::size_t{64} << 20;
 
 constexpr std::size_t k_huge_page = std::size_t{2} << 20;
@@ -90,8 +93,14 @@ HugePageHeap grow_heap() { return {}; }
 }  // namespace
 
 HugePageHeap use_huge_pages_for_heap() noexcept {
-    static const HugePageHeap heap = grow_heap();
+    static const HugePageHeap heap = [] {
+        const HugePageHeap grown = grow_heap();
+        g_on_huge_pages.store(grown.begin != grown.end, std::memory_order_release);
+        return grown;
+    }();
     return heap;
 }
+
+bool heap_on_huge_pages() noexcept { return g_on_huge_pages.load(std::memory_order_acquire); }
 
 }  // namespace core

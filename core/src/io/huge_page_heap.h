@@ -10,6 +10,9 @@ namespace core {
 /// a time instead of 4 KB.
 inline constexpr std::size_t k_huge_page_heap_bytes = std::size_t{64} << 20;
 
+/// Blocks under this size come from the heap once the step has run.
+inline constexpr std::size_t k_huge_page_heap_block_limit = std::size_t{32} << 20;
+
 /// What the heap looks like once `use_huge_pages_for_heap` has run.
 struct HugePageHeap {
     /// The grown range marked for huge pages; empty when the heap could not be grown
@@ -33,5 +36,10 @@ struct HugePageHeap {
 /// Call it first thing in `main`, before threads start; later calls only return the
 /// first one's answer. It never fails: what it cannot do is left as it was.
 HugePageHeap use_huge_pages_for_heap() noexcept;
+
+/// True once `use_huge_pages_for_heap` has marked a range: blocks under
+/// `k_huge_page_heap_block_limit` are then on huge pages wherever the heap puts them.
+/// Never runs the step itself.
+bool heap_on_huge_pages() noexcept;
 
 }  // namespace core
