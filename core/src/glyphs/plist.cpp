@@ -88,8 +88,14 @@ private:
     }
     Failure unexpected(const char* expected) const;
 
-    // Skips white space and comments; false on an unterminated block comment.
-    bool skip_space();
+    // Skips white space and comments; false on an unterminated block comment. Most
+    // calls find a value's first character already (Glyphs writes no indentation):
+    // answered here, without a call.
+    bool skip_space() {
+        if (m_p < m_end && static_cast<unsigned char>(*m_p) > 0x20 && *m_p != '/') return true;
+        return skip_space_and_comments();
+    }
+    bool skip_space_and_comments();
     Result<std::string_view> quoted_string();
     Result<std::string_view> data();
     std::string_view token();
@@ -124,7 +130,7 @@ Failure PlistParser::unexpected(const char* expected) const {
     return error("unexpected " + seen + ", expected " + expected);
 }
 
-bool PlistParser::skip_space() {
+bool PlistParser::skip_space_and_comments() {
     while (m_p < m_end) {
         const unsigned char c = static_cast<unsigned char>(*m_p);
         if (c == '\n') {

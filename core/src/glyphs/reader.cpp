@@ -623,6 +623,7 @@ Result<std::optional<GlyphsLayer>> layer_of(PlistValue v, int version) {
         }
     }
     const PlistValue anchors = v["anchors"];
+    layer.anchors.reserve(anchors.size());
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         const PlistValue a = anchors[i];
         auto pos = point_of(version >= 3 ? a["pos"] : a["position"], "anchor position");
