@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "geometry/path_ops.h"
@@ -13,11 +14,12 @@ namespace core {
 
 namespace {
 
+// A layer of the font as the propagation goes through it: no layer is added or removed
+// meanwhile, so the map's key and value stay where they are.
 struct LayerRef {
     std::size_t glyph = 0;
-    std::string id;
-
-    auto operator<=>(const LayerRef&) const = default;
+    const std::string* id = nullptr;  ///< the layer's key in its glyph's map
+    Layer* layer = nullptr;
 };
 
 bool is_mark(const Layer& layer) {
@@ -43,15 +45,18 @@ public:
     Propagation(Font& font, const GlyphsLinks& links) : m_font(font), m_links(links) {}
 
     void run() {
+        std::size_t layers = 0;
+        for (const Glyph& g : m_font.glyphs) layers += g.layers.size();
+        m_visited.reserve(layers);
         for (std::size_t g = 0; g < m_font.glyphs.size(); ++g)
-            for (const auto& entry : m_font.glyphs[g].layers) visit({g, entry.first}, 0);
+            for (auto& entry : m_font.glyphs[g].layers) visit({g, &entry.first, &entry.second}, 0);
     }
 
 private:
     const GlyphsLayerLinks* links_of(const LayerRef& ref) const {
         const auto glyph = m_links.find(m_font.glyphs[ref.glyph].name);
         if (glyph == m_links.end()) return nullptr;
-        const auto layer = glyph->second.find(ref.id);
+        const auto layer = glyph->second.find(*ref.id);
         return layer == glyph->second.end() ? nullptr : &layer->second;
     }
 
@@ -59,18 +64,18 @@ private:
                                             const std::string& master_id) const {
         const auto base = find_glyph_index(m_font, component.base);
         if (!base) return std::nullopt;
-        const auto& layers = m_font.glyphs[*base].layers;
-        if (layers.contains(id)) return LayerRef{*base, id};
-        if (layers.contains(master_id)) return LayerRef{*base, master_id};
+        auto& layers = m_font.glyphs[*base].layers;
+        if (const auto it = layers.find(id); it != layers.end()) return LayerRef{*base, &it->first, &it->second};
+        if (const auto it = layers.find(master_id); it != layers.end()) return LayerRef{*base, &it->first, &it->second};
         return std::nullopt;
     }
 
-    Layer& layer_at(const LayerRef& ref) { return m_font.glyphs[ref.glyph].layers.at(ref.id); }
+    static Layer& layer_at(const LayerRef& ref) { return *ref.layer; }
 
     // Squared distance from the origin to the lower left corner of what the
     // component draws; an empty drawing is farthest.
     double distance_to_origin(const Component& component, const LayerRef& ref) const {
-        const Path drawn = transform_path(glyph_outline(m_font, m_font.glyphs[ref.glyph].name, ref.id),
+        const Path drawn = transform_path(glyph_outline(m_font, m_font.glyphs[ref.glyph].name, *ref.id),
                                           Affine::from_array(component.xform));
         const std::optional<Rect> box = path_bounds(drawn);
         if (!box) return std::numeric_limits<double>::infinity();
@@ -78,9 +83,9 @@ private:
     }
 
     void visit(const LayerRef& ref, unsigned depth) {
-        if (!m_visited.insert(ref).second) return;
+        if (!m_visited.insert(ref.layer).second) return;
         const GlyphsLayerLinks* links = links_of(ref);
-        const std::string& master_id = links ? links->master_id : ref.id;
+        const std::string& master_id = links ? links->master_id : *ref.id;
         struct Part {
             std::size_t index;
             LayerRef layer;
@@ -89,7 +94,7 @@ private:
         std::set<std::string> names;
         const std::vector<Component>& components = layer_at(ref).components;
         for (std::size_t i = 0; i < components.size(); ++i) {
-            const std::optional<LayerRef> below = component_layer(components[i], ref.id, master_id);
+            const std::optional<LayerRef> below = component_layer(components[i], *ref.id, master_id);
             if (!below) continue;
             // A chain of components as deep as a hostile file likes must not
             // exhaust the stack; one that deep is taken as it stands.
@@ -154,7 +159,7 @@ private:
 
     Font& m_font;
     const GlyphsLinks& m_links;
-    std::set<LayerRef> m_visited;
+    std::unordered_set<const Layer*> m_visited;
 };
 
 }  // namespace
