@@ -417,12 +417,7 @@ std::optional<double> PlistValue::number() const {
     return parse_number(text());
 }
 
-bool PlistValue::is_string() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::String; }
-bool PlistValue::is_array() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Array; }
-bool PlistValue::is_dict() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Dict; }
-bool PlistValue::quoted() const { return m_doc && m_doc->m_nodes[m_index].quoted; }
 
-std::string_view PlistValue::text() const { return m_doc ? m_doc->view(m_doc->m_nodes[m_index].text()) : std::string_view{}; }
 
 const char* scan_short_decimal(const char* p, const char* end, double& out) {
     static constexpr double k_powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -471,17 +466,6 @@ std::optional<std::int64_t> PlistValue::integer() const {
 bool PlistValue::flag(bool fallback) const {
     if (auto n = number()) return *n != 0;
     return fallback;
-}
-
-std::size_t PlistValue::size() const {
-    if (!m_doc) return 0;
-    const auto& n = m_doc->m_nodes[m_index];
-    return n.kind == PlistKind::Array || n.kind == PlistKind::Dict ? n.count : 0;
-}
-
-PlistValue PlistValue::operator[](std::size_t i) const {
-    if (i >= size()) return {};
-    return PlistValue(m_doc, m_doc->m_nodes[m_index].start + static_cast<std::uint32_t>(i));
 }
 
 PlistValue PlistValue::operator[](std::string_view key) const {

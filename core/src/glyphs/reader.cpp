@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <system_error>
@@ -443,14 +444,22 @@ std::optional<GlyphsNode> plain_legacy_node(std::string_view t) {
     p = scan_short_decimal(p + 1, end, node.y);
     if (!p || p == end || *p != ' ') return std::nullopt;
     std::string_view type(p + 1, static_cast<std::size_t>(end - p - 1));
+    // Words of known lengths, compared as such (a library call for each costs more).
+    auto is = [&](std::string_view word) {
+        return type.size() == word.size() && std::memcmp(type.data(), word.data(), word.size()) == 0;
+    };
+    auto ends_with = [&](std::string_view word) {
+        return type.size() >= word.size() &&
+               std::memcmp(type.data() + type.size() - word.size(), word.data(), word.size()) == 0;
+    };
     bool smooth = false;
-    if (type.ends_with(" SMOOTH")) {
+    if (ends_with(" SMOOTH")) {
         type.remove_suffix(7);
         smooth = true;
     }
-    if (type == "OFFCURVE") node.type = NodeType::OffCurve;
-    else if (type == "CURVE") node.type = smooth ? NodeType::CurveSmooth : NodeType::Curve;
-    else if (type == "LINE") node.type = smooth ? NodeType::LineSmooth : NodeType::Line;
+    if (is("OFFCURVE")) node.type = NodeType::OffCurve;
+    else if (is("CURVE")) node.type = smooth ? NodeType::CurveSmooth : NodeType::Curve;
+    else if (is("LINE")) node.type = smooth ? NodeType::LineSmooth : NodeType::Line;
     else return std::nullopt;
     return node;
 }
