@@ -89,12 +89,19 @@ private:
     Failure unexpected(const char* expected) const;
 
     // Skips white space and comments; false on an unterminated block comment. Most
-    // calls find a value's first character already (Glyphs writes no indentation):
-    // answered here, without a call.
+    // calls find a value's first character at once, or after one line break (Glyphs
+    // writes no indentation): answered here, without a call.
     bool skip_space() {
-        if (m_p < m_end && static_cast<unsigned char>(*m_p) > 0x20 && *m_p != '/') return true;
+        if (m_p < m_end && ends_space(*m_p)) return true;
+        if (m_end - m_p >= 2 && *m_p == '\n' && ends_space(m_p[1])) {
+            ++m_line;
+            ++m_p;
+            return true;
+        }
         return skip_space_and_comments();
     }
+    // A byte no white space or comment starts with.
+    static bool ends_space(char c) { return static_cast<unsigned char>(c) > 0x20 && c != '/'; }
     bool skip_space_and_comments();
     Result<std::string_view> quoted_string();
     Result<std::string_view> data();
