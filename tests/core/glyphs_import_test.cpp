@@ -964,6 +964,30 @@ TEST(GlyphsImport, FailuresGiveTheReaderTexts) {
          "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
          "glyphs = ({glyphname = a; layers = ({layerId = M; width = wide;});});}",
          "Invalid value: width \"wide\" in glyph 'a'"},
+        {"pos3.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; anchors = ({name = top; pos = (1, x);});});});}",
+         "Invalid value: anchor position \"x\" in glyph 'a'"},
+        {"pos3dict.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; anchors = ({name = top; pos = {x = 1;};});});});}",
+         "Invalid value: anchor position (a dictionary) in glyph 'a'"},
+        {"pos2.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; anchors = ({name = top; position = \"{1, 2, 3}\";});});});}",
+         "Invalid value: anchor position \"{1, 2, 3}\" in glyph 'a'"},
+        {"pos2bad.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; anchors = ({name = top; position = \"{1, y}\";});});});}",
+         "Invalid value: anchor position \"{1, y}\" in glyph 'a'"},
+        {"transform.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; components = ({name = b; transform = \"{1, 0, 0, 1, 10}\";});});});}",
+         "Invalid value: component transform \"{1, 0, 0, 1, 10}\" in glyph 'a'"},
+        {"transform7.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; shapes = ({ref = b; transform = (1, 0, 0, 1, 10, 20, 30);});});});}",
+         "Invalid value: component transform (a list) in glyph 'a'"},
         {"cp.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; glyphs = ({glyphname = a; unicode = 110000;});}",
          "unicode 110000 of glyph 'a' expected to be between 0 and 10FFFF"},
         {"cp3.glyphs",
