@@ -685,6 +685,23 @@ TEST(GlyphsImport, CompositesTakeTheirComponentsAnchors) {
     const Font bare = import_ok(write_file(dir / "bare.glyphs", text));
     ASSERT_NE(find_glyph(bare, "hdieresis"), nullptr);
     EXPECT_TRUE(find_glyph(bare, "hdieresis")->layers.at("m01").anchors.empty());
+
+    // A mark moves only the anchors it has a "_" partner for: "xbottom" is no partner
+    // of "bottom" (glyphsLib 6.0.6: bottom 250 0, top 250 700).
+    constexpr std::string_view partners = R"({
+.formatVersion = 3;
+fontMaster = ({id = M; name = Regular;});
+glyphs = (
+{glyphname = o; layers = ({layerId = M; width = 500; anchors = ({name = bottom; pos = (250,0);}, {name = top; pos = (250,500);});});},
+{glyphname = dotcomb; layers = ({layerId = M; width = 0; anchors = ({name = _top; pos = (0,400);}, {name = top; pos = (0,600);},
+  {name = bottom; pos = (0,-30);}, {name = xbottom; pos = (0,-50);});});},
+{glyphname = odot; layers = ({layerId = M; width = 500; shapes = ({ref = o;}, {ref = dotcomb; pos = (250,100);});});}
+);
+unitsPerEm = 1000;
+})";
+    const Font marks = import_ok(write_file(dir / "partners.glyphs", partners));
+    ASSERT_NE(find_glyph(marks, "odot"), nullptr);
+    EXPECT_EQ(anchors_text(find_glyph(marks, "odot")->layers.at("m01")), "bottom 250 0, top 250 700");
 }
 
 // Every layer of a composite gets the same anchors, intermediate ones

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -27,8 +26,11 @@ bool is_mark(const Layer& layer) {
                        [](const Anchor& a) { return a.name.starts_with("_"); });
 }
 
-bool has_anchor(const Layer& layer, std::string_view name) {
-    return std::any_of(layer.anchors.begin(), layer.anchors.end(), [&](const Anchor& a) { return a.name == name; });
+// Whether the layer has "_" and `name`: the anchor a mark sits on `name` with.
+bool has_mark_anchor(const Layer& layer, std::string_view name) {
+    return std::any_of(layer.anchors.begin(), layer.anchors.end(), [&](const Anchor& a) {
+        return a.name.size() == name.size() + 1 && a.name.front() == '_' && std::string_view(a.name).substr(1) == name;
+    });
 }
 
 // A composite mark such as "circumflexcomb_tildecomb".
@@ -91,7 +93,9 @@ private:
             LayerRef layer;
         };
         std::vector<Part> bases, marks;
-        std::set<std::string> names;
+        // The anchor names of the bases, in order, each once. Views into the anchors of
+        // layers below, which are done (or, in a cycle, wait on this one) and change no more.
+        std::vector<std::string_view> names;
         const std::vector<Component>& components = layer_at(ref).components;
         for (std::size_t i = 0; i < components.size(); ++i) {
             const std::optional<LayerRef> below = component_layer(components[i], *ref.id, master_id);
@@ -104,7 +108,7 @@ private:
                 marks.push_back({i, *below});
             } else {
                 bases.push_back({i, *below});
-                for (const Anchor& a : drawn.anchors) names.insert(a.name);
+                for (const Anchor& a : drawn.anchors) names.push_back(a.name);
             }
         }
         if (!marks.empty() && bases.empty() && is_ligature_mark(m_font.glyphs[ref.glyph].name)) {
@@ -120,37 +124,41 @@ private:
             }
             bases.push_back(*nearest);
             marks.erase(nearest);
-            for (const Anchor& a : layer_at(bases.back().layer).anchors) names.insert(a.name);
+            for (const Anchor& a : layer_at(bases.back().layer).anchors) names.push_back(a.name);
         }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
 
         std::map<std::string, Point> added;
         const Layer& own = layer_at(ref);
-        for (const std::string& name : names) {
+        std::vector<std::pair<const Anchor*, const Component*>> found;
+        for (const std::string_view name : names) {
             // "top_1" or even "topright" already on the layer keeps "top" off it.
             if (std::any_of(own.anchors.begin(), own.anchors.end(),
                             [&](const Anchor& a) { return a.name.starts_with(name); }))
                 continue;
-            std::vector<std::pair<const Anchor*, const Component*>> found;
+            found.clear();
             for (const Part& base : bases) {
                 const auto& anchors = layer_at(base.layer).anchors;
                 const auto a = std::find_if(anchors.begin(), anchors.end(), [&](const Anchor& x) { return x.name == name; });
                 if (a != anchors.end()) found.emplace_back(&*a, &components[base.index]);
             }
-            if (found.size() == 1) added[name] = moved(*found[0].second, *found[0].first);
+            if (found.size() == 1) added[std::string(name)] = moved(*found[0].second, *found[0].first);
             else
                 for (std::size_t k = 0; k < found.size(); ++k)
-                    added[name + "_" + std::to_string(k + 1)] = moved(*found[k].second, *found[k].first);
+                    added[std::string(name) + "_" + std::to_string(k + 1)] = moved(*found[k].second, *found[k].first);
         }
         for (const Part& mark : marks) {
             const Component& component = components[mark.index];
-            const std::string attached =
-                links && mark.index < links->component_anchors.size() ? links->component_anchors[mark.index] : "";
+            static const std::string none;
+            const std::string& attached =
+                links && mark.index < links->component_anchors.size() ? links->component_anchors[mark.index] : none;
             const Layer& drawn = layer_at(mark.layer);
             for (const Anchor& a : drawn.anchors) {
                 // A mark set on a named anchor gives it each of its anchors in
                 // turn, so its last one stays there: glyphsLib's way.
                 if (!attached.empty() && added.contains(attached)) added[attached] = moved(component, a);
-                else if (added.contains(a.name) && has_anchor(drawn, "_" + a.name)) added[a.name] = moved(component, a);
+                else if (added.contains(a.name) && has_mark_anchor(drawn, a.name)) added[a.name] = moved(component, a);
             }
         }
         Layer& out = layer_at(ref);
