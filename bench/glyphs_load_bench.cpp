@@ -12,6 +12,7 @@
 
 #include "glyphs/reader.h"
 #include "glyphs/import.h"
+#include "io/huge_page_heap.h"
 
 namespace {
 
@@ -65,3 +66,13 @@ void BM_ImportReemKufiPackage(benchmark::State& state) {
 BENCHMARK(BM_ImportReemKufiPackage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // As the application starts, so that the first import is measured as it runs there.
+    core::use_huge_pages_for_heap();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -26,6 +26,7 @@
 #include "brush/ink.h"
 #include "brush/ink_cache.h"
 #include "glyphs/import.h"
+#include "io/huge_page_heap.h"
 #include "large_project.h"
 #include "model/project_reader.h"
 #include "source/load_font.h"
@@ -262,6 +263,8 @@ void register_benchmarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the application starts, so that its first reads are measured as they run there.
+    core::use_huge_pages_for_heap();
     std::string row, peer;
     int runs = 5;
     fs::path ufo_dir;

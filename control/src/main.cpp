@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/data_dir.h"
 #include "app/settings.h"
+#include "io/huge_page_heap.h"
 #include "links/links_report.h"
 #include "main/command_line.h"
 #include "main/stop_signals.h"
@@ -22,6 +23,8 @@ void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), std
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is allocated in earnest: the fonts read later land on huge pages.
+    core::use_huge_pages_for_heap();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const control::CommandLine cl = control::parse_command_line(args);
 

@@ -11,6 +11,7 @@
 
 #include "test_files.h"
 #include "glyphs/import.h"
+#include "glyphs/reader.h"
 #include "model/names.h"
 #include "ufo/designspace.h"
 #include "ufo/designspace_writer.h"
@@ -499,6 +500,76 @@ unitsPerEm = 1000;
     EXPECT_EQ(f.groups.at("public.kern2.A"), std::vector<std::string>{"A"});
 }
 
+// Glyphs 2 node texts, the usual "x y TYPE [SMOOTH]" and everything around it: each
+// gives the node (or the failure) the general reading of the text gives.
+TEST(GlyphsImport, Glyphs2NodeTexts) {
+    using glyphs::NodeType;
+    struct Case {
+        const char* text;
+        double x, y;
+        NodeType type;
+        const char* error;  // empty when the node reads
+    };
+    const Case cases[] = {
+        {"1 2 LINE", 1, 2, NodeType::Line, ""},
+        {"-3 -4 OFFCURVE", -3, -4, NodeType::OffCurve, ""},
+        {"5 6 CURVE", 5, 6, NodeType::Curve, ""},
+        {"5 6 CURVE SMOOTH", 5, 6, NodeType::CurveSmooth, ""},
+        {"7 8 LINE SMOOTH", 7, 8, NodeType::LineSmooth, ""},
+        {"7 8 OFFCURVE SMOOTH", 7, 8, NodeType::OffCurve, ""},  // an off-curve point is never smooth
+        {"9 10 QCURVE", 9, 10, NodeType::QCurve, ""},
+        {"9 10 QCURVE SMOOTH", 9, 10, NodeType::QCurveSmooth, ""},
+        {"-0.5 12.25 LINE", -0.5, 12.25, NodeType::Line, ""},
+        {"0.1 0.7 LINE", 0.1, 0.7, NodeType::Line, ""},
+        {"12. .5 LINE", 12, 0.5, NodeType::Line, ""},
+        {"-.5 -0 LINE", -0.5, -0.0, NodeType::Line, ""},
+        {"+1 +2 LINE", 1, 2, NodeType::Line, ""},
+        {"1e2 2.5E-1 LINE", 100, 0.25, NodeType::Line, ""},
+        {"123456789012345678 1 LINE", 123456789012345678.0, 1, NodeType::Line, ""},
+        {"0.0000000000000001 1 LINE", 1e-16, 1, NodeType::Line, ""},
+        {"1  2   LINE", 1, 2, NodeType::Line, ""},
+        {" 1 2 LINE", 1, 2, NodeType::Line, ""},
+        {"1 2 LINE {name = x;}", 1, 2, NodeType::Line, ""},
+        {"1 2 LINE SMOOTH {name = x;}", 1, 2, NodeType::LineSmooth, ""},
+        {"1 2 l", 1, 2, NodeType::Line, ""},
+        {"1 2 LINE SMOOTHLY", 0, 0, NodeType::Line, "Invalid value: node \"1 2 LINE SMOOTHLY\" in glyph 'a'"},
+        {"1 2 CURVE x", 0, 0, NodeType::Line, "Invalid value: node \"1 2 CURVE x\" in glyph 'a'"},
+        {"1 2 CURVES", 0, 0, NodeType::Line, "Unrecognized name CURVES in glyph 'a'"},
+        {"1 2 LINESMOOTH", 0, 0, NodeType::Line, "Unrecognized name LINESMOOTH in glyph 'a'"},
+        {"1 2 line", 0, 0, NodeType::Line, "Unrecognized name line in glyph 'a'"},
+        {"1 2", 0, 0, NodeType::Line, "Unrecognized name  in glyph 'a'"},
+        {"1.5.5 2 LINE", 0, 0, NodeType::Line, "Invalid value: node \"1.5.5 2 LINE\" in glyph 'a'"},
+        {"1 - LINE", 0, 0, NodeType::Line, "Invalid value: node \"1 - LINE\" in glyph 'a'"},
+        {"1 2. LINE", 1, 2, NodeType::Line, ""},
+        {"1 2e LINE", 0, 0, NodeType::Line, "Invalid value: node \"1 2e LINE\" in glyph 'a'"},
+        {"1 1e999 LINE", 0, 0, NodeType::Line, "Invalid value: node \"1 1e999 LINE\" in glyph 'a'"},
+    };
+    const ScratchFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const fs::path path = write_file(dir / "node.glyphs", std::string("{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+                                                                         "glyphs = ({glyphname = a; layers = ({layerId = M; "
+                                                                         "paths = ({closed = 0; nodes = (\"") +
+                                                                 c.text + "\");});});});}");
+        auto doc = glyphs::read_glyphs_file(path);
+        if (*c.error) {
+            ASSERT_FALSE(doc.ok());
+            EXPECT_EQ(doc.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(doc.ok()) << doc.error();
+        const auto& shapes = doc->glyphs.at("a").layers.at(0).shapes;
+        ASSERT_EQ(shapes.size(), 1u);
+        const auto& nodes = std::get<glyphs::GlyphsPath>(shapes[0]).nodes;
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_EQ(nodes[0].x, c.x);
+        EXPECT_EQ(nodes[0].y, c.y);
+        EXPECT_EQ(std::signbit(nodes[0].x), std::signbit(c.x));
+        EXPECT_EQ(std::signbit(nodes[0].y), std::signbit(c.y));
+        EXPECT_EQ(nodes[0].type, c.type);
+    }
+}
+
 namespace {
 
 // Each intermediate source of a designspace: UFO, layer, location and the
@@ -614,6 +685,23 @@ TEST(GlyphsImport, CompositesTakeTheirComponentsAnchors) {
     const Font bare = import_ok(write_file(dir / "bare.glyphs", text));
     ASSERT_NE(find_glyph(bare, "hdieresis"), nullptr);
     EXPECT_TRUE(find_glyph(bare, "hdieresis")->layers.at("m01").anchors.empty());
+
+    // A mark moves only the anchors it has a "_" partner for: "xbottom" is no partner
+    // of "bottom" (glyphsLib 6.0.6: bottom 250 0, top 250 700).
+    constexpr std::string_view partners = R"({
+.formatVersion = 3;
+fontMaster = ({id = M; name = Regular;});
+glyphs = (
+{glyphname = o; layers = ({layerId = M; width = 500; anchors = ({name = bottom; pos = (250,0);}, {name = top; pos = (250,500);});});},
+{glyphname = dotcomb; layers = ({layerId = M; width = 0; anchors = ({name = _top; pos = (0,400);}, {name = top; pos = (0,600);},
+  {name = bottom; pos = (0,-30);}, {name = xbottom; pos = (0,-50);});});},
+{glyphname = odot; layers = ({layerId = M; width = 500; shapes = ({ref = o;}, {ref = dotcomb; pos = (250,100);});});}
+);
+unitsPerEm = 1000;
+})";
+    const Font marks = import_ok(write_file(dir / "partners.glyphs", partners));
+    ASSERT_NE(find_glyph(marks, "odot"), nullptr);
+    EXPECT_EQ(anchors_text(find_glyph(marks, "odot")->layers.at("m01")), "bottom 250 0, top 250 700");
 }
 
 // Every layer of a composite gets the same anchors, intermediate ones
@@ -893,6 +981,30 @@ TEST(GlyphsImport, FailuresGiveTheReaderTexts) {
          "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
          "glyphs = ({glyphname = a; layers = ({layerId = M; width = wide;});});}",
          "Invalid value: width \"wide\" in glyph 'a'"},
+        {"pos3.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; anchors = ({name = top; pos = (1, x);});});});}",
+         "Invalid value: anchor position \"x\" in glyph 'a'"},
+        {"pos3dict.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; anchors = ({name = top; pos = {x = 1;};});});});}",
+         "Invalid value: anchor position (a dictionary) in glyph 'a'"},
+        {"pos2.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; anchors = ({name = top; position = \"{1, 2, 3}\";});});});}",
+         "Invalid value: anchor position \"{1, 2, 3}\" in glyph 'a'"},
+        {"pos2bad.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; anchors = ({name = top; position = \"{1, y}\";});});});}",
+         "Invalid value: anchor position \"{1, y}\" in glyph 'a'"},
+        {"transform.glyphs",
+         "{fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; components = ({name = b; transform = \"{1, 0, 0, 1, 10}\";});});});}",
+         "Invalid value: component transform \"{1, 0, 0, 1, 10}\" in glyph 'a'"},
+        {"transform7.glyphs",
+         "{.formatVersion = 3; fontMaster = ({id = M;}); unitsPerEm = 1000;\n"
+         "glyphs = ({glyphname = a; layers = ({layerId = M; shapes = ({ref = b; transform = (1, 0, 0, 1, 10, 20, 30);});});});}",
+         "Invalid value: component transform (a list) in glyph 'a'"},
         {"cp.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; glyphs = ({glyphname = a; unicode = 110000;});}",
          "unicode 110000 of glyph 'a' expected to be between 0 and 10FFFF"},
         {"cp3.glyphs",

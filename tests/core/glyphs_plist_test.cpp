@@ -122,6 +122,51 @@ TEST(Plist, BigTreesKeepEveryValue) {
     EXPECT_EQ(tree.root().key_at(1), "d");
 }
 
+// Quoted strings of every length up to a few scan widths, with a line break, an escape
+// or an escaped quote at every place: each keeps its text, and the lines after it
+// are counted right.
+TEST(Plist, StringsKeepTheirTextAndLinesAtEveryLength) {
+    struct Special {
+        const char* raw;
+        const char* decoded;
+    };
+    const Special specials[] = {{"\n", "\n"}, {"\\n", "\n"}, {"\\\"", "\""}, {"\\\\", "\\"}};
+    int wrong = 0;
+    for (std::size_t len = 0; len <= 40; ++len) {
+        for (const Special& special : specials) {
+            for (std::size_t at = 0; at <= len; ++at) {  // at == len: none
+                std::string raw, decoded;
+                int lines = 0;
+                for (std::size_t i = 0; i < len; ++i) {
+                    const bool here = i == at;
+                    raw += here ? special.raw : (i % 7 == 3 ? "\n" : "x");
+                    decoded += here ? special.decoded : (i % 7 == 3 ? "\n" : "x");
+                    lines += here ? std::string_view(special.raw) == "\n" : i % 7 == 3;
+                }
+                auto good = parse_plist("(\"" + raw + "\", \"" + raw + "\")");
+                if (!good.ok() || good->root()[0].text() != decoded || good->root()[1].text() != decoded) {
+                    ADD_FAILURE() << "length " << len << " at " << at << " " << special.raw;
+                    if (++wrong > 5) return;
+                    continue;
+                }
+                auto bad = parse_plist("(\"" + raw + "\"\n;");
+                const std::string expected = "unexpected ';', expected ',' or ')' on line " + std::to_string(lines + 2);
+                if (bad.ok() || bad.error() != expected) {
+                    ADD_FAILURE() << "length " << len << " at " << at << " " << special.raw << ": "
+                                  << (bad.ok() ? "parsed" : bad.error());
+                    if (++wrong > 5) return;
+                }
+            }
+        }
+    }
+    // Never read past the end, whatever is left after the opening quote.
+    for (std::size_t len = 0; len <= 40; ++len) {
+        auto open = parse_plist("(\"" + std::string(len, 'x'));
+        ASSERT_FALSE(open.ok());
+        EXPECT_EQ(open.error(), "unterminated string starting on line 1");
+    }
+}
+
 // Numbers read by the short path for plain decimals are the very doubles the full
 // conversion gives, bit for bit, and every other text still goes the long way.
 TEST(Plist, NumbersAreTheCorrectlyRoundedDoubles) {

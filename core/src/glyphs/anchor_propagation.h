@@ -21,7 +21,8 @@ struct GlyphsLayerLinks {
     bool operator==(const GlyphsLayerLinks&) const = default;
 };
 
-/// Glyph name, then layer id, to the layer's links.
+/// Glyph name, then layer id, to the layer's links. A layer without components needs
+/// none: it takes no anchors, whatever its links say.
 using GlyphsLinks = std::unordered_map<std::string, std::map<std::string, GlyphsLayerLinks>>;
 
 /// Adds to every layer with components the anchors of its components, by

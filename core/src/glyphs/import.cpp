@@ -111,6 +111,13 @@ std::vector<double> brace_position(const GlyphsDocument& doc, const GlyphsLayer&
     return values;
 }
 
+// Only a layer with components takes anchors from others, so only such a layer needs
+// its links: most glyphs of a font have none.
+bool has_components(const GlyphsLayer& layer) {
+    return std::any_of(layer.shapes.begin(), layer.shapes.end(),
+                       [](const GlyphsShape& s) { return std::holds_alternative<GlyphsComponent>(s); });
+}
+
 GlyphsLayerLinks layer_links(const GlyphsLayer& layer, std::string master_id) {
     GlyphsLayerLinks out{std::move(master_id), {}};
     for (const GlyphsShape& shape : layer.shapes)
@@ -310,7 +317,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
                 const auto id = model_ids.find(gl.id);
                 if (id == model_ids.end()) continue;
                 glyph.layers.insert_or_assign(id->second, convert_glyphs_layer(gl));
-                links[name].insert_or_assign(id->second, layer_links(gl, id->second));
+                if (has_components(gl)) links[name].insert_or_assign(id->second, layer_links(gl, id->second));
                 continue;
             }
             if (gl.coordinates.empty()) continue;  // a backup or colour layer, not an intermediate one
@@ -319,6 +326,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
             if (loc.empty()) continue;
             std::string key = join_map_entries(loc);
             glyph.layers.insert_or_assign(key, convert_glyphs_layer(gl));
+            if (!has_components(gl)) continue;
             const auto master = model_ids.find(*gl.master_id);
             links[name].insert_or_assign(std::move(key),
                                          layer_links(gl, master == model_ids.end() ? std::string{} : master->second));

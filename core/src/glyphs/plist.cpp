@@ -1,9 +1,15 @@
 #include "glyphs/plist.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace core::glyphs {
 
@@ -16,15 +22,16 @@ bool is_space(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c 
 
 // Characters that end an unquoted token. Everything else, including non-ASCII
 // bytes, is kept: Glyphs writes names, numbers and code points unquoted.
-bool ends_token(unsigned char c) {
-    switch (c) {
-        case '{': case '}': case '(': case ')': case '<': case '>':
-        case '=': case ';': case ',': case '"':
-            return true;
-        default:
-            return is_space(c) || c < 0x20;
-    }
-}
+// (White space and the other control characters are all below 0x21.) A table: every
+// byte of every unquoted token is looked up.
+constexpr auto k_ends_token = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c <= 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (unsigned char c : std::string_view("{}()<>=;,\"")) table[c] = true;
+    return table;
+}();
+
+bool ends_token(unsigned char c) { return k_ends_token[c]; }
 
 int hex_digit(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -81,8 +88,21 @@ private:
     }
     Failure unexpected(const char* expected) const;
 
-    // Skips white space and comments; false on an unterminated block comment.
-    bool skip_space();
+    // Skips white space and comments; false on an unterminated block comment. Most
+    // calls find a value's first character at once, or after one line break (Glyphs
+    // writes no indentation): answered here, without a call.
+    bool skip_space() {
+        if (m_p < m_end && ends_space(*m_p)) return true;
+        if (m_end - m_p >= 2 && *m_p == '\n' && ends_space(m_p[1])) {
+            ++m_line;
+            ++m_p;
+            return true;
+        }
+        return skip_space_and_comments();
+    }
+    // A byte no white space or comment starts with.
+    static bool ends_space(char c) { return static_cast<unsigned char>(c) > 0x20 && c != '/'; }
+    bool skip_space_and_comments();
     Result<std::string_view> quoted_string();
     Result<std::string_view> data();
     std::string_view token();
@@ -117,7 +137,7 @@ Failure PlistParser::unexpected(const char* expected) const {
     return error("unexpected " + seen + ", expected " + expected);
 }
 
-bool PlistParser::skip_space() {
+bool PlistParser::skip_space_and_comments() {
     while (m_p < m_end) {
         const unsigned char c = static_cast<unsigned char>(*m_p);
         if (c == '\n') {
@@ -146,14 +166,36 @@ bool PlistParser::skip_space() {
 Result<std::string_view> PlistParser::quoted_string() {
     const std::size_t first_line = m_line;
     char* const start = ++m_p;  // past the opening quote
-    // Fast path: most strings hold no escape and stay where they are.
-    if (const void* q = std::memchr(start, '"', static_cast<std::size_t>(m_end - start))) {
-        char* const quote = static_cast<char*>(const_cast<void*>(q));
-        const std::size_t len = static_cast<std::size_t>(quote - start);
-        if (!std::memchr(start, '\\', len)) {
-            m_line += static_cast<std::size_t>(std::count(start, quote, '\n'));
-            m_p = quote + 1;
-            return std::string_view(start, len);
+    // Fast path: most strings hold no escape and stay where they are. One pass finds
+    // the closing quote, a backslash and the line breaks together, 16 bytes a step:
+    // nearly all strings are short (a node, an id), where a library search per
+    // character sought costs more than the search.
+    {
+        std::size_t lines = 0;
+        char* q = start;
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), newline = _mm_set1_epi8('\n');
+        for (; m_end - q >= 16; q += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const auto stops = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+            const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)));
+            // Line breaks in strings are rare: the count is only taken when there is one.
+            if (stops) {
+                const int at = std::countr_zero(stops);
+                if (const unsigned before = breaks & ((1u << at) - 1))
+                    lines += static_cast<std::size_t>(std::popcount(before));
+                q += at;
+                break;
+            }
+            if (breaks) lines += static_cast<std::size_t>(std::popcount(breaks));
+        }
+#endif
+        for (; q < m_end && *q != '"' && *q != '\\'; ++q) lines += *q == '\n';
+        if (q < m_end && *q == '"') {
+            m_line += lines;
+            m_p = q + 1;
+            return std::string_view(start, static_cast<std::size_t>(q - start));
         }
     }
 
@@ -382,50 +424,39 @@ std::optional<double> PlistValue::number() const {
     return parse_number(text());
 }
 
-bool PlistValue::is_string() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::String; }
-bool PlistValue::is_array() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Array; }
-bool PlistValue::is_dict() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Dict; }
-bool PlistValue::quoted() const { return m_doc && m_doc->m_nodes[m_index].quoted; }
 
-std::string_view PlistValue::text() const { return m_doc ? m_doc->view(m_doc->m_nodes[m_index].text()) : std::string_view{}; }
 
-namespace {
-
-// Coordinates are short decimals ("-12.5", "630"): with at most 15 digits the digits
-// and the power of ten are exact doubles, so one division gives the correctly rounded
-// value, the one the full conversion gives. None when the text is anything else.
-std::optional<double> short_decimal(std::string_view t) {
+const char* scan_short_decimal(const char* p, const char* end, double& out) {
     static constexpr double k_powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    const bool negative = !t.empty() && t[0] == '-';
-    if (negative) ++i;
+    auto digit = [&](const char* at) { return at < end && static_cast<unsigned char>(*at - '0') < 10; };
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    // The digits are gathered whole before the count is checked: one of more than 15
+    // is thrown away, so its overflow never matters.
     std::uint64_t digits = 0;
-    int count = 0, fraction = -1;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (++count > 15) return std::nullopt;
-            if (fraction >= 0) ++fraction;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return std::nullopt;
-        }
+    const char* const whole = p;
+    for (; digit(p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::ptrdiff_t count = p - whole, fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const after_point = ++p;
+        for (; digit(p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        fraction = p - after_point;
+        count += fraction;
     }
-    if (count == 0) return std::nullopt;
-    const double v = static_cast<double>(digits) / k_powers[fraction > 0 ? fraction : 0];
-    return negative ? -v : v;
+    if (count == 0 || count > 15) return nullptr;
+    // Whole numbers need no division: the digits are the exact value.
+    const double v = fraction > 0 ? static_cast<double>(digits) / k_powers[fraction] : static_cast<double>(digits);
+    out = negative ? -v : v;
+    return p;
 }
-
-}  // namespace
 
 std::optional<double> parse_number(std::string_view t) {
     if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
-    if (auto quick = short_decimal(t)) return quick;
+    const char* const end = t.data() + t.size();
     double v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc{} || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    if (!t.empty() && scan_short_decimal(t.data(), end, v) == end) return v;
+    const auto [stop, ec] = std::from_chars(t.data(), end, v);
+    if (t.empty() || ec != std::errc{} || stop != end || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -444,22 +475,19 @@ bool PlistValue::flag(bool fallback) const {
     return fallback;
 }
 
-std::size_t PlistValue::size() const {
-    if (!m_doc) return 0;
-    const auto& n = m_doc->m_nodes[m_index];
-    return n.kind == PlistKind::Array || n.kind == PlistKind::Dict ? n.count : 0;
-}
-
-PlistValue PlistValue::operator[](std::size_t i) const {
-    if (i >= size()) return {};
-    return PlistValue(m_doc, m_doc->m_nodes[m_index].start + static_cast<std::uint32_t>(i));
-}
-
 PlistValue PlistValue::operator[](std::string_view key) const {
     if (!is_dict()) return {};
     const auto& n = m_doc->m_nodes[m_index];
-    for (std::uint32_t i = n.start, end = n.start + n.count; i < end; ++i)
-        if (m_doc->view(m_doc->m_nodes[i].key) == key) return PlistValue(m_doc, i);
+    // Keys are a few bytes: compared in place, a library call for each costs more.
+    const char* const base = m_doc->m_source.data();
+    for (std::uint32_t i = n.start, end = n.start + n.count; i < end; ++i) {
+        const Plist::Span k = m_doc->m_nodes[i].key;
+        if (k.size != key.size()) continue;
+        const char* const at = base + k.offset;
+        std::size_t j = 0;
+        while (j < key.size() && at[j] == key[j]) ++j;
+        if (j == key.size()) return PlistValue(m_doc, i);
+    }
     return {};
 }
 

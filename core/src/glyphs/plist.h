@@ -107,9 +107,38 @@ private:
     std::string_view view(Span s) const { return {m_source.data() + s.offset, s.size}; }
 };
 
+// The queries every lookup goes through, here so that callers inline them.
+
+inline bool PlistValue::is_string() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::String; }
+inline bool PlistValue::is_array() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Array; }
+inline bool PlistValue::is_dict() const { return m_doc && m_doc->m_nodes[m_index].kind == PlistKind::Dict; }
+inline bool PlistValue::quoted() const { return m_doc && m_doc->m_nodes[m_index].quoted; }
+
+inline std::string_view PlistValue::text() const {
+    return m_doc ? m_doc->view(m_doc->m_nodes[m_index].text()) : std::string_view{};
+}
+
+inline std::size_t PlistValue::size() const {
+    if (!m_doc) return 0;
+    const auto& n = m_doc->m_nodes[m_index];
+    return n.kind == PlistKind::Array || n.kind == PlistKind::Dict ? n.count : 0;
+}
+
+inline PlistValue PlistValue::operator[](std::size_t i) const {
+    if (i >= size()) return {};
+    return PlistValue(m_doc, m_doc->m_nodes[m_index].start + static_cast<std::uint32_t>(i));
+}
+
 /// A whole text read as a finite decimal number (an optional leading "+" or
 /// "-", digits, fraction, exponent); none for anything else.
 std::optional<double> parse_number(std::string_view text);
+
+/// The decimal at the start of [p, end) when it is short: an optional "-", at most 15
+/// digits with at most one "." among them, then anything but a digit or a second ".".
+/// Such a number is read exactly as `parse_number` reads it (the digits and the power of
+/// ten are exact doubles, so one division is correctly rounded), and fast: coordinates
+/// are written so. Sets `out` and returns where the number ends; null when it is not one.
+const char* scan_short_decimal(const char* p, const char* end, double& out);
 
 /// Parses one property list: a dictionary, an array, a string or a data value,
 /// with nothing but white space after it. Fails with a short English text that

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <system_error>
@@ -83,40 +84,58 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Numbers written as a list "(1,2)" (Glyphs 3) or as a braced text "{1, 2}"
-// (Glyphs 2). Fails on any piece that is not a number.
-Result<std::vector<double>> numbers_of(PlistValue v, std::string_view what) {
-    std::vector<double> out;
+// Each number of a list "(1,2)" (Glyphs 3) or of a braced text "{1, 2}" (Glyphs 2),
+// handed to `take` in order. Fails on any piece that is not a number.
+template <class Take>
+Result<void> each_number(PlistValue v, std::string_view what, Take take) {
     if (v.is_array()) {
-        out.reserve(v.size());
         for (std::size_t i = 0; i < v.size(); ++i) {
             auto n = v[i].number();
             if (!n) return invalid(what, v[i]);
-            out.push_back(*n);
+            take(*n);
         }
-        return out;
+        return {};
     }
     if (v.is_dict()) return invalid(what, v);
     std::string_view t = trim(v.text());
     if (t.size() >= 2 && t.front() == '{' && t.back() == '}') t = t.substr(1, t.size() - 2);
-    if (trim(t).empty()) return out;
+    if (trim(t).empty()) return {};
     while (true) {
         const std::size_t comma = t.find(',');
         auto n = parse_number(trim(t.substr(0, comma)));
         if (!n) return invalid(what, v);
-        out.push_back(*n);
+        take(*n);
         if (comma == std::string_view::npos) break;
         t.remove_prefix(comma + 1);
     }
+    return {};
+}
+
+Result<std::vector<double>> numbers_of(PlistValue v, std::string_view what) {
+    std::vector<double> out;
+    if (v.is_array()) out.reserve(v.size());
+    if (auto r = each_number(v, what, [&](double n) { out.push_back(n); }); !r) return r.failure();
+    return out;
+}
+
+// Exactly N numbers, as numbers_of reads them, without a vector for each point and
+// transform of a file (tens of thousands).
+template <std::size_t N>
+Result<std::array<double, N>> fixed_numbers(PlistValue v, std::string_view what) {
+    std::array<double, N> out{};
+    std::size_t count = 0;
+    auto r = each_number(v, what, [&](double n) {
+        if (count < N) out[count] = n;
+        ++count;
+    });
+    if (!r) return r.failure();
+    if (count != N) return invalid(what, v);
     return out;
 }
 
 Result<std::array<double, 2>> point_of(PlistValue v, std::string_view what) {
     if (!v) return std::array<double, 2>{0, 0};
-    auto n = numbers_of(v, what);
-    if (!n) return n.failure();
-    if (n->size() != 2) return invalid(what, v);
-    return std::array<double, 2>{(*n)[0], (*n)[1]};
+    return fixed_numbers<2>(v, what);
 }
 
 // The value of the first enabled custom parameter of that name.
@@ -431,11 +450,44 @@ Result<NodeType> node_type(std::string_view t, bool smooth) {
     return static_cast<NodeType>(static_cast<std::uint8_t>(type) + 1);
 }
 
+// The node text as Glyphs 2 nearly always writes it: "x y TYPE" or "x y TYPE SMOOTH",
+// single spaces, short decimals. None for anything else, which the full reading below
+// takes (and gives the same node for these).
+std::optional<GlyphsNode> plain_legacy_node(std::string_view t) {
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    GlyphsNode node;
+    p = scan_short_decimal(p, end, node.x);
+    if (!p || p == end || *p != ' ') return std::nullopt;
+    p = scan_short_decimal(p + 1, end, node.y);
+    if (!p || p == end || *p != ' ') return std::nullopt;
+    std::string_view type(p + 1, static_cast<std::size_t>(end - p - 1));
+    // Words of known lengths, compared as such (a library call for each costs more).
+    auto is = [&](std::string_view word) {
+        return type.size() == word.size() && std::memcmp(type.data(), word.data(), word.size()) == 0;
+    };
+    auto ends_with = [&](std::string_view word) {
+        return type.size() >= word.size() &&
+               std::memcmp(type.data() + type.size() - word.size(), word.data(), word.size()) == 0;
+    };
+    bool smooth = false;
+    if (ends_with(" SMOOTH")) {
+        type.remove_suffix(7);
+        smooth = true;
+    }
+    if (is("OFFCURVE")) node.type = NodeType::OffCurve;
+    else if (is("CURVE")) node.type = smooth ? NodeType::CurveSmooth : NodeType::Curve;
+    else if (is("LINE")) node.type = smooth ? NodeType::LineSmooth : NodeType::Line;
+    else return std::nullopt;
+    return node;
+}
+
 // Glyphs 2 writes a node as one text: "x y TYPE", "SMOOTH" after it when the
 // node is smooth, sometimes followed by the node's user data. Read in place:
 // there are tens of thousands of them in a big file.
 Result<GlyphsNode> legacy_node(PlistValue v) {
     const std::string_view t = v.text();
+    if (auto plain = plain_legacy_node(t)) return *plain;
     const char* p = t.data();
     const char* const end = p + t.size();
     auto skip_spaces = [&] {
@@ -500,10 +552,9 @@ Result<GlyphsComponent> component_of(PlistValue v, int version) {
     c.base = std::string(version >= 3 ? v["ref"].text() : v["name"].text());
     c.anchor = std::string(v["anchor"].text());
     if (const PlistValue t = v["transform"]; t) {
-        auto m = numbers_of(t, "component transform");
+        auto m = fixed_numbers<6>(t, "component transform");
         if (!m) return m.failure();
-        if (m->size() != 6) return invalid("component transform", t);
-        std::copy(m->begin(), m->end(), c.transform.begin());
+        c.transform = *m;
         return c;
     }
     auto pos = point_of(v["pos"], "component pos");
@@ -598,6 +649,7 @@ Result<std::optional<GlyphsLayer>> layer_of(PlistValue v, int version) {
         }
     }
     const PlistValue anchors = v["anchors"];
+    layer.anchors.reserve(anchors.size());
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         const PlistValue a = anchors[i];
         auto pos = point_of(version >= 3 ? a["pos"] : a["position"], "anchor position");

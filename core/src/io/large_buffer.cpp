@@ -1,7 +1,10 @@
 #include "io/large_buffer.h"
 
+#include "io/huge_page_heap.h"
+
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <mutex>
@@ -72,10 +75,20 @@ void keep_block(void* block, std::size_t length) {
     kept.bytes += length;
 }
 
-}  // namespace
+// Whether a block was mapped here or taken from the heap, told apart by the blocks
+// mapped here and not yet given back (a handful at a time): whether the heap is on huge
+// pages can change once, at start-up, between a block's allocation and its release.
+struct MappedBlocks {
+    std::mutex mutex;
+    std::vector<void*> live;
+};
 
-void* allocate_large_block(std::size_t bytes) noexcept {
-    if (bytes < k_large_block_bytes) return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
+MappedBlocks& mapped_blocks() {
+    static MappedBlocks* const mapped = new MappedBlocks;  // never destroyed, as the kept blocks
+    return *mapped;
+}
+
+void* map_block(std::size_t bytes) noexcept {
     if (bytes > static_cast<std::size_t>(-1) - 2 * k_huge_page) return nullptr;
     const std::size_t length = mapped_length(bytes);
     if (void* block = take_kept_block(length)) return block;
@@ -95,14 +108,43 @@ void* allocate_large_block(std::size_t bytes) noexcept {
     return block;
 }
 
+}  // namespace
+
+void* allocate_large_block(std::size_t bytes) noexcept {
+    // Once the heap itself is on huge pages a block is as well off there, and better:
+    // freed, its pages (cleared and touched once) serve the next blocks, where a mapped
+    // one's only serve another block of its size. A file parsed, then dropped while its
+    // model is built, then costs the model no fresh huge pages.
+    if (bytes < k_large_block_bytes || (heap_on_huge_pages() && bytes < k_huge_page_heap_block_limit))
+        return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
+    void* block = map_block(bytes);
+    if (!block) return nullptr;
+    MappedBlocks& mapped = mapped_blocks();
+    {
+        const std::lock_guard lock(mapped.mutex);
+        try {
+            mapped.live.push_back(block);
+            return block;
+        } catch (...) {
+        }
+    }
+    keep_block(block, mapped_length(bytes));  // no room to note it: given back at once
+    return nullptr;
+}
+
 void release_large_block(void* block, std::size_t bytes) noexcept {
     if (!block) return;
-    if (bytes < k_large_block_bytes) {
-        ::operator delete(block);
-        return;
+    bool was_mapped = false;
+    if (bytes >= k_large_block_bytes) {
+        MappedBlocks& mapped = mapped_blocks();
+        const std::lock_guard lock(mapped.mutex);
+        if (const auto it = std::find(mapped.live.begin(), mapped.live.end(), block); it != mapped.live.end()) {
+            mapped.live.erase(it);
+            was_mapped = true;
+        }
     }
-    const std::size_t length = mapped_length(bytes);
-    keep_block(block, length);
+    if (was_mapped) keep_block(block, mapped_length(bytes));
+    else ::operator delete(block);
 }
 
 }  // namespace core
