@@ -18,8 +18,12 @@
 #include "model/font.h"
 #include "shaping/location.h"
 #include "shaping/shaping_font.h"
+#include "source/char_map.h"
+#include "source/code_list.h"
 #include "source/compile_slot.h"
 #include "source/glyph_id_index.h"
+#include "source/item_index.h"
+#include "view/char_groups.h"
 
 namespace control {
 
@@ -42,12 +46,14 @@ struct FontStyle {
 /// One reviewable item: a glyph, or in joins mode a pair of letters.
 struct ReviewItem {
     std::string name;
-    std::vector<std::uint32_t> codes;       ///< own code points; a pair's two letters
-    std::string suffix;                     ///< the glyph name after its first "."
-    std::vector<std::uint32_t> components;  ///< ligature parts of an unencoded glyph
-    std::optional<std::uint32_t> base_char; ///< what an unencoded glyph stands for
+    CodeList codes;                          ///< own code points; a pair's two letters
+    CodeList components;                     ///< ligature parts of an unencoded glyph
+    std::optional<std::uint32_t> base_char;  ///< what an unencoded glyph stands for
     std::optional<std::pair<std::uint32_t, std::uint32_t>> pair;
-    std::uint64_t group = 0;                ///< row of CHAR_GROUPS; 25 and above: none
+    std::uint32_t group = 0;                 ///< row of CHAR_GROUPS; 25 and above: none
+
+    /// The glyph name after its first "."; a pair has none.
+    std::string_view suffix() const { return pair ? std::string_view() : glyph_name_suffix(name); }
 
     bool operator==(const ReviewItem&) const = default;
 };
@@ -92,7 +98,7 @@ struct PairCache {
 struct JoinsState {
     std::vector<JoinPair> pairs;  ///< pair item i is made from pairs[i]
     std::vector<ReviewItem> glyph_items;  ///< set aside while pairs are reviewed
-    std::unordered_map<std::string, std::size_t> glyph_index;
+    ItemIndex glyph_index;  ///< of `glyph_items`
     std::unique_ptr<PairCache> pair_cache = std::make_unique<PairCache>();
 };
 
@@ -109,14 +115,16 @@ struct LoadedFont {
     std::vector<std::optional<std::filesystem::file_time_type>> stamps;
     std::optional<JoinsState> joins_state;
     /// Item name to its index in `items`; the later of two items of one name.
-    std::unordered_map<std::string, std::size_t> item_index;
+    ItemIndex item_index;
     /// Code point to the first glyph item that has it: into `items` in glyph mode,
     /// into the `glyph_items` of `joins_state` in joins mode.
-    std::unordered_map<std::uint32_t, std::size_t> char_map;
+    CharMap char_map;
     std::shared_ptr<CompileSlot> compile = std::make_shared<CompileSlot>();
     double upm = 1000;
 
     bool is_source() const { return model.has_value(); }
+    /// The index in `items` of the item called `name` (the later of two); none when absent.
+    std::optional<std::size_t> item_named(std::string_view name) const { return item_index.find(name, items); }
 };
 
 }  // namespace control

@@ -50,13 +50,6 @@ void permute(std::vector<ReviewItem>& items, std::vector<Ordered>& order) {
 
 }  // namespace
 
-std::unordered_map<std::string, std::size_t> index_items(const std::vector<ReviewItem>& items) {
-    std::unordered_map<std::string, std::size_t> index;
-    index.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) index.insert_or_assign(items[i].name, i);
-    return index;
-}
-
 void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs) {
     GlyphCodeMap names;
     names.reserve(glyphs.size());
@@ -73,12 +66,13 @@ void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, con
     font.items.reserve(glyphs.size());
     std::vector<Ordered> order;
     order.reserve(glyphs.size());
+    std::size_t code_count = 0;
     for (const GlyphEntry& g : glyphs) {
+        code_count += g.codes.size();
         GlyphStanding s = glyph_standing(g.name, g.codes, code_of);
         order.push_back({order_key(s), name_prefix(g.name), static_cast<std::uint32_t>(order.size())});
-        font.items.emplace_back(std::string(g.name), std::vector<std::uint32_t>(g.codes.begin(), g.codes.end()),
-                                std::string(glyph_name_suffix(g.name)), std::move(s.components), s.base_char,
-                                std::nullopt, s.group);
+        font.items.emplace_back(std::string(g.name), g.codes, s.components, s.base_char, std::nullopt,
+                                static_cast<std::uint32_t>(s.group));
     }
     std::sort(order.begin(), order.end(), [glyphs](const Ordered& a, const Ordered& b) {
         if (a.key != b.key) return a.key < b.key;
@@ -87,9 +81,9 @@ void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, con
         return a.index < b.index;
     });
     permute(font.items, order);
-    font.item_index = index_items(font.items);
+    font.item_index = ItemIndex(font.items);
     font.char_map.clear();
-    font.char_map.reserve(font.items.size());
+    font.char_map.reserve(code_count);
     for (std::size_t i = 0; i < font.items.size(); ++i)
         for (std::uint32_t c : font.items[i].codes) font.char_map.emplace(c, i);
 }

@@ -30,7 +30,4 @@ void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, con
 /// `build_glyph_items` of a list of named glyphs.
 void build_glyph_items(LoadedFont& font, const std::vector<NamedCodes>& glyphs);
 
-/// Item name to its index; the later index for a name met twice.
-std::unordered_map<std::string, std::size_t> index_items(const std::vector<ReviewItem>& items);
-
 }  // namespace control

@@ -106,7 +106,7 @@ TEST(JoinsSwitch, OnAndOff) {
     set_joins_mode(font, true);
     ASSERT_TRUE(font.joins_state);
     EXPECT_EQ(font.items.size(), font.joins_state->pairs.size());
-    const std::size_t no = font.item_index.at("n\u2192o");
+    const std::size_t no = font.item_named("n\u2192o").value();
     EXPECT_EQ(font.items[no].codes, (std::vector<std::uint32_t>{'n', 'o'}));
     EXPECT_EQ(font.items[no].group, 21u);
     ASSERT_TRUE(shaped_pair(font, no, 0));

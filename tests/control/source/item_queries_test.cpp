@@ -29,7 +29,7 @@ LoadedFont open_ok(const fs::path& path, bool compile = false) {
     return font ? std::move(font).value() : LoadedFont{};
 }
 
-std::size_t item_of(const LoadedFont& f, const std::string& name) { return f.item_index.at(name); }
+std::size_t item_of(const LoadedFont& f, const std::string& name) { return f.item_named(name).value(); }
 
 core::Path rect(double x0, double y0, double x1, double y1) {
     core::Path p;
@@ -148,7 +148,7 @@ TEST(ItemQueries, JoinPairsAreShapedOnceTheContextIsReady) {
     EXPECT_EQ(f.items[0].name, "n\u2192o");
     EXPECT_EQ(f.items[0].codes, (std::vector<std::uint32_t>{'n', 'o'}));
     EXPECT_EQ(f.items[0].group, 21u);
-    EXPECT_EQ(f.item_index.at("o\u2192n"), 1u);
+    EXPECT_EQ(f.item_named("o\u2192n").value(), 1u);
 
     if (poll_compile_status(f).state == CompileState::Pending) {
         EXPECT_EQ(shaped_pair(f, 0, 0), nullptr);

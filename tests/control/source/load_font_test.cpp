@@ -44,12 +44,14 @@ std::vector<std::string> style_names(const LoadedFont& f) {
 /// styles that point at a file.
 void expect_consistent(const LoadedFont& f) {
     for (std::size_t i = 1; i < f.items.size(); ++i) ASSERT_LE(f.items[i - 1].group, f.items[i].group) << i;
-    for (const auto& [name, index] : f.item_index) ASSERT_EQ(f.items.at(index).name, name);
+    std::map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < f.items.size(); ++i) last[f.items[i].name] = i;
+    for (const auto& [name, index] : last) ASSERT_EQ(f.item_named(name), index) << name;
     std::map<std::uint32_t, std::size_t> first;
     for (std::size_t i = 0; i < f.items.size(); ++i)
         for (std::uint32_t c : f.items[i].codes) first.emplace(c, i);
     ASSERT_EQ(first.size(), f.char_map.size());
-    for (const auto& [c, index] : first) ASSERT_EQ(f.char_map.at(c), index);
+    for (const auto& [c, index] : first) ASSERT_EQ(f.char_map.find(c), index);
     if (f.model) {
         EXPECT_TRUE(f.compiled.empty());
         EXPECT_EQ(f.paths.size(), 1u);
@@ -293,7 +295,7 @@ TEST(LoadFont, CompiledItemsAreThoseOfTheNamedGlyphList) {
         EXPECT_EQ(f.char_map, reference.char_map);
     }
     const LoadedFont kufi = open_ok({fixtures / "fonts/ReemKufi-VF.subset.ttf"});
-    EXPECT_EQ(kufi.items.at(kufi.item_index.at("seen-ar.fina")).base_char, 0x633u) << "found through the name index";
+    EXPECT_EQ(kufi.items.at(kufi.item_named("seen-ar.fina").value()).base_char, 0x633u) << "found through the name index";
 }
 
 TEST(LoadFont, ProjectFilesGiveTheirGlyphList) {
@@ -337,8 +339,8 @@ TEST(LoadFont, CharMapKeepsTheFirstItemOfACodePoint) {
     ASSERT_EQ(names_of(f.items, 3), (std::vector<std::string>{"A", "Aring", "Angstrom"}));
     EXPECT_EQ(f.items[1].codes, (std::vector<std::uint32_t>{0xC5, 0x212B}));
     EXPECT_EQ(f.items[1].group, 1u);
-    EXPECT_EQ(f.char_map.at(0x212B), 1u) << "Aring comes first in item order";
-    EXPECT_EQ(f.char_map.at(0xC5), 1u);
+    EXPECT_EQ(f.char_map.find(0x212B), 1u) << "Aring comes first in item order";
+    EXPECT_EQ(f.char_map.find(0xC5), 1u);
 }
 
 TEST(LoadFont, PendingOpenPathsAreTakenOnce) {
