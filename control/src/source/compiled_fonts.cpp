@@ -201,10 +201,13 @@ std::vector<std::string> glyph_names_as_given(const std::vector<std::string>& ow
 }
 
 /// A file's unique glyph names and their index; the names are hashed once when no
-/// name repeats, as in most fonts.
+/// name repeats, as in most fonts. No names when the file's own are the unique
+/// names as they stand, only their index.
 std::pair<std::vector<std::string>, GlyphIdIndex> indexed_glyph_names(
     const std::vector<std::string>& own, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
     std::size_t glyph_count) {
+    if (own.size() == glyph_count && std::none_of(own.begin(), own.end(), [](const auto& n) { return n.empty(); }))
+        if (auto ids = GlyphIdIndex::of_unique(own)) return {{}, std::move(*ids)};
     std::vector<std::string> names = glyph_names_as_given(own, cmap, glyph_count);
     if (auto ids = GlyphIdIndex::of_unique(names)) return {std::move(names), std::move(*ids)};
     names = unique_glyph_names(std::move(names));
@@ -265,7 +268,7 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
         }
 
         const GlyphCodes& codes = codes_of_files.emplace_back(glyph_codes(cmap, glyph_count));
-        const std::vector<std::string>& names = loaded.compiled.emplace_back(std::move(compiled)).glyph_names;
+        const std::vector<std::string>& names = loaded.compiled.emplace_back(std::move(compiled)).glyph_names();
         glyphs.reserve(glyphs.size() + glyph_count);
         if (paths.size() == 1) {  // the names of one file are already unique
             for (std::size_t g = 0; g < glyph_count; ++g) glyphs.push_back({names[g], codes.of(g)});

@@ -179,7 +179,7 @@ std::optional<std::vector<NamedGlyph>> shape_in_style(const LoadedFont& font, st
     if (!font.model) {
         if (s.font_index >= font.compiled.size() || !font.compiled[s.font_index].font) return std::nullopt;
         const CompiledFont& file = font.compiled[s.font_index];
-        return shape_with_font(*file.font, text, toggles, s.location, file.glyph_names);
+        return shape_with_font(*file.font, text, toggles, s.location, file.glyph_names());
     }
     // The context is shared: it stays alive for this call even if the slot lets go.
     std::shared_ptr<const CompiledContext> context = font.compile ? font.compile->context() : nullptr;

@@ -61,11 +61,18 @@ struct ReviewItem {
 /// One opened compiled-font file with a unique name per glyph id.
 struct CompiledFont {
     std::shared_ptr<const core::ShapingFont> font;
-    std::vector<std::string> glyph_names;
-    GlyphIdIndex glyph_ids;  ///< of `glyph_names`
+    /// The names by glyph id where they are not the font's own list as it stands
+    /// (names made up or made unique); empty when they are, as in most fonts, so
+    /// that the list is not held twice.
+    std::vector<std::string> changed_names;
+    GlyphIdIndex glyph_ids;  ///< of `glyph_names()`
 
+    /// A unique name per glyph id.
+    const std::vector<std::string>& glyph_names() const {
+        return changed_names.empty() && font ? font->glyph_names : changed_names;
+    }
     /// The glyph id of a name; none when the file has no glyph of that name.
-    std::optional<std::uint32_t> glyph_id(std::string_view name) const { return glyph_ids.find(name, glyph_names); }
+    std::optional<std::uint32_t> glyph_id(std::string_view name) const { return glyph_ids.find(name, glyph_names()); }
 };
 
 /// A join pair shaped in one style, in the pair's own frame (x from the pen

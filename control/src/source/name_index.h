@@ -34,38 +34,30 @@ public:
     bool operator==(const NameIndex&) const = default;
 
 private:
-    /// A taken slot: the position + 1 (0 for a free slot), and the upper half of
-    /// its name's hash, which spares most name comparisons on a probe.
-    struct Slot {
-        std::uint32_t at_plus_one = 0;
-        std::uint32_t tag = 0;
-
-        bool operator==(const Slot&) const = default;
-    };
-
-    static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
-
-    std::vector<Slot> m_slots;  // a power of two of them, at most half taken
+    /// Each slot holds a position + 1, 0 when free. At most half of them are taken,
+    /// so that a probe seldom compares more than the one name it finds; a slot is
+    /// no larger than a position, as the table lives as long as the font.
+    std::vector<std::uint32_t> m_slots;  // a power of two of them
 };
 
 template <class NameOf>
 bool NameIndex::build(std::size_t count, NameOf name_of, Repeat repeat) {
     m_slots.clear();
     if (count == 0) return true;
-    m_slots.assign(std::bit_ceil(2 * count), Slot{});
+    m_slots.assign(std::bit_ceil(2 * count), 0);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = name_of(i);
         const std::size_t hash = std::hash<std::string_view>{}(name);
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.at_plus_one == 0) {
-                slot = {static_cast<std::uint32_t>(i + 1), tag_of(hash)};
+            std::uint32_t& slot = m_slots[at];
+            if (slot == 0) {
+                slot = static_cast<std::uint32_t>(i + 1);
                 break;
             }
-            if (slot.tag == tag_of(hash) && name_of(slot.at_plus_one - 1) == name) {
+            if (name_of(slot - 1) == name) {
                 if (repeat == Repeat::refuse) return false;
-                if (repeat == Repeat::keep_last) slot.at_plus_one = static_cast<std::uint32_t>(i + 1);
+                if (repeat == Repeat::keep_last) slot = static_cast<std::uint32_t>(i + 1);
                 break;
             }
         }
@@ -79,10 +71,9 @@ std::optional<std::uint32_t> NameIndex::find(std::string_view name, std::size_t 
     const std::size_t mask = m_slots.size() - 1;
     const std::size_t hash = std::hash<std::string_view>{}(name);
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot& slot = m_slots[at];
-        if (slot.at_plus_one == 0) return std::nullopt;
-        const std::uint32_t i = slot.at_plus_one - 1;
-        if (slot.tag == tag_of(hash) && i < count && name_of(i) == name) return i;
+        const std::uint32_t slot = m_slots[at];
+        if (slot == 0) return std::nullopt;
+        if (slot - 1 < count && name_of(slot - 1) == name) return slot - 1;
     }
 }
 

@@ -59,8 +59,8 @@ void expect_consistent(const LoadedFont& f) {
         EXPECT_EQ(f.compiled.size(), f.paths.size());
         for (const FontStyle& s : f.styles) EXPECT_LT(s.font_index, f.compiled.size());
         for (const CompiledFont& c : f.compiled) {
-            for (std::size_t g = 0; g < c.glyph_names.size(); ++g)
-                ASSERT_EQ(c.glyph_id(c.glyph_names[g]), g) << "glyph names are unique: " << c.glyph_names[g];
+            for (std::size_t g = 0; g < c.glyph_names().size(); ++g)
+                ASSERT_EQ(c.glyph_id(c.glyph_names()[g]), g) << "glyph names are unique: " << c.glyph_names()[g];
         }
     }
     EXPECT_EQ(f.stamps.size(), f.paths.size());
@@ -274,6 +274,32 @@ TEST(LoadFont, CompiledGlyphNames) {
     for (const Case& c : cases) EXPECT_EQ(unique_glyph_names(c.names), c.unique);
 }
 
+TEST(LoadFont, CompiledNamesAreTheFontsOwnListWhenTheyNeedNoChange) {
+    // A file whose post names are all there and all different keeps no copy of them;
+    // one whose names are made up (post format 3) holds the names it made. Either
+    // way the names are those of the plain naming rule.
+    struct Case {
+        const char* file;
+        bool shared;
+    };
+    const Case cases[] = {{"fonts/GreatVibes-Regular.subset.ttf", true},
+                          {"fonts/Harmattan-Regular.v4.400.subset.ttf", true},
+                          {"fonts/TestTTF.ttf", true},
+                          {"fonts/Amstelvar-avar2.subset.ttf", false},
+                          {"fonts/NotoSans-VF-cubic.subset.ttf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const LoadedFont f = open_ok({fixtures / c.file});
+        ASSERT_EQ(f.compiled.size(), 1u);
+        const CompiledFont& file = f.compiled[0];
+        const core::ShapingFont& font = *file.font;
+        const std::vector<std::string> own = font.glyph_names_made_up ? std::vector<std::string>{} : font.glyph_names;
+        EXPECT_EQ(file.glyph_names(), compiled_glyph_names(own, core::character_map(font), font.glyph_names.size()));
+        EXPECT_EQ(&file.glyph_names() == &font.glyph_names, c.shared);
+        EXPECT_EQ(file.changed_names.empty(), c.shared);
+    }
+}
+
 TEST(LoadFont, CompiledItemsAreThoseOfTheNamedGlyphList) {
     // One file's items are made through its own name index and code lists; they must
     // be the items of the plain list of its names and code points, alternates whose
@@ -286,7 +312,7 @@ TEST(LoadFont, CompiledItemsAreThoseOfTheNamedGlyphList) {
         ASSERT_EQ(f.compiled.size(), 1u);
         const CompiledFont& c = f.compiled[0];
         std::vector<NamedCodes> glyphs;
-        for (const std::string& name : c.glyph_names) glyphs.push_back({name, {}});
+        for (const std::string& name : c.glyph_names()) glyphs.push_back({name, {}});
         for (const auto& [code, glyph] : core::character_map(*c.font)) glyphs.at(glyph).codes.push_back(code);
         LoadedFont reference;
         build_glyph_items(reference, glyphs);
