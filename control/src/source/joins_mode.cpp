@@ -8,8 +8,8 @@ std::vector<ReviewItem> pair_items(const std::vector<JoinPair>& pairs) {
     std::vector<ReviewItem> items;
     items.reserve(pairs.size());
     for (const JoinPair& p : pairs)
-        items.push_back({pair_name(p.first, p.second), {p.first, p.second}, {}, std::nullopt, std::pair{p.first, p.second},
-                         static_cast<std::uint32_t>(p.group)});
+        items.push_back({pair_name(p.first, p.second), {p.first, p.second}, {}, std::nullopt,
+                         static_cast<std::uint32_t>(p.group), true});
     return items;
 }
 

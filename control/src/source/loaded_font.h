@@ -49,11 +49,16 @@ struct ReviewItem {
     CodeList codes;                          ///< own code points; a pair's two letters
     CodeList components;                     ///< ligature parts of an unencoded glyph
     std::optional<std::uint32_t> base_char;  ///< what an unencoded glyph stands for
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair;
     std::uint32_t group = 0;                 ///< row of CHAR_GROUPS; 25 and above: none
+    bool is_pair = false;                    ///< a pair of letters, which are its `codes`
 
+    /// The pair's two letters; none for a glyph.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair() const {
+        if (!is_pair || codes.size() != 2) return std::nullopt;
+        return std::pair{codes[0], codes[1]};
+    }
     /// The glyph name after its first "."; a pair has none.
-    std::string_view suffix() const { return pair ? std::string_view() : glyph_name_suffix(name); }
+    std::string_view suffix() const { return is_pair ? std::string_view() : glyph_name_suffix(name); }
 
     bool operator==(const ReviewItem&) const = default;
 };

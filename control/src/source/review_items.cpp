@@ -59,25 +59,33 @@ void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs) {
 }
 
 void build_glyph_items(LoadedFont& font, std::span<const GlyphEntry> glyphs, const GlyphCodeLookup& code_of) {
+    build_glyph_items(font, glyphs.size(), [glyphs](std::size_t i) { return glyphs[i]; }, code_of);
+}
+
+void build_glyph_items(LoadedFont& font, std::size_t count, const GlyphEntryAt& glyph_at,
+                       const GlyphCodeLookup& code_of) {
     // Items are made in glyph order, each copying its name and codes once, then put in
     // review order by a sort of compact keys; the index as the last key keeps the
     // order of equal glyphs, as a stable sort would.
     font.items.clear();
-    font.items.reserve(glyphs.size());
+    font.items.reserve(count);
     std::vector<Ordered> order;
-    order.reserve(glyphs.size());
+    order.reserve(count);
     std::size_t code_count = 0;
-    for (const GlyphEntry& g : glyphs) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const GlyphEntry g = glyph_at(i);
         code_count += g.codes.size();
         GlyphStanding s = glyph_standing(g.name, g.codes, code_of);
         order.push_back({order_key(s), name_prefix(g.name), static_cast<std::uint32_t>(order.size())});
-        font.items.emplace_back(std::string(g.name), g.codes, s.components, s.base_char, std::nullopt,
-                                static_cast<std::uint32_t>(s.group));
+        font.items.emplace_back(std::string(g.name), g.codes, s.components, s.base_char,
+                                static_cast<std::uint32_t>(s.group), false);
     }
-    std::sort(order.begin(), order.end(), [glyphs](const Ordered& a, const Ordered& b) {
+    // Until they are permuted the items are in glyph order: item i is glyph i.
+    const std::vector<ReviewItem>& items = font.items;
+    std::sort(order.begin(), order.end(), [&items](const Ordered& a, const Ordered& b) {
         if (a.key != b.key) return a.key < b.key;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (const int by_name = glyphs[a.index].name.compare(glyphs[b.index].name); by_name != 0) return by_name < 0;
+        if (const int by_name = items[a.index].name.compare(items[b.index].name); by_name != 0) return by_name < 0;
         return a.index < b.index;
     });
     permute(font.items, order);

@@ -10,6 +10,7 @@
 #include "source/char_map.h"
 #include "source/code_list.h"
 #include "source/item_index.h"
+#include "source/joins_mode.h"
 #include "source/loaded_font.h"
 
 namespace control {
@@ -44,6 +45,27 @@ TEST(CodeList, KeepsEveryLengthThroughCopiesAndMoves) {
     }
     EXPECT_NE(CodeList({1, 2}), CodeList({1, 2, 3})) << "a prefix is not equal";
     EXPECT_NE(CodeList({1, 2, 3}), CodeList({1, 2, 4}));
+}
+
+TEST(ReviewItem, SuffixAndPairComeFromTheNameAndTheLetters) {
+    ReviewItem glyph;
+    glyph.codes = {0x61, 0x62};
+    const std::vector<ReviewItem> pairs = pair_items({JoinPair{21, 'n', 'o'}, JoinPair{23, 0x628, 0x1F600}});
+    struct Case {
+        std::string name;
+        std::string_view suffix;
+    };
+    const Case cases[] = {{"a.sc", "sc"}, {"hah-ar.fina", "fina"}, {"a.ss01.alt", "ss01.alt"}, {".notdef", ""}, {"f_i", ""}};
+    for (const Case& c : cases) {
+        glyph.name = c.name;
+        EXPECT_EQ(glyph.suffix(), c.suffix) << c.name;
+        EXPECT_EQ(glyph.pair(), std::nullopt) << "a glyph with two code points is no pair";
+    }
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].pair(), (std::pair<std::uint32_t, std::uint32_t>('n', 'o')));
+    EXPECT_EQ(pairs[1].pair(), (std::pair<std::uint32_t, std::uint32_t>(0x628, 0x1F600)));
+    EXPECT_EQ(pairs[1].group, 23u);
+    EXPECT_EQ(pairs[0].suffix(), "");
 }
 
 ReviewItem named(std::string name) {
