@@ -118,17 +118,6 @@ void sort_styles(std::vector<FontStyle>& styles) {
         for (std::size_t j = i; j > 0 && before(styles[j], styles[j - 1]); --j) std::swap(styles[j], styles[j - 1]);
 }
 
-/// Each glyph's code points in one list, lowest first: glyph g's are
-/// codes[at[g]] to codes[at[g + 1]].
-struct GlyphCodes {
-    std::vector<std::uint32_t> at;
-    std::vector<std::uint32_t> codes;
-
-    std::span<const std::uint32_t> of(std::size_t g) const {
-        return std::span<const std::uint32_t>(codes).subspan(at[g], at[g + 1] - at[g]);
-    }
-};
-
 /// The code points of `cmap` (lowest first) by glyph, for the glyphs below `glyph_count`.
 GlyphCodes glyph_codes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap, std::size_t glyph_count) {
     GlyphCodes out;
@@ -281,17 +270,9 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
     loaded.compile = std::make_shared<CompileSlot>(CompileOutcome{std::string()});
     if (loaded.compiled.size() == 1) {
         // One file's names are all different: its glyphs are the entries as they are
-        // laid out, and its own index finds a name's code points.
+        // laid out, and its own index serves the items.
         const CompiledFont& file = loaded.compiled.front();
-        const std::vector<std::string>& names = file.glyph_names();
-        const GlyphCodes& codes = codes_of_files.front();
-        build_glyph_items(
-            loaded, names.size(), [&](std::size_t g) { return GlyphEntry{names[g], codes.of(g)}; },
-            [&](std::string_view name) -> std::optional<std::uint32_t> {
-                auto id = file.glyph_id(name);
-                if (!id || codes.of(*id).empty()) return std::nullopt;
-                return codes.of(*id).front();
-            });
+        build_glyph_items(loaded, file.glyph_names(), codes_of_files.front(), file.glyph_ids);
     } else {
         build_glyph_items(loaded, glyphs);
     }

@@ -26,6 +26,9 @@ public:
     /// The id of `name` among the `names` the index was made of; none when absent.
     std::optional<std::uint32_t> find(std::string_view name, const std::vector<std::string>& names) const;
 
+    /// The table itself, to be renumbered for another layout of the same names.
+    const NameIndex& table() const { return m_ids; }
+
 private:
     NameIndex m_ids;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "source/name_index.h"
 
@@ -19,13 +20,14 @@ class ItemIndex {
 public:
     ItemIndex() = default;
     explicit ItemIndex(std::span<const ReviewItem> items);
+    /// An index already made over the items' names, later of two names kept.
+    explicit ItemIndex(NameIndex names) : m_names(std::move(names)) {}
 
     /// The position of the item called `name` in the `items` the index was made
     /// of; none when no item has that name.
     std::optional<std::size_t> find(std::string_view name, std::span<const ReviewItem> items) const;
 
     bool empty() const { return m_names.empty(); }
-    bool operator==(const ItemIndex&) const = default;
 
 private:
     NameIndex m_names;

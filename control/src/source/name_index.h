@@ -30,8 +30,12 @@ public:
     template <class NameOf>
     std::optional<std::uint32_t> find(std::string_view name, std::size_t count, NameOf name_of) const;
 
+    /// The same table with each position p replaced by new_position(p): the index of
+    /// the same names laid out in another order, made without hashing one again.
+    template <class NewPosition>
+    NameIndex renumbered(NewPosition new_position) const;
+
     bool empty() const { return m_slots.empty(); }
-    bool operator==(const NameIndex&) const = default;
 
 private:
     /// Each slot holds a position + 1, 0 when free. At most half of them are taken,
@@ -63,6 +67,17 @@ bool NameIndex::build(std::size_t count, NameOf name_of, Repeat repeat) {
         }
     }
     return true;
+}
+
+template <class NewPosition>
+NameIndex NameIndex::renumbered(NewPosition new_position) const {
+    // A name's probe sequence depends on its hash and on which slots are taken, and
+    // neither changes: each name stays in its slot under its new position.
+    NameIndex out;
+    out.m_slots.reserve(m_slots.size());
+    for (const std::uint32_t slot : m_slots)
+        out.m_slots.push_back(slot == 0 ? 0 : static_cast<std::uint32_t>(new_position(slot - 1) + 1));
+    return out;
 }
 
 template <class NameOf>

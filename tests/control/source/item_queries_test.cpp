@@ -141,7 +141,7 @@ TEST(ItemQueries, JoinPairsAreShapedOnceTheContextIsReady) {
                                                       features)),
                            true);
     const std::vector<ReviewItem> glyph_items = f.items;
-    const auto glyph_index = f.item_index;
+    const auto glyph_lookups = item_lookups(f);
     const auto char_map = f.char_map;
     enter_joins_mode(f, {{21, 'n', 'o'}, {21, 'o', 'n'}});
     ASSERT_EQ(f.items.size(), 2u);
@@ -190,7 +190,7 @@ TEST(ItemQueries, JoinPairsAreShapedOnceTheContextIsReady) {
     // Off and on again: the glyph items as they were, and a cache that starts empty.
     leave_joins_mode(f);
     EXPECT_EQ(f.items, glyph_items);
-    EXPECT_EQ(f.item_index, glyph_index);
+    EXPECT_EQ(item_lookups(f), glyph_lookups);
     EXPECT_EQ(f.char_map, char_map);
     EXPECT_EQ(shaped_pair(f, 0, 0), nullptr) << "no pairs outside joins mode";
     EXPECT_TRUE(ligature->glyphs.size() == 1) << "a pair handed out outlives the cache";

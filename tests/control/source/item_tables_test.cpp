@@ -9,6 +9,7 @@
 
 #include "source/char_map.h"
 #include "source/code_list.h"
+#include "source/glyph_id_index.h"
 #include "source/item_index.h"
 #include "source/joins_mode.h"
 #include "source/loaded_font.h"
@@ -95,6 +96,21 @@ TEST(ItemIndex, FindsTheLaterOfTwoItemsOfOneName) {
     EXPECT_EQ(ItemIndex(std::vector<ReviewItem>{}).find("", {}), std::nullopt);
     EXPECT_EQ(index.find("uni10007", std::span(items).first(10)), std::nullopt)
         << "an index past the items it is given finds nothing";
+}
+
+TEST(ItemIndex, AGlyphIdIndexRenumberedFindsTheItemsInTheirNewOrder) {
+    // The items of one file are its glyphs in another order: the file's index with its
+    // ids replaced by the items' positions must find each item, and nothing else.
+    std::vector<std::string> names = {".notdef", "a", "a.ss01", "A", ""};
+    for (int g = 0; g < 3000; ++g) names.push_back("uni" + std::to_string(10000 + g));
+    const GlyphIdIndex ids(names);
+    std::vector<std::size_t> position(names.size());
+    for (std::size_t g = 0; g < names.size(); ++g) position[g] = (g * 7919) % names.size();  // a permutation
+    std::vector<ReviewItem> items(names.size());
+    for (std::size_t g = 0; g < names.size(); ++g) items[position[g]].name = names[g];
+    const ItemIndex index(ids.table().renumbered([&](std::size_t g) { return position[g]; }));
+    for (std::size_t g = 0; g < names.size(); ++g) ASSERT_EQ(index.find(names[g], items), position[g]) << names[g];
+    for (const char* absent : {"b", "a.ss", "uni9999", "uni13000"}) EXPECT_EQ(index.find(absent, items), std::nullopt);
 }
 
 TEST(CharMap, KeepsTheFirstPositionOfACodePointAcrossGrowth) {

@@ -317,7 +317,7 @@ TEST(LoadFont, CompiledItemsAreThoseOfTheNamedGlyphList) {
         LoadedFont reference;
         build_glyph_items(reference, glyphs);
         EXPECT_EQ(f.items, reference.items);
-        EXPECT_EQ(f.item_index, reference.item_index);
+        EXPECT_EQ(item_lookups(f), item_lookups(reference));
         EXPECT_EQ(f.char_map, reference.char_map);
     }
     const LoadedFont kufi = open_ok({fixtures / "fonts/ReemKufi-VF.subset.ttf"});
