@@ -55,7 +55,7 @@ struct Screen {
         ++app->cache_generation;
         std::size_t most = 0;
         for (const ReviewItem& it : font.items) {
-            const std::size_t n = item_outline_at(font, font.item_index.at(it.name), 0).elements.size();
+            const std::size_t n = item_outline_at(font, *font.item_named(it.name), 0).elements.size();
             if (n > most) {
                 most = n;
                 item = it.name;
@@ -109,7 +109,7 @@ void run(benchmark::State& state, bool points, bool context) {
     for (auto _ : state) s.frame();
     state.counters["first_frame_ms"] = s.first_frame_ms;
     state.counters["meshes"] = double(review_screen(*s.app).outlines.size());
-    state.counters["elements"] = double(item_outline_at(*s.app->font, s.app->font->item_index.at(s.item), 0).elements.size());
+    state.counters["elements"] = double(item_outline_at(*s.app->font, *s.app->font->item_named(s.item), 0).elements.size());
     state.SetLabel(s.item);
 }
 

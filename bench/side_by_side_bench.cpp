@@ -179,7 +179,7 @@ int command_row(const std::string& row, int runs, const fs::path& ufo_dir) {
         core::thread_ink_cache().clear();
         if (!run_row(row, ufo_dir)) return 1;  // fills the stroke cache
     }
-    if (row == "glyphs_great_vibes_first") runs = 1;
+    if (row.ends_with("_first")) runs = 1;
     else if (row == "glyphs_great_vibes_warm" && !run_row(row, ufo_dir)) return 1;
     double best = std::numeric_limits<double>::infinity();
     for (int r = 0; r < runs; ++r) {

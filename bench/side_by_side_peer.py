@@ -7,7 +7,8 @@ compiled_*: fontTools, lazy, reading the tables a review opening reads (head, ma
 OS/2, name, post, cmap, fvar, the GSUB/GPOS feature lists, the glyph order);
 compiled_droid_memory: the megabytes that font holds once read; designspace_source_sans and
 ufo_*: ufoLib2 reading every glyph of every source; glyphs_great_vibes_first / _warm:
-glyphsLib loading the file, the first load of the process or the best later one.
+glyphsLib loading the file, the first load of the process or the best later one;
+compiled_droid_first: the first open of the process, with the reader's module loaded.
 """
 import sys
 import time
@@ -53,6 +54,7 @@ def main():
         del font
         return
     if row.startswith("compiled_"):
+        import fontTools.ttLib  # noqa: F401  (a first open counts the font, not the module)
         work = lambda: open_compiled(compiled_path(row))
     elif row == "designspace_source_sans":
         import ufoLib2
@@ -69,7 +71,7 @@ def main():
         work = lambda: glyphsLib.GSFont(str(corpus / "great-vibes/GreatVibes-Pro.glyphs"))
     else:
         sys.exit(f"no peer for {row}")
-    if row == "glyphs_great_vibes_first":
+    if row.endswith("_first"):
         runs_here = 1
     else:
         runs_here = runs

@@ -93,11 +93,11 @@ std::optional<std::size_t> App::first_match_position() {
 
 std::optional<std::size_t> App::position_of_name(std::string_view name) const {
     if (!font) return std::nullopt;
-    auto found = font->item_index.find(std::string(name));
-    if (found == font->item_index.end()) return std::nullopt;
+    const std::optional<std::size_t> found = font->item_named(name);
+    if (!found) return std::nullopt;
     // `items` is in font order, so the item's position is found by bisection.
-    auto it = std::lower_bound(items.begin(), items.end(), found->second);
-    if (it == items.end() || *it != found->second) return std::nullopt;
+    auto it = std::lower_bound(items.begin(), items.end(), *found);
+    if (it == items.end() || *it != *found) return std::nullopt;
     return static_cast<std::size_t>(it - items.begin());
 }
 

@@ -70,7 +70,7 @@ std::vector<std::size_t> visible_style_indices(std::span<const Style> styles, st
 /// point, else the character its name stands for; empty when none is a valid character.
 template <class Item>
 std::string item_characters(const Item& item) {
-    if (item.pair) return utf8_of(item.pair->first) + utf8_of(item.pair->second);
+    if (const auto pair = item.pair()) return utf8_of(pair->first) + utf8_of(pair->second);
     if (!item.codes.empty()) return utf8_of(item.codes.front());
     if (item.base_char) return utf8_of(*item.base_char);
     return {};

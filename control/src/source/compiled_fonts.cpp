@@ -118,17 +118,6 @@ void sort_styles(std::vector<FontStyle>& styles) {
         for (std::size_t j = i; j > 0 && before(styles[j], styles[j - 1]); --j) std::swap(styles[j], styles[j - 1]);
 }
 
-/// Each glyph's code points in one list, lowest first: glyph g's are
-/// codes[at[g]] to codes[at[g + 1]].
-struct GlyphCodes {
-    std::vector<std::uint32_t> at;
-    std::vector<std::uint32_t> codes;
-
-    std::span<const std::uint32_t> of(std::size_t g) const {
-        return std::span<const std::uint32_t>(codes).subspan(at[g], at[g + 1] - at[g]);
-    }
-};
-
 /// The code points of `cmap` (lowest first) by glyph, for the glyphs below `glyph_count`.
 GlyphCodes glyph_codes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap, std::size_t glyph_count) {
     GlyphCodes out;
@@ -177,16 +166,12 @@ std::vector<std::string> unique_glyph_names(std::vector<std::string> names) {
 namespace {
 
 /// `compiled_glyph_names` before the names are made unique.
-std::vector<std::string> glyph_names_as_given(const std::vector<std::string>& own,
-                                              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
+std::vector<std::string> glyph_names_as_given(const std::vector<std::string>& own, const GlyphCodes& codes,
                                               std::size_t glyph_count) {
-    std::vector<std::optional<std::uint32_t>> lowest(glyph_count);
-    for (const auto& [code, glyph] : cmap)
-        if (glyph < glyph_count && !lowest[glyph]) lowest[glyph] = code;
     std::vector<std::string> names(glyph_count);
     for (std::size_t g = 0; g < glyph_count; ++g) {
         if (g < own.size() && !own[g].empty()) names[g] = own[g];
-        else if (lowest[g]) names[g] = core::glyph_name_for_codepoint(*lowest[g]);
+        else if (!codes.of(g).empty()) names[g] = core::glyph_name_for_codepoint(codes.of(g).front());
         else if (g == 0) names[g] = ".notdef";
         else {
             // "glyph%05zu", without the cost of a formatted print per glyph.
@@ -201,11 +186,14 @@ std::vector<std::string> glyph_names_as_given(const std::vector<std::string>& ow
 }
 
 /// A file's unique glyph names and their index; the names are hashed once when no
-/// name repeats, as in most fonts.
-std::pair<std::vector<std::string>, GlyphIdIndex> indexed_glyph_names(
-    const std::vector<std::string>& own, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
-    std::size_t glyph_count) {
-    std::vector<std::string> names = glyph_names_as_given(own, cmap, glyph_count);
+/// name repeats, as in most fonts. No names when the file's own are the unique
+/// names as they stand, only their index.
+std::pair<std::vector<std::string>, GlyphIdIndex> indexed_glyph_names(const std::vector<std::string>& own,
+                                                                     const GlyphCodes& codes,
+                                                                     std::size_t glyph_count) {
+    if (own.size() == glyph_count && std::none_of(own.begin(), own.end(), [](const auto& n) { return n.empty(); }))
+        if (auto ids = GlyphIdIndex::of_unique(own)) return {{}, std::move(*ids)};
+    std::vector<std::string> names = glyph_names_as_given(own, codes, glyph_count);
     if (auto ids = GlyphIdIndex::of_unique(names)) return {std::move(names), std::move(*ids)};
     names = unique_glyph_names(std::move(names));
     GlyphIdIndex ids(names);
@@ -217,7 +205,7 @@ std::pair<std::vector<std::string>, GlyphIdIndex> indexed_glyph_names(
 std::vector<std::string> compiled_glyph_names(const std::vector<std::string>& own,
                                               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
                                               std::size_t glyph_count) {
-    return unique_glyph_names(glyph_names_as_given(own, cmap, glyph_count));
+    return unique_glyph_names(glyph_names_as_given(own, glyph_codes(cmap, glyph_count), glyph_count));
 }
 
 core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::path>& paths) {
@@ -254,7 +242,8 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
         const std::size_t glyph_count = font->glyph_names.size();
         const std::vector<std::string> none;
         const std::vector<std::string>& own = font->glyph_names_made_up ? none : font->glyph_names;
-        auto [unique_names, ids] = indexed_glyph_names(own, cmap, glyph_count);
+        const GlyphCodes& codes = codes_of_files.emplace_back(glyph_codes(cmap, glyph_count));
+        auto [unique_names, ids] = indexed_glyph_names(own, codes, glyph_count);
         CompiledFont compiled{font, std::move(unique_names), std::move(ids)};
 
         for (FontStyle& style : file_styles(*font, *tables, f)) {
@@ -264,13 +253,9 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
             loaded.styles.push_back(std::move(style));
         }
 
-        const GlyphCodes& codes = codes_of_files.emplace_back(glyph_codes(cmap, glyph_count));
-        const std::vector<std::string>& names = loaded.compiled.emplace_back(std::move(compiled)).glyph_names;
+        const std::vector<std::string>& names = loaded.compiled.emplace_back(std::move(compiled)).glyph_names();
+        if (paths.size() == 1) continue;  // one file's glyphs are its items, names already unique
         glyphs.reserve(glyphs.size() + glyph_count);
-        if (paths.size() == 1) {  // the names of one file are already unique
-            for (std::size_t g = 0; g < glyph_count; ++g) glyphs.push_back({names[g], codes.of(g)});
-            continue;
-        }
         glyph_at.reserve(glyph_at.size() + glyph_count);
         for (std::size_t g = 0; g < glyph_count; ++g) {
             auto [at, fresh] = glyph_at.emplace(names[g], glyphs.size());
@@ -284,14 +269,10 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
     for (const std::filesystem::path& path : paths) loaded.stamps.push_back(latest_modified(path));
     loaded.compile = std::make_shared<CompileSlot>(CompileOutcome{std::string()});
     if (loaded.compiled.size() == 1) {
-        // One file's names are all different: its own index finds a name's code points.
+        // One file's names are all different: its glyphs are the entries as they are
+        // laid out, and its own index serves the items.
         const CompiledFont& file = loaded.compiled.front();
-        const GlyphCodes& codes = codes_of_files.front();
-        build_glyph_items(loaded, glyphs, [&](std::string_view name) -> std::optional<std::uint32_t> {
-            auto id = file.glyph_id(name);
-            if (!id || codes.of(*id).empty()) return std::nullopt;
-            return codes.of(*id).front();
-        });
+        build_glyph_items(loaded, file.glyph_names(), codes_of_files.front(), file.glyph_ids);
     } else {
         build_glyph_items(loaded, glyphs);
     }

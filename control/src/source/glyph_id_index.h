@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "source/name_index.h"
+
 namespace control {
 
-/// An open-addressing table of glyph ids, hashed by the names it is made of. It
+/// The glyph ids of a file's names, hashed by the names they are made of. It
 /// keeps no name: each look-up is given the same list again, so a copy of the
 /// list and its index stay usable together.
 class GlyphIdIndex {
@@ -24,17 +26,11 @@ public:
     /// The id of `name` among the `names` the index was made of; none when absent.
     std::optional<std::uint32_t> find(std::string_view name, const std::vector<std::string>& names) const;
 
-private:
-    /// Fills the slots; false at the first repeated name when `stop_at_repeat`.
-    bool index(const std::vector<std::string>& names, bool stop_at_repeat);
+    /// The table itself, to be renumbered for another layout of the same names.
+    const NameIndex& table() const { return m_ids; }
 
-    /// A taken slot: the glyph id + 1 (0 for a free slot), and the upper half of
-    /// its name's hash, which spares most name comparisons on a probe.
-    struct Slot {
-        std::uint32_t id_plus_one = 0;
-        std::uint32_t tag = 0;
-    };
-    std::vector<Slot> m_slots;  // a power of two of them
+private:
+    NameIndex m_ids;
 };
 
 }  // namespace control

@@ -15,10 +15,8 @@ namespace {
 
 /// In joins mode, the pair index a pair name stands for.
 std::optional<std::size_t> pair_of(const LoadedFont& font, std::string_view name) {
-    if (!font.joins_state || font.item_index.empty()) return std::nullopt;
-    auto hit = font.item_index.find(std::string(name));
-    if (hit == font.item_index.end()) return std::nullopt;
-    return hit->second;
+    if (!font.joins_state) return std::nullopt;
+    return font.item_named(name);
 }
 
 /// The compiled file and glyph id that draw a name in a style of compiled fonts.
@@ -152,11 +150,11 @@ double item_advance_at(const LoadedFont& font, std::size_t item, std::size_t sty
 std::optional<std::string> glyph_name_for_char(const LoadedFont& font, std::uint32_t c) {
     auto hit = font.char_map.find(c);
     const std::vector<ReviewItem>& items = glyph_items(font);
-    if (hit == font.char_map.end() || hit->second >= items.size()) return std::nullopt;
-    return items[hit->second].name;
+    if (!hit || *hit >= items.size()) return std::nullopt;
+    return items[*hit].name;
 }
 
-bool font_maps_char(const LoadedFont& font, std::uint32_t c) { return font.char_map.count(c) != 0; }
+bool font_maps_char(const LoadedFont& font, std::uint32_t c) { return font.char_map.contains(c); }
 
 std::vector<NamedGlyph> shape_with_font(const core::ShapingFont& font, std::string_view text,
                                         const std::vector<core::FeatureToggle>& toggles,
@@ -181,7 +179,7 @@ std::optional<std::vector<NamedGlyph>> shape_in_style(const LoadedFont& font, st
     if (!font.model) {
         if (s.font_index >= font.compiled.size() || !font.compiled[s.font_index].font) return std::nullopt;
         const CompiledFont& file = font.compiled[s.font_index];
-        return shape_with_font(*file.font, text, toggles, s.location, file.glyph_names);
+        return shape_with_font(*file.font, text, toggles, s.location, file.glyph_names());
     }
     // The context is shared: it stays alive for this call even if the slot lets go.
     std::shared_ptr<const CompiledContext> context = font.compile ? font.compile->context() : nullptr;

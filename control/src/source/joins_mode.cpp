@@ -8,8 +8,8 @@ std::vector<ReviewItem> pair_items(const std::vector<JoinPair>& pairs) {
     std::vector<ReviewItem> items;
     items.reserve(pairs.size());
     for (const JoinPair& p : pairs)
-        items.push_back({pair_name(p.first, p.second), {p.first, p.second}, {}, {}, std::nullopt,
-                         std::pair{p.first, p.second}, p.group});
+        items.push_back({pair_name(p.first, p.second), {p.first, p.second}, {}, std::nullopt,
+                         static_cast<std::uint32_t>(p.group), true});
     return items;
 }
 
@@ -19,7 +19,7 @@ void enter_joins_mode(LoadedFont& font, std::vector<JoinPair> pairs) {
     std::vector<ReviewItem> items = pair_items(pairs);
     joins.pairs = std::move(pairs);
     joins.glyph_items = std::exchange(font.items, std::move(items));
-    joins.glyph_index = std::exchange(font.item_index, index_items(font.items));
+    joins.glyph_index = std::exchange(font.item_index, ItemIndex(font.items));
     font.joins_state = std::move(joins);
 }
 

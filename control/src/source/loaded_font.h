@@ -18,8 +18,12 @@
 #include "model/font.h"
 #include "shaping/location.h"
 #include "shaping/shaping_font.h"
+#include "source/char_map.h"
+#include "source/code_list.h"
 #include "source/compile_slot.h"
 #include "source/glyph_id_index.h"
+#include "source/item_index.h"
+#include "view/char_groups.h"
 
 namespace control {
 
@@ -42,12 +46,19 @@ struct FontStyle {
 /// One reviewable item: a glyph, or in joins mode a pair of letters.
 struct ReviewItem {
     std::string name;
-    std::vector<std::uint32_t> codes;       ///< own code points; a pair's two letters
-    std::string suffix;                     ///< the glyph name after its first "."
-    std::vector<std::uint32_t> components;  ///< ligature parts of an unencoded glyph
-    std::optional<std::uint32_t> base_char; ///< what an unencoded glyph stands for
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair;
-    std::uint64_t group = 0;                ///< row of CHAR_GROUPS; 25 and above: none
+    CodeList codes;                          ///< own code points; a pair's two letters
+    CodeList components;                     ///< ligature parts of an unencoded glyph
+    std::optional<std::uint32_t> base_char;  ///< what an unencoded glyph stands for
+    std::uint32_t group = 0;                 ///< row of CHAR_GROUPS; 25 and above: none
+    bool is_pair = false;                    ///< a pair of letters, which are its `codes`
+
+    /// The pair's two letters; none for a glyph.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair() const {
+        if (!is_pair || codes.size() != 2) return std::nullopt;
+        return std::pair{codes[0], codes[1]};
+    }
+    /// The glyph name after its first "."; a pair has none.
+    std::string_view suffix() const { return is_pair ? std::string_view() : glyph_name_suffix(name); }
 
     bool operator==(const ReviewItem&) const = default;
 };
@@ -55,11 +66,18 @@ struct ReviewItem {
 /// One opened compiled-font file with a unique name per glyph id.
 struct CompiledFont {
     std::shared_ptr<const core::ShapingFont> font;
-    std::vector<std::string> glyph_names;
-    GlyphIdIndex glyph_ids;  ///< of `glyph_names`
+    /// The names by glyph id where they are not the font's own list as it stands
+    /// (names made up or made unique); empty when they are, as in most fonts, so
+    /// that the list is not held twice.
+    std::vector<std::string> changed_names;
+    GlyphIdIndex glyph_ids;  ///< of `glyph_names()`
 
+    /// A unique name per glyph id.
+    const std::vector<std::string>& glyph_names() const {
+        return changed_names.empty() && font ? font->glyph_names : changed_names;
+    }
     /// The glyph id of a name; none when the file has no glyph of that name.
-    std::optional<std::uint32_t> glyph_id(std::string_view name) const { return glyph_ids.find(name, glyph_names); }
+    std::optional<std::uint32_t> glyph_id(std::string_view name) const { return glyph_ids.find(name, glyph_names()); }
 };
 
 /// A join pair shaped in one style, in the pair's own frame (x from the pen
@@ -92,7 +110,7 @@ struct PairCache {
 struct JoinsState {
     std::vector<JoinPair> pairs;  ///< pair item i is made from pairs[i]
     std::vector<ReviewItem> glyph_items;  ///< set aside while pairs are reviewed
-    std::unordered_map<std::string, std::size_t> glyph_index;
+    ItemIndex glyph_index;  ///< of `glyph_items`
     std::unique_ptr<PairCache> pair_cache = std::make_unique<PairCache>();
 };
 
@@ -109,14 +127,16 @@ struct LoadedFont {
     std::vector<std::optional<std::filesystem::file_time_type>> stamps;
     std::optional<JoinsState> joins_state;
     /// Item name to its index in `items`; the later of two items of one name.
-    std::unordered_map<std::string, std::size_t> item_index;
+    ItemIndex item_index;
     /// Code point to the first glyph item that has it: into `items` in glyph mode,
     /// into the `glyph_items` of `joins_state` in joins mode.
-    std::unordered_map<std::uint32_t, std::size_t> char_map;
+    CharMap char_map;
     std::shared_ptr<CompileSlot> compile = std::make_shared<CompileSlot>();
     double upm = 1000;
 
     bool is_source() const { return model.has_value(); }
+    /// The index in `items` of the item called `name` (the later of two); none when absent.
+    std::optional<std::size_t> item_named(std::string_view name) const { return item_index.find(name, items); }
 };
 
 }  // namespace control

@@ -91,7 +91,7 @@ std::vector<ContextLine> context_lines(const ReviewItem& item, const LoadedFont&
         lines.push_back({collect_mapped_chars(proof_context(c), marker, maps), {}});
         return lines;
     }
-    const std::string_view piece = before_first_dot(item.suffix);
+    const std::string_view piece = before_first_dot(item.suffix());
     if (!item.components.empty()) {
         std::string t = codes_to_string(item.components);
         if (piece == "fina") t = "ب" + t;
@@ -104,7 +104,7 @@ std::vector<ContextLine> context_lines(const ReviewItem& item, const LoadedFont&
             const std::string t2 = replace_all(t1, "ب", "س");
             lines.push_back({collect_mapped_chars(t1 + "   " + t2, b, maps), {}});
         }
-        if (const auto tag = suffix_feature(item.suffix)) {
+        if (const auto tag = suffix_feature(item.suffix())) {
             lines.push_back({collect_mapped_chars(proof_context(b), b, maps), {{std::string(*tag), true}}});
         }
     }

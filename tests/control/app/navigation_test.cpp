@@ -70,7 +70,9 @@ struct TestItem {
     std::string name;
     std::vector<std::uint32_t> codes = {};
     std::optional<std::uint32_t> base_char = std::nullopt;
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair = std::nullopt;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> letters = std::nullopt;
+
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> pair() const { return letters; }
 };
 
 struct TestStyle {

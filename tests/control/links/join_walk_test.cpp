@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../temp_folder.h"
+#include "../source/source_fixtures.h"
 #include "test_files.h"
 #include "links/join_walk.h"
 #include "links/joins_switch.h"
@@ -97,7 +98,7 @@ TEST(JoinsSwitch, OnAndOff) {
     ASSERT_TRUE(loaded.ok());
     LoadedFont& font = *loaded;
     const auto glyph_items = font.items;
-    const auto glyph_index = font.item_index;
+    const auto glyph_lookups = testutil::item_lookups(font);
     const auto char_map = font.char_map;
 
     set_joins_mode(font, false);  // already in glyph mode
@@ -106,7 +107,7 @@ TEST(JoinsSwitch, OnAndOff) {
     set_joins_mode(font, true);
     ASSERT_TRUE(font.joins_state);
     EXPECT_EQ(font.items.size(), font.joins_state->pairs.size());
-    const std::size_t no = font.item_index.at("n\u2192o");
+    const std::size_t no = font.item_named("n\u2192o").value();
     EXPECT_EQ(font.items[no].codes, (std::vector<std::uint32_t>{'n', 'o'}));
     EXPECT_EQ(font.items[no].group, 21u);
     ASSERT_TRUE(shaped_pair(font, no, 0));
@@ -116,7 +117,7 @@ TEST(JoinsSwitch, OnAndOff) {
     set_joins_mode(font, false);
     EXPECT_FALSE(font.joins_state);
     EXPECT_EQ(font.items, glyph_items);
-    EXPECT_EQ(font.item_index, glyph_index);
+    EXPECT_EQ(testutil::item_lookups(font), glyph_lookups);
     EXPECT_EQ(font.char_map, char_map);
     set_joins_mode(font, true);
     EXPECT_TRUE(font.joins_state->pair_cache->pairs.empty());

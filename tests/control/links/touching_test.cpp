@@ -16,7 +16,7 @@ JoinMeasure apart() {
 
 ReviewItem pair_item(std::uint64_t group) {
     ReviewItem item;
-    item.group = group;
+    item.group = static_cast<std::uint32_t>(group);
     return item;
 }
 

@@ -29,7 +29,7 @@ LoadedFont open_ok(const fs::path& path, bool compile = false) {
     return font ? std::move(font).value() : LoadedFont{};
 }
 
-std::size_t item_of(const LoadedFont& f, const std::string& name) { return f.item_index.at(name); }
+std::size_t item_of(const LoadedFont& f, const std::string& name) { return f.item_named(name).value(); }
 
 core::Path rect(double x0, double y0, double x1, double y1) {
     core::Path p;
@@ -141,14 +141,14 @@ TEST(ItemQueries, JoinPairsAreShapedOnceTheContextIsReady) {
                                                       features)),
                            true);
     const std::vector<ReviewItem> glyph_items = f.items;
-    const auto glyph_index = f.item_index;
+    const auto glyph_lookups = item_lookups(f);
     const auto char_map = f.char_map;
     enter_joins_mode(f, {{21, 'n', 'o'}, {21, 'o', 'n'}});
     ASSERT_EQ(f.items.size(), 2u);
     EXPECT_EQ(f.items[0].name, "n\u2192o");
     EXPECT_EQ(f.items[0].codes, (std::vector<std::uint32_t>{'n', 'o'}));
     EXPECT_EQ(f.items[0].group, 21u);
-    EXPECT_EQ(f.item_index.at("o\u2192n"), 1u);
+    EXPECT_EQ(f.item_named("o\u2192n").value(), 1u);
 
     if (poll_compile_status(f).state == CompileState::Pending) {
         EXPECT_EQ(shaped_pair(f, 0, 0), nullptr);
@@ -190,7 +190,7 @@ TEST(ItemQueries, JoinPairsAreShapedOnceTheContextIsReady) {
     // Off and on again: the glyph items as they were, and a cache that starts empty.
     leave_joins_mode(f);
     EXPECT_EQ(f.items, glyph_items);
-    EXPECT_EQ(f.item_index, glyph_index);
+    EXPECT_EQ(item_lookups(f), glyph_lookups);
     EXPECT_EQ(f.char_map, char_map);
     EXPECT_EQ(shaped_pair(f, 0, 0), nullptr) << "no pairs outside joins mode";
     EXPECT_TRUE(ligature->glyphs.size() == 1) << "a pair handed out outlives the cache";

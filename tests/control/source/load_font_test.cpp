@@ -44,12 +44,14 @@ std::vector<std::string> style_names(const LoadedFont& f) {
 /// styles that point at a file.
 void expect_consistent(const LoadedFont& f) {
     for (std::size_t i = 1; i < f.items.size(); ++i) ASSERT_LE(f.items[i - 1].group, f.items[i].group) << i;
-    for (const auto& [name, index] : f.item_index) ASSERT_EQ(f.items.at(index).name, name);
+    std::map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < f.items.size(); ++i) last[f.items[i].name] = i;
+    for (const auto& [name, index] : last) ASSERT_EQ(f.item_named(name), index) << name;
     std::map<std::uint32_t, std::size_t> first;
     for (std::size_t i = 0; i < f.items.size(); ++i)
         for (std::uint32_t c : f.items[i].codes) first.emplace(c, i);
     ASSERT_EQ(first.size(), f.char_map.size());
-    for (const auto& [c, index] : first) ASSERT_EQ(f.char_map.at(c), index);
+    for (const auto& [c, index] : first) ASSERT_EQ(f.char_map.find(c), index);
     if (f.model) {
         EXPECT_TRUE(f.compiled.empty());
         EXPECT_EQ(f.paths.size(), 1u);
@@ -57,8 +59,8 @@ void expect_consistent(const LoadedFont& f) {
         EXPECT_EQ(f.compiled.size(), f.paths.size());
         for (const FontStyle& s : f.styles) EXPECT_LT(s.font_index, f.compiled.size());
         for (const CompiledFont& c : f.compiled) {
-            for (std::size_t g = 0; g < c.glyph_names.size(); ++g)
-                ASSERT_EQ(c.glyph_id(c.glyph_names[g]), g) << "glyph names are unique: " << c.glyph_names[g];
+            for (std::size_t g = 0; g < c.glyph_names().size(); ++g)
+                ASSERT_EQ(c.glyph_id(c.glyph_names()[g]), g) << "glyph names are unique: " << c.glyph_names()[g];
         }
     }
     EXPECT_EQ(f.stamps.size(), f.paths.size());
@@ -272,6 +274,32 @@ TEST(LoadFont, CompiledGlyphNames) {
     for (const Case& c : cases) EXPECT_EQ(unique_glyph_names(c.names), c.unique);
 }
 
+TEST(LoadFont, CompiledNamesAreTheFontsOwnListWhenTheyNeedNoChange) {
+    // A file whose post names are all there and all different keeps no copy of them;
+    // one whose names are made up (post format 3) holds the names it made. Either
+    // way the names are those of the plain naming rule.
+    struct Case {
+        const char* file;
+        bool shared;
+    };
+    const Case cases[] = {{"fonts/GreatVibes-Regular.subset.ttf", true},
+                          {"fonts/Harmattan-Regular.v4.400.subset.ttf", true},
+                          {"fonts/TestTTF.ttf", true},
+                          {"fonts/Amstelvar-avar2.subset.ttf", false},
+                          {"fonts/NotoSans-VF-cubic.subset.ttf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const LoadedFont f = open_ok({fixtures / c.file});
+        ASSERT_EQ(f.compiled.size(), 1u);
+        const CompiledFont& file = f.compiled[0];
+        const core::ShapingFont& font = *file.font;
+        const std::vector<std::string> own = font.glyph_names_made_up ? std::vector<std::string>{} : font.glyph_names;
+        EXPECT_EQ(file.glyph_names(), compiled_glyph_names(own, core::character_map(font), font.glyph_names.size()));
+        EXPECT_EQ(&file.glyph_names() == &font.glyph_names, c.shared);
+        EXPECT_EQ(file.changed_names.empty(), c.shared);
+    }
+}
+
 TEST(LoadFont, CompiledItemsAreThoseOfTheNamedGlyphList) {
     // One file's items are made through its own name index and code lists; they must
     // be the items of the plain list of its names and code points, alternates whose
@@ -284,16 +312,16 @@ TEST(LoadFont, CompiledItemsAreThoseOfTheNamedGlyphList) {
         ASSERT_EQ(f.compiled.size(), 1u);
         const CompiledFont& c = f.compiled[0];
         std::vector<NamedCodes> glyphs;
-        for (const std::string& name : c.glyph_names) glyphs.push_back({name, {}});
+        for (const std::string& name : c.glyph_names()) glyphs.push_back({name, {}});
         for (const auto& [code, glyph] : core::character_map(*c.font)) glyphs.at(glyph).codes.push_back(code);
         LoadedFont reference;
         build_glyph_items(reference, glyphs);
         EXPECT_EQ(f.items, reference.items);
-        EXPECT_EQ(f.item_index, reference.item_index);
+        EXPECT_EQ(item_lookups(f), item_lookups(reference));
         EXPECT_EQ(f.char_map, reference.char_map);
     }
     const LoadedFont kufi = open_ok({fixtures / "fonts/ReemKufi-VF.subset.ttf"});
-    EXPECT_EQ(kufi.items.at(kufi.item_index.at("seen-ar.fina")).base_char, 0x633u) << "found through the name index";
+    EXPECT_EQ(kufi.items.at(kufi.item_named("seen-ar.fina").value()).base_char, 0x633u) << "found through the name index";
 }
 
 TEST(LoadFont, ProjectFilesGiveTheirGlyphList) {
@@ -337,8 +365,8 @@ TEST(LoadFont, CharMapKeepsTheFirstItemOfACodePoint) {
     ASSERT_EQ(names_of(f.items, 3), (std::vector<std::string>{"A", "Aring", "Angstrom"}));
     EXPECT_EQ(f.items[1].codes, (std::vector<std::uint32_t>{0xC5, 0x212B}));
     EXPECT_EQ(f.items[1].group, 1u);
-    EXPECT_EQ(f.char_map.at(0x212B), 1u) << "Aring comes first in item order";
-    EXPECT_EQ(f.char_map.at(0xC5), 1u);
+    EXPECT_EQ(f.char_map.find(0x212B), 1u) << "Aring comes first in item order";
+    EXPECT_EQ(f.char_map.find(0xC5), 1u);
 }
 
 TEST(LoadFont, PendingOpenPathsAreTakenOnce) {

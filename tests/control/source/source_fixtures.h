@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -11,8 +12,17 @@
 
 #include "../temp_folder.h"
 #include "source/background_compile.h"
+#include "source/loaded_font.h"
 
 namespace control::testutil {
+
+/// What the font's item index finds for each item's name, in item order: two
+/// indexes over the same items are equal when these are, however their tables lie.
+inline std::vector<std::optional<std::size_t>> item_lookups(const LoadedFont& f) {
+    std::vector<std::optional<std::size_t>> found;
+    for (const ReviewItem& item : f.items) found.push_back(f.item_named(item.name));
+    return found;
+}
 
 /// A glyph's JSON: a square of side `size` in every master listed (none: no layer),
 /// optionally exported, with one component per base name.

@@ -17,16 +17,14 @@ LoadedFont mapping(std::initializer_list<std::uint32_t> mapped, std::vector<Revi
     LoadedFont font;
     font.items = std::move(items);
     std::size_t i = 0;
-    for (std::uint32_t c : mapped) font.char_map[c] = i++;
+    for (std::uint32_t c : mapped) font.char_map.insert_or_assign(c, i++);
     return font;
 }
 
-ReviewItem unencoded(std::string name, std::string suffix, std::vector<std::uint32_t> components,
-                     std::optional<std::uint32_t> base) {
+ReviewItem unencoded(std::string name, std::vector<std::uint32_t> components, std::optional<std::uint32_t> base) {
     ReviewItem item;
     item.name = std::move(name);
-    item.suffix = std::move(suffix);
-    item.components = std::move(components);
+    item.components = components;
     item.base_char = base;
     return item;
 }
@@ -46,12 +44,12 @@ TEST(ContextLines, FrameTheItemByWhatItIsAndKeepOnlyMappedCharacters) {
         {"an encoded letter between n and o", a, {'a', 'n', 'o'}, {{"nnann ooaoo", {}}}},
         {"the item's own character stays even unmapped", a, {}, {{"a a", {}}}},
         {"a small capital: its base, then its base with the feature",
-         unencoded("a.sc", "sc", {'a'}, 'a'), {'a', 'n', 'o'},
+         unencoded("a.sc", {'a'}, 'a'), {'a', 'n', 'o'},
          {{"a  a", {}}, {"nnann ooaoo", {{"smcp", true}}}}},
-        {"an Arabic final form", unencoded("hah-ar.fina", "fina", {}, hah), {beh, seen, hah},
+        {"an Arabic final form", unencoded("hah-ar.fina", {}, hah), {beh, seen, hah},
          {{"بح   سح", {}}}},
-        {"a ligature of its parts", unencoded("f_i", "", {'f', 'i'}, 'f'), {'f', 'i'}, {{"fi  fi", {}}}},
-        {"a suffix that names nothing gives no line", unencoded("a.closed", "closed", {}, 'a'), {'a'}, {}},
+        {"a ligature of its parts", unencoded("f_i", {'f', 'i'}, 'f'), {'f', 'i'}, {{"fi  fi", {}}}},
+        {"a suffix that names nothing gives no line", unencoded("a.closed", {}, 'a'), {'a'}, {}},
     };
     for (const Case& c : cases) {
         const LoadedFont font = mapping(c.mapped, {c.item});
@@ -67,7 +65,7 @@ std::vector<std::string> names_of(const ContextRun& run, bool targets) {
     return names;
 }
 
-std::size_t item_named(const LoadedFont& font, const std::string& name) { return font.item_index.at(name); }
+std::size_t item_named(const LoadedFont& font, const std::string& name) { return font.item_named(name).value(); }
 
 TEST(BuildContextRun, ShapesTheLineWithTheCompiledFontAndTagsTheItem) {
     auto font = load_font({testfiles::fixture("fonts/MutatorSans.ttf")}, false);
@@ -124,7 +122,7 @@ TEST(BuildContextRun, APairIsShownInItsProofLineWithItsThreeRunsTagged) {
     auto font = load_font({testfiles::fixture("fonts/GreatVibes-Regular.subset.ttf")}, false);
     ASSERT_TRUE(font.ok()) << font.error();
     set_joins_mode(*font, true);
-    const std::size_t pair = font->item_index.at(pair_name('r', 'n'));
+    const std::size_t pair = font->item_named(pair_name('r', 'n')).value();
     const auto run = build_context_run(*font, pair, 0, CompileState::Ready);
     ASSERT_TRUE(run);
     // The runs rn, nrnn and orno: each holds the pair, the frame letters are not tagged.

@@ -102,7 +102,7 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
     }
     auto again = open();
     ASSERT_TRUE(again->font);
-    const auto item = again->font->item_index.at("B");
+    const auto item = again->font->item_named("B").value();
     const Entry* entry = again->entry_of(item);
     ASSERT_TRUE(entry);
     ASSERT_EQ(entry->m.size(), 1u);
@@ -233,7 +233,7 @@ TEST_F(ReviewScreenTest, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasse
     app->filter = StatusFilter::ToFix;  // nothing flagged: nothing passes, the position stays
     refilter_position(*app);
     EXPECT_EQ(app->pos, before);
-    app->set_entry(app->font->item_index.at("R"), "fix", std::nullopt);
+    app->set_entry(app->font->item_named("R").value(), "fix", std::nullopt);
     refilter_position(*app);
     EXPECT_EQ(app->current_item_name(), "R");
     app->step_back();

@@ -30,7 +30,7 @@ struct StripInk {
 // Paints the item's strip as a style column shows it, its box moved by a fraction of a pixel,
 // and measures both inks over the whole strip (the target's underline left out).
 StripInk strip_ink(const LoadedFont& font, const std::string& item, std::size_t style, StripBox box) {
-    const auto run = build_context_run(font, font.item_index.at(item), style, poll_compile_status(font).state);
+    const auto run = build_context_run(font, font.item_named(item).value(), style, poll_compile_status(font).state);
     if (!run) return {};
     ContextRun plain = *run;
     for (ContextGlyph& g : plain.glyphs) g.target = false;
@@ -96,7 +96,7 @@ TEST(StripInk, ThinStemsAndHairlinesPutDownTheirExactCoverage) {
         std::size_t style = 0;
         while (!c.style.empty() && style < font->styles.size() && font->styles[style].name != c.style) ++style;
         ASSERT_LT(style, font->styles.size()) << c.font << " has no style " << c.style;
-        ASSERT_TRUE(font->item_index.contains(c.item)) << c.font << " has no glyph " << c.item;
+        ASSERT_TRUE(font->item_named(c.item).has_value()) << c.font << " has no glyph " << c.item;
         const std::string what = c.font + " " + c.style + " " + c.item;
         for (const float shift : {0.0f, 0.25f, 0.5f, 0.75f}) {
             const StripInk ink = strip_ink(*font, c.item, style, StripBox{12 + shift, 270, 4 + shift * 0.6f, 46});
