@@ -4,12 +4,46 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace control {
+
+/// The hash of a name in a `NameIndex`: glyph names are short, so each is read in at
+/// most a few words, inline, and mixed so that the low bits the table uses depend on
+/// every byte.
+inline std::uint64_t name_hash(std::string_view name) {
+    constexpr std::uint64_t k_mul = 0xBF58476D1CE4E5B9ull;
+    const char* p = name.data();
+    std::size_t n = name.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * k_mul;
+        h ^= h >> 31;
+    };
+    for (; n > 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+    }
+    // The last one to eight bytes, read as two words that may overlap.
+    std::uint64_t word = 0;
+    if (n >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        word = std::uint64_t{hi} << 32 | lo;
+    } else if (n > 0) {
+        word = std::uint64_t{static_cast<unsigned char>(p[0])} << 16 |
+               std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 | static_cast<unsigned char>(p[n - 1]);
+    }
+    mix(word);
+    h ^= h >> 29;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 32);
+}
 
 /// An open-addressing table of positions in a list, hashed by the names of the
 /// list's entries. It keeps no name: each look-up is given the list again, as a
@@ -52,7 +86,7 @@ bool NameIndex::build(std::size_t count, NameOf name_of, Repeat repeat) {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = name_of(i);
-        const std::size_t hash = std::hash<std::string_view>{}(name);
+        const std::size_t hash = name_hash(name);
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             std::uint32_t& slot = m_slots[at];
             if (slot == 0) {
@@ -84,7 +118,7 @@ template <class NameOf>
 std::optional<std::uint32_t> NameIndex::find(std::string_view name, std::size_t count, NameOf name_of) const {
     if (m_slots.empty()) return std::nullopt;
     const std::size_t mask = m_slots.size() - 1;
-    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::size_t hash = name_hash(name);
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const std::uint32_t slot = m_slots[at];
         if (slot == 0) return std::nullopt;

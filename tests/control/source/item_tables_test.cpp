@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "source/item_index.h"
 #include "source/joins_mode.h"
 #include "source/loaded_font.h"
+#include "source/name_index.h"
 
 namespace control {
 namespace {
@@ -111,6 +113,29 @@ TEST(ItemIndex, AGlyphIdIndexRenumberedFindsTheItemsInTheirNewOrder) {
     const ItemIndex index(ids.table().renumbered([&](std::size_t g) { return position[g]; }));
     for (std::size_t g = 0; g < names.size(); ++g) ASSERT_EQ(index.find(names[g], items), position[g]) << names[g];
     for (const char* absent : {"b", "a.ss", "uni9999", "uni13000"}) EXPECT_EQ(index.find(absent, items), std::nullopt);
+}
+
+TEST(NameIndex, EveryByteOfANameReachesTheSlotItHashesTo) {
+    // The table keeps the low bits of a name's hash: a byte that does not reach them
+    // piles names that differ only there (glyph0001…, uni1E6A.alt…) into one probe run.
+    for (std::size_t length = 1; length <= 20; ++length) {
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+        const std::uint64_t hash = name_hash(name);
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = name;
+            other[at] = '.';
+            EXPECT_NE(name_hash(other) & 0xFFFF, hash & 0xFFFF) << "byte " << at << " of " << name;
+        }
+        EXPECT_NE(name_hash(name + '\0') & 0xFFFF, hash & 0xFFFF) << "a trailing zero byte counts, " << name;
+    }
+    // Names made up by number, as a font without post names gets them, spread over a
+    // table's slots about as random positions would (3,200 of 8,192 taken by 4,096).
+    for (const char* stem : {"glyph", "glyph0", "u", "uni1E6A.alt"}) {
+        std::set<std::uint64_t> slots;
+        for (int g = 0; g < 4096; ++g) slots.insert(name_hash(stem + std::to_string(10000 + g)) & 8191);
+        EXPECT_GT(slots.size(), 3000u) << stem;
+    }
 }
 
 TEST(CharMap, KeepsTheFirstPositionOfACodePointAcrossGrowth) {
