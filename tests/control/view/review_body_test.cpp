@@ -69,6 +69,19 @@ protected:
         return canvas_placement(rect, box, base_scale(columns.width, dh, box), view);
     }
 
+    // The navigation bar of a 1380-wide window, Enter known to the toolkit.
+    std::function<void()> goto_bar(App& app) {
+        ImGui::GetIO().KeyMap[ImGuiKey_Enter] = k_enter;
+        return Toolkit::in_window([&app] { nav_bar(app, {0, 50, 1380, 82}); });
+    }
+    void press_enter(const std::function<void()>& body) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeysDown[k_enter] = true;
+        toolkit.frame(body);
+        io.KeysDown[k_enter] = false;
+    }
+
+    static constexpr int k_enter = 257;
     Toolkit toolkit{1380, 880};
 };
 
@@ -140,23 +153,46 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
 TEST_F(ReviewScreenTest, EnterInTheGoToFieldJumpsAndKeepsTheField) {
     auto app = open();
     ASSERT_TRUE(app->font);
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeyMap[ImGuiKey_Enter] = 257;
-    const Rect bar{0, 50, 1380, 82};
-    auto nav = Toolkit::in_window([&] { nav_bar(*app, bar); });
+    const auto nav = goto_bar(*app);
     app->focus_goto = true;
     toolkit.frame(nav);
     toolkit.frame(nav);
     EXPECT_FALSE(app->focus_goto) << "the field took the focus";
-    io.AddInputCharactersUTF8("R");
+    ImGui::GetIO().AddInputCharactersUTF8("R");
     toolkit.frame(nav);
     EXPECT_EQ(app->goto_text, "R");
     EXPECT_NE(app->current_item_name(), "R") << "typing alone does not jump";
-    io.KeysDown[257] = true;
-    toolkit.frame(nav);
-    io.KeysDown[257] = false;
+    press_enter(nav);
     EXPECT_EQ(app->current_item_name(), "R");
     EXPECT_TRUE(app->focus_goto) << "the field asks for the focus again";
+}
+
+// Another font starts the go-to field afresh: the query was about the font before, also when
+// the field still holds the focus after a jump that found nothing.
+TEST_F(ReviewScreenTest, AnotherFontStartsTheGoToFieldAfresh) {
+    auto app = open();
+    ASSERT_TRUE(app->font);
+    const auto nav = goto_bar(*app);
+    auto focus_and_type = [&](const char* text) {
+        app->focus_goto = true;
+        toolkit.frame(nav);
+        toolkit.frame(nav);
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        toolkit.frame(nav);
+    };
+    focus_and_type("U+0041zzznothere");
+    press_enter(nav);
+    for (int i = 0; i < 3; ++i) toolkit.frame(nav);
+    ASSERT_EQ(app->goto_text, "U+0041zzznothere");
+    ASSERT_TRUE(toolkit_holds_keyboard()) << "the field has the focus back";
+
+    app->open_fonts({testfiles::fixture("fonts/TestTTF.ttf")});
+    ASSERT_TRUE(app->font);
+    ASSERT_EQ(app->font->paths.front().filename(), "TestTTF.ttf");
+    EXPECT_EQ(app->goto_text, "");
+    toolkit.frame(nav);
+    focus_and_type("a");
+    EXPECT_EQ(app->goto_text, "a") << "the field typed on the query of the font before";
 }
 
 // At the smallest window, 980 wide, a click reaches every filter chip (the changed one too)
