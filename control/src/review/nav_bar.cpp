@@ -39,11 +39,11 @@ void goto_field(App& app, LeftToRight& row, float width) {
     }
     const char* hint = app.joins ? tr(app.lang, "Aller à : an, a→n", "Go to: an, a→n").data()
                                  : tr(app.lang, "Aller à : Ж, a.ss01, U+05D0", "Go to: Ж, a.ss01, U+05D0").data();
-    // Enter leaves the field: it jumps, and takes the focus back for the next jump.
     // The field belongs to the open review: when another font is opened while it is being
     // edited, the toolkit's copy of the old query goes with the old field, and the new one
     // shows the cleared text.
     ImGui::PushID(app.review_key.c_str());
+    // Enter leaves the field: it jumps, and takes the focus back for the next jump.
     const bool entered = ImGui::InputTextWithHint("##goto", hint, &app.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopID();
     toolkit_state_border(app.palette);
