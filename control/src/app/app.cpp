@@ -286,6 +286,9 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     adopt_font(std::move(opened));
     group_filter.reset();
     filter = StatusFilter::All;
+    // A query typed for the font before means nothing in this one.
+    goto_text.clear();
+    focus_goto = false;
     rebuild_item_list();
     load_previous_version();
     show_message(font->family + std::string(label_separator(lang)) + count_text(font->items.size()));

@@ -1,7 +1,6 @@
 #include "review/item_bar.h"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +77,7 @@ std::optional<std::string> item_bar(App& app, const Rect& bar) {
         app.focus_note = false;
     }
     const char* hint = tr(app.lang, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)").data();
-    const bool changed = ImGui::InputTextWithHint("##note", hint, &app.note_draft);
+    const bool changed = typed_text_field("##note", hint, app.note_draft);
     toolkit_state_border(p);
     if (changed) app.commit_note();
     if (ImGui::IsItemDeactivated() && enter_pressed()) word = "next";

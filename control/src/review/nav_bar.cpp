@@ -39,8 +39,13 @@ void goto_field(App& app, LeftToRight& row, float width) {
     }
     const char* hint = app.joins ? tr(app.lang, "Aller à : an, a→n", "Go to: an, a→n").data()
                                  : tr(app.lang, "Aller à : Ж, a.ss01, U+05D0", "Go to: Ж, a.ss01, U+05D0").data();
+    // The field belongs to the open review: when another font is opened while it is being
+    // edited, the toolkit's copy of the old query goes with the old field, and the new one
+    // shows the cleared text.
+    ImGui::PushID(app.review_key.c_str());
     // Enter leaves the field: it jumps, and takes the focus back for the next jump.
     const bool entered = ImGui::InputTextWithHint("##goto", hint, &app.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
+    ImGui::PopID();
     toolkit_state_border(app.palette);
     if (entered) {
         const std::string text = app.goto_text;
@@ -70,6 +75,8 @@ void group_menu(App& app, LeftToRight& row, float width) {
     ImGui::EndCombo();
 }
 
+float text_width(std::string_view text) { return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x; }
+
 struct Chip {
     StatusFilter filter;
     std::string label;
@@ -90,10 +97,10 @@ std::vector<Chip> filter_chip_list(App& app) {
     return chips;
 }
 
-void filter_chips(App& app, LeftToRight& row, const std::vector<Chip>& chips) {
+void filter_chips(App& app, LeftToRight& row, const std::vector<Chip>& chips, float spacing) {
     for (const Chip& c : chips) {
         ImGui::PushID(int(c.filter));
-        row.place(chip_width(c.label), 22);
+        row.place(chip_width(c.label), 22, &c == &chips.front() ? k_spacing : spacing);
         if (chip(app.palette, c.label, c.filter == app.filter).clicked && c.filter != app.filter) {
             app.filter = c.filter;
             refilter_position(app);
@@ -119,10 +126,10 @@ std::vector<Toggle> toggle_list(App& app) {
     };
 }
 
-void toggles(App& app, LeftToRight& row, const std::vector<Toggle>& list) {
+void toggles(App& app, LeftToRight& row, const std::vector<Toggle>& list, float spacing) {
     for (const Toggle& t : list) {
         ImGui::PushID(t.flag);
-        row.place(chip_width(t.label), 22);
+        row.place(chip_width(t.label), 22, &t == &list.front() ? k_spacing : spacing);
         if (chip(app.palette, t.label, *t.flag).clicked) *t.flag = !*t.flag;
         if (!t.tooltip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", t.tooltip.c_str());
         ImGui::PopID();
@@ -138,22 +145,22 @@ std::string progress_text(App& app) {
 
 // The bar, and left of it its counts unless the row of filters needs their room: then they
 // show when the pointer is on the bar.
-void progress(App& app, const Rect& bar, const std::string& text, bool with_text) {
+void progress(App& app, const Rect& bar, const std::string& text, float length, bool with_text) {
     const ThemePalette& p = app.palette;
     const StatusCounts counts = app.list_counts().statuses;
     ImDrawList* painter = ImGui::GetWindowDrawList();
     RightToLeft row(bar.max_x - 12, bar.centre_y(), 10);
-    row.place(120, 6);
+    row.place(length, 6);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    painter->AddRectFilled(at, ImVec2(at.x + 120, at.y + 6), p[7]);
+    painter->AddRectFilled(at, ImVec2(at.x + length, at.y + 6), p[7]);
     if (counts.total > 0) {
-        const float ok = 120 * float(counts.ok) / float(counts.total);
-        const float fix = 120 * float(counts.fix) / float(counts.total);
+        const float ok = length * float(counts.ok) / float(counts.total);
+        const float fix = length * float(counts.fix) / float(counts.total);
         painter->AddRectFilled(at, ImVec2(at.x + ok, at.y + 6), p[14]);
         painter->AddRectFilled(ImVec2(at.x + ok, at.y), ImVec2(at.x + ok + fix, at.y + 6), p[20]);
     }
     if (!with_text) {
-        if (ImGui::IsMouseHoveringRect(ImVec2(at.x, bar.min_y), ImVec2(at.x + 120, bar.max_y))) {
+        if (ImGui::IsMouseHoveringRect(ImVec2(at.x, bar.min_y), ImVec2(at.x + length, bar.max_y))) {
             ImGui::SetTooltip("%s", text.c_str());
         }
         return;
@@ -171,11 +178,14 @@ void nav_bar(App& app, const Rect& bar) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const std::vector<Chip> chips = filter_chip_list(app);
     const std::vector<Toggle> toggle_chips = toggle_list(app);
-    float chips_width = 0;
-    for (const Chip& c : chips) chips_width += chip_width(c.label) + k_spacing;
-    for (const Toggle& t : toggle_chips) chips_width += chip_width(t.label) + k_spacing;
+    NavRowContent content;
+    for (const Chip& c : chips) content.chip_texts += text_width(c.label);
+    for (const Toggle& t : toggle_chips) content.chip_texts += text_width(t.label);
+    content.filters = chips.size();
+    content.toggles = toggle_chips.size();
     const std::string counts = progress_text(app);
-    const NavRowWidths widths = nav_row_widths(bar.width(), chips_width, text_size(monospace(11), counts).x);
+    content.counts = text_size(monospace(11), counts).x;
+    const NavRowWidths widths = nav_row_widths(bar.width(), content);
     ImGui::PushClipRect(ImVec2(bar.min_x, bar.min_y), ImVec2(bar.min_x + widths.left, bar.max_y), true);
     LeftToRight row(bar.min_x + 12, bar.centre_y(), k_spacing);
     row.place(14, 14);
@@ -185,36 +195,55 @@ void nav_bar(App& app, const Rect& bar) {
     divider(painter, row, p);
     group_menu(app, row, widths.group);
     divider(painter, row, p);
-    filter_chips(app, row, chips);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(widths.chip_padding, ImGui::GetStyle().FramePadding.y));
+    filter_chips(app, row, chips, widths.chip_spacing);
     divider(painter, row, p);
-    toggles(app, row, toggle_chips);
+    toggles(app, row, toggle_chips, widths.chip_spacing);
+    ImGui::PopStyleVar();
     ImGui::PopClipRect();
-    progress(app, bar, counts, widths.progress_text);
+    progress(app, bar, counts, widths.progress_bar, widths.progress_text);
 }
 
-NavRowWidths nav_row_widths(float bar_width, float chips_width, float counts_width) {
-    // Beside the field, the list and the chips (each chip counted with the spacing before
-    // it): the margin, the magnifier, three dividers and the five spacings around them.
-    constexpr float k_fixed = 12 + 14 + 3 * 1 + 5 * k_spacing;
+NavRowWidths nav_row_widths(float bar_width, const NavRowContent& content) {
+    // Beside the field, the list and the chips: the margin, the magnifier, three dividers and
+    // the seven spacings around them.
+    constexpr float k_fixed = 12 + 14 + 3 * 1 + 7 * k_spacing;
     constexpr float k_gap = 16;  // between the row and the progress
-    const float bar_only = 12 + 120;
-    const float with_counts = bar_only + 10 + counts_width;
+    const NavRowWidths full;
+    const float spare = (full.go_to - k_min_go_to) + (full.group - k_min_group);
+    const std::size_t chips = content.filters + content.toggles;
+    const std::size_t inner_gaps = (content.filters ? content.filters - 1 : 0) + (content.toggles ? content.toggles - 1 : 0);
     NavRowWidths w;
-    w.progress_text = true;
-    float room = bar_width - with_counts - k_gap;
-    const float full = k_fixed + w.go_to + w.group + chips_width;
-    const float shrinkable = (w.go_to - k_min_go_to) + (w.group - k_min_group);
-    if (full - shrinkable > room) {
+    auto beside_fields = [&] {
+        return k_fixed + content.chip_texts + float(chips) * 2 * w.chip_padding + float(inner_gaps) * w.chip_spacing;
+    };
+    auto room = [&] { return bar_width - 12 - w.progress_bar - (w.progress_text ? 10 + content.counts : 0) - k_gap; };
+    // The field and the list give up the same share of what they can spare; false when even
+    // at their least the row does not fit.
+    auto fit_fields = [&] {
+        const float over = beside_fields() + full.go_to + full.group - room();
+        const float share = std::clamp(over / spare, 0.0f, 1.0f);
+        w.go_to = full.go_to - share * (full.go_to - k_min_go_to);
+        w.group = full.group - share * (full.group - k_min_group);
+        return over <= spare;
+    };
+    bool fits = fit_fields();
+    if (!fits) {
+        w.chip_padding = k_close_chip_padding;
+        w.chip_spacing = k_close_chip_spacing;
+        fits = fit_fields();
+    }
+    if (!fits) {
+        const float over = beside_fields() + k_min_go_to + k_min_group - room();
+        w.progress_bar = std::max(k_min_progress_bar, k_progress_bar - over);
+        fits = fit_fields();
+    }
+    if (!fits) {
+        w.progress_bar = k_progress_bar;
         w.progress_text = false;
-        room = bar_width - bar_only - k_gap;
+        fit_fields();
     }
-    if (full > room) {
-        // The field and the list give up the same share of what they can spare.
-        const float share = std::min(1.0f, (full - room) / shrinkable);
-        w.go_to -= share * (w.go_to - k_min_go_to);
-        w.group -= share * (w.group - k_min_group);
-    }
-    w.left = std::max(200.0f, w.progress_text ? room : bar_width - bar_only - k_gap);
+    w.left = std::max(200.0f, room());
     return w;
 }
 

@@ -16,8 +16,10 @@ public:
     LeftToRight(float left, float centre_y, float spacing) : m_x(left), m_centre_y(centre_y), m_spacing(spacing) {}
 
     /// Moves the layout cursor to where the next widget of this size goes, after the last one.
-    void place(float width, float height) {
-        if (m_placed) m_x += m_spacing;
+    void place(float width, float height) { place(width, height, m_spacing); }
+    /// The same, `spacing` after the last widget instead of the row's own spacing.
+    void place(float width, float height, float spacing) {
+        if (m_placed) m_x += spacing;
         ImGui::SetCursorScreenPos(ImVec2(whole_point(m_x), whole_point(m_centre_y - height / 2)));
         m_x += width;
         m_placed = true;

@@ -13,13 +13,17 @@ namespace control {
 
 namespace {
 
+constexpr FontId k_status_font = monospace(11);
+constexpr std::string_view k_legend_separator = "  ·  ";
+constexpr std::string_view k_close_legend_separator = " · ";
+
 std::string shortest(double value) {
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 
-std::string legend(Lang lang, bool joins, bool previous_loaded) {
+std::string legend(Lang lang, bool joins, bool previous_loaded, std::string_view separator) {
     struct Entry {
         std::string_view key_fr, key_en, fr, en;
     };
@@ -40,7 +44,7 @@ std::string legend(Lang lang, bool joins, bool previous_loaded) {
     }
     std::string text;
     for (const Entry& e : entries) {
-        if (!text.empty()) text += "  ·  ";
+        if (!text.empty()) text += separator;
         text += tr(lang, e.key_fr, e.key_en);
         text += ' ';
         text += tr(lang, e.fr, e.en);
@@ -53,7 +57,17 @@ std::string legend(Lang lang, bool joins, bool previous_loaded) {
 StatusPiece status_left(const StatusBarState& state) {
     if (state.message) return {*state.message, 10};
     if (!state.font) return {std::string(tr(state.lang, "Glissez une fonte sur la fenêtre", "Drop a font on the window")), 12};
-    return {legend(state.lang, state.font->joins, state.font->previous_loaded), 12};
+    return {legend(state.lang, state.font->joins, state.font->previous_loaded, k_legend_separator), 12};
+}
+
+StatusPiece fit_status_left(const StatusBarState& state, float room) {
+    StatusPiece piece = status_left(state);
+    const bool legend_shown = state.font && !state.message;
+    if (!legend_shown || text_size(k_status_font, piece.text).x <= room) return piece;
+    // Closed-up separators keep every key and its word in view. A smaller size would gain
+    // nothing: the monospace letters of 10 and 11 points fall on the same whole-pixel advance.
+    piece.text = legend(state.lang, state.font->joins, state.font->previous_loaded, k_close_legend_separator);
+    return piece;
 }
 
 std::vector<StatusPiece> loading_banner(const StatusBarState& state) {
@@ -84,7 +98,7 @@ std::vector<StatusPiece> loading_banner(const StatusBarState& state) {
 
 void show_status_bar(const ThemePalette& palette, const StatusBarState& state, const Rect& rect) {
     begin_panel("##status-bar", rect, palette[0], 12, 0, PanelEdge::Top, palette[7]);
-    const FontId font = monospace(11);
+    const FontId font = k_status_font;
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const float mid = rect.centre_y();
     const float left = rect.min_x + 12, right = rect.max_x - 12;
@@ -95,7 +109,7 @@ void show_status_bar(const ThemePalette& palette, const StatusBarState& state, c
         x = box.min_x - spacing;
     }
     // The left part gives way to the banner rather than running under it.
-    StatusPiece left_piece = status_left(state);
+    const StatusPiece left_piece = fit_status_left(state, x - left);
     paint_text_at(painter, left, mid, {0, 1}, left_piece.text, font, palette[left_piece.slot], x - left);
     end_panel();
 }

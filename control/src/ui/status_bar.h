@@ -43,6 +43,11 @@ struct StatusPiece {
 /// The left part: the message, else the drop hint without a font, else the shortcut legend.
 StatusPiece status_left(const StatusBarState& state);
 
+/// The left part as drawn in `room` points: as it is while it fits; a legend too long for the
+/// room closes up its separators to " · ". What still does not fit is cut with "…" when
+/// painted.
+StatusPiece fit_status_left(const StatusBarState& state, float room);
+
 /// The right part, from the right end leftwards: first, while a review is unsaved, a notice
 /// that says so; then the version without a font; else the summary, the join-measuring
 /// percentage and the compiling notice, each only while it applies.

@@ -2,8 +2,10 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace control {
@@ -68,6 +70,18 @@ void toolkit_state_border(const ThemePalette& palette) {
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     stroke_inside(ImGui::GetWindowDrawList(), rect_of(min, max), palette[active ? 14 : 9],
                   ImGui::GetStyle().FrameRounding);
+}
+
+bool typed_text_field(const char* id, const char* hint, std::string& text) {
+    // Only a frame with Escape pressed can revert, so only then is the text kept aside.
+    std::optional<std::string> typed;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) typed = text;
+    const bool changed = ImGui::InputTextWithHint(id, hint, &text);
+    if (changed && typed && ImGui::IsItemDeactivated()) {
+        text = std::move(*typed);
+        return false;
+    }
+    return changed;
 }
 
 Response interact(Rect rect, const char* id) { return interact_with_id(rect, ImGui::GetID(id)); }

@@ -57,6 +57,12 @@ void hairline_above(ImDrawList* painter, float x0, float x1, float bottom, std::
 /// At rest the toolkit draws the theme's border, slot 7.
 void toolkit_state_border(const ThemePalette& palette);
 
+/// A one-line text field bound to `text` that Escape leaves with the text as typed, as a click
+/// elsewhere does. The toolkit's own Escape puts back the text the field held when it took the
+/// focus and answers that as a change: a note committed at every keystroke would be emptied by
+/// it. Answers true when the text changed in this frame.
+bool typed_text_field(const char* id, const char* hint, std::string& text);
+
 /// A label in monospace 11, wrapped at the right edge of the panel's content.
 void small_label(std::string_view text, std::uint32_t colour);
 /// A small label in the muted text colour (slot 12).

@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -193,7 +192,7 @@ void mark_note_field(App& app, std::size_t item, ImVec2 mark, float column_right
     }
     const char* hint = tr(app.lang, "Ce qui ne va pas ici (Entrée)", "What is wrong here (Enter)").data();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v(8, (28 - ImGui::GetFontSize()) / 2));
-    const bool changed = ImGui::InputTextWithHint("##mark-note", hint, &app.mark_note_draft);
+    const bool changed = typed_text_field("##mark-note", hint, app.mark_note_draft);
     ImGui::PopStyleVar();
     toolkit_state_border(app.palette);
     if (changed && app.selected_mark) app.set_mark_note(item, *app.selected_mark, app.mark_note_draft);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit_fixture.h"
+#include "ui/theme.h"
+
 namespace control {
 namespace {
 
@@ -84,6 +87,57 @@ TEST(StatusBar, AnUnsavedReviewIsSaidAtTheRightEndWhateverTheMessage) {
         EXPECT_EQ(pieces[0], (StatusPiece{"review not saved", k_to_fix}));
         EXPECT_EQ(pieces[1].text, c.next);
         EXPECT_EQ(status_left(state).text, "Font reloaded");
+    }
+}
+
+// The characters of a text that are drawn as letters: all but the spaces.
+std::size_t letters_of(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80 || c == ' ') continue;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0) continue;
+        ++n;
+    }
+    return n;
+}
+
+// At the smallest window, 980 wide, the whole legend stays in view left of the banner, with a
+// previous version loaded (its A and G entries) and a font of four-digit counts, in both
+// languages and modes: every letter of both is drawn, and none of the legend's runs under
+// the banner.
+TEST(StatusBar, TheWholeLegendFitsTheSmallestWindow) {
+    testing::Toolkit toolkit(980, 640);
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    const ThemePalette palette = theme_palette(Theme::Dark);
+    for (Lang lang : {Lang::Fr, Lang::En}) {
+        for (bool joins : {false, true}) {
+            SCOPED_TRACE(std::string(lang == Lang::Fr ? "fr" : "en") + (joins ? ", joins" : ", glyphs"));
+            StatusFont f;
+            f.items = 1204;
+            f.styles = 12;
+            f.visible_styles = 12;
+            f.measured = f.items * f.visible_styles;
+            f.joins = joins;
+            f.previous_loaded = true;
+            const StatusBarState state{lang, std::nullopt, f};
+            const std::string legend = status_left(state).text;
+            ASSERT_TRUE(legend.ends_with(lang == Lang::Fr ? "G filigrane" : "G outline")) << legend;
+            const std::vector<StatusPiece> banner = loading_banner(state);
+            ASSERT_EQ(banner.size(), 1u);
+            ImDrawList* drawn = nullptr;
+            toolkit.frame([&] {
+                show_status_bar(palette, state, {0, 616, 980, 640});
+                drawn = ImGui::FindWindowByName("##status-bar")->DrawList;
+            });
+            ASSERT_NE(drawn, nullptr);
+            std::vector<ImRect> letters = testing::drawn_letters(*drawn);
+            const std::size_t in_legend = letters_of(legend);
+            ASSERT_EQ(letters.size(), in_legend + letters_of(banner.front().text)) << "letters of the legend cut";
+            std::sort(letters.begin(), letters.end(), [](const ImRect& a, const ImRect& b) { return a.Min.x < b.Min.x; });
+            EXPECT_LT(letters[in_legend - 1].Max.x, letters[in_legend].Min.x) << "the legend runs under the banner";
+            EXPECT_LE(letters.back().Max.x, 980 - 12);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <vector>
 
 #include "ui/fonts.h"
 
@@ -21,6 +22,26 @@ inline ImFontAtlas& shared_ui_atlas() {
         return a;
     }();
     return *atlas;
+}
+
+/// The boxes of the letters a draw list holds, in drawing order: each letter is one quad of
+/// four vertices textured from the font atlas. Shapes are textured by the white pixel, and so
+/// are lines once the style's `AntiAliasedLinesUseTex` is off, which the caller sees to.
+inline std::vector<ImRect> drawn_letters(const ImDrawList& list) {
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    std::vector<ImRect> letters;
+    const ImVector<ImDrawVert>& v = list.VtxBuffer;
+    for (int i = 0; i + 3 < v.Size;) {
+        if (v[i].uv.x == white.x && v[i].uv.y == white.y) {
+            ++i;
+            continue;
+        }
+        ImRect box(v[i].pos, v[i].pos);
+        for (int k = 1; k < 4; ++k) box.Add(v[i + k].pos);
+        letters.push_back(box);
+        i += 4;
+    }
+    return letters;
 }
 
 class Toolkit {

@@ -14,6 +14,8 @@
 #include "platform/backend.h"
 #include "review/nav_bar.h"
 #include "source/item_queries.h"
+#include "ui/menu_entry.h"
+#include "ui/theme.h"
 #include "view/review_layout.h"
 #include "view/review_screen.h"
 
@@ -69,6 +71,19 @@ protected:
         return canvas_placement(rect, box, base_scale(columns.width, dh, box), view);
     }
 
+    // The navigation bar of a 1380-wide window, Enter known to the toolkit.
+    std::function<void()> goto_bar(App& app) {
+        ImGui::GetIO().KeyMap[ImGuiKey_Enter] = k_enter;
+        return Toolkit::in_window([&app] { nav_bar(app, {0, 50, 1380, 82}); });
+    }
+    void press_enter(const std::function<void()>& body) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeysDown[k_enter] = true;
+        toolkit.frame(body);
+        io.KeysDown[k_enter] = false;
+    }
+
+    static constexpr int k_enter = 257;
     Toolkit toolkit{1380, 880};
 };
 
@@ -140,23 +155,46 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
 TEST_F(ReviewScreenTest, EnterInTheGoToFieldJumpsAndKeepsTheField) {
     auto app = open();
     ASSERT_TRUE(app->font);
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeyMap[ImGuiKey_Enter] = 257;
-    const Rect bar{0, 50, 1380, 82};
-    auto nav = Toolkit::in_window([&] { nav_bar(*app, bar); });
+    const auto nav = goto_bar(*app);
     app->focus_goto = true;
     toolkit.frame(nav);
     toolkit.frame(nav);
     EXPECT_FALSE(app->focus_goto) << "the field took the focus";
-    io.AddInputCharactersUTF8("R");
+    ImGui::GetIO().AddInputCharactersUTF8("R");
     toolkit.frame(nav);
     EXPECT_EQ(app->goto_text, "R");
     EXPECT_NE(app->current_item_name(), "R") << "typing alone does not jump";
-    io.KeysDown[257] = true;
-    toolkit.frame(nav);
-    io.KeysDown[257] = false;
+    press_enter(nav);
     EXPECT_EQ(app->current_item_name(), "R");
     EXPECT_TRUE(app->focus_goto) << "the field asks for the focus again";
+}
+
+// Another font starts the go-to field afresh: the query was about the font before, also when
+// the field still holds the focus after a jump that found nothing.
+TEST_F(ReviewScreenTest, AnotherFontStartsTheGoToFieldAfresh) {
+    auto app = open();
+    ASSERT_TRUE(app->font);
+    const auto nav = goto_bar(*app);
+    auto focus_and_type = [&](const char* text) {
+        app->focus_goto = true;
+        toolkit.frame(nav);
+        toolkit.frame(nav);
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        toolkit.frame(nav);
+    };
+    focus_and_type("U+0041zzznothere");
+    press_enter(nav);
+    for (int i = 0; i < 3; ++i) toolkit.frame(nav);
+    ASSERT_EQ(app->goto_text, "U+0041zzznothere");
+    ASSERT_TRUE(toolkit_holds_keyboard()) << "the field has the focus back";
+
+    app->open_fonts({testfiles::fixture("fonts/TestTTF.ttf")});
+    ASSERT_TRUE(app->font);
+    ASSERT_EQ(app->font->paths.front().filename(), "TestTTF.ttf");
+    EXPECT_EQ(app->goto_text, "");
+    toolkit.frame(nav);
+    focus_and_type("a");
+    EXPECT_EQ(app->goto_text, "a") << "the field typed on the query of the font before";
 }
 
 // At the smallest window, 980 wide, a click reaches every filter chip (the changed one too)
@@ -191,6 +229,89 @@ TEST_F(ReviewScreenTest, EveryFilterAndToggleCanBeClickedAtTheSmallestWindow) {
         EXPECT_GT(points, 0) << "Points";
         EXPECT_GT(mark, 0) << "Mark";
         EXPECT_GT(context, 0) << "Context";
+    }
+}
+
+// At the smallest window, 980 wide, the navigation bar holds all it shows, in both languages,
+// with a fifth filter chip (changed, or suspicious in the joins mode) and with six: a click
+// reaches every chip and toggle, and every letter of the pass's counts is drawn between the
+// last toggle and the end of the bar.
+TEST_F(ReviewScreenTest, EverythingOfTheNavigationBarFitsTheSmallestWindow) {
+    ImGui::GetIO().DisplaySize = ImVec2(980, 640);
+    apply_theme(toolkit.context(), Theme::Dark);  // the chips' padding of the window
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    const Rect bar{0, 50, 980, 82};
+    const StatusFilter none = static_cast<StatusFilter>(99);  // the value of no chip
+    struct Case {
+        const char* what;
+        bool joins;
+        bool changes;
+        std::set<StatusFilter> chips;
+    };
+    using F = StatusFilter;
+    const Case cases[] = {
+        {"glyphs, changed", false, true, {F::All, F::NotSeen, F::ToFix, F::Approved, F::Changed}},
+        {"joins", true, false, {F::All, F::NotSeen, F::ToFix, F::Approved, F::Suspicious}},
+        {"joins, changed", true, true, {F::All, F::NotSeen, F::ToFix, F::Approved, F::Changed, F::Suspicious}},
+    };
+    // Letters of Latin and Arabic: some 900 pairs to count in the joins mode.
+    const std::filesystem::path with_pairs = testfiles::fixture("fonts/Harmattan-Regular.v4.400.subset.ttf");
+    for (Lang lang : {Lang::Fr, Lang::En}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(lang == Lang::Fr ? "fr, " : "en, ") + c.what);
+            auto app = c.joins ? open_font(with_pairs) : open();
+            ASSERT_TRUE(app->font);
+            app->settings.context = false;
+            app->lang = lang;
+            app->set_review_mode(c.joins);
+            if (c.changes) app->changes.emplace();
+            auto nav = Toolkit::in_window([&] { nav_bar(*app, bar); });
+            std::set<StatusFilter> reached;
+            float toggles_end = 0;
+            for (float x = 1; x < bar.max_x; x += 3) {
+                app->filter = none;
+                const bool p = app->settings.points, m = app->mark_mode, ctx = app->settings.context;
+                toolkit.click(nav, ImVec2(x, bar.centre_y()));
+                if (app->filter != none) reached.insert(app->filter);
+                if (app->settings.points != p || app->mark_mode != m || app->settings.context != ctx) toggles_end = x;
+                app->settings.points = p;
+                app->mark_mode = m;
+                app->settings.context = ctx;
+                ImGui::GetCurrentContext()->OpenPopupStack.resize(0);  // the group list a click opened
+            }
+            EXPECT_EQ(reached, c.chips);
+            ASSERT_GT(toggles_end, 0) << "no toggle reached";
+
+            app->filter = F::All;
+            ImDrawList* drawn = nullptr;
+            toolkit.frame(Toolkit::in_window([&] {
+                nav_bar(*app, bar);
+                drawn = ImGui::GetWindowDrawList();
+            }));
+            const StatusCounts counts = app->list_counts().statuses;
+            if (c.joins) ASSERT_GE(counts.total, 100u) << "pairs to count in hundreds";
+            const std::string shown = format_count(counts.ok + counts.fix, lang) + " / " + format_count(counts.total, lang) +
+                                      (lang == Lang::Fr ? " vus · " : " seen · ") + format_count(counts.fix, lang) +
+                                      (lang == Lang::Fr ? " à corriger" : " to fix");
+            std::size_t letters = 0;  // drawn ones: no space, no no-break space
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const unsigned char ch = static_cast<unsigned char>(shown[i]);
+                if ((ch & 0xC0) == 0x80 || ch == ' ') continue;
+                if (ch == 0xC2 && static_cast<unsigned char>(shown[i + 1]) == 0xA0) continue;
+                ++letters;
+            }
+            float first = bar.max_x, last = 0;
+            std::size_t right_of_toggles = 0;
+            for (const ImRect& letter : drawn_letters(*drawn)) {
+                if (letter.Min.x <= toggles_end) continue;
+                ++right_of_toggles;
+                first = std::min(first, letter.Min.x);
+                last = std::max(last, letter.Max.x);
+            }
+            EXPECT_EQ(right_of_toggles, letters) << "the counts are not all drawn";
+            EXPECT_LE(last, bar.max_x - 12 - 60) << "the counts run under the progress bar";
+            EXPECT_GT(first, toggles_end + 4);
+        }
     }
 }
 
