@@ -251,6 +251,7 @@ void App::drop_font_derived_state() {
 
 void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
     font = std::move(loaded);
+    ++m_font_serial;
     drop_font_derived_state();
     m_failed_reload_stamps.reset();
 }

@@ -167,6 +167,22 @@ TEST_F(AppFrame, AWriteDuringTheReadOfAReloadBringsAnotherReload) {
     EXPECT_EQ(app->message, "Font reloaded");
 }
 
+TEST_F(AppFrame, TheFileChangeCheckWalksBesideTheFramesAndReloadsWhenItIsDone) {
+    desktop.background_file_checks = true;
+    const auto file = abc();
+    auto app = open(file);
+    write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+    set_mtime(file, 5);
+    double t = 1.6;
+    frame(*app, t);
+    for (int polls = 0; polls < 4000 && app->font->items.size() != 4; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame(*app, t += 0.001);
+    }
+    EXPECT_EQ(app->font->items.size(), 4u);
+    EXPECT_EQ(app->message, "Font reloaded");
+}
+
 TEST_F(AppFrame, ABrokenSourceFailsToOpenWithItsPaths) {
     const auto file = fonts / "broken.vellumar";
     testutil::write_text(file, "{ broken");
