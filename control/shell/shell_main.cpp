@@ -16,6 +16,7 @@
 #include "first_frame_report.h"
 #include "frame_timer.h"
 #include "platform/backend.h"
+#include "source/background_compile.h"
 #include "ui/welcome_app.h"
 
 int main(int argc, char** argv) {
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         }
     }
     window.failure_lang = app_options.lang;
+    window.on_close = stop_compiling_for_quit;
     int app_status = 0;
     app_options.exit_status = &app_status;
     start.screenshot = app_options.screenshot;
