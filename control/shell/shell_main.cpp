@@ -2,7 +2,8 @@
 // paths it shows the welcome screen alone (no application object, no data folder); with them
 // it runs the application object on those fonts.
 //   [FONT…]  --lang=en|fr  --theme=dark|light  --size=WxH  --screenshot=FILE.png
-//   --bench-frames=N (after 60 frames, N frames back to back; prints the median frame time)
+//   --bench-frames=N (after 60 frames, N frames back to back; prints the median and the 99th
+//   percentile of the frame time), --bench-navigate (with it: each frame steps to the next item)
 //   --samples=N (multisampling; 4 by default, none on a software renderer)
 //   --recent=PATH[,PATH…] (repeatable, welcome screen only)
 //   --first-frame (once the first frame is on screen, prints the moment and the memory held,
@@ -15,6 +16,7 @@
 #include "first_frame_report.h"
 #include "frame_timer.h"
 #include "platform/backend.h"
+#include "source/background_compile.h"
 #include "ui/welcome_app.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     StartOptions start;
     std::optional<int> bench_frames;
     bool first_frame = false;
+    bool bench_navigate = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](std::string_view prefix) -> std::optional<std::string> {
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
             window.vsync = false;
         }
         if (arg == "--first-frame") first_frame = true;
+        if (arg == "--bench-navigate") bench_navigate = true;
         if (auto v = value("--samples=")) {
             window.samples = std::max(0, std::atoi(v->c_str()));
             window.samples_on_software = true;
@@ -63,6 +67,7 @@ int main(int argc, char** argv) {
         }
     }
     window.failure_lang = app_options.lang;
+    window.on_close = stop_compiling_for_quit;
     int app_status = 0;
     app_options.exit_status = &app_status;
     start.screenshot = app_options.screenshot;
@@ -75,7 +80,7 @@ int main(int argc, char** argv) {
             full->exit_status = &app_status;
             app = std::move(full);
         }
-        if (bench_frames) app = std::make_unique<FrameTimer>(std::move(app), *bench_frames, 60);
+        if (bench_frames) app = std::make_unique<FrameTimer>(std::move(app), *bench_frames, 60, bench_navigate);
         if (first_frame) app = std::make_unique<FirstFrameReport>(std::move(app));
         return app;
     });

@@ -15,6 +15,7 @@
 #include "main/version.h"
 #include "main/window_options.h"
 #include "platform/backend.h"
+#include "source/background_compile.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     const control::Settings settings = control::load_settings();
     control::WindowOptions window = control::window_options(settings, cl.size);
     window.icon = control::embedded_window_icon();
+    // What compiles for the window would never be shown: it stops as the window goes.
+    window.on_close = control::stop_compiling_for_quit;
 
     int app_status = 0;
     const int status = control::run_window(window, [&](control::CreationContext& creation) {

@@ -105,9 +105,11 @@ namespace {
 
 /// A stand-in for the compiler as packaging installs it, in `bin`: a script that starts the
 /// real work as its own child, writes both process ids into `pids`, and waits.
-void write_stand_in_compiler(const std::filesystem::path& bin, const std::filesystem::path& pids) {
+/// A deaf one ignores SIGTERM, and so does its child.
+void write_stand_in_compiler(const std::filesystem::path& bin, const std::filesystem::path& pids, bool deaf = false) {
     std::filesystem::create_directories(bin);
-    control::testutil::write_text(bin / "fontmake", "#!/bin/sh\nsleep 300 >/dev/null 2>&1 &\necho \"$$ $!\" > '" +
+    control::testutil::write_text(bin / "fontmake", std::string("#!/bin/sh\n") + (deaf ? "trap '' TERM\n" : "") +
+                                                        "sleep 300 >/dev/null 2>&1 &\necho \"$$ $!\" > '" +
                                                         pids.string() + ".part'\nmv '" + pids.string() + ".part' '" +
                                                         pids.string() + "'\nwait\n");
     std::filesystem::permissions(bin / "fontmake", std::filesystem::perms::owner_all);
@@ -120,9 +122,10 @@ public:
     /// Starts the program with the stop signals at their default, but those in `ignored`,
     /// and none blocked, as from a terminal (or nohup). With a display, the window instead
     /// of the report.
-    explicit ReportRun(std::initializer_list<int> ignored = {}, const std::string& display = {}) {
+    explicit ReportRun(std::initializer_list<int> ignored = {}, const std::string& display = {},
+                       bool deaf_compiler = false) {
         std::filesystem::create_directories(temp());
-        write_stand_in_compiler(bin(), pids());
+        write_stand_in_compiler(bin(), pids(), deaf_compiler);
         // Everything the child needs is made before the fork: only exec-safe calls after it.
         std::string report_arg = "--links-report=" + (m_tmp / "r.tsv").string();
         std::string source = testfiles::fixture("ufo/Basic3.ufo");
@@ -187,6 +190,11 @@ public:
         return m_status;
     }
     std::vector<std::filesystem::path> build_folders() const { return ::build_folders(temp()); }
+    /// Whether the build folders are all gone within 10 s: the window's program leaves their
+    /// removal to a process of its own as it ends.
+    bool build_folders_go() const {
+        return testprocs::within(std::chrono::seconds(10), [&] { return build_folders().empty(); });
+    }
     /// Whether the program now ignores the signal (its disposition, as the system shows it).
     bool ignores(int signal) const {
         std::ifstream status("/proc/" + std::to_string(m_program) + "/status");
@@ -249,7 +257,7 @@ TEST(ProgramEntry, AStopSignalClosesTheWindowWithTheCompilerAndItsFolder) {
         // Closed the ordinary way, the review saved, rather than cut short by the signal.
         EXPECT_TRUE(WIFEXITED(*status)) << *status;
         EXPECT_TRUE(run.compiler_ends()) << "the compiler outlived the program";
-        EXPECT_TRUE(run.build_folders().empty());
+        EXPECT_TRUE(run.build_folders_go());
     }
     // As started by nohup: that signal stays ignored, the others still close the window.
     ReportRun run({SIGHUP}, x.display());
@@ -260,6 +268,21 @@ TEST(ProgramEntry, AStopSignalClosesTheWindowWithTheCompilerAndItsFolder) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_TRUE(run.compiler_ends());
+}
+
+// Quit while a compiler runs that does not listen to the request to end: it is killed after
+// a short grace, and the program ends without waiting for it or for its build folder.
+TEST(ProgramEntry, QuittingTheWindowEndsACompilerThatIgnoresTheRequestToEnd) {
+    control::testutil::VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+    ReportRun run({}, x.display(), true);
+    ASSERT_TRUE(run.compiler_started());
+    EXPECT_EQ(run.build_folders().size(), 1u);
+    const std::optional<int> status = run.signal(SIGTERM, std::chrono::seconds(30));
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(run.compiler_ends()) << "the compiler outlived the program";
+    EXPECT_TRUE(run.build_folders_go());
 }
 
 // The stop kills the compiler, so the compilation fails under the run: were the run to

@@ -28,6 +28,9 @@ namespace {
 constexpr std::string_view k_open_command_fr = "vellumar-control fonte";
 constexpr std::string_view k_open_command_en = "vellumar-control font";
 
+/// The font's files on disk are no longer those it was read from.
+bool files_changed(const LoadedFont& font) { return file_stamps(font.paths) != font.stamps; }
+
 std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
     std::string out;
     for (const auto& path : paths) {
@@ -248,6 +251,7 @@ void App::drop_font_derived_state() {
 
 void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
     font = std::move(loaded);
+    ++m_font_serial;
     drop_font_derived_state();
     m_failed_reload_stamps.reset();
 }
@@ -360,8 +364,11 @@ void App::reload_font() {
     put_in_mode(*reloaded);
     std::vector<std::string> before = std::move(loaded_before);
     std::unique_ptr<LoadedFont> kept_previous = std::move(previous);
+    // A previous version whose files did not change is kept: reading it again would only
+    // redo the work. One that changed on disk is read again, or the change set would
+    // compare against files that are gone.
+    if (kept_previous && files_changed(*kept_previous)) kept_previous.reset();
     adopt_font(std::move(reloaded));
-    // The previous version itself did not change: reloading it would only redo the work.
     previous = std::move(kept_previous);
     loaded_before = before;
     rebuild_item_list();

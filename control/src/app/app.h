@@ -21,6 +21,7 @@
 
 #include "app/app_platform.h"
 #include "app/dialog_watch.h"
+#include "app/file_change_check.h"
 #include "app/changes.h"
 #include "app/join_verdict.h"
 #include "app/app_command.h"
@@ -330,6 +331,9 @@ private:
     /// `join_verdict` over visible styles the caller already has.
     JoinVerdict join_verdict(std::size_t item, std::span<const std::size_t> visible);
     void check_file_stamps();
+    /// Reloads the font when the walk found its files changed (and not into the same
+    /// broken files as the last failed reload).
+    void take_file_verdict(FileVerdict verdict);
     void sync_note_field();
     void measure_joins_slice(FrameContext& frame);
     ScreenshotReadiness screenshot_readiness();
@@ -363,7 +367,11 @@ private:
     std::vector<const JoinMeasure*> m_verdict_scratch;
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
-    std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> m_failed_reload_stamps;
+    std::optional<FileStamps> m_failed_reload_stamps;
+    /// The file-change check's walk, off the interface thread, and the number of the font
+    /// it may be walking for: bumped each time another font (or a reload) takes its place.
+    FileChangeCheck m_file_check;
+    std::uint64_t m_font_serial = 0;
     /// What the open review's window last knew of its file: a save merges from it.
     StoredReview m_stored;
     bool m_save_failing = false;    ///< the last write failed; told once, retried slowly

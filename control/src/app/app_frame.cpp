@@ -6,7 +6,6 @@
 
 #include "app/app.h"
 #include "app/data_dir.h"
-#include "app/file_stamp.h"
 #include "app/review_helpers.h"
 #include "app/text.h"
 #include "source/background_compile.h"
@@ -49,19 +48,25 @@ void App::app_logic(FrameContext& frame) {
 }
 
 void App::check_file_stamps() {
+    if (std::optional<FileVerdict> verdict = m_file_check.take()) take_file_verdict(std::move(*verdict));
     if (now - last_reload_check < k_reload_check_interval) return;
     last_reload_check = now;
     if (!font) return;
-    const std::size_t n = std::min(font->paths.size(), font->stamps.size());
-    // Each tree is walked once: a source folder holds thousands of files.
-    std::vector<std::optional<std::filesystem::file_time_type>> fresh;
-    fresh.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) fresh.push_back(latest_modified(font->paths[i]));
-    if (std::equal(fresh.begin(), fresh.end(), font->stamps.begin())) return;
-    if (m_failed_reload_stamps == fresh) return;
+    // A source folder holds thousands of files: they are walked on the check's own thread,
+    // and a walk that outlasts the interval is not started again meanwhile.
+    if (!m_file_check.start(font->paths, font->stamps, m_font_serial)) return;
+    if (m_platform->background_file_checks()) return;
+    m_file_check.wait();
+    if (std::optional<FileVerdict> verdict = m_file_check.take()) take_file_verdict(std::move(*verdict));
+}
+
+void App::take_file_verdict(FileVerdict verdict) {
+    // Walked for a font that has been replaced or reloaded since: its verdict says nothing.
+    if (!font || verdict.font_serial != m_font_serial || !verdict.changed) return;
+    if (m_failed_reload_stamps == verdict.fresh) return;
     const LoadedFont* before = font.get();
     reload_font();
-    if (font.get() == before) m_failed_reload_stamps = std::move(fresh);
+    if (font.get() == before) m_failed_reload_stamps = std::move(verdict.fresh);
 }
 
 void App::sync_note_field() {

@@ -21,6 +21,9 @@ public:
     /// Whether the autosave runs on its own thread while frames go on (the desktop), or
     /// is waited for in the frame that starts it (tests that look at the file next).
     virtual bool background_saves() const { return true; }
+    /// Whether the file-change check walks the font's files on its own thread while frames
+    /// go on (the desktop), or is waited for in the frame that starts it (tests).
+    virtual bool background_file_checks() const { return true; }
 };
 
 /// The desktop's dialogs (zenity), the steady clock and the real standard error stream.

@@ -20,6 +20,7 @@ public:
     double monotonic_seconds() override { return m_desktop->monotonic_seconds(); }
     void error_line(std::string_view text) override { m_desktop->error_line(text); }
     bool background_saves() const override { return m_desktop->background_saves(); }
+    bool background_file_checks() const override { return m_desktop->background_file_checks(); }
 
     /// Whether a dialog held the frame since the last call; clears the note.
     bool take_dialog_held();

@@ -51,4 +51,11 @@ std::optional<fs::file_time_type> latest_modified(const fs::path& path) {
     return latest;
 }
 
+std::vector<std::optional<fs::file_time_type>> file_stamps(const std::vector<fs::path>& paths) {
+    std::vector<std::optional<fs::file_time_type>> stamps;
+    stamps.reserve(paths.size());
+    for (const fs::path& path : paths) stamps.push_back(latest_modified(path));
+    return stamps;
+}
+
 }  // namespace control

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace control {
 
@@ -11,5 +12,8 @@ namespace control {
 /// document also counts the sources it names, each the same way. None when the path
 /// itself cannot be read; anything unreadable below it is passed over.
 std::optional<std::filesystem::file_time_type> latest_modified(const std::filesystem::path& path);
+
+/// `latest_modified` of each path, in order: what a font records of its files when read.
+std::vector<std::optional<std::filesystem::file_time_type>> file_stamps(const std::vector<std::filesystem::path>& paths);
 
 }  // namespace control

@@ -32,12 +32,16 @@ struct WindowOptions {
     Lang failure_lang = Lang::Fr;
     /// Where that message is shown; the desktop's dialogs when null.
     Dialogs* dialogs = nullptr;
+    /// Called once the last frame has run, as the window goes and before on_exit: what
+    /// nobody will see any more can stop there. Must not wait.
+    std::function<void()> on_close;
 };
 
 using CreateApp = std::function<std::unique_ptr<AppInterface>(CreationContext&)>;
 
 /// Opens the window, creates the application with `create_app` once the GL context and the
-/// toolkit exist, runs frames until the window closes, then calls on_exit and closes it.
+/// toolkit exist, runs frames until the window closes, then hides it, calls `on_close` and
+/// on_exit, and closes it.
 /// Returns 0 after a normal close. When the display or the GL context cannot be opened it shows
 /// the display-failure message, writes "Error: " and the window system's description on the
 /// standard error stream and returns 1, without ever waiting for a display.

@@ -367,7 +367,7 @@ public:
         m_repaint_at = std::numeric_limits<double>::infinity();
     }
 
-    int run(AppInterface& app, ImGuiContext* toolkit) {
+    int run(AppInterface& app, ImGuiContext* toolkit, const std::function<void()>& on_close) {
         std::uint64_t frame_number = 0;
         std::shared_ptr<const RgbaImage> screenshot;
         while (!glfwWindowShouldClose(m_window)) {
@@ -428,6 +428,11 @@ public:
             glfwSwapBuffers(m_window);
             if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
         }
+        // Gone from the screen at once: saving the review and freeing a large font take
+        // their time behind it.
+        glfwHideWindow(m_window);
+        glfwPollEvents();
+        if (on_close) on_close();
         app.on_exit();
         return 0;
     }
@@ -678,7 +683,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
         std::unique_ptr<AppInterface> app = create_app(creation);
         // The interface's sizes are baked as the screens first ask for them.
         defer_ui_font_sizes(*io.Fonts);
-        if (app) status = shell.run(*app, toolkit);
+        if (app) status = shell.run(*app, toolkit, options.on_close);
     }
 
     shell.release_font_texture();

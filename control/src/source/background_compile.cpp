@@ -1,6 +1,7 @@
 #include "source/background_compile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -13,15 +14,19 @@ namespace control {
 
 namespace {
 
+/// Set once the program has begun to quit: nothing compiles any more.
+std::atomic<bool> g_quitting{false};
+
 /// What one worker owns alone: its copy of the font and its reference to the slot.
 struct CompileJob {
     core::Font font;
     std::shared_ptr<CompileSlot> slot;
     std::size_t master_count = 0;
 
-    /// Someone besides the job still holds the slot. Once the count falls to one it
-    /// cannot rise again (no weak references exist), so the answer is final.
-    bool wanted() const { return slot.use_count() > 1; }
+    /// Someone besides the job still holds the slot, and the program is not quitting. Once
+    /// the count falls to one it cannot rise again (no weak references exist), so a no is
+    /// final.
+    bool wanted() const { return !g_quitting.load() && slot.use_count() > 1; }
 };
 
 struct CompileQueue {
@@ -89,6 +94,11 @@ void start_compile_worker(core::Font font, std::shared_ptr<CompileSlot> slot) {
     }
 }
 
+void stop_compiling_for_quit() {
+    g_quitting = true;
+    core::begin_compiler_shutdown();
+}
+
 std::size_t compile_workers_alive() {
     CompileQueue& queue = compile_queue();
     std::lock_guard lock(queue.mutex);
@@ -124,6 +134,9 @@ std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t
         // The masters alone still give a context; why the variable build
         // failed is said once.
         core::Result<core::FontBytes> bytes = core::compile_font(font);
+        // Stopped under way (the program quits, the font was closed): a killed compiler is
+        // no failure of the font, and nothing more is built for it.
+        if (!bytes && !wanted()) return std::nullopt;
         if (bytes) {
             auto variable = core::load_shaping_font(std::move(*bytes));
             if (variable) return std::make_shared<const CompiledContext>(VariableContext{std::move(*variable)});

@@ -24,6 +24,11 @@ inline constexpr std::size_t k_max_compile_workers = 2;
 /// worker, which stores the outcome into the slot once. Returns at once.
 void start_compile_worker(core::Font font, std::shared_ptr<CompileSlot> slot);
 
+/// The program quits: no compilation goes on or starts from now on (each stops before its
+/// next compiler run and leaves its slot unwritten), and the compilers running are asked
+/// to end. Returns at once.
+void stop_compiling_for_quit();
+
 /// The number of compile workers alive now (running or about to end).
 std::size_t compile_workers_alive();
 

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "app/file_stamp.h"
 #include "cff/sfnt_reader.h"
 #include "glyphdata/glyph_names.h"
 #include "io/file_bytes.h"
@@ -266,7 +265,6 @@ core::Result<LoadedFont> load_compiled_fonts(const std::vector<std::filesystem::
     if (paths.size() > 1) sort_styles(loaded.styles);
     if (loaded.family.empty() && !paths.empty()) loaded.family = file_stem_text(paths.front());
     loaded.paths = paths;
-    for (const std::filesystem::path& path : paths) loaded.stamps.push_back(latest_modified(path));
     loaded.compile = std::make_shared<CompileSlot>(CompileOutcome{std::string()});
     if (loaded.compiled.size() == 1) {
         // One file's names are all different: its glyphs are the entries as they are

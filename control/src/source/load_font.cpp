@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <mutex>
 
 #include "app/file_stamp.h"
@@ -55,7 +56,6 @@ LoadedFont from_source(core::Font model, const std::filesystem::path& path, bool
     loaded.family = has_visible_text(model.info.family) ? model.info.family : file_stem_text(path);
     loaded.upm = model.info.upm;
     loaded.paths = {path};
-    loaded.stamps = {latest_modified(path)};
     build_glyph_items(loaded, glyphs);
     if (compile) {
         start_compile_worker(model, loaded.compile);
@@ -70,6 +70,11 @@ struct OpenQueue {
     std::mutex mutex;
     std::vector<std::filesystem::path> paths;
 };
+
+std::function<void()>& after_read_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 OpenQueue& open_queue() {
     static OpenQueue* queue = new OpenQueue;  // never destroyed: any thread may still queue at exit
@@ -101,16 +106,28 @@ core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& pat
     std::vector<std::string> extensions;
     extensions.reserve(paths.size());
     for (const std::filesystem::path& p : paths) extensions.push_back(file_extension(p));
-    if (std::any_of(extensions.begin(), extensions.end(), [](const std::string& e) { return is_source_extension(e); })) {
-        if (paths.size() > 1) return core::fail("une seule source à la fois (.vellumar, .glyphs, .ufo, .designspace)");
+    const bool source =
+        std::any_of(extensions.begin(), extensions.end(), [](const std::string& e) { return is_source_extension(e); });
+    if (source && paths.size() > 1) return core::fail("une seule source à la fois (.vellumar, .glyphs, .ufo, .designspace)");
+    if (!source) {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (!is_compiled_font_extension(extensions[i])) return core::fail(paths[i].string() + " : format non reconnu");
+    }
+    // Taken before the files are read: a write that lands during the read leaves a newer
+    // time on disk than the stamp, and the font is read again.
+    std::vector<std::optional<std::filesystem::file_time_type>> stamps = file_stamps(paths);
+    core::Result<LoadedFont> loaded = [&]() -> core::Result<LoadedFont> {
+        if (!source) return load_compiled_fonts(paths);
         core::Result<core::Font> model = read_source(paths.front(), extensions.front());
         if (!model) return model.failure();
+        if (after_read_hook()) after_read_hook()();
         return from_source(std::move(*model), paths.front(), compile);
-    }
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!is_compiled_font_extension(extensions[i])) return core::fail(paths[i].string() + " : format non reconnu");
-    return load_compiled_fonts(paths);
+    }();
+    if (loaded) loaded->stamps = std::move(stamps);
+    return loaded;
 }
+
+void set_after_source_read_hook(std::function<void()> hook) { after_read_hook() = std::move(hook); }
 
 core::Result<LoadedFont> load_font_compiled(const std::vector<std::filesystem::path>& paths) {
     return load_font(paths, true);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ bool is_compiled_font_extension(std::string_view extension);
 /// "{path} : {reason}" for a compiled font that cannot be read, decoded or
 /// loaded, or a source reader's own text. Nothing is left behind on failure.
 core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, bool compile);
+
+/// For tests: called by `load_font` once a source's files have been read, before the font
+/// is built from them (none when empty). Interface thread only.
+void set_after_source_read_hook(std::function<void()> hook);
 
 /// `load_font` with the background compilation requested.
 core::Result<LoadedFont> load_font_compiled(const std::vector<std::filesystem::path>& paths);

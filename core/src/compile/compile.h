@@ -51,9 +51,17 @@ void report_variable_fallback(std::string_view reason);
 /// has started.
 void stop_running_compilers();
 
-/// What normal exit does, for a program about to end otherwise (by a signal):
-/// `stop_running_compilers`, every build folder removed, even one still being
-/// written, and no compiler started afterwards.
+/// What normal exit does, for a program about to end otherwise (by a signal): every
+/// compiler asked to end, and killed after a short grace; no compiler started afterwards;
+/// every build folder removed, even one still being written. After
+/// `begin_compiler_shutdown` the folders are moved aside and handed to a removal process
+/// that the program does not wait for.
 void stop_compilers_for_exit();
+
+/// The window has closed and the program has begun to end: no compiler or build folder is
+/// made any more, and every compiler running is asked to end (SIGTERM), without waiting.
+/// `stop_compilers_for_exit` (normal exit runs it) kills what still runs after a short
+/// grace and leaves the build folders to a removal process of their own.
+void begin_compiler_shutdown();
 
 }  // namespace core

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "compile/compile.h"
@@ -37,6 +39,9 @@ struct RunningCompilers {
     /// still be writing into one, with no child yet, when the program ends.
     std::vector<fs::path> folders;
     bool closing = false;  ///< the program is ending: start nothing more
+    /// The window has closed (`begin_compiler_shutdown`): the folders left at exit go to a
+    /// removal process rather than hold the program's end.
+    bool removal_aside = false;
     /// Held by whoever removes a folder: two removals of one tree at once make each other
     /// fail. Taken after `mutex` when both are held.
     std::mutex removing;
@@ -66,26 +71,105 @@ void remove_build_folder(const fs::path& folder) {
     }
 }
 
+/// How long a compiler asked to end at exit may take before it is killed.
+constexpr auto k_stop_grace = std::chrono::milliseconds(300);
+
+/// Whether the child has ended, without reaping it: the thread that waits for it still does.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+/// Kills the compiler's whole group and waits for its death, without reaping it.
+void kill_child(pid_t pid) {
+    // The compiler leads a process group of its own: whatever it started (the real
+    // compiler behind a wrapper script, its workers) ends with it. The group cannot be
+    // another's while its leader is not reaped.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+}
+
+void ask_children_to_end(const RunningCompilers& r) {
+    for (const auto& [pid, folder] : r.children) {
+        ::kill(-pid, SIGTERM);
+        ::kill(pid, SIGTERM);
+    }
+}
+
+/// Hands the folders to a removal process of their own and returns at once: a build folder
+/// may hold tens of thousands of files, and the ending program does not wait for them. Each
+/// is first moved aside, so that a worker still writing into it makes nothing more there.
+/// Removed here, one by one, when no such process can be started.
+void remove_folders_aside(const std::vector<fs::path>& folders) {
+    if (folders.empty()) return;
+    std::vector<std::string> args = {"rm", "-rf", "--"};
+    for (const fs::path& folder : folders) {
+        fs::path aside = folder;
+        aside += "-removing";
+        std::error_code ec;
+        fs::rename(folder, aside, ec);
+        args.push_back(ec ? folder.string() : aside.string());
+        if (!ec) args.push_back(folder.string());  // made again by a writer meanwhile
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    // A session of its own: a stop that reaches the program's terminal group leaves it be.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, "/bin/rm", &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error == 0) return;
+    for (std::size_t i = 3; i < args.size(); ++i) remove_build_folder(args[i]);
+}
+
 void stop_children(bool closing) {
     RunningCompilers& r = running();
     std::lock_guard lock(r.mutex);
-    if (closing) r.closing = true;
-    for (auto& [pid, folder] : r.children) {
-        // The compiler leads a process group of its own: whatever it started (the real
-        // compiler behind a wrapper script, its workers) ends with it. The group cannot be
-        // another's while its leader is not reaped.
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
-        // Wait for the death without reaping: the waiting thread still reaps it.
-        siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    if (!closing) {
+        for (auto& [pid, folder] : r.children) {
+            kill_child(pid);
+            remove_build_folder(folder);
         }
-        remove_build_folder(folder);
+        r.children.clear();
+        return;
+    }
+    r.closing = true;
+    // Asked first, killed after a short grace: whether or not it listens, the program ends
+    // at once.
+    ask_children_to_end(r);
+    const auto deadline = std::chrono::steady_clock::now() + k_stop_grace;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !std::all_of(r.children.begin(), r.children.end(), [](const auto& c) { return has_ended(c.first); }))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<fs::path> folders = std::move(r.folders);
+    r.folders.clear();
+    for (auto& [pid, folder] : r.children) {
+        kill_child(pid);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
     r.children.clear();
-    if (closing) {
-        for (const fs::path& folder : r.folders) remove_build_folder(folder);
-        r.folders.clear();
+    if (r.removal_aside) {
+        remove_folders_aside(folders);
+    } else {
+        for (const fs::path& folder : folders) remove_build_folder(folder);
     }
 }
 
@@ -273,6 +357,14 @@ std::string compiler_error_text(const CompilerExit& exit) {
 void stop_running_compilers() { stop_children(false); }
 
 void stop_compilers_for_exit() { stop_children(true); }
+
+void begin_compiler_shutdown() {
+    RunningCompilers& r = running();
+    std::lock_guard lock(r.mutex);
+    r.closing = true;
+    r.removal_aside = true;
+    ask_children_to_end(r);
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "app/data_dir.h"
 #include "app/review_file.h"
+#include "source/load_font.h"
 #include "test_files.h"
 
 namespace control::testing {
@@ -141,6 +142,45 @@ TEST_F(AppFrame, AChangedSourceReloadsAndABrokenOneKeepsTheOldFont) {
     app->message.reset();
     frame(*app, 4.8);  // the same broken file is not read again
     EXPECT_FALSE(app->message);
+}
+
+TEST_F(AppFrame, AWriteDuringTheReadOfAReloadBringsAnotherReload) {
+    const auto file = abc();
+    auto app = open(file);
+    write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+    set_mtime(file, 5);
+    // The designer saves again while the reload is reading the save before.
+    bool written = false;
+    struct HookReset {
+        ~HookReset() { set_after_source_read_hook({}); }
+    } reset;
+    set_after_source_read_hook([&] {
+        if (std::exchange(written, true)) return;
+        write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}, {"e", {'e'}}});
+        set_mtime(file, 10);
+    });
+    frame(*app, 1.6);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"a", "b", "c", "d"}));
+    frame(*app, 3.2);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(app->message, "Font reloaded");
+}
+
+TEST_F(AppFrame, TheFileChangeCheckWalksBesideTheFramesAndReloadsWhenItIsDone) {
+    desktop.background_file_checks = true;
+    const auto file = abc();
+    auto app = open(file);
+    write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+    set_mtime(file, 5);
+    double t = 1.6;
+    frame(*app, t);
+    for (int polls = 0; polls < 4000 && app->font->items.size() != 4; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame(*app, t += 0.001);
+    }
+    EXPECT_EQ(app->font->items.size(), 4u);
+    EXPECT_EQ(app->message, "Font reloaded");
 }
 
 TEST_F(AppFrame, ABrokenSourceFailsToOpenWithItsPaths) {

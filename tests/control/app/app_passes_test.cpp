@@ -136,6 +136,34 @@ TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
     EXPECT_TRUE(app->matches_filter(1));
 }
 
+TEST_F(AppPasses, AReloadReadsAChangedPreviousVersionAgain) {
+    // Compared against v4.300, the font is v4.400; then the previous version's file becomes
+    // v4.400 too, and the font reloads: nothing differs any more.
+    const fs::path current = fonts / "current.ttf";
+    const fs::path before = fonts / "before.ttf";
+    fs::copy_file(k_v4_400, current);
+    fs::copy_file(k_v4_300, before);
+    auto app = open({current});
+    desktop.dialogs.file_answers.push_back({before});
+    app->previous_version_dialog();
+    ASSERT_TRUE(app->previous) << app->previous_error;
+    walk_changes(*app);
+    ASSERT_TRUE(app->changes);
+    EXPECT_TRUE(app->changes->contains("W"));
+
+    fs::copy_file(k_v4_400, before, fs::copy_options::overwrite_existing);
+    fs::last_write_time(before, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    app->reload_font();
+    ASSERT_TRUE(app->previous) << app->previous_error;
+    walk_changes(*app);
+    EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
+
+    // Unchanged files are not read again.
+    const LoadedFont* kept = app->previous.get();
+    app->reload_font();
+    EXPECT_EQ(app->previous.get(), kept);
+}
+
 TEST_F(AppPasses, DeletingAndClearingPasses) {
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);

@@ -84,6 +84,7 @@ struct FakeDesktop {
     double monotonic_step = 0;  ///< added at every reading, to simulate slow work
     std::vector<std::string> error_lines;
     bool background_saves = false;  ///< autosaves waited for in their frame, unless set
+    bool background_file_checks = false;  ///< file-change checks waited for in their frame, unless set
 };
 
 class FakePlatform final : public AppPlatform {
@@ -96,6 +97,7 @@ public:
     }
     void error_line(std::string_view text) override { m_desktop->error_lines.emplace_back(text); }
     bool background_saves() const override { return m_desktop->background_saves; }
+    bool background_file_checks() const override { return m_desktop->background_file_checks; }
 
 private:
     FakeDesktop* m_desktop;

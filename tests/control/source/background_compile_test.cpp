@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
 #include <thread>
 
 #include "test_files.h"
+#include "test_processes.h"
 #include "compile/compile.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
@@ -254,4 +261,68 @@ TEST(BackgroundCompile, TheFallBackToOneFontPerMasterIsSaidOnceWithTheGlyphsThat
     const auto at = err.find(line);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(core::variable_fallback_line(""), at + 1), std::string::npos) << err;
+}
+
+namespace {
+
+/// A stand-in compiler in `bin` that ignores SIGTERM (as does one caught in a long step): it
+/// adds a line to `runs` at each start, then writes its and its own child's process ids into
+/// `pids` and waits for that child, which ignores the signal too.
+void write_deaf_compiler(const fs::path& bin, const fs::path& runs, const fs::path& pids) {
+    fs::create_directories(bin);
+    write_text(bin / "fontmake", "#!/bin/sh\ntrap '' TERM\necho run >> '" + runs.string() +
+                                     "'\nsleep 300 >/dev/null 2>&1 &\necho \"$$ $!\" > '" + pids.string() +
+                                     ".part'\nmv '" + pids.string() + ".part' '" + pids.string() + "'\nwait\n");
+    fs::permissions(bin / "fontmake", fs::perms::owner_all);
+}
+
+std::size_t line_count(const fs::path& file) {
+    std::ifstream in(file);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Quitting while the variable build of a designspace runs: the build is stopped, not failed,
+// so it is neither reported nor followed by one build per master, and the compiler that
+// does not listen to the request to end is killed at exit all the same.
+TEST(BackgroundCompile, QuittingStopsTheBuildWithoutAFallBackEvenForADeafCompiler) {
+    TempFolder tmp;
+    const fs::path bin = tmp / "bin", temp = tmp / "temp", runs = tmp / "runs", pids = tmp / "pids";
+    fs::create_directories(temp);
+    write_deaf_compiler(bin, runs, pids);
+    const fs::path source = fixtures / "mutatorsans/MutatorSans.designspace";
+    ASSERT_TRUE(fs::exists(source)) << source;
+    // In a child: the program's quitting cannot be undone.
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            const char* path_env = std::getenv("PATH");
+            ::setenv("PATH", (bin.string() + ":" + (path_env ? path_env : "/usr/bin:/bin")).c_str(), 1);
+            ::setenv("TMPDIR", temp.c_str(), 1);
+            auto font = load_font({source}, true);
+            if (!font) std::_Exit(10);
+            if (!testprocs::within(30s, [&] { return fs::exists(pids); })) std::_Exit(11);
+            pid_t wrapper = 0;
+            pid_t compiler = 0;
+            std::ifstream(pids) >> wrapper >> compiler;
+            const int err_file = ::open((tmp / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err_file, 2);
+            stop_compiling_for_quit();
+            core::stop_compilers_for_exit();  // what the exit does
+            if (!testprocs::within(30s, [] { return compile_workers_alive() == 0; })) std::_Exit(12);
+            if (line_count(tmp / "err") != 0) std::_Exit(13);  // said nothing
+            if (poll_compile_status(*font).state != CompileState::Pending) std::_Exit(14);
+            if (line_count(runs) != 1) std::_Exit(15);
+            if (!testprocs::within(5s, [&] { return testprocs::ended(wrapper) && testprocs::ended(compiler); }))
+                std::_Exit(16);
+            if (!testprocs::within(10s, [&] { return fs::is_empty(temp); })) std::_Exit(17);
+            // Nothing starts any more.
+            auto again = load_font({source}, true);
+            if (!again || !testprocs::within(30s, [] { return compile_workers_alive() == 0; })) std::_Exit(18);
+            std::_Exit(line_count(runs) == 1 && poll_compile_status(*again).state == CompileState::Pending ? 0 : 19);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
