@@ -209,38 +209,62 @@ TEST(DesignerBuild, SourceSansWithItsIncludedFilesShapesAsFontmakesBuild) {
 
 // A discrete width: the designer's build is one variable font per width (the
 // document split as the compiler splits it), where the narrow side's support layer
-// never moves the wide side; each of the program's parts shapes as the font of its width.
+// never moves the wide side; each of the program's parts shapes as the font of its
+// width. The fixture, then MutatorSans with its discrete width from the corpus.
 TEST(DesignerBuild, DiscreteAxisBuildsOneFontPerValueAsTheDesignersBuild) {
-    const std::string source = testfiles::fixture("designer/discrete/Designer.designspace");
-    ASSERT_TRUE(fs::exists(source)) << source;
-    TempFolder split;
-    const CompilerExit done = run_python(
-        "import sys, os\n"
-        "from fontTools.designspaceLib import DesignSpaceDocument\n"
-        "from fontTools.designspaceLib.split import splitInterpolable\n"
-        "doc = DesignSpaceDocument.fromfile(sys.argv[1])\n"
-        "for at, sub in splitInterpolable(doc):\n"
-        "    sub.write(os.path.join(sys.argv[2], 'width%d.designspace' % at['width']))\n",
-        {source, split.path.string()});
-    ASSERT_EQ(done.code, 0) << done.log;
+    struct Source {
+        std::string path;
+        bool in_corpus;
+        const char* texts;
+        std::vector<std::string> outlines;
+    };
+    const Source sources[] = {
+        {testfiles::fixture("designer/discrete/Designer.designspace"), false, "AB|BA|A\xCC\x81C", {"A", "B"}},
+        {testfiles::corpus("mutatorsans/MutatorSans_discreteAxes.designspace"), true, "EF|HELLO|AVATAR|SIS|IJ",
+         {"E", "F", "S", "I"}},
+    };
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.path);
+        if (s.in_corpus && !testfiles::present_or_noted(s.path)) continue;
+        ASSERT_TRUE(fs::exists(s.path)) << s.path;
+        TempFolder split;
+        const CompilerExit done = run_python(
+            "import sys, os\n"
+            "from fontTools.designspaceLib import DesignSpaceDocument\n"
+            "from fontTools.designspaceLib.split import splitInterpolable\n"
+            "doc = DesignSpaceDocument.fromfile(sys.argv[1])\n"
+            "for at, sub in splitInterpolable(doc):\n"
+            "    # A set whose discrete conditions all held is left empty, which holds\n"
+            "    # everywhere, but is not written: it is said with the whole axis instead.\n"
+            "    axis = sub.axes[0]\n"
+            "    for rule in sub.rules:\n"
+            "        for cs in rule.conditionSets:\n"
+            "            if not cs:\n"
+            "                cs.append({'name': axis.name, 'minimum': axis.map_forward(axis.minimum),\n"
+            "                           'maximum': axis.map_forward(axis.maximum)})\n"
+            "    sub.write(os.path.join(sys.argv[2], 'width%d.designspace' % at['width']))\n",
+            {s.path, split.path.string()});
+        ASSERT_EQ(done.code, 0) << done.log;
 
-    Result<Font> font = load_designspace(source);
-    ASSERT_TRUE(font) << font.error();
-    const std::vector<DiscreteSubspace> parts = discrete_subspaces(*font);
-    ASSERT_EQ(parts.size(), 2u);
-    const std::vector<std::size_t> narrow{0, 1}, wide{2, 3};
-    EXPECT_EQ(parts[0].masters, narrow);
-    EXPECT_EQ(parts[1].masters, wide);
-    for (const DiscreteSubspace& part : parts) {
-        const int width = static_cast<int>(part.at.at("wdth"));
-        SCOPED_TRACE("wdth=" + std::to_string(width));
-        Result<ShapingFont> theirs = designers_build((split.path / ("width" + std::to_string(width) + ".designspace")).string());
-        ASSERT_TRUE(theirs) << theirs.error();
-        Result<ShapingFont> ours = font_of(compile_font(part.font));
-        ASSERT_TRUE(ours) << ours.error();
-        EXPECT_EQ(ours->axes, theirs->axes);
-        const Case c{"", "AB|BA|A\xCC\x81C", {}, {light, middle, bold}, {"A", "B"}, "A et B sans l'appui étroit en large"};
-        EXPECT_EQ(first_difference(c, *ours, *theirs), "");
+        Result<Font> font = load_designspace(s.path);
+        ASSERT_TRUE(font) << font.error();
+        const std::vector<DiscreteSubspace> parts = discrete_subspaces(*font);
+        ASSERT_EQ(parts.size(), 2u);
+        const std::vector<std::size_t> narrow{0, 1}, wide{2, 3};
+        EXPECT_EQ(parts[0].masters, narrow);
+        EXPECT_EQ(parts[1].masters, wide);
+        for (const DiscreteSubspace& part : parts) {
+            const int width = static_cast<int>(part.at.at("wdth"));
+            SCOPED_TRACE("wdth=" + std::to_string(width));
+            Result<ShapingFont> theirs =
+                designers_build((split.path / ("width" + std::to_string(width) + ".designspace")).string());
+            ASSERT_TRUE(theirs) << theirs.error();
+            Result<ShapingFont> ours = font_of(compile_font(part.font));
+            ASSERT_TRUE(ours) << ours.error();
+            EXPECT_EQ(ours->axes, theirs->axes);
+            const Case c{"", s.texts, {}, {light, middle, {{"wght", 700}}, bold}, s.outlines, "les appuis d'une largeur seulement"};
+            EXPECT_EQ(first_difference(c, *ours, *theirs), "");
+        }
     }
     EXPECT_TRUE(leftover_build_folders().empty());
 }
