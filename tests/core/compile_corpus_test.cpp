@@ -80,6 +80,7 @@ TEST(CompileCorpus, SourceSansExportsAndCompiles) {
     std::cerr << font->masters.size() << " masters, " << font->glyphs.size() << " glyphs\n";
     // The corpus copy lacks the files its feature code includes.
     font->features.clear();
+    for (Master& master : font->masters) master.own_features.reset();
     drop_filler_layers(*font);
     Result<FontBytes> bytes = run_compiler(*font);
     ASSERT_TRUE(bytes) << bytes.error();

@@ -9,6 +9,7 @@
 
 #include "build_test_support.h"
 #include "compile/compile.h"
+#include "compile/discrete_axes.h"
 #include "geometry/path_ops.h"
 #include "glyphs/import.h"
 #include "io/file_bytes.h"
@@ -17,6 +18,7 @@
 #include "shaping/shaping_font.h"
 #include "test_files.h"
 #include "ufo/designspace_import.h"
+#include "ufo/ufo_import.h"
 
 using namespace core;
 using namespace core::testing;
@@ -86,10 +88,19 @@ struct Case {
     std::vector<std::vector<AxisSetting>> designer_locations = {};
 };
 
-/// Every run of the case in both fonts; the first difference, or "".
+/// Every run of the case in both fonts: "" when they all agree, else how many of
+/// them differ and the first difference.
 std::string first_difference(const Case& c, const ShapingFont& ours, const ShapingFont& theirs) {
     std::vector<std::vector<FeatureToggle>> toggles{{}};
     for (const std::string& f : c.features) toggles.push_back({{f, true}});
+    std::string first;
+    std::size_t runs = 0, differing = 0;
+    const auto compare = [&](const std::string& a, const std::string& b, const std::string& what) {
+        ++runs;
+        if (a == b) return;
+        ++differing;
+        if (first.empty()) first = what;
+    };
     for (std::size_t l = 0; l < c.locations.size(); ++l) {
         const std::vector<AxisSetting>& location = c.locations[l];
         const std::vector<AxisSetting>& designer = c.designer_locations.empty() ? location : c.designer_locations[l];
@@ -99,15 +110,15 @@ std::string first_difference(const Case& c, const ShapingFont& ours, const Shapi
         for (std::string text; std::getline(texts, text, '|');)
             for (const auto& on : toggles) {
                 const std::string a = run_text(ours, text, on, location), b = run_text(theirs, text, on, designer);
-                if (a != b)
-                    return "« " + text + " »" + (on.empty() ? "" : " +" + on[0].tag) + where + " : " + a + "au lieu de " + b;
+                compare(a, b, "« " + text + " »" + (on.empty() ? "" : " +" + on[0].tag) + where + " : " + a + "au lieu de " + b);
             }
         for (const std::string& name : c.outlines) {
             const std::string a = bounds_text(ours, name, location), b = bounds_text(theirs, name, designer);
-            if (a != b) return where + " : " + a + " au lieu de " + b;
+            compare(a, b, where + " : " + a + " au lieu de " + b);
         }
     }
-    return "";
+    if (differing == 0) return "";
+    return std::to_string(differing) + " sur " + std::to_string(runs) + " diffèrent, d'abord " + first;
 }
 
 const std::vector<AxisSetting> light{{"wght", 0}}, middle{{"wght", 500}}, bold{{"wght", 1000}};
@@ -131,6 +142,9 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
         // The lib's filters move A and B up 50 units and decompose Aacute.
         {"designer/filters/Designer.designspace", "AB|\xC3\x81", {}, {light, bold}, {"A", "B", "Aacute"},
          "A à [20,50,…]"},
+        // Bold builds with its own kerning group (A alone) and its own feature values.
+        {"designer/own_code/Designer.designspace", "AB|\xC3\x81C|AC", {"ss01", "cpsp"}, {light, middle, bold}, {},
+         "Á–C sans crénage et A–B à -150 en gras"},
         // A spacing accent with a _top anchor is a base, not a mark: "¨" keeps its advance.
         // The program's axis is in the masters' design units (17, 90, 220), the
         // designer's build maps them to 100, 400 and 900.
@@ -190,5 +204,107 @@ TEST(DesignerBuild, SourceSansWithItsIncludedFilesShapesAsFontmakesBuild) {
     const Case c{"", "Hamburgefonstiv|\xC3\x80\xC3\x89\xC3\x8E\xC3\xB5\xC3\xBC|AVATAR 0123456789|fi ffl", {},
                  {{{"wght", 200}}, {{"wght", 600}}, {{"wght", 900}}}, {"A", "a", "g", "ampersand"}, ""};
     EXPECT_EQ(first_difference(c, *ours, *theirs), "");
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+// A discrete width: the designer's build is one variable font per width (the
+// document split as the compiler splits it), where the narrow side's support layer
+// never moves the wide side; each of the program's parts shapes as the font of its
+// width. The fixture, then MutatorSans with its discrete width from the corpus.
+TEST(DesignerBuild, DiscreteAxisBuildsOneFontPerValueAsTheDesignersBuild) {
+    struct Source {
+        std::string path;
+        bool in_corpus;
+        const char* texts;
+        std::vector<std::string> outlines;
+    };
+    const Source sources[] = {
+        {testfiles::fixture("designer/discrete/Designer.designspace"), false, "AB|BA|A\xCC\x81C", {"A", "B"}},
+        {testfiles::corpus("mutatorsans/MutatorSans_discreteAxes.designspace"), true, "EF|HELLO|AVATAR|SIS|IJ",
+         {"E", "F", "S", "I"}},
+    };
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.path);
+        if (s.in_corpus && !testfiles::present_or_noted(s.path)) continue;
+        ASSERT_TRUE(fs::exists(s.path)) << s.path;
+        TempFolder split;
+        const CompilerExit done = run_python(
+            "import sys, os\n"
+            "from fontTools.designspaceLib import DesignSpaceDocument\n"
+            "from fontTools.designspaceLib.split import splitInterpolable\n"
+            "doc = DesignSpaceDocument.fromfile(sys.argv[1])\n"
+            "for at, sub in splitInterpolable(doc):\n"
+            "    # A set whose discrete conditions all held is left empty, which holds\n"
+            "    # everywhere, but is not written: it is said with the whole axis instead.\n"
+            "    axis = sub.axes[0]\n"
+            "    for rule in sub.rules:\n"
+            "        for cs in rule.conditionSets:\n"
+            "            if not cs:\n"
+            "                cs.append({'name': axis.name, 'minimum': axis.map_forward(axis.minimum),\n"
+            "                           'maximum': axis.map_forward(axis.maximum)})\n"
+            "    sub.write(os.path.join(sys.argv[2], 'width%d.designspace' % at['width']))\n",
+            {s.path, split.path.string()});
+        ASSERT_EQ(done.code, 0) << done.log;
+
+        Result<Font> font = load_designspace(s.path);
+        ASSERT_TRUE(font) << font.error();
+        const std::vector<DiscreteSubspace> parts = discrete_subspaces(*font);
+        ASSERT_EQ(parts.size(), 2u);
+        const std::vector<std::size_t> narrow{0, 1}, wide{2, 3};
+        EXPECT_EQ(parts[0].masters, narrow);
+        EXPECT_EQ(parts[1].masters, wide);
+        for (const DiscreteSubspace& part : parts) {
+            const int width = static_cast<int>(part.at.at("wdth"));
+            SCOPED_TRACE("wdth=" + std::to_string(width));
+            Result<ShapingFont> theirs =
+                designers_build((split.path / ("width" + std::to_string(width) + ".designspace")).string());
+            ASSERT_TRUE(theirs) << theirs.error();
+            Result<ShapingFont> ours = font_of(compile_font(part.font));
+            ASSERT_TRUE(ours) << ours.error();
+            EXPECT_EQ(ours->axes, theirs->axes);
+            const Case c{"", s.texts, {}, {light, middle, {{"wght", 700}}, bold}, s.outlines, "les appuis d'une largeur seulement"};
+            EXPECT_EQ(first_difference(c, *ours, *theirs), "");
+        }
+    }
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+// A feature-code fault in an included file, and the include cases the compiler
+// refuses, fail as fontmake fails on the designer's own UFO: the same text after its
+// phase, naming the designer's file and line, never the build folder's copy.
+TEST(DesignerBuild, IncludeFaultsNameTheDesignersFileAsFontmakeDoes) {
+    TempFolder folder;
+    fs::copy(testfiles::fixture("designer/include"), folder.path, fs::copy_options::recursive);
+    const auto write = [&](const std::string& name, const std::string& text) { std::ofstream(folder.path / name) << text; };
+    write("bad.fea", "feature liga { sub A B by C } liga;\n");
+    write("s.fea", "# self\ninclude(s.fea);\ninclude(s.fea);\n");
+    write("a.fea", "include(b.fea);\n");
+    write("b.fea", "\n include(a.fea);\n");
+    write("late.fea", "\n\nfeature liga { sub A by Q; } liga;\n");
+    fs::create_directory(folder.path / "dir");
+    fs::create_symlink("loop2", folder.path / "loop1");
+    fs::create_symlink("loop1", folder.path / "loop2");
+    const fs::path ufo = folder.path / "Designer-Light.ufo";
+    const auto after_phase = [](const std::string& text) {
+        const std::size_t at = text.find("failed: ");
+        return at == std::string::npos ? text : text.substr(at + 8);
+    };
+    for (const char* include : {"bad.fea", "late.fea", "s.fea", "a.fea", "dir", "loop1", "missing.fea"}) {
+        SCOPED_TRACE(include);
+        write("Designer-Light.ufo/features.fea", std::string("languagesystem DFLT dflt;\n  include(") + include + ");\n");
+        TempFolder out;
+        Result<CompilerExit> theirs = run_compiler_process(
+            {"fontmake", "-u", ufo.string(), "-o", "ttf", "--output-path", (out.path / "f.ttf").string()}, out.path);
+        ASSERT_TRUE(theirs) << theirs.error();
+        ASSERT_NE(theirs->code, 0);
+        Result<Font> font = load_ufo(ufo);
+        ASSERT_TRUE(font) << font.error();
+        Result<FontBytes> ours = run_compiler(*font);
+        ASSERT_FALSE(ours);
+        // Where fontmake names no line (a system fault on the path), the program adds the include's.
+        const std::string mine = after_phase(ours.error()), its = after_phase(compiler_error_text(*theirs));
+        EXPECT_TRUE(mine == its || mine == (ufo / "features.fea").string() + ":2:10: " + its) << mine << "\n" << its;
+        EXPECT_EQ(ours.error().find("vellumar-build"), std::string::npos) << ours.error();
+    }
     EXPECT_TRUE(leftover_build_folders().empty());
 }

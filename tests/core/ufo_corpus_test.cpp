@@ -133,7 +133,7 @@ const DesignspaceCase designspace_cases[] = {
      "LightCondensed"},
     // The discrete width axis spans its values.
     {"mutatorsans/MutatorSans_discreteAxes.designspace",
-     {{"wdth", "width", 0, 0, 1000, {}}, {"wght", "weight", 0, 0, 1000, {}}},
+     {{"wdth", "width", 0, 0, 1000, {}, {0, 1000}}, {"wght", "weight", 0, 0, 1000, {}}},
      mutator_masters,
      49,
      {"space", "A", "Aacute"},

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "compile/compile.h"
+#include "compile/discrete_axes.h"
 
 namespace control {
 
@@ -127,8 +128,47 @@ MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std:
     return builds;
 }
 
+namespace {
+
+/// Each part of a source with discrete axes compiled as a source of its own; a
+/// master's context is its part's font.
+std::optional<CompileOutcome> compile_discrete_parts(const core::Font& font, std::size_t master_count,
+                                                     const StillWanted& wanted) {
+    DiscreteContext context;
+    context.font_of_master.resize(master_count);
+    std::string first_failure;
+    for (const core::DiscreteSubspace& part : core::discrete_subspaces(font)) {
+        std::optional<CompileOutcome> outcome = compile_source(part.font, part.font.masters.size(), wanted);
+        if (!outcome) return std::nullopt;
+        if (const auto* text = std::get_if<std::string>(&*outcome)) {
+            if (first_failure.empty()) first_failure = *text;
+            continue;
+        }
+        const CompiledContext& built = *std::get<std::shared_ptr<const CompiledContext>>(*outcome);
+        const auto place = [&](std::size_t k, std::size_t index) {
+            if (k < part.masters.size() && part.masters[k] < master_count) context.font_of_master[part.masters[k]] = index;
+        };
+        if (const auto* variable = std::get_if<VariableContext>(&built)) {
+            context.fonts.push_back(variable->font);
+            for (std::size_t k = 0; k < part.masters.size(); ++k) place(k, context.fonts.size() - 1);
+        } else if (const auto* masters = std::get_if<PerMasterContext>(&built)) {
+            for (std::size_t k = 0; k < masters->fonts.size(); ++k) {
+                if (!masters->fonts[k]) continue;
+                context.fonts.push_back(*masters->fonts[k]);
+                place(k, context.fonts.size() - 1);
+            }
+        }
+    }
+    if (context.fonts.empty()) return first_failure.empty() ? std::string(k_context_failed) : first_failure;
+    return std::make_shared<const CompiledContext>(std::move(context));
+}
+
+}  // namespace
+
 std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t master_count,
                                              const StillWanted& wanted) {
+    // Masters at one discrete value never interpolate with those at another.
+    if (core::has_discrete_axis(font)) return compile_discrete_parts(font, master_count, wanted);
     if (!font.axes.empty() && font.masters.size() >= 2) {
         if (!wanted()) return std::nullopt;
         // The masters alone still give a context; why the variable build

@@ -48,7 +48,9 @@ MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std:
 
 /// The whole compilation of a source: one variable font when it has an axis and
 /// two masters that interpolate and compile, else one font per master of the
-/// first `master_count`. When no master compiles the outcome is the failure
+/// first `master_count`. A source with discrete axes is compiled part by part
+/// (`core::discrete_subspaces`), each part as a source of its own, into a
+/// `DiscreteContext`. When no master compiles the outcome is the failure
 /// "la fonte n'a pas pu être compilée pour le contexte", followed by " : " and the
 /// first master's compiler text when there is one. None when `wanted` stopped it.
 std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t master_count,

@@ -23,9 +23,18 @@ struct PerMasterContext {
     std::vector<std::optional<core::ShapingFont>> fonts;
 };
 
+/// A source with discrete axes: one font per part that interpolates (the variable
+/// font of one discrete value, or that part's masters one by one where it does not
+/// build). Each master's style is shaped with the font of its own part, at its own
+/// location; a master of no compiled part has none.
+struct DiscreteContext {
+    std::vector<core::ShapingFont> fonts;
+    std::vector<std::optional<std::size_t>> font_of_master;  ///< into `fonts`, by master position
+};
+
 /// What proofing text of a source is shaped with; immutable once made and shared
 /// by reference count between the slot and its readers.
-using CompiledContext = std::variant<VariableContext, PerMasterContext>;
+using CompiledContext = std::variant<VariableContext, PerMasterContext, DiscreteContext>;
 
 /// Pending (nothing yet), a compiled context, or the failure's text.
 using CompileOutcome = std::variant<std::monostate, std::shared_ptr<const CompiledContext>, std::string>;

@@ -186,6 +186,11 @@ std::optional<std::vector<NamedGlyph>> shape_in_style(const LoadedFont& font, st
     if (!context) return std::nullopt;
     if (const auto* variable = std::get_if<VariableContext>(context.get()))
         return shape_with_font(variable->font, text, toggles, s.location, variable->font.glyph_names);
+    if (const auto* parts = std::get_if<DiscreteContext>(context.get())) {
+        if (style >= parts->font_of_master.size() || !parts->font_of_master[style]) return std::nullopt;
+        const core::ShapingFont& part = parts->fonts[*parts->font_of_master[style]];
+        return shape_with_font(part, text, toggles, s.location, part.glyph_names);
+    }
     const auto& masters = std::get<PerMasterContext>(*context).fonts;
     if (style >= masters.size() || !masters[style]) return std::nullopt;
     return shape_with_font(*masters[style], text, toggles, {}, masters[style]->glyph_names);

@@ -391,8 +391,9 @@ Result<FontBytes> run_compiler(const Font& font) {
     if (!folder) return folder.failure();
     FolderGuard guard{*folder};
 
-    Result<fs::path> source = export_designspace(font, *folder / "sources", true);
-    if (!source) return source.failure();
+    Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
+    if (!sources) return sources.failure();
+    const fs::path* source = &sources->path;
 
     const fs::path output = *folder / "font.ttf";
     const bool variable = source->extension() == ".designspace";
@@ -403,7 +404,8 @@ Result<FontBytes> run_compiler(const Font& font) {
          output.string(), "--no-production-names"},
         *folder);
     if (!exit) return exit.failure();
-    if (exit->signaled || exit->code != 0) return fail(compiler_error_text(*exit));
+    // Its places in the feature code are the designer's files, not the build folder's copies.
+    if (exit->signaled || exit->code != 0) return fail(name_designer_places(compiler_error_text(*exit), *sources));
     return read_font_file(output);
 }
 

@@ -34,7 +34,8 @@ bool Font::operator==(const Font& o) const {
     const bool cross_equal = cross == o.cross || (cross && o.cross && *cross == *o.cross);
     return format == o.format && info == o.info && axes == o.axes && masters == o.masters &&
            instances == o.instances && glyphs == o.glyphs && groups == o.groups &&
-           features == o.features && features_folder == o.features_folder && rules == o.rules && rules_last == o.rules_last &&
+           features == o.features && features_folder == o.features_folder &&
+           features_file == o.features_file && rules == o.rules && rules_last == o.rules_last &&
            rules_feature == o.rules_feature && fixes == o.fixes && scans == o.scans &&
            auto_features == o.auto_features && cross_equal && modules == o.modules &&
            liquid == o.liquid && spacing == o.spacing && liquid_masters == o.liquid_masters &&

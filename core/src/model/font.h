@@ -47,6 +47,10 @@ struct Axis {
     double default_ = 0;  ///< the file's key `default`
     double max = 0;
     std::vector<std::pair<double, double>> map;
+    /// A discrete axis's user values (a designspace axis with `values`): masters
+    /// at one value never interpolate with those at another. Empty for a
+    /// continuous axis.
+    std::vector<double> values{};
 
     bool operator==(const Axis&) const = default;
 };
@@ -73,6 +77,15 @@ struct Master {
     /// filters, feature writers, glyph categories…), as the text of an XML
     /// property list holding one dictionary; empty when there are none.
     std::string compiler_lib;
+    /// The kerning groups of this master's own source where they are not the
+    /// font's (a designspace source other than the one the font was taken
+    /// from): the compiler builds each master with its own. None: the font's.
+    std::optional<std::map<std::string, std::vector<std::string>>> own_groups{};
+    /// Likewise this master's own feature code, with the file it was read from
+    /// and the folder its includes resolve against (see `Font::features_file`).
+    std::optional<std::string> own_features{};
+    std::string own_features_file{};
+    std::string own_features_folder{};
 
     bool operator==(const Master&) const = default;
 };
@@ -152,6 +165,9 @@ struct Font {
     /// against, as the compiler resolves them for the source they came from
     /// (the folder holding that UFO); empty when the code has no such home.
     std::string features_folder;
+    /// The file `features` was read from, named in the compiler's messages
+    /// instead of the build folder's copy; empty when the code has no file.
+    std::string features_file;
     std::vector<Rule> rules;
     /// The rules run after the other substitution features rather than
     /// before them (a designspace's processing "last").

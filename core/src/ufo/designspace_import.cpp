@@ -47,6 +47,7 @@ Axis model_axis(const DocumentAxis& a) {
     axis.min = a.minimum ? *a.minimum : lo != a.values.end() ? std::min(*lo, a.default_) : a.default_;
     axis.max = a.maximum ? *a.maximum : hi != a.values.end() ? std::max(*hi, a.default_) : a.default_;
     for (const auto& [input, output] : a.map) axis.map.emplace_back(input, output);
+    axis.values.assign(a.values.begin(), a.values.end());
     return axis;
 }
 
@@ -158,6 +159,7 @@ Result<Font> load_designspace(const fs::path& path) {
         found != reading.end())
         std::rotate(reading.begin(), found, found + 1);
     std::vector<std::pair<std::size_t, Master>> masters;
+    std::vector<std::map<std::string, std::vector<std::string>>> source_groups;  // by reading order
     for (const std::size_t i : reading) {
         const DocumentSource& s = ds.sources[i];
         auto ufo = read_source(s);
@@ -165,14 +167,26 @@ Result<Font> load_designspace(const fs::path& path) {
         Master master = master_from_fontinfo(*ufo, master_id(i + 1));
         if (s.stylename) master.name = *s.stylename;
         master.location = source_location(ds.axes, s.location);
+        const std::string features_file = feature_file_path(base / s.filename);
+        const std::string features_folder = feature_include_folder(base / s.filename);
         if (masters.empty()) {
             info_from_fontinfo(font, *ufo);
-            font.features_folder = feature_include_folder(base / s.filename);
+            font.features_folder = features_folder;
+            font.features_file = features_file;
+        } else if (ufo->features != font.features || features_folder != font.features_folder) {
+            // The compiler builds each source with its own code, found from its own folder.
+            master.own_features = ufo->features;
+            master.own_features_file = features_file;
+            master.own_features_folder = features_folder;
         }
         read_ufo_master(font, *ufo, master.id);
+        source_groups.push_back(ufo->groups);
         masters.emplace_back(i, std::move(master));
         if (wanted_again.count(s.filename)) cache.insert_or_assign(s.filename, std::move(*ufo));
     }
+    // The font's groups gather every source's; a source whose own differ keeps them for its build.
+    for (std::size_t m = 0; m < masters.size(); ++m)
+        if (source_groups[m] != font.groups) masters[m].second.own_groups = std::move(source_groups[m]);
     std::sort(masters.begin(), masters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [position, master] : masters) font.masters.push_back(std::move(master));
     if (font.masters.empty()) return fail("designspace sans source");

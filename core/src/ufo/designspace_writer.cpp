@@ -190,13 +190,27 @@ std::string designspace_text(const Font& font, const std::vector<WrittenUfo>& uf
 
 }  // namespace
 
-Result<fs::path> export_designspace(const Font& original, const fs::path& folder, bool for_compile) {
+namespace {
+
+/// The feature code of every master composed, its own included.
+Font composed_font(const Font& original) {
+    Font composed = original;
+    for (Master& master : composed.masters) {
+        if (!master.own_features) continue;
+        std::swap(composed.features, *master.own_features);
+        compose_feature_text(composed);
+        std::swap(composed.features, *master.own_features);
+    }
+    compose_feature_text(composed);
+    return composed;
+}
+
+Result<CompileSources> export_sources(const Font& original, const fs::path& folder, bool for_compile) {
     if (original.masters.empty()) return fail("la fonte n'a aucun master à exporter");
     Font composed;
     const Font* source = &original;
     if (original.auto_features) {
-        composed = original;
-        compose_feature_text(composed);
+        composed = composed_font(original);
         source = &composed;
     }
     const Font& font = *source;
@@ -208,6 +222,7 @@ Result<fs::path> export_designspace(const Font& original, const fs::path& folder
     // Said once per glyph, whichever masters close the cycle.
     for (const std::string& line : component_cycle_report(font)) std::cerr << line << '\n';
 
+    CompileSources out;
     const std::string stem = sanitize_file_stem(font.info.family);
     std::set<std::string> used;
     std::vector<WrittenUfo> ufos;
@@ -217,16 +232,48 @@ Result<fs::path> export_designspace(const Font& original, const fs::path& folder
         written.file = ufo_file_name(stem, master, used);
         written.path = folder / written.file;
         OutUfo ufo = write_ufo_master(font, master, for_compile);
+        // The build folder is not where the source lies: its includes are taken
+        // in from where the designer's build finds them.
+        const std::string& include_folder = master.own_features ? master.own_features_folder : font.features_folder;
+        if (for_compile && !include_folder.empty()) {
+            Result<ExpandedFeatures> code = expand_feature_includes(
+                ufo.features, include_folder, master.own_features ? master.own_features_file : font.features_file);
+            if (!code) return code.failure();
+            ufo.features = code->text;
+            out.features.push_back({(written.path / "features.fea").string(), std::move(*code)});
+        }
         if (!font.axes.empty()) add_intermediate_layers(font, master, written.file, for_compile, ufo, layer_sources);
         if (Result<void> saved = save_ufo(ufo, written.path); !saved) return saved.failure();
         ufos.push_back(std::move(written));
     }
-    if (font.masters.size() == 1 || font.axes.empty()) return ufos.front().path;
+    if (font.masters.size() == 1 || font.axes.empty()) {
+        out.path = ufos.front().path;
+        return out;
+    }
 
     const fs::path designspace = folder / (stem + ".designspace");
     if (Result<void> r = write_file_atomically(designspace, designspace_text(font, ufos, layer_sources)); !r)
         return fail("failed to open/write designspace file: " + r.error());
-    return designspace;
+    out.path = designspace;
+    return out;
+}
+
+}  // namespace
+
+Result<fs::path> export_designspace(const Font& font, const fs::path& folder, bool for_compile) {
+    Result<CompileSources> sources = export_sources(font, folder, for_compile);
+    if (!sources) return sources.failure();
+    return std::move(sources->path);
+}
+
+Result<CompileSources> export_compile_sources(const Font& font, const fs::path& folder) {
+    return export_sources(font, folder, true);
+}
+
+std::string name_designer_places(std::string_view message, const CompileSources& sources) {
+    std::string text(message);
+    for (const WrittenFeatures& written : sources.features) text = name_designer_places(text, written.copy, written.code);
+    return text;
 }
 
 }  // namespace core

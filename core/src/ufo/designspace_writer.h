@@ -2,7 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "features/feature_includes.h"
 #include "model/font.h"
 #include "result.h"
 
@@ -18,5 +21,27 @@ namespace core {
 /// the system's or the writer's error text; UFOs already written then stay.
 Result<std::filesystem::path> export_designspace(const Font& font, const std::filesystem::path& folder,
                                                  bool for_compile);
+
+/// One written UFO's feature file, with the includes it took in.
+struct WrittenFeatures {
+    std::string copy;  ///< the feature file in the build folder, as the compiler names it
+    ExpandedFeatures code;
+};
+
+/// What `export_compile_sources` wrote: the path to compile and the feature
+/// files whose lines came from the designer's files.
+struct CompileSources {
+    std::filesystem::path path;
+    std::vector<WrittenFeatures> features;
+};
+
+/// `export_designspace` for the compiler: each master's feature code has its
+/// includes taken in from the designer's folder (`expand_feature_includes`).
+/// Fails as `export_designspace`, or with the expansion's text.
+Result<CompileSources> export_compile_sources(const Font& font, const std::filesystem::path& folder);
+
+/// The compiler's message with the places in the written feature files named
+/// by the designer's files and lines.
+std::string name_designer_places(std::string_view message, const CompileSources& sources);
 
 }  // namespace core

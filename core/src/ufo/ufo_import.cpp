@@ -212,12 +212,24 @@ void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master
     for (const auto& [name, members] : ufo.groups) font.groups.try_emplace(name, members);
 }
 
-std::string feature_include_folder(const std::filesystem::path& ufo_path) {
+namespace {
+
+std::filesystem::path absolute_ufo_path(const std::filesystem::path& ufo_path) {
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(ufo_path, ec).lexically_normal();
     if (ec) path = ufo_path.lexically_normal();
     if (!path.has_filename()) path = path.parent_path();  // "Font.ufo/"
-    return path.parent_path().string();
+    return path;
+}
+
+}  // namespace
+
+std::string feature_include_folder(const std::filesystem::path& ufo_path) {
+    return absolute_ufo_path(ufo_path).parent_path().string();
+}
+
+std::string feature_file_path(const std::filesystem::path& ufo_path) {
+    return (absolute_ufo_path(ufo_path) / "features.fea").string();
 }
 
 void add_missing_layers(Font& font) {
@@ -240,6 +252,7 @@ Result<Font> load_ufo(const std::filesystem::path& path) {
     font.masters = {master_from_fontinfo(*ufo, "m01")};
     info_from_fontinfo(font, *ufo);
     font.features_folder = feature_include_folder(path);
+    font.features_file = feature_file_path(path);
     read_ufo_master(font, *ufo, "m01");
     add_missing_layers(font);
     return font;

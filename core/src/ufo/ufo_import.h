@@ -48,6 +48,9 @@ std::vector<std::string_view> lib_names(const XmlPlist& lib, std::string_view ke
 /// against, as the compiler takes it: the folder holding the UFO, absolute.
 std::string feature_include_folder(const std::filesystem::path& ufo_path);
 
+/// The UFO's feature file as the compiler names it in its messages: absolute.
+std::string feature_file_path(const std::filesystem::path& ufo_path);
+
 /// Gives every glyph a stand-in (an empty layer, 0.6 em wide, marked as not in
 /// the source) for each master it lacks, then rebuilds the glyph-name index.
 void add_missing_layers(Font& font);

@@ -9,7 +9,6 @@
 #include "brush/offset_ink.h"
 #include "brush/stamp.h"
 #include "edit/orient.h"
-#include "features/feature_includes.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
@@ -133,10 +132,12 @@ bool group_has_font_glyph(const Font& font, const std::vector<std::string>& memb
                        [&](const std::string& m) { return find_glyph_index(font, m).has_value(); });
 }
 
-bool kerning_side_resolves(const Font& font, const std::string& side) {
+using Groups = std::map<std::string, std::vector<std::string>>;
+
+bool kerning_side_resolves(const Font& font, const Groups& groups, const std::string& side) {
     if (!side.starts_with("public.kern")) return find_glyph_index(font, side).has_value();
-    auto it = font.groups.find(side);
-    return it != font.groups.end() && group_has_font_glyph(font, it->second);
+    auto it = groups.find(side);
+    return it != groups.end() && group_has_font_glyph(font, it->second);
 }
 
 }  // namespace
@@ -554,6 +555,10 @@ Layer layer_for_export(const Font& font, const Glyph& glyph, const Layer& layer)
     return inked_contours(kept, *own, default_master_layer(font, kept));
 }
 
+const std::map<std::string, std::vector<std::string>>& master_groups(const Font& font, const Master& master) {
+    return master.own_groups ? *master.own_groups : font.groups;
+}
+
 OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile) {
     OutUfo ufo;
     const MasterComponents links = master_components(font, master.id);
@@ -590,7 +595,8 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
     if (!background.empty() && add_ufo_layer(ufo, "public.background"))
         for (OutGlyph& g : background) insert_ufo_glyph(ufo, "public.background", std::move(g));
 
-    for (const auto& [name, members] : font.groups) {
+    const Groups& groups = master_groups(font, master);
+    for (const auto& [name, members] : groups) {
         if (!valid_glyph_name(name)) continue;
         std::vector<std::string> kept;
         for (const std::string& m : members)
@@ -598,13 +604,12 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
         if (!kept.empty()) ufo.groups.emplace(name, std::move(kept));
     }
     for (const auto& [first, seconds] : master.kerning) {
-        if (!valid_glyph_name(first) || !kerning_side_resolves(font, first)) continue;
+        if (!valid_glyph_name(first) || !kerning_side_resolves(font, groups, first)) continue;
         for (const auto& [second, value] : seconds)
-            if (valid_glyph_name(second) && kerning_side_resolves(font, second)) ufo.kerning[first][second] = value;
+            if (valid_glyph_name(second) && kerning_side_resolves(font, groups, second))
+                ufo.kerning[first][second] = value;
     }
-    // The build folder is not where the source lies: its includes are taken in
-    // from where the designer's build finds them.
-    ufo.features = for_compile ? expand_feature_includes(font.features, font.features_folder) : font.features;
+    ufo.features = master.own_features ? *master.own_features : font.features;
     return ufo;
 }
 

@@ -16,13 +16,16 @@ namespace core {
 /// The UFO of one master: font info with the vertical metrics, every glyph
 /// with a valid name that has a layer for the master (a stand-in does not
 /// count), glyph order and skip-export list, the master's lib entries for the
-/// compiler, groups, the master's kerning and the feature text. What the UFO
-/// format cannot carry (invalid names, kerning sides that resolve to nothing)
-/// is left out silently. With `for_compile`, open contours, contours with
-/// fewer than two on-curve nodes and background layers are left out, and the
-/// feature text's includes are taken in from the font's `features_folder`.
-/// Never fails.
+/// compiler, groups and feature text (the master's own where it has them, else
+/// the font's) and the master's kerning. What the UFO format cannot carry
+/// (invalid names, kerning sides that resolve to nothing) is left out
+/// silently. With `for_compile`, open contours, contours with fewer than two
+/// on-curve nodes and background layers are left out. The feature text's
+/// includes are left as written (the export takes them in). Never fails.
 OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile);
+
+/// The kerning groups the master is built with: its own, else the font's.
+const std::map<std::string, std::vector<std::string>>& master_groups(const Font& font, const Master& master);
 
 /// One glyph layer as a UFO glyph: width, code points (scalar values, each
 /// once), note, contours, components with valid base names, anchors (an

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,30 @@ TEST(BackgroundCompile, PerMasterContextsSkipTheMastersThatFailed) {
     EXPECT_EQ(glyph_names(*run), (std::vector<std::string>{"o", "n"}));
     EXPECT_EQ(run->at(1).pen_x, 240);
     EXPECT_EQ(shape_in_style(f, 1, "on", {}), std::nullopt);
+}
+
+// A discrete width: one variable font per width, and each master's style is shaped
+// with the font of its own width, at its own weight.
+TEST(BackgroundCompile, DiscreteAxisGivesEachMasterTheFontOfItsOwnValue) {
+    LoadedFont f = open_compiling(fixtures / "designer/discrete/Designer.designspace");
+    ASSERT_EQ(wait_for_compilation(f).status, (CompileStatus{CompileState::Ready, ""}));
+    const auto* parts = std::get_if<DiscreteContext>(f.compile->context().get());
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->fonts.size(), 2u);
+    const std::vector<std::optional<std::size_t>> expected{0, 0, 1, 1};
+    EXPECT_EQ(parts->font_of_master, expected);
+    for (const core::ShapingFont& part : parts->fonts) {
+        ASSERT_EQ(part.axes.size(), 1u);
+        EXPECT_EQ(part.axes[0].tag, "wght");
+    }
+    ASSERT_TRUE(f.model);
+    const core::Glyph* a = core::find_glyph(*f.model, "A");
+    ASSERT_TRUE(a);
+    for (std::size_t style = 0; style < f.model->masters.size(); ++style) {
+        auto run = shape_in_style(f, style, "A", {});
+        ASSERT_TRUE(run) << style;
+        EXPECT_EQ(run->at(0).advance, std::round(a->layers.at(f.model->masters[style].id).width)) << style;
+    }
 }
 
 TEST(BackgroundCompile, UninterpolableMastersFallBackToOneFontPerMaster) {
