@@ -146,6 +146,9 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
         {"glyphs/GlyphsUnitTestSans3.glyphs", "\xC2\xA8|a\xC2\xA8|\xC3\xA4\xCC\x88|\xC3\xA4", {},
          {{{"wght", 17}}, {{"wght", 90}}, {{"wght", 220}}}, {}, "« ¨ » de 600 d'avance",
          {{{"wght", 100}}, {{"wght", 400}}, {{"wght", 900}}}},
+        // Feature tokens: glyph predicates, and number values taken per master.
+        {"glyphs/FeatureTokens.glyphs", "a.o,|o. a|,.|ao", {"smcp", "kern", "ss01"},
+         {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« . » de 20 de plus en Light, de 60 en Bold"},
         // Arabic ligatures with their script suffix and unencoded marks attach
         // as ligatures and marks, and so do the .case forms of Latin marks.
         {"glyphs/ArabicMarks.glyphs",

@@ -73,6 +73,9 @@ struct Master {
     /// filters, feature writers, glyph categories…), as the text of an XML
     /// property list holding one dictionary; empty when there are none.
     std::string compiler_lib;
+    /// The master's number values (a Glyphs source's), by name, as the source
+    /// writes them: the feature code's number tokens take them per master.
+    std::map<std::string, std::string, std::less<>> feature_numbers;
 
     bool operator==(const Master&) const = default;
 };

@@ -10,6 +10,7 @@
 #include "brush/stamp.h"
 #include "edit/orient.h"
 #include "features/feature_includes.h"
+#include "features/feature_tokens.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
@@ -604,7 +605,11 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
     }
     // The build folder is not where the source lies: its includes are taken in
     // from where the designer's build finds them.
-    ufo.features = for_compile ? expand_feature_includes(font.features, font.features_folder) : font.features;
+    // A Glyphs source's number tokens take this master's values, before its
+    // includes are read, as the designer's build has it.
+    std::string features =
+        master.feature_numbers.empty() ? font.features : expand_number_tokens(font.features, master.feature_numbers);
+    ufo.features = for_compile ? expand_feature_includes(features, font.features_folder) : std::move(features);
     return ufo;
 }
 
