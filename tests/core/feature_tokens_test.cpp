@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "features/feature_tokens.h"
+#include "glyphs/import.h"
+#include "test_files.h"
+#include "ufo/ufo_master_writer.h"
 
 using namespace core;
 
@@ -92,4 +95,29 @@ TEST(FeatureTokens, NumberValuesComputeAsTheGlyphsBuild) {
     for (const Case& c : cases)
         EXPECT_EQ(expand_number_tokens(c.code, k_numbers), c.expected ? c.expected : c.code) << c.code;
     EXPECT_EQ(expand_number_tokens("pos a ${spacing};", {}), "pos a ${spacing};");
+}
+
+// A Glyphs 3 source: its predicates are expanded on import, and each master's
+// written sources carry that master's number values.
+TEST(FeatureTokens, EachMasterOfAGlyphsSourceTakesItsOwnValues) {
+    const std::string path = testfiles::fixture("glyphs/FeatureTokens.glyphs");
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    Result<Font> font = import_glyphs_project(path);
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_NE(font->features.find("@Smallcaps = [ a.sc o.sc\n];"), std::string::npos) << font->features;
+    EXPECT_NE(font->features.find("sub [o] by o.sc;"), std::string::npos);
+    EXPECT_EQ(font->features.find("$["), std::string::npos);
+    ASSERT_EQ(font->masters.size(), 2u);
+    const struct {
+        const char* period;
+        const char* comma;
+    } want[] = {{"pos period 20;", "pos comma <20 0 43 0>;\npos @Smallcaps 3;"},
+                {"pos period 60;", "pos comma <60 0 127 0>;\npos @Smallcaps 7;"}};
+    for (std::size_t m = 0; m < 2; ++m)
+        for (const bool for_compile : {true, false}) {
+            const std::string text = write_ufo_master(*font, font->masters[m], for_compile).features;
+            EXPECT_NE(text.find(want[m].period), std::string::npos) << text;
+            EXPECT_NE(text.find(want[m].comma), std::string::npos) << text;
+            EXPECT_EQ(text.find('$'), std::string::npos) << text;
+        }
 }
