@@ -88,18 +88,15 @@ struct Case {
     std::vector<std::vector<AxisSetting>> designer_locations = {};
 };
 
-/// Every run of the case in both fonts: "" when they all agree, else how many of
-/// them differ and the first difference.
+/// Every run of the case in both fonts: "" when all agree, else how many runs
+/// differ and the first difference.
 std::string first_difference(const Case& c, const ShapingFont& ours, const ShapingFont& theirs) {
     std::vector<std::vector<FeatureToggle>> toggles{{}};
     for (const std::string& f : c.features) toggles.push_back({{f, true}});
+    std::size_t differing = 0, runs = 0;
     std::string first;
-    std::size_t runs = 0, differing = 0;
-    const auto compare = [&](const std::string& a, const std::string& b, const std::string& what) {
-        ++runs;
-        if (a == b) return;
-        ++differing;
-        if (first.empty()) first = what;
+    const auto differ = [&](std::string what) {
+        if (++differing == 1) first = std::move(what);
     };
     for (std::size_t l = 0; l < c.locations.size(); ++l) {
         const std::vector<AxisSetting>& location = c.locations[l];
@@ -109,12 +106,15 @@ std::string first_difference(const Case& c, const ShapingFont& ours, const Shapi
         std::istringstream texts(c.texts);
         for (std::string text; std::getline(texts, text, '|');)
             for (const auto& on : toggles) {
+                ++runs;
                 const std::string a = run_text(ours, text, on, location), b = run_text(theirs, text, on, designer);
-                compare(a, b, "« " + text + " »" + (on.empty() ? "" : " +" + on[0].tag) + where + " : " + a + "au lieu de " + b);
+                if (a != b)
+                    differ("« " + text + " »" + (on.empty() ? "" : " +" + on[0].tag) + where + " : " + a + "au lieu de " + b);
             }
         for (const std::string& name : c.outlines) {
+            ++runs;
             const std::string a = bounds_text(ours, name, location), b = bounds_text(theirs, name, designer);
-            compare(a, b, where + " : " + a + " au lieu de " + b);
+            if (a != b) differ(where + " : " + a + " au lieu de " + b);
         }
     }
     if (differing == 0) return "";
@@ -151,6 +151,17 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
         {"glyphs/GlyphsUnitTestSans3.glyphs", "\xC2\xA8|a\xC2\xA8|\xC3\xA4\xCC\x88|\xC3\xA4", {},
          {{{"wght", 17}}, {{"wght", 90}}, {{"wght", 220}}}, {}, "« ¨ » de 600 d'avance",
          {{{"wght", 100}}, {{"wght", 400}}, {{"wght", 900}}}},
+        // Feature tokens: glyph predicates, and number values taken per master.
+        {"glyphs/FeatureTokens.glyphs", "a.o,|o. a|,.|ao", {"smcp", "kern", "ss01"},
+         {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« . » de 20 de plus en Light, de 60 en Bold"},
+        // Arabic ligatures with their script suffix and unencoded marks attach
+        // as ligatures and marks, and so do the .case forms of Latin marks.
+        {"glyphs/ArabicMarks.glyphs",
+         "\xD9\x84\xD9\x8E\xD8\xA7|\xD9\x84\xD9\x8E\xD9\x85|\xD8\xA8\xD9\x8E\xD9\x85\xD9\x8E|"
+         "\xD9\x84\xD9\x84\xD9\x8E\xD9\x87|\xD9\x8A\xD9\x86\xD9\x8E|\xD9\x84\xEF\xB1\xA0|"
+         "A\xCC\xA4O\xCC\x9B|A\xCC\xAE" "A\xCC\x89",
+         {"case", "ss01", "ss02", "ss03", "ss04", "ss05", "ss06"}, {{{"wght", 100}}, {{"wght", 900}}}, {},
+         "la fatha de lam-alef en 50,770"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " (" + c.shows + ")");

@@ -22,6 +22,8 @@ core::ShapingFont load_font_file(const std::string& path);
 /// The standard output of tests/oracles/fonttools_oracle.py with these arguments;
 /// the test fails (through an exception message) when the oracle does not run.
 std::string run_oracle(const std::vector<std::string>& args);
+/// The same for another script of tests/oracles; no argument may hold "'".
+std::string run_oracle_script(const std::string& script, const std::vector<std::string>& args);
 std::vector<std::string> lines_of(const std::string& text);
 
 /// The tables of an SFNT file, and the file again after changes.

@@ -38,6 +38,9 @@ struct GlyphsMaster {
     /// Metric name ("ascender", "cap height", "x-height", "descender",
     /// "italic angle"…) to its position; a metric the master lacks is absent.
     std::map<std::string, double, std::less<>> metrics;
+    /// The master's number values, by position in the font's list of number
+    /// names, each as the file writes it; may be shorter than that list.
+    std::vector<std::string> numbers;
 
     bool operator==(const GlyphsMaster&) const = default;
 };
@@ -156,6 +159,8 @@ struct GlyphsDocument {
     /// By name; `glyph_order` says which to take and in what order.
     std::unordered_map<std::string, GlyphsGlyph> glyphs;
     std::vector<std::string> glyph_order;
+    /// The names of the number values the feature code's tokens use (Glyphs 3).
+    std::vector<std::string> number_names;
     std::vector<MasterKerning> kerning_ltr;
     /// Class definitions, then prefixes, then feature blocks, each in file order.
     std::vector<FeatureSnippet> features;

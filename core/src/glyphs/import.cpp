@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <unordered_map>
 
+#include "features/feature_tokens.h"
 #include "glyphdata/glyph_class.h"
 #include "glyphs/anchor_propagation.h"
 #include "model/names.h"
@@ -245,6 +247,23 @@ Layer convert_glyphs_layer(const GlyphsLayer& layer) {
 
 namespace {
 
+/// The file's glyphs in file order, as glyph predicates see them.
+std::vector<TokenGlyph> token_glyphs(const GlyphsDocument& doc) {
+    std::vector<TokenGlyph> out;
+    out.reserve(doc.glyph_order.size());
+    for (const std::string& name : doc.glyph_order) {
+        const GlyphsGlyph& g = doc.glyphs.at(name);
+        TokenGlyph t{name, g.category, g.sub_category, g.left_group, g.right_group, std::nullopt};
+        if (!g.codepoints.empty()) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, doc.format_version >= 3 ? "%x" : "%04X", g.codepoints.front());
+            t.unicode = hex;
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
 /// The glyph classes the Glyphs build gives the compiler, per master since
 /// they hang on each master's anchors; glyphs not exported get none.
 void write_glyph_classes(const GlyphsDocument& doc, Font& font) {
@@ -355,7 +374,17 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
         features += s.code;
         first = false;
     }
-    font.features = std::move(features);
+    // Glyph predicates select from the file's glyphs; number values are each
+    // master's, taken when its sources are written.
+    font.features = features.find("$[") == std::string::npos ? std::move(features)
+                                                              : expand_glyph_predicates(features, token_glyphs(doc));
+    for (std::size_t k = 0; k < doc.masters.size(); ++k) {
+        const auto& values = doc.masters[k].numbers;
+        Master& master = *std::find_if(font.masters.begin(), font.masters.end(),
+                                       [&](const Master& m) { return m.id == model_ids.at(doc.masters[k].id); });
+        for (std::size_t i = 0; i < doc.number_names.size() && i < values.size(); ++i)
+            master.feature_numbers.try_emplace(doc.number_names[i], values[i]);
+    }
 
     rebuild_glyph_index(font);
     if (doc.propagate_anchors) propagate_anchors(font, links);

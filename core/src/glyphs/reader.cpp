@@ -277,6 +277,11 @@ Result<GlyphsMaster> read_master(PlistValue m, int version, std::size_t axis_cou
             }
         }
         master.name = m["name"].is_string() ? std::string(m["name"].text()) : legacy_master_name(m, 0);
+        const PlistValue numbers = m["numberValues"];
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if (!numbers[i].number()) return invalid("numberValues of master " + master.id, numbers[i]);
+            master.numbers.emplace_back(numbers[i].text());
+        }
         return master;
     }
     auto values = legacy_axis_values(m, axis_count, false);
@@ -773,6 +778,10 @@ Result<GlyphsDocument> read_font(PlistValue root) {
         doc.masters.push_back(std::move(*m));
     }
     doc.default_master = default_master_index(root, doc.masters);
+    if (version >= 3) {
+        const PlistValue numbers = root["numbers"];
+        for (std::size_t i = 0; i < numbers.size(); ++i) doc.number_names.emplace_back(numbers[i]["name"].text());
+    }
     if (const PlistValue propagate = custom_parameter(root, "Propagate Anchors"); propagate)
         doc.propagate_anchors = propagate.flag(true);
 

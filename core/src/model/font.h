@@ -86,6 +86,9 @@ struct Master {
     std::optional<std::string> own_features{};
     std::string own_features_file{};
     std::string own_features_folder{};
+    /// The master's number values (a Glyphs source's), by name, as the source
+    /// writes them: the feature code's number tokens take them per master.
+    std::map<std::string, std::string, std::less<>> feature_numbers;
 
     bool operator==(const Master&) const = default;
 };

@@ -9,6 +9,7 @@
 #include "brush/offset_ink.h"
 #include "brush/stamp.h"
 #include "edit/orient.h"
+#include "features/feature_tokens.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
 #include "model/designspace_sources.h"
@@ -609,7 +610,10 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
             if (valid_glyph_name(second) && kerning_side_resolves(font, groups, second))
                 ufo.kerning[first][second] = value;
     }
-    ufo.features = master.own_features ? *master.own_features : font.features;
+    // A Glyphs source's number tokens take this master's values, before the
+    // includes are read, as the designer's build has it.
+    const std::string& code = master.own_features ? *master.own_features : font.features;
+    ufo.features = master.feature_numbers.empty() ? code : expand_number_tokens(code, master.feature_numbers);
     return ufo;
 }
 

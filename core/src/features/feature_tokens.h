@@ -1,0 +1,41 @@
+// The tokens of Glyphs feature code: glyph predicates "$[…]" and number
+// values "${…}" and "$name", expanded as the Glyphs build expands them.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+/// What a glyph predicate can ask of a glyph; an absent value is the file's
+/// "nothing" (it equals no text and reads as "None").
+struct TokenGlyph {
+    std::string name;
+    std::optional<std::string> category;
+    std::optional<std::string> sub_category;
+    std::optional<std::string> left_group;   ///< leftKerningGroup
+    std::optional<std::string> right_group;  ///< rightKerningGroup
+    std::optional<std::string> unicode;      ///< the first code point, in the file's hexadecimal form
+};
+
+/// Replaces every glyph predicate "$[…]" by the names of the glyphs it
+/// selects, in glyph order, separated by spaces: `name`, `category`,
+/// `subCategory`, `leftKerningGroup`, `rightKerningGroup` and `unicode`
+/// compared with ==, !=, >=, <=, beginswith, endswith, contains, like or
+/// matches, with "not", "and" and "or". A predicate the Glyphs build cannot
+/// read either is left as written, for the feature compiler to name.
+std::string expand_glyph_predicates(std::string_view code, const std::vector<TokenGlyph>& glyphs);
+
+/// Number value names to one master's values, as the file writes them.
+using NumberValues = std::map<std::string, std::string, std::less<>>;
+
+/// Replaces "${expression}" (number names, numbers, + - * / ( ) and spaces) by
+/// its value cut to an integer, and "$name" by the value as written. A token
+/// that names an unknown value or does not compute is left as written. Code
+/// without "$" comes back unchanged.
+std::string expand_number_tokens(std::string_view code, const NumberValues& numbers);
+
+}  // namespace core
