@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "collide/feature_composition.h"
 #include "features/auto_features.h"
-#include "features/feature_text.h"
 #include "glyphdata/glyph_names.h"
 #include "model/font.h"
 

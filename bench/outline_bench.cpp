@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "brush/layer_outline.h"
 #include "model/outline.h"
 
 using namespace core;

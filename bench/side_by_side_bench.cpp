@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path corpus = VELLUMAR_CORPUS;
+// The corpus that VELLUMAR_CORPUS names when the benchmark runs, else the one it was built with.
+fs::path corpus_root() {
+    const char* named = std::getenv("VELLUMAR_CORPUS");
+    return named != nullptr && *named != '\0' ? fs::path(named) : fs::path(VELLUMAR_CORPUS);
+}
+
+const fs::path corpus = corpus_root();
 const fs::path droid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
 fs::path compiled_path(const std::string& row) {

@@ -9,12 +9,12 @@
 
 #include "brush/ink.h"
 #include "brush/ink_cache.h"
+#include "brush/layer_outline.h"
 #include "brush/offset_ink.h"
 #include "build_test_support.h"
 #include "compile/compatibility.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
-#include "model/outline.h"
 #include "ufo/ufo_master_writer.h"
 #include "ink_test_support.h"
 

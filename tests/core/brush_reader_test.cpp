@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "brush/brush_reader.h"
+#include "model/brush_reader.h"
 
 using namespace core;
 

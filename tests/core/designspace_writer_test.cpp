@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "build_test_support.h"
+#include "collide/feature_composition.h"
 #include "features/feature_text.h"
 #include "ufo/designspace_writer.h"
 

@@ -2,10 +2,10 @@
 
 #include "build_test_support.h"
 #include "collide/collisions_block.h"
+#include "collide/feature_composition.h"
 #include "compile/compile.h"
 #include "feature_test_support.h"
 #include "features/auto_features.h"
-#include "features/feature_text.h"
 #include "model/project_reader.h"
 #include "shaping/shape_text.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "collide/feature_composition.h"
 #include "feature_test_support.h"
 #include "features/feature_text.h"
 #include "features/language_system_statements.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "collide/ligature_has_i.h"
-#include "model/fixes.h"
+#include "collide/fixes.h"
+#include "glyphdata/ligature_has_i.h"
 
 using namespace core;
 

@@ -68,16 +68,29 @@ Mappings mappings_over(const char* from, const char* to) {
     return out;
 }
 
+// Whether an address or thread sanitiser's allocator stands in place of the C library's:
+// the heap the step grows and marks is then not where blocks come from.
+constexpr bool sanitiser_allocator() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+constexpr const char* k_sanitiser_skip =
+    "a sanitiser's allocator replaces the C library's heap: only checked that the step leaves it as it was";
+
 // Where the step can do nothing: another C library, a sanitiser's allocator in place of
 // the C library's, or a kernel without transparent huge pages.
 bool heap_can_be_marked() {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if !defined(__GLIBC__)
     return false;
 #endif
-#endif
+    if (sanitiser_allocator()) return false;
     std::error_code ec;
     return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled", ec);
 }
@@ -178,6 +191,7 @@ TEST(HugePageHeap, GrowsUntouchedMarkedAndKeepsSmallBlocksOnHugePages) {
     // the other tests of this one have long used the heap.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(check_heap_step(), ::testing::ExitedWithCode(0), "");
+    if (sanitiser_allocator()) GTEST_SKIP() << k_sanitiser_skip;
 }
 
 // Big buffers (a file's bytes, its parse tree) come from the heap once it is on huge
@@ -214,6 +228,7 @@ TEST(HugePageHeap, GrowsUntouchedMarkedAndKeepsSmallBlocksOnHugePages) {
 TEST(HugePageHeap, LargeBlocksComeFromTheHeapOnceItIsOnHugePages) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(check_large_blocks_across_step(), ::testing::ExitedWithCode(0), "");
+    if (sanitiser_allocator()) GTEST_SKIP() << k_sanitiser_skip;
 }
 
 }  // namespace

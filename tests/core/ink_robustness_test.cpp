@@ -10,13 +10,14 @@
 #include <random>
 #include <string>
 
-#include "brush/brush.h"
 #include "brush/ink.h"
+#include "brush/layer_outline.h"
 #include "brush/offset_ink.h"
 #include "compile/compatibility.h"
 #include "edit/path_boolean.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
+#include "model/brush.h"
 #include "model/outline.h"
 #include "model/project_reader.h"
 #include "ufo/ufo_master_writer.h"

@@ -9,6 +9,7 @@
 
 #include "brush/ink.h"
 #include "brush/ink_cache.h"
+#include "brush/layer_outline.h"
 #include "brush/offset_ink.h"
 #include "brush/siphash.h"
 #include "brush/silhouette.h"

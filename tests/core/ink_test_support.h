@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "brush/brush.h"
 #include "geometry/path.h"
 #include "geometry/path_ops.h"
 #include "geometry/segment.h"
+#include "model/brush.h"
 #include "model/glyph.h"
 
 namespace ink_testing {

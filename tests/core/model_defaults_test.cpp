@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "brush/brush.h"
+#include "model/brush.h"
 #include "model/font.h"
 
 using namespace core;

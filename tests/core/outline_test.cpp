@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/layer_outline.h"
 #include "geometry/path_ops.h"
 #include "brush/ink.h"
 #include "model/outline.h"

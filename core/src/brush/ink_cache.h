@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "brush/brush.h"
+#include "model/brush.h"
 #include "model/glyph.h"
 
 namespace core {

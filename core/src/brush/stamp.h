@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "brush/brush.h"
 #include "geometry/path.h"
+#include "model/brush.h"
 #include "model/glyph.h"
 
 namespace core {

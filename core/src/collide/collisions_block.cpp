@@ -5,10 +5,10 @@
 #include <map>
 #include <vector>
 
-#include "collide/ligature_has_i.h"
+#include "collide/fixes.h"
 #include "features/fea_text.h"
 #include "features/feature_text.h"
-#include "model/fixes.h"
+#include "glyphdata/ligature_has_i.h"
 
 namespace core {
 

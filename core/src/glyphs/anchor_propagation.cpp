@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "brush/layer_outline.h"
 #include "geometry/path_ops.h"
-#include "model/outline.h"
 
 namespace core {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "brush/brush.h"
+#include "model/brush.h"
 #include "model/liquid.h"
 #include "model/module_grid.h"
 #include "model/scan_image.h"

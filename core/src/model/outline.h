@@ -1,9 +1,8 @@
-// From contours of typed nodes to Bézier paths and back; a glyph's outline with its components.
+// From contours of typed nodes to Bézier paths and back.
 #pragma once
 
 #include <cstddef>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "geometry/path.h"
@@ -31,22 +30,6 @@ std::vector<ContourSegment> contour_segments(const Contour& contour);
 /// Appends one subpath for the contour (closed with a close element when the
 /// contour is); nothing for a contour without a usable start node.
 void append_contour_to_path(const Contour& contour, Path& path);
-
-/// Every contour of the layer, open and closed, as one path; the layer is inked
-/// first when it carries a brush. Components are not included.
-Path layer_to_path(const Layer& layer);
-
-/// Appends the layer's outline, mapped through `transform`, then each component's
-/// base glyph drawn from its layer keyed `master_id`, depth first. Components
-/// whose base or layer is missing are skipped, as are those whose base layer is
-/// already being drawn further up (a glyph that uses itself, directly or through
-/// others, draws once); below depth 9 components are dropped.
-void append_layer_outline(const Font& font, const Layer& layer, std::string_view master_id,
-                          const Affine& transform, unsigned depth, Path& path);
-
-/// The full outline of glyph `name` in master `master_id`; empty when the glyph
-/// or its layer is missing.
-Path glyph_outline(const Font& font, std::string_view name, std::string_view master_id);
 
 /// Signed area of the contour as drawn, without a closing chord for an open one;
 /// positive for counter-clockwise with y up, 0 when nothing is drawn.

@@ -9,9 +9,9 @@
 #include <array>
 #include <string_view>
 
-#include "brush/brush_reader.h"
 #include "json/long_list.h"
 #include "json/record_reader.h"
+#include "model/brush_reader.h"
 #include "model/font.h"
 #include "model/grid_records.h"
 #include "model/poster_records.h"

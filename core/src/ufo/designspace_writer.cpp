@@ -4,7 +4,7 @@
 #include <set>
 #include <system_error>
 
-#include "features/feature_text.h"
+#include "collide/feature_composition.h"
 #include "model/designspace_sources.h"
 #include "model/location.h"
 #include "model/names.h"

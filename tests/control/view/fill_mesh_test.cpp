@@ -9,8 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "brush/layer_outline.h"
 #include "geometry/path_ops.h"
-#include "model/outline.h"
 #include "ufo/ufo_import.h"
 #include "view/outline_paint.h"
 #include "../ui/toolkit_fixture.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "brush/brush.h"
 #include "json/record_reader.h"
+#include "model/brush.h"
 
 namespace core {
 

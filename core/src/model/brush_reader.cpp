@@ -1,4 +1,4 @@
-#include "brush/brush_reader.h"
+#include "model/brush_reader.h"
 
 namespace core {
 

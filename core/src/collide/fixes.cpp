@@ -1,6 +1,6 @@
-#include "model/fixes.h"
+#include "collide/fixes.h"
 
-#include "collide/ligature_has_i.h"
+#include "glyphdata/ligature_has_i.h"
 
 namespace core {
 

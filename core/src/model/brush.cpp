@@ -1,4 +1,4 @@
-#include "brush/brush.h"
+#include "model/brush.h"
 
 namespace core {
 

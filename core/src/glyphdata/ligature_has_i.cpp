@@ -1,4 +1,4 @@
-#include "collide/ligature_has_i.h"
+#include "glyphdata/ligature_has_i.h"
 
 namespace core {
 
