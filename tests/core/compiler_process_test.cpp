@@ -44,6 +44,19 @@ std::string first_line(const fs::path& path) {
     return line;
 }
 
+/// In a child process: a build folder, its path written into `folder_file`, and a compiler
+/// in it that writes its pid into `pid_file` and sleeps, run from a thread of its own.
+/// Returns once the compiler runs; ends the process with status 2 or 3 when it cannot.
+void start_sleeping_compiler(const fs::path& pid_file, const fs::path& folder_file) {
+    Result<fs::path> folder = make_build_folder();
+    if (!folder) std::_Exit(2);
+    std::ofstream(folder_file) << folder->string();
+    std::thread([folder = *folder, pid_file] {
+        (void)run_compiler_process({"sh", "-c", "echo $$ > " + pid_file.string() + "; exec sleep 30"}, folder);
+    }).detach();
+    if (!wait_for_file(pid_file)) std::_Exit(3);
+}
+
 }  // namespace
 
 TEST(CompilerErrorText, LastErrorLineWithoutPrefix) {
@@ -165,13 +178,7 @@ TEST(CompilerProcessDeathTest, ChildStillRunningAtExitIsEnded) {
     fs::remove(folder_file);
     EXPECT_EXIT(
         {
-            Result<fs::path> folder = make_build_folder();
-            if (!folder) std::_Exit(2);
-            std::ofstream(folder_file) << folder->string();
-            std::thread([&] {
-                (void)run_compiler_process({"sh", "-c", "echo $$ > " + pid_file.string() + "; exec sleep 30"}, *folder);
-            }).detach();
-            if (!wait_for_file(pid_file)) std::_Exit(3);
+            start_sleeping_compiler(pid_file, folder_file);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -188,6 +195,29 @@ TEST(CompilerProcessDeathTest, ChildStillRunningAtExitIsEnded) {
     const std::string folder = first_line(folder_file);
     EXPECT_FALSE(folder.empty());
     EXPECT_FALSE(fs::exists(folder));
+    fs::remove(pid_file);
+    fs::remove(folder_file);
+}
+
+TEST(CompilerProcessDeathTest, ChildEndsWithAProgramKilledOutright) {
+    // kill -9 runs no exit handler: the child must end by itself.
+    const fs::path pid_file = fs::temp_directory_path() / ("vellumar-test-killed-pid-" + std::to_string(::getpid()));
+    const fs::path folder_file = fs::temp_directory_path() / ("vellumar-test-killed-dir-" + std::to_string(::getpid()));
+    fs::remove(pid_file);
+    EXPECT_EXIT(
+        {
+            ::alarm(30);
+            start_sleeping_compiler(pid_file, folder_file);
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const pid_t pid = read_pid(pid_file);
+    ASSERT_GT(pid, 0);
+    const bool ended = testprocs::within(std::chrono::seconds(5), [&] { return testprocs::ended(pid); });
+    if (!ended) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "the compiler outlived the program";
+    std::error_code ec;
+    if (const std::string left = first_line(folder_file); !left.empty()) fs::remove_all(left, ec);  // nobody else will
     fs::remove(pid_file);
     fs::remove(folder_file);
 }

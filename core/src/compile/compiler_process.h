@@ -30,8 +30,9 @@ void remove_build_folder_now(const std::filesystem::path& folder);
 
 /// Runs `argv` (the program, looked up on PATH, then its arguments; no shell)
 /// with `folder` as working folder, standard input empty and both outputs
-/// collected, and waits for it. While it runs, `stop_running_compilers` can end
-/// it and remove `folder`. Fails only when the process cannot be started.
+/// collected, and waits for it. The child is killed when the calling thread ends, and
+/// so with the program however it ends. While it runs, `stop_running_compilers` can
+/// end it and remove `folder`. Fails only when the process cannot be started.
 Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const std::filesystem::path& folder);
 
 /// The compiler's error text: its last "fontmake: Error: " line without that
