@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,7 +245,7 @@ Result<fs::path> make_build_folder() {
     if (!ec) base = fs::absolute(base, ec);
     if (ec) return fail("dossier temporaire introuvable : " + ec.message());
     std::string pattern =
-        (base / ("vellumar-build-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
+        (base / (std::string(k_build_folder_prefix) + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
     // Made and registered under the lock, so that the exit handler either
     // removes the folder or runs before it exists.
     RunningCompilers& r = running();
@@ -358,6 +362,52 @@ std::string compiler_error_text(const CompilerExit& exit) {
         shown = shown.substr(0, cut);
     }
     return std::string(internal_error) + " : " + std::string(shown);
+}
+
+namespace {
+
+/// The process id in a build folder's name, "vellumar-build-{pid}-…"; none for any other name.
+std::optional<std::uint32_t> build_folder_pid(std::string_view name) {
+    if (!name.starts_with(k_build_folder_prefix)) return std::nullopt;
+    name.remove_prefix(k_build_folder_prefix.size());
+    std::uint64_t pid = 0;
+    std::size_t digits = 0;
+    for (; digits < name.size() && name[digits] >= '0' && name[digits] <= '9'; ++digits) {
+        pid = pid * 10 + static_cast<std::uint64_t>(name[digits] - '0');
+        if (pid > UINT32_MAX) return std::nullopt;
+    }
+    if (digits == 0 || digits == name.size() || name[digits] != '-') return std::nullopt;
+    return static_cast<std::uint32_t>(pid);
+}
+
+bool made_here(const fs::path& folder) {
+    RunningCompilers& r = running();
+    std::lock_guard lock(r.mutex);
+    return std::find(r.folders.begin(), r.folders.end(), folder) != r.folders.end();
+}
+
+}  // namespace
+
+std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_t)>& process_running) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (!ec) base = fs::absolute(base, ec);
+    if (ec) return 0;
+    const auto own = static_cast<std::uint32_t>(::getpid());
+    std::size_t removed = 0;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path folder = it->path();
+        const std::optional<std::uint32_t> pid = build_folder_pid(folder.filename().string());
+        if (!pid) continue;
+        // Only real folders of this user: never through a link, never another's.
+        struct stat st{};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        // A folder of this process is made and registered at once, under the lock.
+        if (*pid == own ? made_here(folder) : process_running(*pid)) continue;
+        remove_build_folder(folder);
+        if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) ++removed;
+    }
+    return removed;
 }
 
 void stop_running_compilers() { stop_children(false); }
