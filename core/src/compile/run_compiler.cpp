@@ -125,8 +125,9 @@ std::vector<std::string> program_candidates(const std::string& program) {
     return candidates;
 }
 
-/// Everything the child needs, made before the fork: after it, the child may only make
-/// system calls (another thread may have held the allocator's lock at the fork).
+/// Everything the child needs, made before it starts: it runs in this thread's memory
+/// until its exec, and may only make system calls (another thread may hold the
+/// allocator's lock, and nothing the child changes may be seen by this one).
 struct ChildSetup {
     std::vector<std::string> candidates;
     std::vector<char*> argv;
@@ -184,13 +185,14 @@ struct ChildSetup {
     fail_in_child(report, denied && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
 }
 
-/// Starts the compiler as a child of the calling thread: standard input empty, both
-/// outputs into `output`, in `folder`, in a process group of its own, every signal at its
-/// default and none blocked.
 struct Spawned {
     pid_t pid = -1;
     int error = 0;  ///< the errno of what failed, the pid then unset (ENOENT: no such program on PATH)
 };
+
+/// Starts the compiler as a child of the calling thread: standard input empty, both
+/// outputs into `output`, in `folder`, in a process group of its own, every signal at its
+/// default and none blocked.
 Spawned spawn_compiler(const std::vector<std::string>& argv, const fs::path& folder, int output) {
     ChildSetup setup;
     setup.candidates = program_candidates(argv.front());
@@ -207,7 +209,9 @@ Spawned spawn_compiler(const std::vector<std::string>& argv, const fs::path& fol
     sigset_t all, old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
-    const pid_t pid = ::fork();
+    // vfork: the child borrows this memory until its exec, where a fork would first copy
+    // the page tables of the whole heap (0.9 s for 2 GB, against 0.05 s) at every start.
+    const pid_t pid = ::vfork();
     if (pid == 0) exec_compiler_child(setup);
     const int fork_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
