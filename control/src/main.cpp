@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/data_dir.h"
 #include "app/settings.h"
+#include "app/stale_temporaries.h"
 #include "io/huge_page_heap.h"
 #include "links/links_report.h"
 #include "main/command_line.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
         case control::CommandStop::None:
             break;
     }
+
+    // Before this program compiles anything: what killed programs left is theirs alone.
+    control::remove_abandoned_build_folders();
 
     if (cl.start.links_report) {
         // No window to close on a stop signal: the run ends there, its compilers first.

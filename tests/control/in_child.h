@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace control::testutil {
 
@@ -28,6 +29,18 @@ void expect_in_child(Check check, unsigned seconds = 10) {
 inline bool become_ordinary_user() {
     if (::geteuid() != 0) return true;
     return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+/// A copy of `file` in `folder` that every user may read, for a check run as the ordinary
+/// user: the clone's own files may lie in a folder that this user cannot enter (a home
+/// folder of mode 700), while `folder` is one the test opened to everyone.
+inline std::filesystem::path readable_copy(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const fs::path copy = folder / file.filename();
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    return copy;
 }
 
 }  // namespace control::testutil

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,9 +25,12 @@ struct ProgramRun {
     std::string out;
 };
 
-/// Runs the program with the arguments (each single-quoted) and no display.
-ProgramRun run(const std::vector<std::string>& args) {
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " VELLUMAR_CONTROL_BIN;
+/// Runs the program with the arguments (each single-quoted), no display, and the
+/// environment settings of `env` ("NAME=value") added.
+ProgramRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY";
+    for (const auto& e : env) cmd += " '" + e + "'";
+    cmd += " " VELLUMAR_CONTROL_BIN;
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " 2>/dev/null";
     FILE* pipe = ::popen(cmd.c_str(), "r");
@@ -115,6 +119,18 @@ void write_stand_in_compiler(const std::filesystem::path& bin, const std::filesy
     std::filesystem::permissions(bin / "fontmake", std::filesystem::perms::owner_all);
 }
 
+/// A stand-in for the compiler that does its work itself, as fontmake does: it writes its
+/// process id into `pids` twice (it is its own worker) and sleeps.
+void write_single_process_compiler(const std::filesystem::path& bin, const std::filesystem::path& pids) {
+    std::filesystem::create_directories(bin);
+    control::testutil::write_text(bin / "fontmake", "#!/bin/sh\necho \"$$ $$\" > '" + pids.string() + ".part'\nmv '" +
+                                                        pids.string() + ".part' '" + pids.string() +
+                                                        "'\nexec sleep 300 >/dev/null 2>&1\n");
+    std::filesystem::permissions(bin / "fontmake", std::filesystem::perms::owner_all);
+}
+
+enum class StandIn : std::uint8_t { Wrapper, SingleProcess };
+
 /// The program on a source in a child process, with the stand-in compiler: the headless
 /// report, or the window on a display. Nothing it started is left running.
 class ReportRun {
@@ -123,9 +139,10 @@ public:
     /// and none blocked, as from a terminal (or nohup). With a display, the window instead
     /// of the report.
     explicit ReportRun(std::initializer_list<int> ignored = {}, const std::string& display = {},
-                       bool deaf_compiler = false) {
+                       StandIn stand_in = StandIn::Wrapper, bool deaf_compiler = false) {
         std::filesystem::create_directories(temp());
-        write_stand_in_compiler(bin(), pids(), deaf_compiler);
+        if (stand_in == StandIn::Wrapper) write_stand_in_compiler(bin(), pids(), deaf_compiler);
+        else write_single_process_compiler(bin(), pids());
         // Everything the child needs is made before the fork: only exec-safe calls after it.
         std::string report_arg = "--links-report=" + (m_tmp / "r.tsv").string();
         std::string source = testfiles::fixture("ufo/Basic3.ufo");
@@ -203,10 +220,11 @@ public:
         return false;
     }
     bool report_written() const { return std::filesystem::exists(m_tmp / "r.tsv"); }
+    /// The temporary folder the program was given.
+    std::filesystem::path temp() const { return m_tmp / "temp"; }
 
 private:
     std::filesystem::path bin() const { return m_tmp / "bin"; }
-    std::filesystem::path temp() const { return m_tmp / "temp"; }
     std::filesystem::path pids() const { return m_tmp / "pids"; }
 
     control::testutil::TempFolder m_tmp;
@@ -231,6 +249,36 @@ TEST(ProgramEntry, AStopSignalEndsTheReportWithTheCompilerAndItsFolder) {
         EXPECT_TRUE(run.compiler_ends()) << "the compiler outlived the program";
         EXPECT_TRUE(run.build_folders().empty());
         EXPECT_FALSE(run.report_written());
+    }
+}
+
+// Killed outright, the program runs nothing of its own: its compiler must end with it all
+// the same, and the next start removes the build folder it left.
+TEST(ProgramEntry, AKilledProgramLeavesNoCompilerAndItsBuildFolderGoesAtTheNextStart) {
+    control::testutil::VirtualDisplay x;
+    std::vector<std::string> displays = {""};
+    if (!x.display().empty()) displays.push_back(x.display());
+    for (const std::string& display : displays) {
+        SCOPED_TRACE(display.empty() ? "headless report" : "window");
+        ReportRun killed({}, display, StandIn::SingleProcess);
+        ASSERT_TRUE(killed.compiler_started());
+        ASSERT_EQ(killed.build_folders().size(), 1u);
+        const std::optional<int> status = killed.signal(SIGKILL, std::chrono::seconds(20));
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << *status;
+        EXPECT_TRUE(killed.compiler_ends()) << "the compiler outlived the program";
+        const std::vector<std::filesystem::path> left = killed.build_folders();
+        ASSERT_EQ(left.size(), 1u) << "nothing ran to remove it";
+        // A build folder of a program still running (this one) is not touched.
+        const std::filesystem::path alive =
+            killed.temp() / ("vellumar-build-" + std::to_string(::getpid()) + "-0-alive");
+        std::filesystem::create_directories(alive);
+        control::testutil::TempFolder tmp;
+        EXPECT_EQ(::run({"--links-report=" + (tmp / "r.tsv").string(), testfiles::fixture("fonts/MutatorSans.ttf")},
+                      {"TMPDIR=" + killed.temp().string()})
+                      .status,
+                  0);
+        EXPECT_EQ(killed.build_folders(), std::vector<std::filesystem::path>{alive});
     }
 }
 
@@ -275,7 +323,7 @@ TEST(ProgramEntry, AStopSignalClosesTheWindowWithTheCompilerAndItsFolder) {
 TEST(ProgramEntry, QuittingTheWindowEndsACompilerThatIgnoresTheRequestToEnd) {
     control::testutil::VirtualDisplay x;
     if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
-    ReportRun run({}, x.display(), true);
+    ReportRun run({}, x.display(), StandIn::Wrapper, true);
     ASSERT_TRUE(run.compiler_started());
     EXPECT_EQ(run.build_folders().size(), 1u);
     const std::optional<int> status = run.signal(SIGTERM, std::chrono::seconds(30));

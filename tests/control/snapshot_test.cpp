@@ -107,6 +107,36 @@ TEST(Snapshot, FailuresGiveNoCopies) {
     EXPECT_EQ(snapshot_version({}, k_key, 2, Review{}), std::vector<std::string>{});
 }
 
+TEST(Snapshot, ARelativeSnapshotPathIsTakenFromTheDataFolder) {
+    const std::string hash = key_hash(k_key);
+    struct Case {
+        std::string stored;
+        std::string resolved;  // empty: unchanged
+    };
+    const Case cases[] = {
+        {"data/versions/" + hash + "-passe2/1/Sans.ufo", "/d/versions/" + hash + "-passe2/1/Sans.ufo"},
+        {"../x/data/versions/" + hash + "-passe10/2/build/Sans.designspace",
+         "/d/versions/" + hash + "-passe10/2/build/Sans.designspace"},
+        {"versions/" + hash + "-passe3/1/Sans.ttf", "/d/versions/" + hash + "-passe3/1/Sans.ttf"},
+        // The first snapshot folder named: the copy's own layout may hold anything.
+        {"data/versions/" + hash + "-passe2/1/versions/" + hash + "-passe9/Sans.ufo",
+         "/d/versions/" + hash + "-passe2/1/versions/" + hash + "-passe9/Sans.ufo"},
+        {"/old/data/versions/" + hash + "-passe2/1/Sans.ufo", ""},  // absolute: it names what it names
+        {"fonts/Sans.ufo", ""},
+        {"versions/Sans.ufo", ""},
+        {"data/versions/" + hash.substr(1) + "-passe2/1/Sans.ufo", ""},
+        {"data/versions/" + hash + "-passeX/1/Sans.ufo", ""},
+        {"data/versions/" + hash + "-passe/1/Sans.ufo", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolved_snapshot_path(c.stored, "/d"), c.resolved.empty() ? c.stored : c.resolved) << c.stored;
+        EXPECT_EQ(resolved_snapshot_path(c.stored, "/d/"), c.resolved.empty() ? c.stored : c.resolved) << c.stored;
+    }
+    // A data folder named relative to this folder, as the review file's path then is.
+    EXPECT_EQ(resolved_snapshot_path("data/versions/" + hash + "-passe2/1/a.ttf", "there"),
+              path_text(fs::current_path() / "there" / "versions" / (hash + "-passe2") / "1" / "a.ttf"));
+}
+
 TEST(CopyDirAll, CopiesTheTreeAndReportsErrors) {
     testutil::TempFolder tmp;
     write_text(tmp / "from" / "a.txt", "a");

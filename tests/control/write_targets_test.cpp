@@ -156,8 +156,10 @@ TEST(WriteTargets, AUserNamedPipeThatIsReadGetsTheWholeText) {
 // A shell's `>` refuses a file without write permission; a whole write must too, though
 // its rename would only need the folder's.
 TEST(WriteTargets, ATargetTheUserMayNotWriteIsRefusedAndKept) {
-    testutil::TempFolder dir;
+    testutil::TempFolder dir, fixtures;
     fs::permissions(dir.path(), fs::perms::all);  // the folder takes new files from anyone
+    fs::permissions(fixtures.path(), fs::perms::all);
+    const fs::path font = testutil::readable_copy(k_no_pairs, fixtures.path());
     const fs::path report = dir / "report.tsv";
     const fs::path exported = dir / "export.json";
     for (const fs::path& file : {report, exported}) {
@@ -166,9 +168,9 @@ TEST(WriteTargets, ATargetTheUserMayNotWriteIsRefusedAndKept) {
     }
     testutil::expect_in_child([&] {
         if (!testutil::become_ordinary_user()) return false;
-        const ReportRun r = run_report(k_no_pairs, report);
+        const ReportRun r = run_report({font}, report);
         const Notice notice = write_export_file(exported, "{}", Lang::En);
-        return r.status == 1 && r.out.empty() && holds(r.err, "Permission denied\n") &&
+        return r.status == 1 && r.out.empty() && holds(r.err, report.string() + " : Permission denied\n") &&
                notice.kind == Notice::Kind::Error && holds(notice.text, exported.string() + " : Permission denied");
     });
     for (const fs::path& file : {report, exported}) {

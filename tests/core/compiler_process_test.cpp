@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -42,6 +43,19 @@ std::string first_line(const fs::path& path) {
     std::string line;
     std::getline(in, line);
     return line;
+}
+
+/// In a child process: a build folder, its path written into `folder_file`, and a compiler
+/// in it that writes its pid into `pid_file` and sleeps, run from a thread of its own.
+/// Returns once the compiler runs; ends the process with status 2 or 3 when it cannot.
+void start_sleeping_compiler(const fs::path& pid_file, const fs::path& folder_file) {
+    Result<fs::path> folder = make_build_folder();
+    if (!folder) std::_Exit(2);
+    std::ofstream(folder_file) << folder->string();
+    std::thread([folder = *folder, pid_file] {
+        (void)run_compiler_process({"sh", "-c", "echo $$ > " + pid_file.string() + "; exec sleep 30"}, folder);
+    }).detach();
+    if (!wait_for_file(pid_file)) std::_Exit(3);
 }
 
 }  // namespace
@@ -165,13 +179,7 @@ TEST(CompilerProcessDeathTest, ChildStillRunningAtExitIsEnded) {
     fs::remove(folder_file);
     EXPECT_EXIT(
         {
-            Result<fs::path> folder = make_build_folder();
-            if (!folder) std::_Exit(2);
-            std::ofstream(folder_file) << folder->string();
-            std::thread([&] {
-                (void)run_compiler_process({"sh", "-c", "echo $$ > " + pid_file.string() + "; exec sleep 30"}, *folder);
-            }).detach();
-            if (!wait_for_file(pid_file)) std::_Exit(3);
+            start_sleeping_compiler(pid_file, folder_file);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -188,6 +196,29 @@ TEST(CompilerProcessDeathTest, ChildStillRunningAtExitIsEnded) {
     const std::string folder = first_line(folder_file);
     EXPECT_FALSE(folder.empty());
     EXPECT_FALSE(fs::exists(folder));
+    fs::remove(pid_file);
+    fs::remove(folder_file);
+}
+
+TEST(CompilerProcessDeathTest, ChildEndsWithAProgramKilledOutright) {
+    // kill -9 runs no exit handler: the child must end by itself.
+    const fs::path pid_file = fs::temp_directory_path() / ("vellumar-test-killed-pid-" + std::to_string(::getpid()));
+    const fs::path folder_file = fs::temp_directory_path() / ("vellumar-test-killed-dir-" + std::to_string(::getpid()));
+    fs::remove(pid_file);
+    EXPECT_EXIT(
+        {
+            ::alarm(30);
+            start_sleeping_compiler(pid_file, folder_file);
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const pid_t pid = read_pid(pid_file);
+    ASSERT_GT(pid, 0);
+    const bool ended = testprocs::within(std::chrono::seconds(5), [&] { return testprocs::ended(pid); });
+    if (!ended) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "the compiler outlived the program";
+    std::error_code ec;
+    if (const std::string left = first_line(folder_file); !left.empty()) fs::remove_all(left, ec);  // nobody else will
     fs::remove(pid_file);
     fs::remove(folder_file);
 }
@@ -211,4 +242,54 @@ TEST(CompilerProcessDeathTest, FolderStillBeingWrittenAtExitIsRemoved) {
     EXPECT_FALSE(fs::exists(folder));
     fs::remove_all(folder);
     fs::remove(folder_file);
+}
+
+TEST(CompilerProcess, AbandonedBuildFoldersAreThoseOfEndedPrograms) {
+    // A private temporary folder: other programs' build folders are none of this test's.
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string restore = old_tmpdir ? old_tmpdir : "";
+    char pattern[] = "/tmp/vellumar-test-abandoned-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path temp = pattern;
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const std::string own = std::to_string(::getpid());
+    Result<fs::path> mine = make_build_folder();
+    ASSERT_TRUE(mine);
+    struct Case {
+        std::string name;
+        bool folder;  ///< false: a file of that name
+        bool removed;
+    };
+    const Case cases[] = {
+        {"vellumar-build-4000001-0-abcdef", true, true},   // ended
+        {"vellumar-build-4000002-3-abcdef", true, false},  // still running
+        {"vellumar-build-" + own + "-99-earlier", true, true},  // an earlier program with this id
+        {"vellumar-build-4000001-1-file", false, false},
+        {"vellumar-build-x-0-abcdef", true, false},
+        {"vellumar-build-4000001", true, false},
+        {"vellumar-build--0-abcdef", true, false},
+        {"vellumar-test-4000001-0-abcdef", true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.folder) fs::create_directories(temp / c.name / "sources");
+        else std::ofstream(temp / c.name) << "x";
+    }
+    // A link to a folder, named as an ended program's: neither it nor what it names goes.
+    fs::create_directories(temp / "elsewhere");
+    fs::create_directory_symlink(temp / "elsewhere", temp / "vellumar-build-4000001-2-link");
+    std::vector<std::uint32_t> asked;
+    const std::size_t removed = remove_abandoned_build_folders([&](std::uint32_t pid) {
+        asked.push_back(pid);
+        return pid == 4000002;
+    });
+    EXPECT_EQ(removed, 2u);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(temp / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_symlink(temp / "vellumar-build-4000001-2-link"));
+    EXPECT_TRUE(fs::exists(temp / "elsewhere"));
+    EXPECT_TRUE(fs::is_directory(*mine)) << "this process's own folder went";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), static_cast<std::uint32_t>(::getpid())), 0);
+    remove_build_folder_now(*mine);
+    if (old_tmpdir) ::setenv("TMPDIR", restore.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(temp);
 }

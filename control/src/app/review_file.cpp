@@ -16,6 +16,7 @@
 #include "app/data_dir.h"
 #include "app/file_io.h"
 #include "app/review_merge.h"
+#include "app/snapshot.h"
 #include "app/stale_temporaries.h"
 #include "app/text.h"
 #include "json/record_reader.h"
@@ -263,7 +264,10 @@ ReviewLoad load_review(const fs::path& path) {
     UnreadableReview unreadable{path, {}, false, {}, {}};
     if (auto bytes = read_file(path)) {
         auto review = parse_review(*bytes);
-        if (review) return ReviewLoad{std::move(review).value(), std::nullopt, *stamp};
+        if (review) {
+            resolve_snapshot_paths(*review, path);
+            return ReviewLoad{std::move(review).value(), std::nullopt, *stamp};
+        }
         unreadable.reason = review.error();
     } else {
         unreadable.reason = bytes.error();
@@ -327,6 +331,7 @@ core::Result<ReviewSave> save_review_file(Review& review, StoredReview& known, c
         if (!bytes) return bytes.failure();
         core::Result<Review> theirs = parse_review(*bytes);
         if (!theirs) return core::fail(path_text(path.filename()) + " : " + theirs.error());
+        resolve_snapshot_paths(*theirs, path);
         if (*theirs != known.review) {
             review = merge_review(known.review, review, *theirs);
             merged = true;

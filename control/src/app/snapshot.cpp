@@ -1,6 +1,8 @@
 #include "app/snapshot.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "app/data_dir.h"
@@ -45,7 +47,10 @@ std::vector<fs::path> referenced_files(std::string_view key, const Review& revie
         if (!it->path().filename().string().ends_with(suffix)) continue;
         auto bytes = read_file(it->path());
         if (!bytes) continue;
-        if (auto other = parse_review(*bytes)) add(*other);
+        if (auto other = parse_review(*bytes)) {
+            resolve_snapshot_paths(*other, it->path());
+            add(*other);
+        }
     }
     return refs;
 }
@@ -101,7 +106,40 @@ core::Result<fs::path> copy_designspace(const fs::path& doc, const fs::path& int
     return into / doc_abs.lexically_relative(base);
 }
 
+/// Whether the name is that of a snapshot folder: 16 lower-case hexadecimal digits,
+/// "-passe" and a number.
+bool is_snapshot_folder_name(std::string_view name) {
+    constexpr std::string_view infix = "-passe";
+    if (name.size() <= 16 + infix.size() || name.substr(16, infix.size()) != infix) return false;
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string_view hash = name.substr(0, 16), number = name.substr(16 + infix.size());
+    return std::all_of(hash.begin(), hash.end(), hex) && std::all_of(number.begin(), number.end(), digit);
+}
+
 }  // namespace
+
+std::string resolved_snapshot_path(const std::string& path, const fs::path& data_folder) {
+    const fs::path given(path);
+    if (given.is_absolute()) return path;
+    fs::path inside;  // from "versions" on, once found
+    bool found = false;
+    for (auto part = given.begin(); part != given.end(); ++part) {
+        if (!found && *part == "versions") {
+            const auto next = std::next(part);
+            found = next != given.end() && is_snapshot_folder_name(next->string());
+        }
+        if (found) inside /= *part;
+    }
+    if (!found) return path;
+    return path_text(normal_absolute(data_folder) / inside);
+}
+
+void resolve_snapshot_paths(Review& review, const fs::path& review_file) {
+    const fs::path data_folder = review_file.parent_path().parent_path();
+    for (Pass& pass : review.passes)
+        for (std::string& file : pass.before) file = resolved_snapshot_path(file, data_folder);
+}
 
 core::Result<void> copy_dir_all(const fs::path& from, const fs::path& to) {
     std::error_code ec;
@@ -132,11 +170,12 @@ fs::path snapshot_folder(std::string_view key, std::uint64_t number) {
 std::vector<std::string> snapshot_version(const std::vector<fs::path>& files, std::string_view key,
                                           std::uint64_t pass_number, const Review& review) {
     const std::vector<fs::path> refs = referenced_files(key, review);
+    // Absolute, as the pass keeps the copies: the data folder may be named relative to
+    // the folder this program started from, which the next one need not share.
     fs::path folder;
     for (std::uint64_t n = pass_number;; ++n) {
-        folder = snapshot_folder(key, n);
-        const fs::path normal = normal_absolute(folder);
-        if (std::none_of(refs.begin(), refs.end(), [&](const fs::path& r) { return lies_in(r, normal); }))
+        folder = normal_absolute(snapshot_folder(key, n));
+        if (std::none_of(refs.begin(), refs.end(), [&](const fs::path& r) { return lies_in(r, folder); }))
             break;
     }
     std::error_code ec;

@@ -31,4 +31,14 @@ std::vector<std::string> snapshot_version(const std::vector<std::filesystem::pat
                                           std::string_view key, std::uint64_t pass_number,
                                           const Review& review);
 
+/// A previous-version file as a pass of an older review may name it: a snapshot under a
+/// data folder named relative to the folder that program started from
+/// ("data/versions/…-passe2/1/Sans.ufo"). Such a path is taken at its place under
+/// "versions" in `data_folder`, made absolute; any other path is given back unchanged.
+std::string resolved_snapshot_path(const std::string& path, const std::filesystem::path& data_folder);
+
+/// resolved_snapshot_path for every previous-version file of the review, read from
+/// `review_file`: the data folder is the one that file lies in (the parent of "revues").
+void resolve_snapshot_paths(Review& review, const std::filesystem::path& review_file);
+
 }  // namespace control

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "app/file_io.h"
+#include "app/rescue.h"
+#include "compile/compiler_process.h"
 
 namespace control {
 
@@ -28,5 +30,7 @@ std::size_t remove_stale_temporaries(const fs::path& path, std::chrono::seconds 
     }
     return removed;
 }
+
+std::size_t remove_abandoned_build_folders() { return core::remove_abandoned_build_folders(other_process_running); }
 
 }  // namespace control

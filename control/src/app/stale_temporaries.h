@@ -1,4 +1,5 @@
-// Clearing what interrupted whole writes leave behind: their temporary files.
+// Clearing what interrupted work leaves behind: the temporary files of whole writes, the
+// build folders of compilers.
 #pragma once
 
 #include <chrono>
@@ -17,5 +18,10 @@ inline constexpr std::chrono::seconds k_stale_temporary_age = std::chrono::hours
 /// failures are ignored. Returns how many were removed.
 std::size_t remove_stale_temporaries(const std::filesystem::path& path,
                                      std::chrono::seconds age = k_stale_temporary_age);
+
+/// Removes the compilers' build folders that programs no longer running left in the
+/// temporary folder: a program killed or crashed during a compilation removes nothing
+/// itself. Returns how many were removed.
+std::size_t remove_abandoned_build_folders();
 
 }  // namespace control

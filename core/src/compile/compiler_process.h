@@ -1,8 +1,12 @@
 // The compiler's child process and its private build folder (used by run_compiler; open for tests).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -18,6 +22,9 @@ struct CompilerExit {
     bool operator==(const CompilerExit&) const = default;
 };
 
+/// How the name of every build folder begins, before the process id.
+inline constexpr std::string_view k_build_folder_prefix = "vellumar-build-";
+
 /// A fresh private folder (mode 0700) in the system temporary folder, named
 /// "vellumar-build-{pid}-{n}-" and a random suffix, n from a process-wide
 /// counter. It is removed at normal exit unless `remove_build_folder_now` took
@@ -28,10 +35,18 @@ Result<std::filesystem::path> make_build_folder();
 /// Removes a folder of `make_build_folder` with everything in it, and forgets it.
 void remove_build_folder_now(const std::filesystem::path& folder);
 
+/// Removes the build folders that programs no longer running left in the system
+/// temporary folder (a program killed, or crashed, runs no exit handler): this user's
+/// folders named for a process id that `running` says has ended, and those named for
+/// this process's own id that it did not make (left by an earlier program with the same
+/// id). Anything else, and any failure, is left alone. Returns how many were removed.
+std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_t)>& running);
+
 /// Runs `argv` (the program, looked up on PATH, then its arguments; no shell)
 /// with `folder` as working folder, standard input empty and both outputs
-/// collected, and waits for it. While it runs, `stop_running_compilers` can end
-/// it and remove `folder`. Fails only when the process cannot be started.
+/// collected, and waits for it. The child is killed when the calling thread ends, and
+/// so with the program however it ends. While it runs, `stop_running_compilers` can
+/// end it and remove `folder`. Fails only when the process cannot be started.
 Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const std::filesystem::path& folder);
 
 /// The compiler's error text: its last "fontmake: Error: " line without that

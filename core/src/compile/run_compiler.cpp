@@ -6,12 +6,18 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <spawn.h>
+#include <optional>
+#include <string_view>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -181,25 +187,136 @@ void forget_child(pid_t pid) {
     std::erase_if(r.children, [pid](const auto& child) { return child.first == pid; });
 }
 
-/// Spawn settings released on every path out.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+/// The files `execvp` would try for the program, in its order: the name itself when it
+/// holds a slash, else the name in each folder of PATH (the system's list without one).
+std::vector<std::string> program_candidates(const std::string& program) {
+    if (program.empty() || program.find('/') != std::string::npos) return {program};
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+    std::vector<std::string> candidates;
+    for (;;) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        candidates.push_back((folder.empty() ? std::string(".") : std::string(folder)) + "/" + program);
+        if (colon == std::string_view::npos) break;
+        folders.remove_prefix(colon + 1);
+    }
+    return candidates;
+}
+
+/// Everything the child needs, made before it starts: it runs in this thread's memory
+/// until its exec, and may only make system calls (another thread may hold the
+/// allocator's lock, and nothing the child changes may be seen by this one).
+struct ChildSetup {
+    std::vector<std::string> candidates;
+    std::vector<char*> argv;
+    char** envp = nullptr;
+    const char* folder = nullptr;
+    pid_t parent = 0;
+    int output = -1;  ///< becomes the child's standard output and error
+    int report = -1;  ///< close-on-exec: the exec's failure is written there as an errno
+};
+
+/// Tells the parent why the child could not become the compiler, and ends the child.
+[[noreturn]] void fail_in_child(int report, int error) {
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+[[noreturn]] void exec_compiler_child(const ChildSetup& setup) {
+    int output = setup.output, report = setup.report;
+    // Killed when the thread that started it ends, with the program however it ends (kill -9
+    // included): no compiler outlives the window that waits for it. That thread is the
+    // one that waits for the child, so it never ends first otherwise. A parent gone before
+    // the request was made is caught by the check after it.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_in_child(report, errno);
+    if (::getppid() != setup.parent) ::_exit(127);
+    // A group of its own, so that `stop_children` reaches everything the compiler starts.
+    if (::setpgid(0, 0) != 0) fail_in_child(report, errno);
+    struct sigaction by_default{};
+    by_default.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &by_default, nullptr);
+    }
+    // Out of the way of the standard descriptors replaced below.
+    if (report < 3 && (report = ::fcntl(report, F_DUPFD_CLOEXEC, 3)) < 0) ::_exit(127);
+    if (output < 3 && (output = ::fcntl(output, F_DUPFD, 3)) < 0) fail_in_child(report, errno);
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing < 0) fail_in_child(report, errno);
+    if (nothing != 0 && (::dup2(nothing, 0) < 0 || ::close(nothing) != 0)) fail_in_child(report, errno);
+    if (::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) fail_in_child(report, errno);
+    ::close_range(3, static_cast<unsigned>(report) - 1, 0);
+    ::close_range(static_cast<unsigned>(report) + 1, ~0u, 0);
+    if (::chdir(setup.folder) != 0) fail_in_child(report, errno);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // As execvp searches, without its allocations.
+    bool denied = false;
+    int error = ENOENT;
+    for (const std::string& candidate : setup.candidates) {
+        ::execve(candidate.c_str(), setup.argv.data(), setup.envp);
+        error = errno;
+        if (error == EACCES) denied = true;
+        else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV && error != ETIMEDOUT) break;
+    }
+    fail_in_child(report, denied && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int error = 0;  ///< the errno of what failed, the pid then unset (ENOENT: no such program on PATH)
+};
+
+/// Starts the compiler as a child of the calling thread: standard input empty, both
+/// outputs into `output`, in `folder`, in a process group of its own, every signal at its
+/// default and none blocked.
+Spawned spawn_compiler(const std::vector<std::string>& argv, const fs::path& folder, int output) {
+    ChildSetup setup;
+    setup.candidates = program_candidates(argv.front());
+    for (const std::string& a : argv) setup.argv.push_back(const_cast<char*>(a.c_str()));
+    setup.argv.push_back(nullptr);
+    setup.envp = environ;
+    setup.folder = folder.c_str();
+    setup.parent = ::getpid();
+    setup.output = output;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return {-1, errno};
+    setup.report = report[1];
+    // No handler of this program may run in the child before its signals are reset.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    // vfork: the child borrows this memory until its exec, where a fork would first copy
+    // the page tables of the whole heap (0.9 s for 2 GB, against 0.05 s) at every start.
+    const pid_t pid = ::vfork();
+    if (pid == 0) exec_compiler_child(setup);
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(report[1]);
+    int error = 0;
+    if (pid < 0) {
+        error = fork_error;
+    } else {
+        ssize_t n;
+        while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        if (n == sizeof error) {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        } else {
+            error = 0;  // the end of the pipe came with the exec
+        }
+    }
+    ::close(report[0]);
+    if (error != 0) return {-1, error};
+    return {pid, 0};
 }
 
 /// Keeps only the end of a very talkative output; the error is on its last lines.
@@ -216,7 +333,7 @@ Result<fs::path> make_build_folder() {
     if (!ec) base = fs::absolute(base, ec);
     if (ec) return fail("dossier temporaire introuvable : " + ec.message());
     std::string pattern =
-        (base / ("vellumar-build-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
+        (base / (std::string(k_build_folder_prefix) + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
     // Made and registered under the lock, so that the exit handler either
     // removes the folder or runs before it exists.
     RunningCompilers& r = running();
@@ -239,31 +356,11 @@ void remove_build_folder_now(const fs::path& folder) {
 
 Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const fs::path& folder) {
     if (argv.empty()) return fail(internal_error);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return fail("impossible de lancer le compilateur : " + std::string(std::strerror(errno)));
     int read_end = out[0], write_end = out[1];
-
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, write_end, 1);
-    posix_spawn_file_actions_adddup2(&setup.actions, write_end, 2);
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-    posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&setup.attributes, &signals);
-    sigfillset(&signals);
-    sigdelset(&signals, SIGKILL);
-    sigdelset(&signals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    // A group of its own, so that `stop_children` reaches everything the compiler starts.
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     {
@@ -276,13 +373,14 @@ Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, 
             close_fd(write_end);
             return fail(internal_error);
         }
-        const int error = ::posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
-        if (error != 0) {
+        const Spawned spawned = spawn_compiler(argv, folder, write_end);
+        if (const int error = spawned.error; error != 0) {
             close_fd(read_end);
             close_fd(write_end);
             if (error == ENOENT) return fail("le compilateur " + argv[0] + " est introuvable");
             return fail("impossible de lancer le compilateur : " + std::string(std::strerror(error)));
         }
+        pid = spawned.pid;
         r.children.emplace_back(pid, folder);
     }
     close_fd(write_end);
@@ -352,6 +450,52 @@ std::string compiler_error_text(const CompilerExit& exit) {
         shown = shown.substr(0, cut);
     }
     return std::string(internal_error) + " : " + std::string(shown);
+}
+
+namespace {
+
+/// The process id in a build folder's name, "vellumar-build-{pid}-…"; none for any other name.
+std::optional<std::uint32_t> build_folder_pid(std::string_view name) {
+    if (!name.starts_with(k_build_folder_prefix)) return std::nullopt;
+    name.remove_prefix(k_build_folder_prefix.size());
+    std::uint64_t pid = 0;
+    std::size_t digits = 0;
+    for (; digits < name.size() && name[digits] >= '0' && name[digits] <= '9'; ++digits) {
+        pid = pid * 10 + static_cast<std::uint64_t>(name[digits] - '0');
+        if (pid > UINT32_MAX) return std::nullopt;
+    }
+    if (digits == 0 || digits == name.size() || name[digits] != '-') return std::nullopt;
+    return static_cast<std::uint32_t>(pid);
+}
+
+bool made_here(const fs::path& folder) {
+    RunningCompilers& r = running();
+    std::lock_guard lock(r.mutex);
+    return std::find(r.folders.begin(), r.folders.end(), folder) != r.folders.end();
+}
+
+}  // namespace
+
+std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_t)>& process_running) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (!ec) base = fs::absolute(base, ec);
+    if (ec) return 0;
+    const auto own = static_cast<std::uint32_t>(::getpid());
+    std::size_t removed = 0;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path folder = it->path();
+        const std::optional<std::uint32_t> pid = build_folder_pid(folder.filename().string());
+        if (!pid) continue;
+        // Only real folders of this user: never through a link, never another's.
+        struct stat st{};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        // A folder of this process is made and registered at once, under the lock.
+        if (*pid == own ? made_here(folder) : process_running(*pid)) continue;
+        remove_build_folder(folder);
+        if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) ++removed;
+    }
+    return removed;
 }
 
 void stop_running_compilers() { stop_children(false); }

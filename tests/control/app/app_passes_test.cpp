@@ -17,6 +17,7 @@ namespace control::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using testutil::read_text;
 
 const fs::path k_v4_300 = testfiles::fixture("fonts/Harmattan-Regular.v4.300.subset.ttf");
 const fs::path k_v4_400 = testfiles::fixture("fonts/Harmattan-Regular.v4.400.subset.ttf");
@@ -162,6 +163,78 @@ TEST_F(AppPasses, AReloadReadsAChangedPreviousVersionAgain) {
     const LoadedFont* kept = app->previous.get();
     app->reload_font();
     EXPECT_EQ(app->previous.get(), kept);
+}
+
+/// Works in `folder` for the life of the object, as a program started there does.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) : m_was(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(m_was); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path m_was;
+};
+
+// The data folder named relative to where the program started ("--data=data" in the font's
+// folder), then the same data folder named from elsewhere: the pass still compares with
+// its snapshot. A review of an earlier version kept that snapshot's path as it was
+// named; it is taken from the data folder the review lies in.
+TEST_F(AppPasses, APassFindsItsSnapshotWhereverTheDataFolderIsNamedFrom) {
+    const fs::path font = abcd();
+    const fs::path elsewhere = fonts / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::path review_file;
+    std::string snapshot;
+    {
+        InFolder in(fonts.path());
+        testutil::ScopedEnv relative("VELLUMAR_CONTROL_DATA", "data");
+        auto app = open({"abcd.vellumar"});
+        flag(*app, {1});
+        app->new_pass_from_fixes();
+        ASSERT_EQ(app->review.passes.size(), 2u);
+        ASSERT_TRUE(app->previous) << app->previous_error;
+        snapshot = app->review.passes[1].before.at(0);
+        app->on_exit();
+        review_file = fs::absolute(app->review_path);
+    }
+    EXPECT_TRUE(fs::path(snapshot).is_absolute()) << snapshot;
+    ASSERT_TRUE(fs::exists(snapshot)) << snapshot;
+    const std::string stored = read_text(review_file);
+    const std::string relative = fs::path(snapshot).lexically_relative(fonts.path()).string();
+    ASSERT_TRUE(relative.starts_with("data/versions/")) << relative;
+
+    struct Case {
+        const char* what;
+        std::string before;  // as the review file holds it
+        const char* data;    // the data folder as named from `elsewhere`
+    };
+    const Case cases[] = {
+        {"stored now", snapshot, "../data"},
+        {"stored by an earlier version", relative, "../data"},
+        {"stored by an earlier version, the data folder named whole", relative, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = stored;
+        const std::size_t at = text.find(snapshot);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, snapshot.size(), c.before);
+        testutil::write_text(review_file, text);
+        InFolder in(elsewhere);
+        const std::string data_named = c.data ? c.data : (fonts / "data").string();
+        testutil::ScopedEnv same("VELLUMAR_CONTROL_DATA", data_named.c_str());
+        auto app = open({font});
+        ASSERT_EQ(app->review.passes.size(), 2u);
+        EXPECT_EQ(app->review.current, 1u);
+        EXPECT_TRUE(app->previous) << app->previous_error;
+        EXPECT_EQ(app->previous_error, "");
+        // The next save stores the path whole.
+        app->toggle_fix();
+        app->on_exit();
+        EXPECT_NE(read_text(review_file).find("\"" + snapshot + "\""), std::string::npos);
+    }
 }
 
 TEST_F(AppPasses, DeletingAndClearingPasses) {

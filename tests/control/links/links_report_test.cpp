@@ -143,13 +143,14 @@ TEST(LinksReport, Failures) {
 TEST(LinksReport, AReadOnlyReportIsNamedInTheRefusal) {
     testutil::TempFolder dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // reachable for the user below
+    const std::filesystem::path font = testutil::readable_copy(k_regular, dir.path());
     const std::filesystem::path report = dir / "r.tsv";
     testutil::write_text(report, "earlier");
     std::filesystem::permissions(report, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                              std::filesystem::perms::others_read);
     testutil::expect_in_child([&] {
         if (!testutil::become_ordinary_user()) return false;
-        const ReportRun r = run_report({k_regular}, report);
+        const ReportRun r = run_report({font}, report);
         const std::string expected = report.string() + " : Permission denied\n";
         if (r.err != expected) std::fprintf(stderr, "got \"%s\"\n", r.err.c_str());
         return r.status == 1 && r.err == expected && r.out.empty();
