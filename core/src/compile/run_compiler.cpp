@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
