@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/data_dir.h"
 #include "app/exports.h"
-#include "app/file_io.h"
+#include "base/data_dir.h"
+#include "base/file_io.h"
 
 namespace control {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/notice.h"
+#include "base/lang.h"
+#include "base/notice.h"
 #include "platform/dialogs.h"
-#include "ui/lang.h"
 
 namespace control {
 

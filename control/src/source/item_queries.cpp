@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "geometry/path_ops.h"
-#include "links/join_pairs.h"
 #include "model/outline.h"
 #include "shaping/font_queries.h"
 #include "shaping/glyph_outline.h"
+#include "source/join_pairs.h"
 
 namespace control {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 
 namespace control::testing {
 
