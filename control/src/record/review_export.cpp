@@ -386,19 +386,6 @@ bool is_review_file_text(std::string_view text) {
     return root && *root && passes && !statuses;
 }
 
-core::Result<ImportedEntries> read_review_file_pass(std::string_view text, std::uint64_t pass_index) {
-    core::Result<Review> review = parse_review(text);
-    if (!review) return review.failure();
-    if (pass_index >= review->passes.size())
-        return core::fail("pas de passe " + std::to_string(pass_index + 1) + " dans ce fichier");
-    ImportedEntries out;
-    for (auto& [name, entry] : review->passes[pass_index].st) {
-        if (entry.s == k_status_ok) out.entries.insert_or_assign(name, Entry{entry.s, {}, {}});
-        else if (entry.s == k_status_fix) out.entries.insert_or_assign(name, std::move(entry));
-    }
-    return out;
-}
-
 std::optional<bool> review_export_joins(std::string_view text) {
     std::optional<bool> joins;
     auto root = read_root(text, [&](const std::string& key, Reader& r) {

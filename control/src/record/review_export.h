@@ -133,12 +133,6 @@ core::Result<ImportedEntries> read_review_export(std::string_view text);
 /// not parse.
 bool is_review_file_text(std::string_view text);
 
-/// The entries of pass `pass_index` (from 0) of a review file, by the rules of an
-/// export's import: an "ok" entry without note or marks, a "fix" entry whole, any other
-/// status left out. The error is the review reader's text, or "pas de passe N dans ce
-/// fichier" (N counted from 1) when the file has no such pass.
-core::Result<ImportedEntries> read_review_file_pass(std::string_view text, std::uint64_t pass_index);
-
 /// The mode an exported text declares: its root's boolean "liaisons", or none when the
 /// text does not parse, its root is no object or the member is missing or not a boolean.
 std::optional<bool> review_export_joins(std::string_view text);

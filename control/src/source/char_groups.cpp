@@ -114,14 +114,6 @@ std::uint64_t codepoint_group(std::uint32_t c) {
     return k_other_group;
 }
 
-GlyphCodeMap glyph_code_map(const std::vector<NamedCodes>& glyphs) {
-    GlyphCodeMap map;
-    map.reserve(glyphs.size());
-    for (const NamedCodes& g : glyphs)
-        if (!g.codes.empty()) map.insert_or_assign(g.name, g.codes.front());
-    return map;
-}
-
 GlyphCodeLookup code_lookup(const GlyphCodeMap& names) {
     return [&names](std::string_view name) -> std::optional<std::uint32_t> {
         if (auto hit = names.find(name); hit != names.end()) return hit->second;

@@ -79,11 +79,6 @@ struct GlyphStanding {
     std::optional<std::uint32_t> base_char;
 };
 
-/// The first map of `build_glyph_items`: each glyph with code points to its first
-/// one, a later glyph of the same name replacing an earlier one. It views the
-/// names of `glyphs`, which must outlive it.
-GlyphCodeMap glyph_code_map(const std::vector<NamedCodes>& glyphs);
-
 /// The part of a glyph name after its first "." when that is not its first
 /// character; empty without one.
 std::string_view glyph_name_suffix(std::string_view name);

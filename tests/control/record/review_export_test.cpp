@@ -204,31 +204,6 @@ TEST(ReviewImport, AReviewFileIsToldFromAnExport) {
     for (const Case& c : cases) EXPECT_EQ(is_review_file_text(c.text), c.review_file) << c.text;
 }
 
-TEST(ReviewImport, APassOfAReviewFileReadsByTheImportsRules) {
-    const std::string text = R"({"passes": [
-        {"st": {"a": {"s": "ok", "n": "left over"}, "b": {"s": "fix", "n": "trop gras", "m": [[10, 20, "Bold", "ici"]]},
-                "c": {"s": "later"}}},
-        {"list": ["b"], "st": {"b": {"s": "ok"}}, "created": "2026-12-13T11:00:00Z"}
-    ], "current": 1})";
-    auto first = read_review_file_pass(text, 0);
-    ASSERT_TRUE(first) << first.error();
-    const std::map<std::string, Entry, std::less<>> expected = {
-        {"a", Entry{"ok", "", {}}},
-        {"b", Entry{"fix", "trop gras", {Mark{10, 20, "Bold", "ici"}}}},
-    };
-    EXPECT_EQ(first->entries, expected);
-    auto second = read_review_file_pass(text, 1);
-    ASSERT_TRUE(second) << second.error();
-    EXPECT_EQ(second->entries, (std::map<std::string, Entry, std::less<>>{{"b", Entry{"ok", "", {}}}}));
-
-    auto missing = read_review_file_pass(text, 2);
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "pas de passe 3 dans ce fichier");
-    auto broken = read_review_file_pass(R"({"passes": [{"st": {"a": {"n": "x"}}}]})", 0);
-    ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().starts_with("missing field `s`")) << broken.error();
-}
-
 TEST(ReviewImport, ReadRepereDirectly) {
     struct Case {
         const char* text;

@@ -4,6 +4,20 @@
 
 using namespace control;
 
+namespace {
+
+/// Each glyph with code points to its first one, a later glyph of the same name replacing an
+/// earlier one, as the item builder maps them. It views the names of `glyphs`.
+GlyphCodeMap glyph_code_map(const std::vector<NamedCodes>& glyphs) {
+    GlyphCodeMap map;
+    map.reserve(glyphs.size());
+    for (const NamedCodes& g : glyphs)
+        if (!g.codes.empty()) map.insert_or_assign(g.name, g.codes.front());
+    return map;
+}
+
+}  // namespace
+
 TEST(CharGroups, CodepointGroups) {
     struct Case {
         std::uint32_t c;

@@ -529,7 +529,11 @@ TEST(NumberText, ShortestRoundTripLayout) {
         {1380.0f, "1380.0"}, {0.1f, "0.1"}, {1e12f, "1000000000000.0"}, {1e13f, "1e13"},
         {1e-6f, "0.000001"}, {1e-7f, "1e-7"}, {16777216.0f, "16777216.0"},
     };
-    for (const auto& c : f32_cases) EXPECT_EQ(json::format_f32(c.v), c.text);
+    for (const auto& c : f32_cases) {
+        std::string text;
+        json::append_f32(text, c.v);
+        EXPECT_EQ(text, c.text);
+    }
 }
 
 // Keys and variant names are first looked for in the text as their own bytes: a
