@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
+#include "main/app_host.h"
 #include "platform/app_interface.h"
 
 namespace bench {
@@ -58,6 +59,7 @@ inline std::unique_ptr<control::App> open_square_glyph_app(benchmark::State& sta
     start.fonts = {font};
     control::CreationContext creation;
     auto app = control::app_new(creation, start, control::Lang::En, std::nullopt);
+    app->set_host(control::make_app_host(*app));
     if (!app->font || app->font->items.size() < static_cast<std::size_t>(count)) {
         state.SkipWithError("the benchmark font did not open");
         return nullptr;

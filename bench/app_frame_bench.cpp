@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "app_bench_support.h"
-#include "app/file_stamp.h"
+#include "base/file_stamp.h"
 
 namespace {
 

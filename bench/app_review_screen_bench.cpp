@@ -13,8 +13,9 @@
 
 #include "app/app.h"
 #include "app_bench_support.h"
+#include "main/app_host.h"
 #include "source/item_queries.h"
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "view/review_body.h"
 #include "view/review_screen.h"
 
@@ -40,6 +41,7 @@ struct Screen {
         start.fonts = {k_font};
         CreationContext creation;
         app = app_new(creation, start, Lang::En, std::nullopt);
+        app->set_host(make_app_host(*app));
         if (!app->font) return;
         // No compiler competes for the processor: the worker, left alone with its slot, stops.
         app->font->compile = std::make_shared<CompileSlot>(CompileOutcome{std::string("benchmark")});

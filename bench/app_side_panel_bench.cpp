@@ -9,10 +9,10 @@
 
 #include "app/app.h"
 #include "app_bench_support.h"
-#include "app/changes.h"
-#include "review/side_panel.h"
+#include "record/changes.h"
+#include "panels/side_panel.h"
 #include "source/load_font.h"
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "ui/frame_layout.h"
 
 namespace {

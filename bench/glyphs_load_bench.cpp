@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "glyphs/reader.h"
 #include "glyphs/import.h"
+#include "glyphs/reader.h"
 #include "io/huge_page_heap.h"
 
 namespace {

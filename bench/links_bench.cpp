@@ -5,7 +5,7 @@
 
 #include "links/join_walk.h"
 #include "links/joins_switch.h"
-#include "links/links_report.h"
+#include "main/links_report.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
 

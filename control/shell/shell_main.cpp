@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "first_frame_report.h"
 #include "frame_timer.h"
+#include "main/app_host.h"
 #include "platform/backend.h"
 #include "source/background_compile.h"
 #include "ui/welcome_app.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         } else {
             std::unique_ptr<App> full = app_new(creation, start, app_options.lang, app_options.theme);
             full->exit_status = &app_status;
+            full->set_host(make_app_host(*full));
             app = std::move(full);
         }
         if (bench_frames) app = std::make_unique<FrameTimer>(std::move(app), *bench_frames, 60, bench_navigate);

@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/data_dir.h"
-#include "app/settings.h"
-#include "app/stale_temporaries.h"
+#include "base/data_dir.h"
+#include "base/stale_temporaries.h"
+#include "base/version.h"
 #include "io/huge_page_heap.h"
-#include "links/links_report.h"
+#include "main/app_host.h"
 #include "main/command_line.h"
+#include "main/links_report.h"
 #include "main/stop_signals.h"
-#include "main/version.h"
 #include "main/window_options.h"
 #include "platform/backend.h"
+#include "record/settings.h"
 #include "source/background_compile.h"
 
 namespace {
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     int app_status = 0;
     const int status = control::run_window(window, [&](control::CreationContext& creation) {
         std::unique_ptr<control::App> app = control::app_new(creation, cl.start, cl.lang, cl.theme);
+        app->set_host(control::make_app_host(*app));
         // The command line can only turn the points on.
         if (cl.points) app->settings.points = true;
         app->exit_status = &app_status;

@@ -5,21 +5,20 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/data_dir.h"
 #include "app/exports.h"
-#include "app/file_stamp.h"
-#include "app/review_file.h"
-#include "app/review_helpers.h"
-#include "app/review_merge.h"
 #include "app/shortcuts.h"
+#include "base/data_dir.h"
+#include "base/file_stamp.h"
 #include "links/joins_switch.h"
+#include "platform/fonts.h"
+#include "record/review_file.h"
+#include "record/review_helpers.h"
+#include "record/review_merge.h"
+#include "source/char_groups.h"
 #include "source/load_font.h"
-#include "ui/app_host.h"
-#include "ui/fonts.h"
 #include "ui/menu_entry.h"
 #include "ui/theme.h"
 #include "ui/welcome_app.h"
-#include "view/char_groups.h"
 
 namespace control {
 
@@ -78,7 +77,6 @@ App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang
     screenshot_path = std::move(start.screenshot);
     joins = start.links;
     m_fonts_requested = !start.fonts.empty();
-    m_host = make_app_host(*this);
 
     if (!start.fonts.empty()) open_fonts(start.fonts);
     apply_start_options(std::move(start));

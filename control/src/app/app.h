@@ -19,26 +19,26 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_command.h"
 #include "app/app_platform.h"
 #include "app/dialog_watch.h"
 #include "app/file_change_check.h"
-#include "app/changes.h"
-#include "app/join_verdict.h"
-#include "app/app_command.h"
 #include "app/frame_update.h"
-#include "app/notice.h"
 #include "app/screenshot_mode.h"
-#include "app/review.h"
-#include "app/review_file.h"
-#include "app/review_saver.h"
-#include "app/settings.h"
-#include "app/status_filter.h"
-#include "main/command_line.h"
-#include "platform/app_interface.h"
+#include "app/start_options.h"
+#include "base/lang.h"
+#include "base/notice.h"
 #include "links/join_measure.h"
+#include "links/join_verdict.h"
 #include "links/join_walk.h"
+#include "platform/app_interface.h"
+#include "record/changes.h"
+#include "record/review.h"
+#include "record/review_file.h"
+#include "record/review_saver.h"
+#include "record/settings.h"
+#include "record/status_filter.h"
 #include "source/loaded_font.h"
-#include "ui/lang.h"
 #include "ui/palette.h"
 #include "ui/wordmark.h"
 
@@ -96,6 +96,9 @@ public:
     /// the settings. A review that still cannot be written is put whole into a rescue file
     /// whose path goes to the error stream, and the run ends with status 1.
     void on_exit() override;
+    /// The panels' wiring that `update` runs each frame through; the program's entry builds
+    /// it and hands it over before the first frame.
+    void set_host(std::unique_ptr<FrameHost> host) { m_host = std::move(host); }
 
     // ---- per-frame logic ------------------------------------------------------------------
     void app_logic(FrameContext& frame);

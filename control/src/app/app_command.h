@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/lang.h"
+#include "base/lang.h"
 
 namespace control {
 

@@ -5,14 +5,15 @@
 #include <cstdlib>
 
 #include "app/app.h"
-#include "app/data_dir.h"
-#include "app/review_helpers.h"
-#include "app/text.h"
+#include "app/scripted_keys.h"
+#include "app/shortcuts.h"
+#include "base/data_dir.h"
+#include "base/file_stamp.h"
+#include "base/text.h"
+#include "record/review_helpers.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
-#include "app/scripted_keys.h"
-#include "app/shortcuts.h"
 
 namespace control {
 

@@ -6,11 +6,11 @@
 #include <unicode/utf8.h>
 
 #include "app/app.h"
-#include "app/navigation.h"
-#include "app/review_helpers.h"
-#include "app/text.h"
-#include "ufo/ufo_writer.h"
+#include "base/text.h"
+#include "record/navigation.h"
+#include "record/review_helpers.h"
 #include "source/item_queries.h"
+#include "ufo/ufo_writer.h"
 #include "ui/frame_layout.h"
 
 namespace control {

@@ -5,22 +5,23 @@
 #include <set>
 
 #include "app/app.h"
-#include "app/changes.h"
-#include "app/clock_text.h"
-#include "app/data_dir.h"
 #include "app/exports.h"
-#include "app/file_io.h"
-#include "app/passes.h"
 #include "app/rescue.h"
-#include "app/review_merge.h"
-#include "app/review_export.h"
-#include "app/review_helpers.h"
-#include "app/snapshot.h"
+#include "base/stale_temporaries.h"
+#include "base/clock_text.h"
+#include "base/data_dir.h"
+#include "base/file_io.h"
 #include "links/join_label.h"
+#include "record/changes.h"
+#include "record/passes.h"
+#include "record/review_export.h"
+#include "record/review_helpers.h"
+#include "record/review_merge.h"
+#include "record/snapshot.h"
 #include "source/background_compile.h"
+#include "source/char_groups.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
-#include "view/char_groups.h"
 
 namespace control {
 

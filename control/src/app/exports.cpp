@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "app/app.h"
-#include "app/data_dir.h"
-#include "app/file_io.h"
-#include "app/review_helpers.h"
+#include "base/data_dir.h"
+#include "base/file_io.h"
+#include "record/review_helpers.h"
 
 namespace control {
 

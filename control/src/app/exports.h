@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/notice.h"
+#include "base/lang.h"
+#include "base/notice.h"
 #include "platform/dialogs.h"
-#include "ui/lang.h"
 
 namespace control {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/file_stamp.h"
+#include "base/file_stamp.h"
 
 namespace control {
 

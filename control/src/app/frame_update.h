@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/app_command.h"
-#include "main/command_line.h"
+#include "app/frame_requests.h"
+#include "app/start_options.h"
 #include "platform/app_interface.h"
-#include "review/document_bar.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 

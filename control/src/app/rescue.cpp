@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/data_dir.h"
 #include "app/exports.h"
-#include "app/file_io.h"
+#include "base/data_dir.h"
+#include "base/file_io.h"
 
 namespace control {
 
@@ -28,13 +28,6 @@ std::optional<std::uint32_t> export_marker_pid(std::string_view file_name) {
         if (value > UINT32_MAX) return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
-}
-
-bool other_process_running(std::uint32_t pid) {
-    // 0 would address our own process group, and numbers past INT_MAX are no process.
-    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
-    if (static_cast<pid_t>(pid) == ::getpid()) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 std::optional<fs::path> scan_for_rescue(const fs::path& exports_folder,

@@ -8,19 +8,15 @@
 #include <optional>
 #include <string_view>
 
-#include "app/notice.h"
+#include "base/lang.h"
+#include "base/notice.h"
 #include "platform/dialogs.h"
-#include "ui/lang.h"
 
 namespace control {
 
 /// The process number in a marker's name: ".export-en-cours-", an optional "+", then
 /// decimal digits whose value fits 32 bits; none for any other name.
 std::optional<std::uint32_t> export_marker_pid(std::string_view file_name);
-
-/// Whether another process of that number is alive. The caller's own number counts as
-/// not running: at start-up a marker bearing it was left by an earlier process.
-bool other_process_running(std::uint32_t pid);
 
 /// Looks through the exports folder for markers left by processes that ended: each is
 /// read and deleted, and the newest (by the marker's time; the first listed among

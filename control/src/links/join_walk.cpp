@@ -50,17 +50,6 @@ bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> vis
     return true;
 }
 
-JoinProgress join_progress(const JoinWalk& walk, std::size_t pair_count, std::span<const std::size_t> visible_styles) {
-    JoinProgress p;
-    p.total = pair_count * visible_styles.size();
-    if (!std::equal(visible_styles.begin(), visible_styles.end(), walk.styles.begin(), walk.styles.end())) return p;
-    p.visited = std::min(walk.measured_count, p.total);
-    const std::size_t v = visible_styles.size();
-    for (std::size_t k = 0; k < p.visited; ++k)
-        if (!walk.measurements.count({k / v, visible_styles[k % v]})) ++p.unmeasured;
-    return p;
-}
-
 std::vector<const JoinMeasure*> visible_measures(const JoinMeasures& measurements, std::size_t pair,
                                                  std::span<const std::size_t> visible_styles) {
     std::vector<const JoinMeasure*> out;

@@ -49,18 +49,6 @@ bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> vis
 bool measure_join_slice(const LoadedFont& font, std::span<const std::size_t> visible_styles, JoinWalk& walk,
                         const std::function<bool()>& slice_over);
 
-struct JoinProgress {
-    std::size_t visited = 0;     ///< slots visited, at most `total`
-    std::size_t total = 0;       ///< pairs × visible styles
-    std::size_t unmeasured = 0;  ///< visited slots that gave no measure: joins that could not be measured
-
-    bool operator==(const JoinProgress&) const = default;
-};
-
-/// Where the walk stands for these visible styles; a walk over other styles has
-/// visited nothing of them yet.
-JoinProgress join_progress(const JoinWalk& walk, std::size_t pair_count, std::span<const std::size_t> visible_styles);
-
 /// The pair's measures in the visible styles, in their order; null where a style has
 /// none. What `join_verdict` weighs.
 std::vector<const JoinMeasure*> visible_measures(const JoinMeasures& measurements, std::size_t pair,

@@ -1,7 +1,7 @@
 #include "links/joins_switch.h"
 
-#include "links/join_pairs.h"
 #include "source/item_queries.h"
+#include "source/join_pairs.h"
 #include "source/joins_mode.h"
 
 namespace control {

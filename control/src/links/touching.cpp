@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/join_verdict.h"
+#include "links/join_verdict.h"
 
 namespace control {
 

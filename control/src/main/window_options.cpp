@@ -1,6 +1,6 @@
 #include "main/window_options.h"
 
-#include "main/version.h"
+#include "base/version.h"
 
 namespace control {
 

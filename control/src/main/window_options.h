@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "app/settings.h"
 #include "main/command_line.h"
 #include "platform/backend.h"
+#include "record/settings.h"
 
 namespace control {
 

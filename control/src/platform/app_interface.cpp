@@ -25,11 +25,6 @@ std::optional<Key> key_from_name(std::string_view name) {
     return static_cast<Key>(it - k_key_names.begin());
 }
 
-std::string_view key_name(Key key) {
-    auto index = static_cast<std::size_t>(key);
-    return index < k_key_names.size() ? k_key_names[index] : std::string_view{};
-}
-
 bool FrameContext::consume_key_press(Key key, unsigned required, unsigned forbidden) {
     bool found = false;
     std::erase_if(m_events, [&](const InputEvent& event) {

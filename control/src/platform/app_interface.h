@@ -69,9 +69,6 @@ struct RawInput {
 /// "COMMA", "PERIOD", "SEMICOLON". None for any other name.
 std::optional<Key> key_from_name(std::string_view name);
 
-/// The upper-case name of a key (the inverse of key_from_name).
-std::string_view key_name(Key key);
-
 /// A picture of the window, rows from the top, 8-bit RGBA.
 struct RgbaImage {
     int width = 0;

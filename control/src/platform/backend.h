@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lang.h"
 #include "platform/app_interface.h"
 #include "platform/dialogs.h"
-#include "ui/lang.h"
 
 namespace control {
 

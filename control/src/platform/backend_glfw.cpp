@@ -24,8 +24,8 @@
 #include <map>
 
 #include "platform/backend.h"
-#include "ui/fonts.h"
-#include "ui/pointer_cursor.h"
+#include "platform/fonts.h"
+#include "platform/pointer_cursor.h"
 
 // The X headers last: their macros (None, Bool, Status…) would rename what follows them.
 #include <X11/Xlib.h>

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/file_stamp.h"
 #include "cff/sfnt_reader.h"
 #include "glyphdata/glyph_names.h"
 #include "io/file_bytes.h"

@@ -5,9 +5,10 @@
 
 #include "brush/layer_outline.h"
 #include "geometry/path_ops.h"
-#include "links/join_pairs.h"
+#include "model/outline.h"
 #include "shaping/font_queries.h"
 #include "shaping/glyph_outline.h"
+#include "source/join_pairs.h"
 
 namespace control {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "links/join_pairs.h"
+#include "source/join_pairs.h"
 #include "source/loaded_font.h"
 
 namespace control {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <mutex>
 
-#include "app/file_stamp.h"
-#include "app/text.h"
+#include "base/file_stamp.h"
+#include "base/text.h"
 #include "glyphs/import.h"
 #include "model/project_reader.h"
 #include "source/background_compile.h"

@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "links/join_pairs.h"
 #include "model/font.h"
 #include "shaping/location.h"
 #include "shaping/shaping_font.h"
+#include "source/char_groups.h"
 #include "source/char_map.h"
 #include "source/code_list.h"
 #include "source/compile_slot.h"
 #include "source/glyph_id_index.h"
 #include "source/item_index.h"
-#include "view/char_groups.h"
+#include "source/join_pairs.h"
 
 namespace control {
 

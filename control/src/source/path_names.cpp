@@ -1,6 +1,6 @@
 #include "source/path_names.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace control {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "source/char_groups.h"
 #include "source/loaded_font.h"
-#include "view/char_groups.h"
 
 namespace control {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/lang.h"
+#include "base/lang.h"
 
 namespace control {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/lang.h"
+#include "base/lang.h"
 
 namespace control {
 

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "ui/frame_layout.h"
 #include "ui/menu_entry.h"
 #include "ui/widgets.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/lang.h"
 #include "ui/geometry.h"
-#include "ui/lang.h"
 #include "ui/palette.h"
 
 namespace control {

@@ -1,8 +1,8 @@
 // The toolkit's look for a theme: colours from the palette, corner radii, spacing, text styles.
 #pragma once
 
-#include "ui/fonts.h"
-#include "ui/lang.h"
+#include "base/lang.h"
+#include "platform/fonts.h"
 
 struct ImGuiContext;
 

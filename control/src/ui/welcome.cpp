@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "ui/icons.h"
 #include "ui/path_names.h"
 #include "ui/widgets.h"

@@ -12,8 +12,8 @@
 #include <deque>
 
 #include "platform/embedded_assets.h"
+#include "platform/fonts.h"
 #include "platform/image.h"
-#include "ui/fonts.h"
 #include "ui/frame_layout.h"
 #include "ui/menu_entry.h"
 #include "ui/status_bar.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/lang.h"
 #include "platform/app_interface.h"
-#include "ui/lang.h"
 #include "ui/palette.h"
 #include "ui/wordmark.h"
 

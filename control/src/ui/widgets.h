@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "ui/geometry.h"
 #include "ui/icons.h"
 #include "ui/palette.h"

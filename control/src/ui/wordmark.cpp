@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 
 namespace control {
 

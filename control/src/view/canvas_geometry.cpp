@@ -5,9 +5,9 @@
 #include <numbers>
 #include <string>
 
+#include "base/lang.h"
 #include "links/touching.h"
-#include "ui/lang.h"
-#include "ui/pointer_cursor.h"
+#include "platform/pointer_cursor.h"
 
 namespace control {
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/review.h"
+#include "base/lang.h"
 #include "geometry/path.h"
 #include "links/join_measure.h"
+#include "record/review.h"
 #include "ui/geometry.h"
-#include "ui/lang.h"
 
 namespace control {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "review/row_layout.h"
 #include "ui/icons.h"
+#include "ui/row_layout.h"
 #include "ui/widgets.h"
 #include "view/review_layout.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/review.h"
-#include "ui/lang.h"
+#include "base/lang.h"
+#include "record/review.h"
 #include "ui/palette.h"
 
 struct ImDrawList;

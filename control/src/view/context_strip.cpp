@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "ui/widgets.h"
 #include "view/canvas_geometry.h"
 #include "view/outline_paint.h"

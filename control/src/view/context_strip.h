@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lang.h"
 #include "shaping/shape_text.h"
 #include "source/compile_slot.h"
 #include "source/item_queries.h"
 #include "source/loaded_font.h"
-#include "ui/lang.h"
 #include "ui/palette.h"
 #include "view/context_run.h"
 #include "view/fill_mesh.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "ui/widgets.h"
 #include "view/outline_paint.h"
 #include "view/review_layout.h"

@@ -7,11 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "app/review.h"
+#include "base/lang.h"
 #include "geometry/path.h"
 #include "links/join_measure.h"
+#include "record/review.h"
 #include "ui/geometry.h"
-#include "ui/lang.h"
 #include "ui/palette.h"
 #include "view/canvas_geometry.h"
 #include "view/fill_mesh.h"

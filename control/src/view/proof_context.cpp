@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-#include "view/char_groups.h"
+#include "source/char_groups.h"
 
 namespace control {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "links/join_pairs.h"
+#include "source/join_pairs.h"
 
 namespace control {
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/review.h"
-#include "app/status_filter.h"
+#include "base/lang.h"
 #include "geometry/segment.h"
+#include "record/review.h"
+#include "record/status_filter.h"
 #include "shaping/location.h"
-#include "ui/lang.h"
 #include "ui/palette.h"
 #include "view/canvas_geometry.h"
 

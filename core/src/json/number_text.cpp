@@ -69,10 +69,4 @@ std::string format_f64(double v) {
     return s;
 }
 
-std::string format_f32(float v) {
-    std::string s;
-    append_f32(s, v);
-    return s;
-}
-
 }  // namespace core::json

@@ -15,6 +15,5 @@ void append_f64(std::string& out, double v);
 void append_f32(std::string& out, float v);
 
 std::string format_f64(double v);
-std::string format_f32(float v);
 
 }  // namespace core::json

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "geometry/path.h"
-#include "shaping/font_data.h"
 #include "shaping/cubic_glyf.h"
+#include "shaping/font_data.h"
 #include "shaping/hb_handles.h"
 #include "shaping/location.h"
 

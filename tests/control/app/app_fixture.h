@@ -11,6 +11,7 @@
 #include "../temp_folder.h"
 #include "app/app.h"
 #include "fake_platform.h"
+#include "main/app_host.h"
 
 namespace control::testing {
 
@@ -51,7 +52,9 @@ class AppFixture : public ::testing::Test {
 protected:
     std::unique_ptr<App> make_app(StartOptions start = {}, std::optional<Lang> lang = Lang::En) {
         CreationContext creation;
-        return app_new(creation, std::move(start), lang, std::nullopt, fake_platform(desktop));
+        std::unique_ptr<App> app = app_new(creation, std::move(start), lang, std::nullopt, fake_platform(desktop));
+        app->set_host(make_app_host(*app));
+        return app;
     }
 
     /// The application with this font opened, as from the command line.

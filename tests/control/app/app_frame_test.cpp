@@ -5,9 +5,11 @@
 #include <fstream>
 #include <thread>
 
-#include "app/data_dir.h"
-#include "app/review_file.h"
+#include "base/data_dir.h"
+#include "record/review_file.h"
 #include "source/load_font.h"
+#include "base/data_dir.h"
+#include "record/review_file.h"
 #include "test_files.h"
 
 namespace control::testing {

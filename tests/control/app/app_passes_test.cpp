@@ -5,13 +5,14 @@
 #include "test_files.h"
 #include "app_fixture.h"
 
-#include "app/data_dir.h"
 #include "app/exports.h"
-#include "app/file_io.h"
-#include "app/passes.h"
-#include "app/review_export.h"
-#include "app/review_file.h"
-#include "app/review_helpers.h"
+#include "base/data_dir.h"
+#include "base/file_io.h"
+#include "main/app_host.h"
+#include "record/passes.h"
+#include "record/review_export.h"
+#include "record/review_file.h"
+#include "record/review_helpers.h"
 
 namespace control::testing {
 namespace {
@@ -48,7 +49,9 @@ protected:
         StartOptions start;
         start.fonts = {abcd()};
         CreationContext creation;
-        return app_new(creation, start, Lang::En, std::nullopt, make_desktop_platform());
+        std::unique_ptr<App> app = app_new(creation, start, Lang::En, std::nullopt, make_desktop_platform());
+        app->set_host(make_app_host(*app));
+        return app;
     }
     /// Flags the items at these positions of the current list.
     static void flag(App& app, std::initializer_list<std::size_t> positions) {

@@ -3,7 +3,7 @@
 #include "test_files.h"
 #include "app_fixture.h"
 
-#include "app/review_file.h"
+#include "record/review_file.h"
 
 namespace control::testing {
 namespace {

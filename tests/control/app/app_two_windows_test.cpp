@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "../folder_holder.h"
-#include "app/review_file.h"
+#include "record/review_file.h"
 
 namespace control::testing {
 namespace {

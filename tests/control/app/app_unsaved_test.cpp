@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "app/data_dir.h"
-#include "app/review_file.h"
+#include "base/data_dir.h"
+#include "record/review_file.h"
 
 namespace control::testing {
 namespace {

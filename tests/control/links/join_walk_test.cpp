@@ -13,6 +13,27 @@ using namespace control;
 
 namespace {
 
+struct JoinProgress {
+    std::size_t visited = 0;     ///< slots visited, at most `total`
+    std::size_t total = 0;       ///< pairs × visible styles
+    std::size_t unmeasured = 0;  ///< visited slots that gave no measure: joins that could not be measured
+
+    bool operator==(const JoinProgress&) const = default;
+};
+
+/// Where the walk stands for these visible styles; a walk over other styles has
+/// visited nothing of them yet.
+JoinProgress join_progress(const JoinWalk& walk, std::size_t pair_count, std::span<const std::size_t> visible_styles) {
+    JoinProgress p;
+    p.total = pair_count * visible_styles.size();
+    if (!std::equal(visible_styles.begin(), visible_styles.end(), walk.styles.begin(), walk.styles.end())) return p;
+    p.visited = std::min(walk.measured_count, p.total);
+    const std::size_t v = visible_styles.size();
+    for (std::size_t k = 0; k < p.visited; ++k)
+        if (!walk.measurements.count({k / v, visible_styles[k % v]})) ++p.unmeasured;
+    return p;
+}
+
 const std::filesystem::path k_regular = testfiles::fixture("fonts/Harmattan-Regular.v4.400.subset.ttf");
 const std::filesystem::path k_bold = testfiles::fixture("fonts/Harmattan-Bold.v4.400.subset.ttf");
 

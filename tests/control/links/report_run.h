@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "links/links_report.h"
+#include "main/links_report.h"
 
 namespace control::testutil {
 

@@ -1,5 +1,9 @@
 #include "platform/app_interface.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "fake_shell.h"
@@ -45,10 +49,22 @@ TEST(ConsumeTexts, RemovesOnlyWholeMatchingTexts) {
 }
 
 TEST(KeyNames, EveryKeyHasANameThatReadsBack) {
-    for (int k = 0; k < int(Key::Count); ++k) {
-        Key key = static_cast<Key>(k);
-        EXPECT_EQ(key_from_name(key_name(key)), key) << key_name(key);
+    std::vector<std::string> names;
+    for (char c = 'A'; c <= 'Z'; ++c) names.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
+    for (int f = 1; f <= 12; ++f) names.push_back("F" + std::to_string(f));
+    for (const char* word : {"SPACE", "ENTER", "ESCAPE", "TAB", "BACKSPACE", "DELETE", "INSERT", "HOME", "END",
+                             "PAGEUP", "PAGEDOWN", "LEFT", "RIGHT", "UP", "DOWN", "MINUS", "PLUS", "EQUALS",
+                             "SLASH", "BACKSLASH", "COMMA", "PERIOD", "SEMICOLON", "APOSTROPHE", "BACKTICK",
+                             "OPENBRACKET", "CLOSEBRACKET"})
+        names.emplace_back(word);
+    std::set<Key> keys;
+    for (const std::string& name : names) {
+        const std::optional<Key> key = key_from_name(name);
+        ASSERT_TRUE(key) << name;
+        keys.insert(*key);
     }
+    EXPECT_EQ(keys.size(), std::size_t(Key::Count));  // every key has a name, each name its own key
     EXPECT_EQ(key_from_name("X"), Key::X);
     EXPECT_EQ(key_from_name("7"), Key::Num7);
     EXPECT_EQ(key_from_name("F11"), Key::F11);

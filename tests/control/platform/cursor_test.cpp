@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "platform/backend.h"
-#include "ui/pointer_cursor.h"
+#include "platform/pointer_cursor.h"
 
 namespace control {
 namespace {

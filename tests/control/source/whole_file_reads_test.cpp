@@ -9,8 +9,8 @@
 
 #include "../in_child.h"
 #include "../temp_folder.h"
-#include "app/file_io.h"
-#include "app/settings.h"
+#include "base/file_io.h"
+#include "record/settings.h"
 #include "source/load_font.h"
 
 namespace control {

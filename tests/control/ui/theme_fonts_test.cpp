@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "toolkit_fixture.h"
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
 

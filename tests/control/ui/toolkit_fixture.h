@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 
 namespace control::testing {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "../virtual_display.h"
-#include "review/document_bar.h"
+#include "panels/document_bar.h"
 #include "test_files.h"
 #include "toolkit_fixture.h"
-#include "ui/fonts.h"
+#include "platform/fonts.h"
 #include "ui/palette.h"
 
 namespace control {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../ui/toolkit_fixture.h"
-#include "review/font_panel.h"
+#include "panels/font_panel.h"
 
 namespace control {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "../ui/toolkit_fixture.h"
-#include "ui/pointer_cursor.h"
+#include "platform/pointer_cursor.h"
 
 namespace control {
 namespace {

@@ -1,0 +1,135 @@
+#include "main/app_host.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "base/data_dir.h"
+#include "panels/document_bar.h"
+#include "panels/item_bar.h"
+#include "panels/nav_bar.h"
+#include "panels/side_panel.h"
+#include "platform/fonts.h"
+#include "source/background_compile.h"
+#include "ui/status_bar.h"
+#include "ui/welcome.h"
+#include "view/review_body.h"
+
+namespace control {
+
+namespace {
+
+class AppHost final : public FrameHost {
+public:
+    explicit AppHost(App& app) : m_app(app) {}
+
+    void app_logic(FrameContext& frame) override { m_app.app_logic(frame); }
+    bool font_loaded() const override { return m_app.font != nullptr; }
+    void run(const AppCommand& command, FrameContext& frame) override { m_app.run(command, frame); }
+    ThemePalette palette() const override { return m_app.palette; }
+    Lang lang() const override { return m_app.lang; }
+
+    TopBarRequests top_bar(FrameContext&, const Rect& rect) override {
+        m_styles.clear();
+        std::vector<PassTab> passes;
+        if (m_app.font) {
+            const auto& visible = m_app.visible_styles();
+            for (std::size_t s = 0; s < m_app.font->styles.size(); ++s) {
+                const bool shown = std::find(visible.begin(), visible.end(), s) != visible.end();
+                m_styles.push_back({m_app.font->styles[s].name, shown});
+            }
+            for (const Pass& pass : m_app.review.passes) {
+                passes.push_back({pass.list ? std::optional<std::uint64_t>(pass.list->size()) : std::nullopt});
+            }
+        }
+        m_paths = m_app.font ? path_texts(m_app.font->paths) : std::vector<std::string>{};
+        const Pass* pass = m_app.pass();
+        DocumentBarView view;
+        view.lang = m_app.lang;
+        view.palette = &m_app.palette;
+        view.logo = m_app.logo;
+        if (m_app.font) view.font_paths = std::span<const std::string>(m_paths);
+        view.menu = MenuView{m_app.lang,
+                             m_app.settings.theme,
+                             m_app.font != nullptr,
+                             m_app.joins,
+                             m_app.previous != nullptr,
+                             pass && !pass->before.empty(),
+                             m_app.review.current,
+                             m_app.settings.recent,
+                             m_styles,
+                             &m_app.palette};
+        view.toggles = ViewToggles{&m_app.settings.points, &m_app.settings.context, &m_app.settings.ghost,
+                                   &m_app.show_old};
+        view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review.current, m_app.joins};
+        return document_bar(view, rect);
+    }
+
+    // The review screen's bars and side panel.
+    void nav_bar(FrameContext&, const Rect& rect) override { control::nav_bar(m_app, rect); }
+    std::optional<std::string> item_bar(FrameContext&, const Rect& rect) override {
+        return control::item_bar(m_app, rect);
+    }
+    void side_panel(FrameContext& frame, const Rect& rect) override { side_panel_ui(m_app, frame, rect); }
+
+    void status_bar(FrameContext&, const Rect& rect) override {
+        StatusBarState state{m_app.lang, m_app.message, std::nullopt};
+        state.review_unsaved = m_app.review_unsaved();
+        if (m_app.font) {
+            StatusFont f;
+            f.items = m_app.font->items.size();
+            f.styles = m_app.font->styles.size();
+            f.upm = m_app.font->upm;
+            f.joins = m_app.joins;
+            f.previous_loaded = m_app.previous != nullptr;
+            f.measured = m_app.measure_progress().first;
+            f.visible_styles = m_app.visible_styles().size();
+            f.compiling = compile_pending(*m_app.font);
+            state.font = f;
+        }
+        show_status_bar(m_app.palette, state, rect);
+    }
+
+    void central_panel(FrameContext& frame, bool font_loaded, const Rect& rect) override {
+        if (!font_loaded) {
+            const WelcomeState state{m_app.lang, &m_app.palette, m_app.settings.recent, m_app.logo};
+            const WelcomeAction action = welcome_screen(state, rect);
+            switch (action.kind) {
+                case WelcomeAction::OpenFont: m_app.run(AppCommand{AppCommand::OpenFontDialog}, frame); break;
+                case WelcomeAction::OpenUfoFolder: m_app.run(AppCommand{AppCommand::UfoFolderDialog}, frame); break;
+                case WelcomeAction::OpenRecent:
+                    if (action.recent_index < m_app.settings.recent.size()) {
+                        AppCommand open{AppCommand::OpenFonts};
+                        for (const std::string& text : m_app.settings.recent[action.recent_index]) open.paths.emplace_back(text);
+                        m_app.run(open, frame);
+                    }
+                    break;
+                case WelcomeAction::None: break;
+            }
+            return;
+        }
+        review_body(m_app, rect);
+    }
+
+    void screenshot_mode_tick(FrameContext& frame) override { m_app.screenshot_mode_tick(frame); }
+    bool screenshot_mode() const override { return m_app.screenshot_mode(); }
+    WindowSize window_size_setting() const override { return {m_app.settings.window_w, m_app.settings.window_h}; }
+    void set_window_size_setting(WindowSize size) override {
+        m_app.settings.window_w = size.w;
+        m_app.settings.window_h = size.h;
+    }
+
+private:
+    App& m_app;
+    std::vector<MenuStyle> m_styles;
+    std::vector<std::string> m_paths;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameHost> make_app_host(App& app) { return std::make_unique<AppHost>(app); }
+
+}  // namespace control

@@ -1,0 +1,76 @@
+// The navigation bar: go-to field, group menu, status filters and display toggles on the left,
+// the pass's progress on the right.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/lang.h"
+#include "ui/geometry.h"
+
+namespace control {
+
+class App;
+
+/// Draws the bar into the current panel over `bar` and writes every change into the app.
+void nav_bar(App& app, const Rect& bar);
+
+/// The room of the navigation bar's parts. The progress at the right end, its bar and its
+/// counts, is laid out first; the row from the left takes what it leaves. When the row does not
+/// fit there at its full widths it gives way step by step, each step only as far as needed:
+/// the go-to field and the group list narrow, down to their least; the chips close up their
+/// padding and spacing; the progress bar shortens, down to half its length. Only a row that
+/// still does not fit shows the counts on hover instead, so that every filter and toggle can
+/// always be reached.
+inline constexpr float k_min_go_to = 100;
+inline constexpr float k_min_group = 120;
+inline constexpr float k_chip_padding = 8;
+inline constexpr float k_close_chip_padding = 5;
+inline constexpr float k_chip_spacing = 8;
+inline constexpr float k_close_chip_spacing = 4;
+inline constexpr float k_progress_bar = 120;
+inline constexpr float k_min_progress_bar = 60;
+struct NavRowWidths {
+    float go_to = 170;
+    float group = 190;
+    float chip_padding = k_chip_padding;  ///< left and right of a chip's text
+    float chip_spacing = k_chip_spacing;  ///< between two chips of one group
+    float progress_bar = k_progress_bar;
+    bool progress_text = true;  ///< the counts beside the progress bar
+    float left = 0;             ///< the row's room from the bar's left edge
+    bool operator==(const NavRowWidths&) const = default;
+};
+/// What the row and the progress hold: the texts of the filter chips and of the toggles, how
+/// many of each, and the progress counts' text.
+struct NavRowContent {
+    float chip_texts = 0;
+    std::size_t filters = 0;
+    std::size_t toggles = 0;
+    float counts = 0;
+};
+NavRowWidths nav_row_widths(float bar_width, const NavRowContent& content);
+
+/// One entry of the group menu: no group (all groups) or one group of the pass's items.
+struct GroupMenuEntry {
+    std::optional<std::uint64_t> group;
+    std::string label;
+    bool selected = false;
+
+    bool operator==(const GroupMenuEntry&) const = default;
+};
+
+/// "All groups" first, then each group that occurs among the pass's items, in group order.
+std::vector<GroupMenuEntry> group_menu_contents(App& app, Lang lang);
+
+/// Chooses a status filter or a group: leaves the end of the list and, when the current item
+/// no longer passes, moves to the first that does (the back key returns).
+void refilter_position(App& app);
+
+/// The suspicious chip's text: the measuring progress in whole percent while measuring, then
+/// the number of suspicious pairs.
+std::string suspicious_chip_label(App& app);
+
+}  // namespace control

@@ -1,0 +1,44 @@
+// Copies of a font's files kept as the previous version of a new pass.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/review.h"
+#include "result.h"
+
+namespace control {
+
+/// Copies a folder tree into `to` (created with its parents), files overwriting what
+/// is there; links are copied as the files they name. Stops at the first I/O error and
+/// returns its text.
+core::Result<void> copy_dir_all(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// The snapshot folder of a key and a number: data folder / "versions" / hash-passeN.
+std::filesystem::path snapshot_folder(std::string_view key, std::uint64_t number);
+
+/// Copies the font's files into a fresh snapshot folder for pass `pass_number` and
+/// returns the copies' path texts, in the order of the files, or an empty list when any
+/// copy fails. A folder that a pass still references (in `review`, or in another review
+/// file of the same key) is never reused or deleted: the next number is taken. Each
+/// file goes into its own numbered sub-folder, and a designspace document takes with it
+/// the sources it names by relative path, in their relative layout, so that the copy
+/// opens on its own.
+std::vector<std::string> snapshot_version(const std::vector<std::filesystem::path>& files,
+                                          std::string_view key, std::uint64_t pass_number,
+                                          const Review& review);
+
+/// A previous-version file as a pass of an older review may name it: a snapshot under a
+/// data folder named relative to the folder that program started from
+/// ("data/versions/…-passe2/1/Sans.ufo"). Such a path is taken at its place under
+/// "versions" in `data_folder`, made absolute; any other path is given back unchanged.
+std::string resolved_snapshot_path(const std::string& path, const std::filesystem::path& data_folder);
+
+/// resolved_snapshot_path for every previous-version file of the review, read from
+/// `review_file`: the data folder is the one that file lies in (the parent of "revues").
+void resolve_snapshot_paths(Review& review, const std::filesystem::path& review_file);
+
+}  // namespace control

@@ -1,0 +1,74 @@
+// Notes typed in the window, through scripted keys under a virtual X server: however the note
+// field or a mark's note field is left (Escape, a click elsewhere, Enter), the review file keeps
+// what was typed. Skipped without a virtual X server.
+#include <gtest/gtest.h>
+
+#include "record/review_file.h"
+#include "control/temp_folder.h"
+#include "test_files.h"
+#include "control/virtual_display.h"
+
+namespace control {
+namespace {
+
+using testutil::ProgramRun;
+using testutil::shell;
+using testutil::TempFolder;
+using testutil::VirtualDisplay;
+
+// The one review the run saved under the data folder.
+std::optional<Review> saved_review(const std::filesystem::path& data) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "revues", ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        core::Result<Review> review = parse_review(testutil::read_text(entry.path()));
+        if (review) return std::move(*review);
+    }
+    return std::nullopt;
+}
+
+TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
+    const std::string font = testfiles::fixture("fonts/TestTTF.ttf");
+    ASSERT_TRUE(std::filesystem::exists(font)) << font;
+    VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+    // A 1200 x 760 window: (450, 400) lies on the drawing, (600, 748) on the status bar. "wait"
+    // names no key: it holds the next entry back while the dropped mark's field comes up.
+    struct Case {
+        const char* left_by;
+        const char* keys;
+        bool mark;  ///< typed in the note field of a mark dropped in mark mode
+    };
+    const Case cases[] = {
+        {"Escape", "n,text:stem too thin,escape", false},
+        {"a click elsewhere", "n,text:stem too thin,click:600;748", false},
+        {"Enter", "n,text:stem too thin,enter", false},
+        {"Escape", "r,click:450;400,wait,text:too heavy,escape", true},
+        {"a click elsewhere", "r,click:450;400,wait,text:too heavy,click:600;748", true},
+        {"Enter", "r,click:450;400,wait,text:too heavy,enter", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mark ? "a mark's note" : "the item's note") + " left by " + c.left_by);
+        TempFolder data;
+        const auto shot = data / "shot.png";
+        const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_CONTROL_BIN + " '" + font +
+                                         "' --size=1200x760 '--keys=" + c.keys + "' --screenshot='" + shot.string() + "'",
+                                     data.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::optional<Review> review = saved_review(data.path());
+        ASSERT_TRUE(review) << "no review saved";
+        const Pass& pass = review->passes.at(review->current);
+        ASSERT_EQ(pass.st.size(), 1u) << review_json(*review);
+        const Entry& entry = pass.st.begin()->second;
+        EXPECT_EQ(entry.s, "fix");
+        if (c.mark) {
+            ASSERT_EQ(entry.m.size(), 1u) << review_json(*review);
+            EXPECT_EQ(entry.m[0].n, "too heavy") << review_json(*review);
+        } else {
+            EXPECT_EQ(entry.n, "stem too thin") << review_json(*review);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace control

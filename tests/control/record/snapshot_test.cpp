@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/data_dir.h"
+#include "base/file_stamp.h"
+#include "control/temp_folder.h"
+#include "record/snapshot.h"
+
+using namespace control;
+namespace fs = std::filesystem;
+using testutil::read_text;
+using testutil::write_text;
+
+namespace {
+
+const std::string k_key = "/fonts/Sans.designspace";
+
+void make_ufo(const fs::path& ufo, std::string_view glyph_text) {
+    write_text(ufo / "metainfo.plist", "<plist/>");
+    write_text(ufo / "glyphs" / "a.glif", glyph_text);
+}
+
+std::string designspace_naming(std::initializer_list<std::string_view> files) {
+    std::string doc = "<?xml version='1.0'?>\n<designspace format=\"4.1\"><sources>";
+    for (auto f : files) doc += "<source filename=\"" + std::string(f) + "\"/>";
+    return doc + "</sources></designspace>";
+}
+
+/// Moves the file's time into the future, so that a change is seen at once.
+void touch_later(const fs::path& p, int seconds) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+}
+
+}  // namespace
+
+TEST(Snapshot, CopiesEachFileIntoItsOwnFolder) {
+    testutil::ScopedDataDir data;
+    testutil::TempFolder src;
+    write_text(src / "v1" / "Sans.ttf", "one");
+    write_text(src / "v2" / "Sans.ttf", "two");
+    make_ufo(src / "Sans.ufo", "glyph a");
+
+    const auto copies =
+        snapshot_version({src / "v1" / "Sans.ttf", src / "v2" / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{});
+    ASSERT_EQ(copies.size(), 3u);
+    const fs::path folder = snapshot_folder(k_key, 2);
+    EXPECT_EQ(folder, data / "versions" / (key_hash(k_key) + "-passe2"));
+    EXPECT_EQ(copies[0], path_text(folder / "1" / "Sans.ttf"));
+    EXPECT_EQ(copies[1], path_text(folder / "2" / "Sans.ttf"));
+    EXPECT_EQ(copies[2], path_text(folder / "3" / "Sans.ufo"));
+    EXPECT_EQ(read_text(copies[0]), "one");  // same names, no overwriting
+    EXPECT_EQ(read_text(copies[1]), "two");
+    EXPECT_EQ(read_text(fs::path(copies[2]) / "glyphs" / "a.glif"), "glyph a");
+}
+
+TEST(Snapshot, DesignspaceTakesItsSourcesInTheirLayout) {
+    testutil::ScopedDataDir data;
+    testutil::TempFolder src;
+    const fs::path doc = src / "project" / "build" / "Sans.designspace";
+    write_text(doc, designspace_naming({"../masters/Sans-Light.ufo", "Sans-Bold.ufo", "missing.ufo",
+                                        "Sans-Bold.ufo"}));
+    make_ufo(src / "project" / "masters" / "Sans-Light.ufo", "light");
+    make_ufo(src / "project" / "build" / "Sans-Bold.ufo", "bold");
+
+    const auto copies = snapshot_version({doc}, k_key, 2, Review{});
+    ASSERT_EQ(copies.size(), 1u);
+    const fs::path root = snapshot_folder(k_key, 2) / "1";
+    EXPECT_EQ(copies[0], path_text(root / "build" / "Sans.designspace"));
+    EXPECT_EQ(read_text(root / "masters" / "Sans-Light.ufo" / "glyphs" / "a.glif"), "light");
+    EXPECT_EQ(read_text(root / "build" / "Sans-Bold.ufo" / "glyphs" / "a.glif"), "bold");
+}
+
+TEST(Snapshot, ReferencedFoldersAreNeverReusedLeftoversAre) {
+    testutil::ScopedDataDir data;
+    testutil::TempFolder src;
+    write_text(src / "Sans.ttf", "v1");
+
+    // A leftover of a deleted pass 2 is emptied and reused.
+    write_text(snapshot_folder(k_key, 2) / "stale.txt", "x");
+    Review review;
+    review.passes.resize(1);
+    auto first = snapshot_version({src / "Sans.ttf"}, k_key, 2, review);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_FALSE(fs::exists(snapshot_folder(k_key, 2) / "stale.txt"));
+
+    // Pass 2 now points at it: a new pass numbered 2 again (after pass 2 was deleted
+    // while pass 3 kept it) takes folder 3.
+    review.passes.push_back(Pass{});
+    review.passes.back().before = first;
+    write_text(src / "Sans.ttf", "v2");
+    auto second = snapshot_version({src / "Sans.ttf"}, k_key, 2, review);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0], path_text(snapshot_folder(k_key, 3) / "1" / "Sans.ttf"));
+    EXPECT_EQ(read_text(first[0]), "v1");
+    EXPECT_EQ(read_text(second[0]), "v2");
+}
+
+TEST(Snapshot, FailuresGiveNoCopies) {
+    testutil::ScopedDataDir data;
+    testutil::TempFolder src;
+    write_text(src / "a.ttf", "a");
+    EXPECT_TRUE(snapshot_version({src / "a.ttf", src / "missing.ttf"}, k_key, 2, Review{}).empty());
+    EXPECT_TRUE(snapshot_version({"/"}, k_key, 2, Review{}).empty());
+    EXPECT_TRUE(snapshot_version({src / ".."}, k_key, 2, Review{}).empty());
+    EXPECT_EQ(snapshot_version({}, k_key, 2, Review{}), std::vector<std::string>{});
+}
+
+TEST(Snapshot, ARelativeSnapshotPathIsTakenFromTheDataFolder) {
+    const std::string hash = key_hash(k_key);
+    struct Case {
+        std::string stored;
+        std::string resolved;  // empty: unchanged
+    };
+    const Case cases[] = {
+        {"data/versions/" + hash + "-passe2/1/Sans.ufo", "/d/versions/" + hash + "-passe2/1/Sans.ufo"},
+        {"../x/data/versions/" + hash + "-passe10/2/build/Sans.designspace",
+         "/d/versions/" + hash + "-passe10/2/build/Sans.designspace"},
+        {"versions/" + hash + "-passe3/1/Sans.ttf", "/d/versions/" + hash + "-passe3/1/Sans.ttf"},
+        // The first snapshot folder named: the copy's own layout may hold anything.
+        {"data/versions/" + hash + "-passe2/1/versions/" + hash + "-passe9/Sans.ufo",
+         "/d/versions/" + hash + "-passe2/1/versions/" + hash + "-passe9/Sans.ufo"},
+        {"/old/data/versions/" + hash + "-passe2/1/Sans.ufo", ""},  // absolute: it names what it names
+        {"fonts/Sans.ufo", ""},
+        {"versions/Sans.ufo", ""},
+        {"data/versions/" + hash.substr(1) + "-passe2/1/Sans.ufo", ""},
+        {"data/versions/" + hash + "-passeX/1/Sans.ufo", ""},
+        {"data/versions/" + hash + "-passe/1/Sans.ufo", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolved_snapshot_path(c.stored, "/d"), c.resolved.empty() ? c.stored : c.resolved) << c.stored;
+        EXPECT_EQ(resolved_snapshot_path(c.stored, "/d/"), c.resolved.empty() ? c.stored : c.resolved) << c.stored;
+    }
+    // A data folder named relative to this folder, as the review file's path then is.
+    EXPECT_EQ(resolved_snapshot_path("data/versions/" + hash + "-passe2/1/a.ttf", "there"),
+              path_text(fs::current_path() / "there" / "versions" / (hash + "-passe2") / "1" / "a.ttf"));
+}
+
+TEST(CopyDirAll, CopiesTheTreeAndReportsErrors) {
+    testutil::TempFolder tmp;
+    write_text(tmp / "from" / "a.txt", "a");
+    write_text(tmp / "from" / "sub" / "deep" / "b.txt", "b");
+    fs::create_symlink(tmp / "from" / "a.txt", tmp / "from" / "link.txt");
+    write_text(tmp / "to" / "a.txt", "old");
+    ASSERT_TRUE(copy_dir_all(tmp / "from", tmp / "to"));
+    EXPECT_EQ(read_text(tmp / "to" / "a.txt"), "a");
+    EXPECT_EQ(read_text(tmp / "to" / "sub" / "deep" / "b.txt"), "b");
+    EXPECT_EQ(read_text(tmp / "to" / "link.txt"), "a");
+    EXPECT_FALSE(fs::is_symlink(tmp / "to" / "link.txt"));
+
+    const auto missing = copy_dir_all(tmp / "nothing", tmp / "to2");
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(missing.error().empty());
+}
+
+TEST(LatestModified, TheWholeTreeAndDesignspaceSources) {
+    testutil::TempFolder tmp;
+    const fs::path ufo = tmp / "Sans.ufo";
+    make_ufo(ufo, "a");
+    write_text(ufo / "data" / "com.example.tool" / "cache" / "state.json", "{}");
+    write_text(ufo / "images" / "scans" / "a.png", "png");
+    // A link back up the tree is not followed: the walk ends.
+    fs::create_symlink("../..", ufo / "data" / "com.example.tool" / "up");
+    auto latest = latest_modified(ufo);
+    ASSERT_TRUE(latest);
+
+    // However deep the change, it is seen.
+    for (const char* file : {"data/com.example.tool/cache/state.json", "images/scans/a.png", "glyphs/a.glif"}) {
+        SCOPED_TRACE(file);
+        touch_later(ufo / file, 100);
+        const auto after = latest_modified(ufo);
+        ASSERT_TRUE(after);
+        EXPECT_GT(*after, *latest);
+        latest = after;
+    }
+    const auto after_glyph = latest;
+
+    const fs::path doc = tmp / "Sans.designspace";
+    write_text(doc, designspace_naming({"Sans.ufo", tmp.path().string() + "/Other.ufo"}));
+    fs::last_write_time(doc, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(latest_modified(doc), after_glyph);  // the document's own time is older
+    make_ufo(tmp / "Other.ufo", "o");
+    touch_later(tmp / "Other.ufo" / "glyphs" / "a.glif", 300);
+    EXPECT_GT(*latest_modified(doc), *after_glyph);
+
+    EXPECT_EQ(latest_modified(tmp / "none.ufo"), std::nullopt);
+    write_text(tmp / "plain.ttf", "t");
+    EXPECT_EQ(latest_modified(tmp / "plain.ttf"), fs::last_write_time(tmp / "plain.ttf"));
+}
