@@ -41,21 +41,6 @@ std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
 
 }  // namespace
 
-std::string_view label_separator(Lang lang) { return tr(lang, " : ", ": "); }
-
-std::string dialog_trouble_text(const DialogTrouble& trouble, Lang lang) {
-    switch (trouble.kind) {
-        case DialogTrouble::Kind::NotInstalled:
-            return trouble.program + std::string(tr(lang, " n'est pas installé", " is not installed"));
-        case DialogTrouble::Kind::NotStarted:
-            return trouble.program + std::string(tr(lang, " n'a pas pu démarrer", " could not be started")) +
-                   std::string(label_separator(lang)) + std::strerror(trouble.code);
-        case DialogTrouble::Kind::Failed: break;
-    }
-    return trouble.program + std::string(tr(lang, " s'est arrêté avec le code ", " ended with status ")) +
-           std::to_string(trouble.code);
-}
-
 App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
          std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform)
     : m_platform(std::make_unique<WatchedPlatform>(std::move(platform))) {

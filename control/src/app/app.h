@@ -58,12 +58,6 @@ inline constexpr double k_repaint_idle = 0.6;
 inline constexpr std::string_view k_app_title = "Vellumar Dizuduz";
 inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE";
 
-/// " : " in French, ": " in English: between a label and its value.
-std::string_view label_separator(Lang lang);
-
-/// Why a dialog could not be shown, in the language's words ("zenity is not installed").
-std::string dialog_trouble_text(const DialogTrouble& trouble, Lang lang);
-
 /// The counts the screens show over the current item list, kept between frames.
 struct ListCounts {
     StatusCounts statuses;   ///< approved and to fix among `items`

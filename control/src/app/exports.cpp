@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/app.h"
 #include "base/data_dir.h"
 #include "base/file_io.h"
 #include "record/review_helpers.h"

@@ -17,4 +17,7 @@ constexpr std::string_view tr(Lang lang, std::string_view fr, std::string_view e
     return lang == Lang::Fr ? fr : en;
 }
 
+/// " : " in French, ": " in English: between a label and its value.
+constexpr std::string_view label_separator(Lang lang) { return tr(lang, " : ", ": "); }
+
 }  // namespace control

@@ -14,6 +14,19 @@ extern char** environ;
 
 namespace control {
 
+std::string dialog_trouble_text(const DialogTrouble& trouble, Lang lang) {
+    switch (trouble.kind) {
+        case DialogTrouble::Kind::NotInstalled:
+            return trouble.program + std::string(tr(lang, " n'est pas installé", " is not installed"));
+        case DialogTrouble::Kind::NotStarted:
+            return trouble.program + std::string(tr(lang, " n'a pas pu démarrer", " could not be started")) +
+                   std::string(label_separator(lang)) + std::strerror(trouble.code);
+        case DialogTrouble::Kind::Failed: break;
+    }
+    return trouble.program + std::string(tr(lang, " s'est arrêté avec le code ", " ended with status ")) +
+           std::to_string(trouble.code);
+}
+
 namespace {
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/lang.h"
+
 namespace control {
 
 enum class MessageLevel { Info, Warning, Error };
@@ -29,6 +31,9 @@ struct DialogTrouble {
     int code = 0;  ///< NotStarted: the system's error number; Failed: the exit status
     bool operator==(const DialogTrouble&) const = default;
 };
+
+/// Why a dialog could not be shown, in the language's words ("zenity is not installed").
+std::string dialog_trouble_text(const DialogTrouble& trouble, Lang lang);
 
 /// What a save dialog answered: the destination chosen; none when the user cancelled;
 /// or, when the dialog could not be shown at all, why (`unavailable` set).
