@@ -19,9 +19,7 @@ inline constexpr std::size_t k_large_block_bytes = std::size_t{1} << 20;
 /// reading). None when the system refuses the memory.
 void* allocate_large_block(std::size_t bytes) noexcept;
 
-/// Gives back a block from `allocate_large_block` of the same `bytes`. A few large
-/// blocks (32 MB in all) are kept for the next request of the same mapped size, so
-/// that reading the same file again reuses pages already touched.
+/// Gives back a block from `allocate_large_block` of the same `bytes`.
 void release_large_block(void* block, std::size_t bytes) noexcept;
 
 /// A container allocator over those blocks. Elements are default-initialised, so a

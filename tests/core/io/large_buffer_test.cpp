@@ -69,16 +69,6 @@ TEST(LargeBuffer, LargeBlocksStartOnHugePagesAndContainersKeepTheirElements) {
         release_large_block(block, bytes);
     }
 
-    // A block given back serves the next request of its size, pages already touched.
-    void* first = allocate_large_block(3 * k_huge - 5);
-    release_large_block(first, 3 * k_huge - 5);
-    void* other = allocate_large_block(5 * k_huge);
-    void* again = allocate_large_block(3 * k_huge - 1);
-    EXPECT_EQ(again, first);
-    EXPECT_NE(other, first);
-    release_large_block(again, 3 * k_huge - 1);
-    release_large_block(other, 5 * k_huge);
-
     // Grown element by element from the heap into blocks of their own, then copied.
     std::vector<std::uint32_t, LargeBufferAllocator<std::uint32_t>> values;
     const std::uint32_t count = 3 * k_huge / sizeof(std::uint32_t);
