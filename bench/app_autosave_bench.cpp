@@ -17,7 +17,7 @@ std::unique_ptr<App> reviewed_app(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     auto app = bench::open_square_glyph_app(state, count);
     if (!app) return nullptr;
-    for (std::size_t i = 0; i < app->items.size(); ++i) app->set_entry(app->items[i], k_status_ok, std::nullopt);
+    for (std::size_t i = 0; i < app->nav.items.size(); ++i) app->set_entry(app->nav.items[i], k_status_ok, std::nullopt);
     app->now = 1;
     app->start_background_save();
     app->save_review();
@@ -26,7 +26,7 @@ std::unique_ptr<App> reviewed_app(benchmark::State& state) {
 
 /// One reviewer's change: the next item flagged, then approved again on the next turn.
 void change_one(App& app, std::size_t& i) {
-    const std::size_t item = app.items[i++ % app.items.size()];
+    const std::size_t item = app.nav.items[i++ % app.nav.items.size()];
     app.set_entry(item, app.item_status(item) == k_status_ok ? k_status_fix : k_status_ok, std::nullopt);
 }
 

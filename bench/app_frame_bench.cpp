@@ -41,7 +41,7 @@ void BM_AppFrameIdle(benchmark::State& state) {
         benchmark::DoNotOptimize(app->count_suspicious());
         benchmark::DoNotOptimize(app->measure_progress());
     }
-    state.counters["items"] = static_cast<double>(app->items.size());
+    state.counters["items"] = static_cast<double>(app->nav.items.size());
 }
 BENCHMARK(BM_AppFrameIdle)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

@@ -38,11 +38,11 @@ void BM_SidePanelFrame(benchmark::State& state) {
         ImGui::DestroyContext(context);
         return;
     }
-    for (std::size_t p = 0; p < app->items.size(); ++p) {
-        app->pos = p;
+    for (std::size_t p = 0; p < app->nav.items.size(); ++p) {
+        app->nav.pos = p;
         app->toggle_fix();
     }
-    app->side_tab = groups ? SideTab::Groups : SideTab::Fix;
+    app->view.side_tab = groups ? SideTab::Groups : SideTab::Fix;
     QuietShell shell;
     FrameContext frame(shell, context);
     const Rect rect = *frame_layout(1380, 880, true).side_panel;
@@ -55,7 +55,7 @@ void BM_SidePanelFrame(benchmark::State& state) {
     };
     for (int i = 0; i < 5; ++i) one_frame();  // the thumbnails in view are filled once
     for (auto _ : state) one_frame();
-    state.counters["items"] = static_cast<double>(app->items.size());
+    state.counters["items"] = static_cast<double>(app->nav.items.size());
     app.reset();
     ImGui::DestroyContext(context);
 }

@@ -5,10 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/app_command.h"
+#include "app/app_internals.h"
+#include "app/dialog_watch.h"
 #include "app/exports.h"
+#include "app/frame_update.h"
 #include "app/shortcuts.h"
 #include "base/data_dir.h"
 #include "base/file_stamp.h"
+#include "base/notice.h"
 #include "links/joins_switch.h"
 #include "platform/fonts.h"
 #include "record/review_file.h"
@@ -43,7 +48,7 @@ std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
 
 App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
          std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform)
-    : m_platform(std::make_unique<WatchedPlatform>(std::move(platform))) {
+    : m_platform(std::make_unique<WatchedPlatform>(std::move(platform))), m_in(std::make_unique<Internals>()) {
     m_frame_began = m_platform->monotonic_seconds();
     settings = load_settings();
     if (lang_override) settings.lang = *lang_override;
@@ -57,18 +62,28 @@ App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang
     logo = sans_logo_letters();
     palette = theme_palette(settings.theme);
 
-    scripted_keys = std::move(start.keys);
-    export_path = std::move(start.export_);
-    screenshot_path = std::move(start.screenshot);
+    script.scripted_keys = std::move(start.keys);
+    script.export_path = std::move(start.export_);
+    script.screenshot_path = std::move(start.screenshot);
     joins = start.links;
     m_fonts_requested = !start.fonts.empty();
 
     if (!start.fonts.empty()) open_fonts(start.fonts);
     apply_start_options(std::move(start));
-    if (!screenshot_path && !std::getenv(k_no_rescue_env.data())) scan_for_rescue();
+    if (!script.screenshot_path && !std::getenv(k_no_rescue_env.data())) scan_for_rescue();
 }
 
 App::~App() = default;
+
+void App::set_host(std::unique_ptr<FrameHost> host) { m_host = std::move(host); }
+
+bool App::changes_running() const { return m_in->change_walk.running(); }
+
+bool App::save_under_way() const { return m_in->saver->busy(); }
+
+bool App::review_unsaved() const {
+    return (dirty && (m_in->save_failing || m_in->save_busy)) || !unsaved_reviews.empty();
+}
 
 std::unique_ptr<App> app_new(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
                              std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform) {
@@ -77,7 +92,7 @@ std::unique_ptr<App> app_new(CreationContext& creation, StartOptions start, std:
 
 void App::apply_start_options(StartOptions start) {
     if (!font) {
-        if (start.side_tab) side_tab = *start.side_tab;
+        if (start.side_tab) view.side_tab = *start.side_tab;
         return;
     }
     if (start.import) {
@@ -97,27 +112,27 @@ void App::apply_start_options(StartOptions start) {
         mark_dirty();
         load_previous_version();
     }
-    if (start.mode) filter = *start.mode;
+    if (start.mode) nav.filter = *start.mode;
     if (start.group) {
-        group_filter.reset();
+        nav.group_filter.reset();
         for (std::size_t row = 0; row < CHAR_GROUPS.size(); ++row) {
             if (CHAR_GROUPS[row].fr == *start.group || CHAR_GROUPS[row].en == *start.group) {
-                group_filter = row;
+                nav.group_filter = row;
                 break;
             }
         }
     }
     // A name the list does not hold is said where the command line was typed, too.
     if (start.glyph && !go_to(*start.glyph) && font)
-        m_platform->error_line("--glyph" + std::string(label_separator(lang)) + message.value_or(*start.glyph));
-    show_old = start.show_old;
+        m_platform->error_line("--glyph" + std::string(label_separator(lang)) + message_line.message.value_or(*start.glyph));
+    view.show_old = start.show_old;
     if (start.fix) toggle_fix();
     if (start.note) {
-        note_draft = *start.note;
+        editing.note_draft = *start.note;
         commit_note();
     }
-    if (start.side_tab) side_tab = *start.side_tab;
-    if (start.main_tab) main_tab = *start.main_tab;
+    if (start.side_tab) view.side_tab = *start.side_tab;
+    if (start.main_tab) view.main_tab = *start.main_tab;
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -127,13 +142,13 @@ void App::apply_start_options(StartOptions start) {
 double App::shown_time() { return now + std::max(0.0, m_platform->monotonic_seconds() - m_frame_began); }
 
 void App::show_message(std::string text) {
-    message = std::move(text);
-    message_time = shown_time();
+    message_line.message = std::move(text);
+    message_line.message_time = shown_time();
 }
 
 void App::show_message_long(std::string text) {
-    message = std::move(text);
-    message_time = shown_time() + k_long_message_extra;
+    message_line.message = std::move(text);
+    message_line.message_time = shown_time() + k_long_message_extra;
 }
 
 void App::show_error(std::string text) {
@@ -183,9 +198,9 @@ std::string App::count_text(std::size_t count) const {
 void App::select_review(const LoadedFont& loaded) {
     keep_unsaved_review();
     // The saver's copy is of the review that was open: the next hand-off must be whole.
-    m_saver->forget_copy();
-    m_touched.clear();
-    m_whole_dirty = true;
+    m_in->saver->forget_copy();
+    m_in->touched.clear();
+    m_in->whole_dirty = true;
     review_key = font_key(loaded.paths);
     if (joins) review_key += "\nliaisons";
     review_path = review_file_path(loaded.family, review_key);
@@ -193,11 +208,11 @@ void App::select_review(const LoadedFont& loaded) {
     // tried again as the open review.
     if (auto kept = unsaved_reviews.find(review_path); kept != unsaved_reviews.end()) {
         review = std::move(kept->second.review);
-        m_stored = std::move(kept->second.stored);
+        m_in->stored = std::move(kept->second.stored);
         unsaved_reviews.erase(kept);
         review.family = loaded.family;
         dirty = true;
-        m_save_failing = true;
+        m_in->save_failing = true;
         ++m_revision;
         return;
     }
@@ -212,12 +227,12 @@ void App::select_review(const LoadedFont& loaded) {
     }
     // Saves merge from this: the file as read, or the review as started when there was
     // none or it could not be looked at.
-    m_stored = StoredReview{review, stored.stamp};
+    m_in->stored = StoredReview{review, stored.stamp};
     review.family = loaded.family;
     // The review that was open is saved or kept aside; this one starts clean.
     dirty = false;
-    m_save_failing = false;
-    m_save_busy = false;
+    m_in->save_failing = false;
+    m_in->save_busy = false;
     ++m_revision;
     if (stored.unreadable) show_error(unreadable_review_text(*stored.unreadable, lang));
 }
@@ -234,9 +249,9 @@ void App::drop_font_derived_state() {
 
 void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
     font = std::move(loaded);
-    ++m_font_serial;
+    ++m_in->font_serial;
     drop_font_derived_state();
-    m_failed_reload_stamps.reset();
+    m_in->failed_reload_stamps.reset();
 }
 
 void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
@@ -271,11 +286,11 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
         save_settings_file();
     }
     adopt_font(std::move(opened));
-    group_filter.reset();
-    filter = StatusFilter::All;
+    nav.group_filter.reset();
+    nav.filter = StatusFilter::All;
     // A query typed for the font before means nothing in this one.
-    goto_text.clear();
-    focus_goto = false;
+    nav.goto_text.clear();
+    nav.focus_goto = false;
     rebuild_item_list();
     load_previous_version();
     show_message(font->family + std::string(label_separator(lang)) + count_text(font->items.size()));
@@ -285,9 +300,9 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
 void App::close_font() {
     save_review();
     adopt_font(nullptr);
-    items.clear();
-    back_stack.clear();
-    at_end = false;
+    nav.items.clear();
+    nav.back_stack.clear();
+    nav.at_end = false;
 }
 
 void App::set_review_mode(bool joins_mode) {
@@ -302,10 +317,10 @@ void App::set_review_mode(bool joins_mode) {
     put_in_mode(*font);
     select_review(*font);
     drop_font_derived_state();
-    group_filter.reset();
-    filter = StatusFilter::All;
-    mark_mode = false;
-    selected_mark.reset();
+    nav.group_filter.reset();
+    nav.filter = StatusFilter::All;
+    editing.mark_mode = false;
+    editing.selected_mark.reset();
     rebuild_item_list();
     load_previous_version();
     show_message(std::string(joins ? tr(lang, "Liaisons", "Joins") : tr(lang, "Glyphes", "Glyphs")) +
@@ -356,7 +371,7 @@ void App::reload_font() {
     loaded_before = before;
     rebuild_item_list();
     if (name) {
-        if (auto position = position_of_name(*name)) pos = *position;
+        if (auto position = position_of_name(*name)) nav.pos = *position;
     }
     if (previous) changes_pending = true;
     if (!before.empty() && !previous) {
@@ -370,53 +385,53 @@ void App::reload_font() {
 
 void App::mark_dirty() {
     dirty = true;
-    m_whole_dirty = true;
+    m_in->whole_dirty = true;
     ++m_revision;
 }
 
 void App::mark_item_dirty(std::string_view name) {
     dirty = true;
-    m_touched.emplace(name);
+    m_in->touched.emplace(name);
     ++m_revision;
 }
 
 void App::start_background_save() {
-    if (!dirty || review_path.empty() || m_saver->busy()) return;
+    if (!dirty || review_path.empty() || m_in->saver->busy()) return;
     if (screenshot_mode() && !data_dir_from_environment()) return;
     Pass* p = pass();
     if (p && current_item()) p->pos = current_item_name();
     last_save_time = now;
     ReviewHandOff hand_off;
     hand_off.path = review_path;
-    if (m_whole_dirty || !p || !m_saver->has_copy()) {
+    if (m_in->whole_dirty || !p || !m_in->saver->has_copy()) {
         hand_off.whole = review;
     } else {
         // Only what changed: copying a large review would cost the frame more than
         // the whole budget.
         hand_off.pass = review.current;
-        for (const std::string& name : m_touched) {
+        for (const std::string& name : m_in->touched) {
             const Entry* entry = find_entry(*p, name);
             hand_off.entries.emplace(name, entry ? std::optional(*entry) : std::nullopt);
         }
         hand_off.pos = p->pos;
     }
-    m_touched.clear();
-    m_whole_dirty = false;
+    m_in->touched.clear();
+    m_in->whole_dirty = false;
     dirty = false;
-    m_saver->start(std::move(hand_off), std::move(m_stored));
+    m_in->saver->start(std::move(hand_off), std::move(m_in->stored));
     if (!m_platform->background_saves()) finish_background_save();
 }
 
 void App::poll_background_save() {
-    if (std::optional<ReviewSaveDone> done = m_saver->poll()) take_save_result(std::move(*done));
+    if (std::optional<ReviewSaveDone> done = m_in->saver->poll()) take_save_result(std::move(*done));
 }
 
 void App::finish_background_save() {
-    if (std::optional<ReviewSaveDone> done = m_saver->finish()) take_save_result(std::move(*done));
+    if (std::optional<ReviewSaveDone> done = m_in->saver->finish()) take_save_result(std::move(*done));
 }
 
 void App::take_save_result(ReviewSaveDone done) {
-    m_stored = m_saver->take_stored();
+    m_in->stored = m_in->saver->take_stored();
     if (done.merged) {
         // The file held another window's work: it joins this window's review, with what
         // changed here since the hand-off kept over it.
@@ -429,7 +444,7 @@ void App::take_save_result(ReviewSaveDone done) {
         follow_merged_review(current_before, list_before, entry_before);
         // Changed entries can be handed over alone only while the passes match.
         if (review.passes.size() != done.merged->passes.size() || review.current != done.merged->current)
-            m_whole_dirty = true;
+            m_in->whole_dirty = true;
     }
     note_save_outcome(done.outcome);
 }
@@ -438,24 +453,24 @@ void App::note_save_outcome(const core::Result<ReviewSave>& saved) {
     if (saved && *saved == ReviewSave::Busy) {
         // Another window is saving: tried again at the next autosave, never written
         // without the turn. The status bar says the review is not saved meanwhile.
-        m_save_busy = true;
+        m_in->save_busy = true;
         dirty = true;
         return;
     }
-    m_save_busy = false;
+    m_in->save_busy = false;
     if (!saved) {
         // Kept dirty so that it is tried again; told once, not at every try.
-        if (!m_save_failing) {
+        if (!m_in->save_failing) {
             m_platform->error_line("revue non enregistrée : " + saved.error());
             show_message(std::string(tr(lang, "Revue non enregistrée", "Review not saved")) + std::string(label_separator(lang)) +
                          saved.error());
         }
-        m_save_failing = true;
-        m_save_error = saved.error();
+        m_in->save_failing = true;
+        m_in->save_error = saved.error();
         dirty = true;
         return;
     }
-    m_save_failing = false;
+    m_in->save_failing = false;
     if (*saved == ReviewSave::Merged)
         show_message(std::string(tr(lang, "Revue modifiée ailleurs : ses changements sont gardés",
                                     "Review changed elsewhere: those changes were kept")));
@@ -463,7 +478,7 @@ void App::note_save_outcome(const core::Result<ReviewSave>& saved) {
 
 bool App::save_review(std::chrono::milliseconds lock_wait) {
     finish_background_save();
-    if (!dirty || review_path.empty()) return !m_save_failing && !m_save_busy;
+    if (!dirty || review_path.empty()) return !m_in->save_failing && !m_in->save_busy;
     if (screenshot_mode() && !data_dir_from_environment()) return true;
     if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
     last_save_time = now;
@@ -472,11 +487,11 @@ bool App::save_review(std::chrono::milliseconds lock_wait) {
     const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
     const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
     const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
-    core::Result<ReviewSave> saved = save_review_file(review, m_stored, review_path, lock_wait);
+    core::Result<ReviewSave> saved = save_review_file(review, m_in->stored, review_path, lock_wait);
     // Written here, not by the saver: its copy no longer follows the review.
-    m_saver->forget_copy();
-    m_touched.clear();
-    m_whole_dirty = true;
+    m_in->saver->forget_copy();
+    m_in->touched.clear();
+    m_in->whole_dirty = true;
     // The review changes only where the file held work of another window's.
     if (!saved || *saved == ReviewSave::Merged) follow_merged_review(current_before, list_before, entry_before);
     dirty = false;
@@ -492,21 +507,21 @@ void App::follow_merged_review(std::uint64_t current_before, const std::optional
     if (review.current != current_before || p->list != list_before) {
         const std::string name = current_item_name();
         rebuild_item_list();
-        if (auto position = position_of_name(name)) pos = *position;
+        if (auto position = position_of_name(name)) nav.pos = *position;
         return;
     }
     const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
-    if (entry_before != (entry ? std::optional(*entry) : std::nullopt)) note_item.reset();
+    if (entry_before != (entry ? std::optional(*entry) : std::nullopt)) editing.note_item.reset();
 }
 
 void App::keep_unsaved_review() {
-    if (!dirty || !(m_save_failing || m_save_busy) || review_path.empty()) return;
-    unsaved_reviews.insert_or_assign(review_path, UnsavedReview{std::move(review), std::move(m_stored)});
+    if (!dirty || !(m_in->save_failing || m_in->save_busy) || review_path.empty()) return;
+    unsaved_reviews.insert_or_assign(review_path, UnsavedReview{std::move(review), std::move(m_in->stored)});
     review = Review{};
-    m_stored = StoredReview{};
+    m_in->stored = StoredReview{};
     dirty = false;
-    m_save_failing = false;
-    m_save_busy = false;
+    m_in->save_failing = false;
+    m_in->save_busy = false;
     m_unsaved_tried = now;
 }
 
@@ -517,7 +532,7 @@ void App::retry_unsaved_reviews(std::chrono::milliseconds lock_wait) {
         if (written && *written != ReviewSave::Busy) {
             it = unsaved_reviews.erase(it);
         } else {
-            if (!written) m_save_error = written.error();
+            if (!written) m_in->save_error = written.error();
             ++it;
         }
     }
@@ -526,7 +541,7 @@ void App::retry_unsaved_reviews(std::chrono::milliseconds lock_wait) {
 void App::tell_unsaved_reviews() {
     if (unsaved_reviews.empty()) return;
     show_message_long(std::string(tr(lang, "Revue pas encore enregistrée", "Review not saved yet")) +
-                      std::string(label_separator(lang)) + m_save_error +
+                      std::string(label_separator(lang)) + m_in->save_error +
                       std::string(tr(lang, " ; nouvel essai toutes les 5 s", "; trying again every 5 s")));
 }
 
@@ -584,7 +599,7 @@ void App::save_settings_file() {
 
 void App::on_exit() {
     // Closed (by a signal) before the capture was written: the run did not do its job.
-    if (screenshot_path && !screenshot_state.done) {
+    if (script.screenshot_path && !script.screenshot_state.done) {
         m_platform->error_line("capture d'écran : le programme s'est arrêté avant la capture");
         if (exit_status) *exit_status = 1;
     }
@@ -611,18 +626,18 @@ void App::set_theme(ImGuiContext* toolkit, Theme theme) {
 
 void App::set_zoom(float z) {
     const ZoomStep step = settle_zoom(z);
-    zoom = step.zoom;
-    if (step.recentre) pan.reset();
+    view.zoom = step.zoom;
+    if (step.recentre) view.pan.reset();
 }
 
 void App::reset_view_on_item_change() {
     std::optional<std::string> name;
     if (current_item()) name = current_item_name();
-    if (name != last_item_name) {
-        zoom = 1;
-        pan.reset();
-        selected_mark.reset();
-        last_item_name = std::move(name);
+    if (name != view.last_item_name) {
+        view.zoom = 1;
+        view.pan.reset();
+        editing.selected_mark.reset();
+        view.last_item_name = std::move(name);
     }
 }
 

@@ -19,23 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_command.h"
 #include "app/app_platform.h"
-#include "app/dialog_watch.h"
-#include "app/file_change_check.h"
-#include "app/frame_update.h"
 #include "app/screenshot_mode.h"
 #include "app/start_options.h"
 #include "base/lang.h"
-#include "base/notice.h"
-#include "links/join_measure.h"
-#include "links/join_verdict.h"
 #include "links/join_walk.h"
 #include "platform/app_interface.h"
-#include "record/changes.h"
 #include "record/review.h"
 #include "record/review_file.h"
-#include "record/review_saver.h"
 #include "record/settings.h"
 #include "record/status_filter.h"
 #include "source/loaded_font.h"
@@ -44,6 +35,14 @@
 
 namespace control {
 
+class FrameHost;
+class WatchedPlatform;
+enum class JoinVerdict : std::uint8_t;
+struct AppCommand;
+struct FileVerdict;
+struct JoinMeasure;
+struct Notice;
+struct ReviewSaveDone;
 struct ReviewScreen;
 struct SidePanelState;
 
@@ -70,8 +69,61 @@ struct UnsavedReview {
     StoredReview stored;
 };
 
+/// Where the reader stands: the item list of the current pass, the position in it, the way
+/// back, and what chooses the list.
+struct Navigation {
+    std::vector<std::size_t> items;  ///< font item indices of the current pass, in font order
+    std::size_t pos = 0;
+    std::vector<std::size_t> back_stack;
+    bool at_end = false;
+    StatusFilter filter = StatusFilter::All;
+    std::optional<std::uint64_t> group_filter;
+    std::string goto_text;
+    bool focus_goto = false;
+};
+
+/// The note field of the current item and the marks being placed or annotated.
+struct NoteEditing {
+    std::string note_draft;
+    std::optional<std::string> note_item;  ///< the item whose note `note_draft` holds
+    bool focus_note = false;
+    bool mark_mode = false;
+    std::optional<std::size_t> selected_mark;
+    std::string mark_note_draft;
+    bool focus_mark_note = false;
+};
+
+/// How the current item is shown, and which tabs are open.
+struct ViewState {
+    float zoom = 1;
+    std::optional<std::pair<double, double>> pan;
+    std::optional<std::string> last_item_name;
+    bool show_old = false;
+    SideTab side_tab = SideTab::Fix;
+    MainTab main_tab = MainTab::Review;
+};
+
+/// The line of short messages under the view, and when the shown one came.
+struct MessageLine {
+    std::optional<std::string> message;
+    double message_time = 0;
+};
+
+/// What the command line scripted: keys replayed over the first frames, an export to write,
+/// a screenshot to take.
+struct ScriptedRun {
+    std::vector<std::string> scripted_keys;
+    std::uint32_t script_frames = 0;
+    std::optional<std::filesystem::path> export_path;
+    std::optional<std::filesystem::path> screenshot_path;
+    std::uint32_t screenshot_frames = 0;
+    ScreenshotState screenshot_state;
+};
+
 class App final : public AppInterface {
 public:
+    struct Internals;
+
     /// Builds the application object: settings (with the command line's language and theme),
     /// the UI fonts and theme when `creation.toolkit` is set, the fonts named on the command
     /// line and the remaining start options, then the rescue scan. Never fails.
@@ -92,7 +144,7 @@ public:
     void on_exit() override;
     /// The panels' wiring that `update` runs each frame through; the program's entry builds
     /// it and hands it over before the first frame.
-    void set_host(std::unique_ptr<FrameHost> host) { m_host = std::move(host); }
+    void set_host(std::unique_ptr<FrameHost> host);
 
     // ---- per-frame logic ------------------------------------------------------------------
     void app_logic(FrameContext& frame);
@@ -111,7 +163,7 @@ public:
     std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
     /// Shows what an operation wants said, by its kind.
     void show_notice(const Notice& notice);
-    bool screenshot_mode() const { return screenshot_path.has_value(); }
+    bool screenshot_mode() const { return script.screenshot_path.has_value(); }
 
     // ---- opening, closing, modes -----------------------------------------------------------
     /// Opens the font given by the paths, or imports a review when they are one JSON file.
@@ -141,10 +193,10 @@ public:
     /// Takes in the result of the background save, when it is done; never waits.
     void poll_background_save();
     /// A background save is under way, or its result is not taken in yet.
-    bool save_under_way() const { return m_saver->busy(); }
+    bool save_under_way() const;
     /// Whether a review is not on disk as it is: the open one's last save failed, or one
     /// left behind is still waiting to be written. The window shows it while it lasts.
-    bool review_unsaved() const { return (dirty && (m_save_failing || m_save_busy)) || !unsaved_reviews.empty(); }
+    bool review_unsaved() const;
 
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);
@@ -215,7 +267,7 @@ public:
     /// change set fills in over the frames and the window never waits for it.
     void compute_changes();
     /// The change walk still has items to compare: `changes` is not complete yet.
-    bool changes_running() const { return m_change_walk.running(); }
+    bool changes_running() const;
     void export_review();
     void export_review_to(const std::filesystem::path& path);
     void import_review_dialog();
@@ -255,52 +307,26 @@ public:
     /// few seconds and at exit, and taken back when their font and mode are opened again.
     std::map<std::filesystem::path, UnsavedReview> unsaved_reviews;
 
-    std::vector<std::size_t> items;  ///< font item indices of the current pass, in font order
-    std::size_t pos = 0;
-    std::vector<std::size_t> back_stack;
-    bool at_end = false;
-    StatusFilter filter = StatusFilter::All;
-    std::optional<std::uint64_t> group_filter;
-    std::string goto_text;
-    bool focus_goto = false;
-
-    std::string note_draft;
-    std::optional<std::string> note_item;
-    bool focus_note = false;
-    bool mark_mode = false;
-    std::optional<std::size_t> selected_mark;
-    std::string mark_note_draft;
-    bool focus_mark_note = false;
-
-    float zoom = 1;
-    std::optional<std::pair<double, double>> pan;
-    std::optional<std::string> last_item_name;
-    bool show_old = false;
-    SideTab side_tab = SideTab::Fix;
-    MainTab main_tab = MainTab::Review;
+    Navigation nav;
+    NoteEditing editing;
+    ViewState view;
 
     /// Goes up whenever the screens' outline and shaping caches must be emptied (another
     /// font, version or mode); the screens keep their caches and compare it each frame.
     std::uint64_t cache_generation = 0;
     /// The review screen's caches, made by its first frame (see view/review_screen.h).
     std::shared_ptr<ReviewScreen> review_screen;
-    /// The side panel's lists and thumbnails, made by its first frame (review/side_panel.h).
+    /// The side panel's lists and thumbnails, made by its first frame (panels/side_panel.h).
     std::shared_ptr<SidePanelState> side_panel_state;
     /// The joins mode's measures, walked a slice per frame.
     JoinWalk join_walk;
 
-    std::optional<std::string> message;
-    double message_time = 0;
+    MessageLine message_line;
     double now = 0;
     double last_reload_check = 0;
-    std::vector<std::string> scripted_keys;
-    std::uint32_t script_frames = 0;
-    std::optional<std::filesystem::path> export_path;
-    std::optional<std::filesystem::path> screenshot_path;
-    std::uint32_t screenshot_frames = 0;
+    ScriptedRun script;
     std::optional<std::filesystem::path> rescue_file;
     std::uint32_t rescue_frames = 0;
-    ScreenshotState screenshot_state;
     /// Receives 1 when a screenshot run failed (the shell owns the app, main the status).
     int* exit_status = nullptr;
 
@@ -345,12 +371,8 @@ private:
 
     std::unique_ptr<WatchedPlatform> m_platform;
     double m_frame_began = 0;  ///< the monotonic clock when `now` was taken
-    /// The change walk: the item list and the two fonts it was started over, so that it
-    /// stops when any of them goes away.
-    ChangeScan m_change_walk;
-    std::vector<std::size_t> m_change_items;
-    const LoadedFont* m_change_font = nullptr;
-    const LoadedFont* m_change_previous = nullptr;
+    /// The change walk, the file-change check and the autosave (see app/app_internals.h).
+    std::unique_ptr<Internals> m_in;
     /// Bumped by every change of the review, the item list or the font: the cached counts
     /// are recomputed when it moved.
     std::uint64_t m_revision = 0;
@@ -362,29 +384,12 @@ private:
     std::vector<std::string> m_visible_hidden;
     std::vector<std::size_t> m_visible;
     std::vector<const JoinMeasure*> m_verdict_scratch;
-    /// The file stamps met when a reload failed: the same broken files are not read again
-    /// every check, only once they change.
-    std::optional<FileStamps> m_failed_reload_stamps;
-    /// The file-change check's walk, off the interface thread, and the number of the font
-    /// it may be walking for: bumped each time another font (or a reload) takes its place.
-    FileChangeCheck m_file_check;
-    std::uint64_t m_font_serial = 0;
-    /// What the open review's window last knew of its file: a save merges from it.
-    StoredReview m_stored;
-    bool m_save_failing = false;    ///< the last write failed; told once, retried slowly
-    bool m_save_busy = false;       ///< the last save found the folder held elsewhere
-    /// The autosave's thread; `m_stored` is its own while a save is under way.
-    std::unique_ptr<ReviewSaver> m_saver = std::make_unique<ReviewSaver>();
-    /// Entries of the current pass changed since the last hand-off to the saver.
-    std::set<std::string, std::less<>> m_touched;
-    bool m_whole_dirty = true;  ///< something else changed: the next hand-off is whole
     /// Waits for the background save under way, if any, and takes in its result.
     void finish_background_save();
     void take_save_result(ReviewSaveDone done);
     /// Busy or failed: the review stays dirty, with the status bar (and, once, the
     /// message line) saying so; merged: the message line says so.
     void note_save_outcome(const core::Result<ReviewSave>& saved);
-    std::string m_save_error;       ///< the system's text of the last failed write
     double m_unsaved_tried = 0;     ///< when `unsaved_reviews` was last tried
     std::string m_settings_error;   ///< the last failure told of the settings file
     bool m_fonts_requested = false;  ///< the command line named fonts

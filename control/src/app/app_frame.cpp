@@ -5,11 +5,16 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/app_command.h"
+#include "app/app_internals.h"
+#include "app/dialog_watch.h"
+#include "app/frame_update.h"
 #include "app/scripted_keys.h"
 #include "app/shortcuts.h"
 #include "base/data_dir.h"
 #include "base/file_stamp.h"
 #include "base/text.h"
+#include "links/join_verdict.h"
 #include "record/review_helpers.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
@@ -40,47 +45,47 @@ void App::app_logic(FrameContext& frame) {
     poll_background_save();
     if (dirty) {
         const double since = now - last_save_time;
-        if (since > k_autosave_delay && (!m_save_failing || since >= k_save_retry_delay)) start_background_save();
+        if (since > k_autosave_delay && (!m_in->save_failing || since >= k_save_retry_delay)) start_background_save();
     }
     if (!unsaved_reviews.empty() && now - m_unsaved_tried >= k_save_retry_delay) retry_unsaved_reviews();
-    if (message && now - message_time > k_message_seconds) message.reset();
+    if (message_line.message && now - message_line.message_time > k_message_seconds) message_line.message.reset();
     // Asked again: the font may have changed in this frame.
     frame.services().request_repaint_after(font && compile_pending(*font) ? k_repaint_compiling : k_repaint_idle);
 }
 
 void App::check_file_stamps() {
-    if (std::optional<FileVerdict> verdict = m_file_check.take()) take_file_verdict(std::move(*verdict));
+    if (std::optional<FileVerdict> verdict = m_in->file_check.take()) take_file_verdict(std::move(*verdict));
     if (now - last_reload_check < k_reload_check_interval) return;
     last_reload_check = now;
     if (!font) return;
     // A source folder holds thousands of files: they are walked on the check's own thread,
     // and a walk that outlasts the interval is not started again meanwhile.
-    if (!m_file_check.start(font->paths, font->stamps, m_font_serial)) return;
+    if (!m_in->file_check.start(font->paths, font->stamps, m_in->font_serial)) return;
     if (m_platform->background_file_checks()) return;
-    m_file_check.wait();
-    if (std::optional<FileVerdict> verdict = m_file_check.take()) take_file_verdict(std::move(*verdict));
+    m_in->file_check.wait();
+    if (std::optional<FileVerdict> verdict = m_in->file_check.take()) take_file_verdict(std::move(*verdict));
 }
 
 void App::take_file_verdict(FileVerdict verdict) {
     // Walked for a font that has been replaced or reloaded since: its verdict says nothing.
-    if (!font || verdict.font_serial != m_font_serial || !verdict.changed) return;
-    if (m_failed_reload_stamps == verdict.fresh) return;
+    if (!font || verdict.font_serial != m_in->font_serial || !verdict.changed) return;
+    if (m_in->failed_reload_stamps == verdict.fresh) return;
     const LoadedFont* before = font.get();
     reload_font();
-    if (font.get() == before) m_failed_reload_stamps = std::move(verdict.fresh);
+    if (font.get() == before) m_in->failed_reload_stamps = std::move(verdict.fresh);
 }
 
 void App::sync_note_field() {
-    const ReviewItem* item = item_at(pos);
+    const ReviewItem* item = item_at(nav.pos);
     if (item) {
-        if (note_item && *note_item == item->name) return;
+        if (editing.note_item && *editing.note_item == item->name) return;
         const Pass* p = pass();
         const Entry* entry = p ? find_entry(*p, item->name) : nullptr;
-        note_draft = entry ? entry->n : std::string();
-        note_item = item->name;
-    } else if (note_item) {
-        note_draft.clear();
-        note_item.reset();
+        editing.note_draft = entry ? entry->n : std::string();
+        editing.note_item = item->name;
+    } else if (editing.note_item) {
+        editing.note_draft.clear();
+        editing.note_item.reset();
     }
 }
 
@@ -118,8 +123,8 @@ void App::update(FrameContext& frame) { run_frame(*m_host, frame); }
 
 void App::run(const AppCommand& command, FrameContext& frame) {
     const auto apply_zoom = [this](ZoomStep step) {
-        zoom = step.zoom;
-        if (step.recentre) pan.reset();
+        view.zoom = step.zoom;
+        if (step.recentre) view.pan.reset();
     };
     switch (command.kind) {
         case AppCommand::OpenFontDialog: open_font_dialog(); break;
@@ -143,22 +148,22 @@ void App::run(const AppCommand& command, FrameContext& frame) {
         case AppCommand::SetReviewMode: set_review_mode(command.joins); break;
         case AppCommand::SwitchReviewMode: set_review_mode(!joins); break;
         case AppCommand::ToggleMarkMode:
-            mark_mode = !mark_mode;
-            selected_mark.reset();
+            editing.mark_mode = !editing.mark_mode;
+            editing.selected_mark.reset();
             break;
         case AppCommand::EndMarkMode:
-            mark_mode = false;
-            selected_mark.reset();
+            editing.mark_mode = false;
+            editing.selected_mark.reset();
             break;
         case AppCommand::ResetZoom: apply_zoom(ZoomStep{1, true}); break;
-        case AppCommand::ZoomIn: apply_zoom(zoom_in(zoom)); break;
-        case AppCommand::ZoomOut: apply_zoom(zoom_out(zoom)); break;
+        case AppCommand::ZoomIn: apply_zoom(zoom_in(view.zoom)); break;
+        case AppCommand::ZoomOut: apply_zoom(zoom_out(view.zoom)); break;
         case AppCommand::SwallowFocusKeyTexts: frame.consume_texts({"/", "N", "n"}); break;
-        case AppCommand::FocusNote: focus_note = true; break;
-        case AppCommand::FocusGoto: focus_goto = true; break;
+        case AppCommand::FocusNote: editing.focus_note = true; break;
+        case AppCommand::FocusGoto: nav.focus_goto = true; break;
         case AppCommand::TogglePoints: settings.points = !settings.points; break;
         case AppCommand::ToggleShowOld:
-            if (previous) show_old = !show_old;
+            if (previous) view.show_old = !view.show_old;
             break;
         case AppCommand::ToggleGhost:
             if (previous) settings.ghost = !settings.ghost;
@@ -180,8 +185,8 @@ void App::raw_input_hook(RawInput& input) {
 }
 
 void App::replay_scripted_keys(RawInput& input) {
-    if (!script_frame_due(script_frames, font != nullptr)) return;
-    const ScriptStep step = take_script_step(scripted_keys, export_path);
+    if (!script_frame_due(script.script_frames, font != nullptr)) return;
+    const ScriptStep step = take_script_step(script.scripted_keys, script.export_path);
     if (const auto* out = std::get_if<ScriptExport>(&step)) {
         export_review_to(out->path);
         return;
@@ -192,12 +197,12 @@ void App::replay_scripted_keys(RawInput& input) {
         const std::optional<std::size_t> item = current_item();
         if (!item) return;
         add_mark(*item, mark->x, mark->y, mark->style);
-        if (const auto selected = std::exchange(selected_mark, std::nullopt)) set_mark_note(*item, *selected, mark->note);
+        if (const auto selected = std::exchange(editing.selected_mark, std::nullopt)) set_mark_note(*item, *selected, mark->note);
     } else if (const auto* z = std::get_if<ScriptZoom>(entry)) {
         reset_view_on_item_change();
-        zoom = z->zoom;
-        if (z->recentre) pan.reset();
-        if (z->pan) pan = z->pan;
+        view.zoom = z->zoom;
+        if (z->recentre) view.pan.reset();
+        if (z->pan) view.pan = z->pan;
     }
 }
 
@@ -210,21 +215,21 @@ ScreenshotReadiness App::screenshot_readiness() {
         r.measured = visited >= total;
     }
     r.compile_pending = font && compile_pending(*font);
-    r.script_left = !scripted_keys.empty();
-    r.export_waiting = export_path.has_value();
+    r.script_left = !script.scripted_keys.empty();
+    r.export_waiting = script.export_path.has_value();
     return r;
 }
 
 void App::screenshot_mode_tick(FrameContext& frame) {
-    if (!screenshot_path || screenshot_state.done) return;
+    if (!script.screenshot_path || script.screenshot_state.done) return;
     const auto report = [this](const std::string& text) { m_platform->error_line(text); };
-    if (control::screenshot_mode_tick(screenshot_state, screenshot_readiness(), frame, *screenshot_path, report) !=
+    if (control::screenshot_mode_tick(script.screenshot_state, screenshot_readiness(), frame, *script.screenshot_path, report) !=
         ScreenshotTick::Finished) {
         return;
     }
     // A review that cannot be written stays dirty: the exit tries again, then rescues it.
     if (!data_dir_from_environment() || save_review()) dirty = false;
-    if (screenshot_state.failed && exit_status) *exit_status = 1;
+    if (script.screenshot_state.failed && exit_status) *exit_status = 1;
 }
 
 }  // namespace control

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "base/text.h"
+#include "links/join_verdict.h"
 #include "record/navigation.h"
 #include "record/review_helpers.h"
 #include "source/item_queries.h"
@@ -16,18 +17,18 @@
 namespace control {
 
 const ReviewItem* App::item_at(std::size_t position) const {
-    if (!font || position >= items.size()) return nullptr;
-    const std::size_t index = items[position];
+    if (!font || position >= nav.items.size()) return nullptr;
+    const std::size_t index = nav.items[position];
     return index < font->items.size() ? &font->items[index] : nullptr;
 }
 
 std::optional<std::size_t> App::current_item() const {
-    if (!item_at(pos)) return std::nullopt;
-    return items[pos];
+    if (!item_at(nav.pos)) return std::nullopt;
+    return nav.items[nav.pos];
 }
 
 std::string App::current_item_name() const {
-    const ReviewItem* item = item_at(pos);
+    const ReviewItem* item = item_at(nav.pos);
     return item ? item->name : std::string();
 }
 
@@ -39,14 +40,14 @@ std::string_view App::item_name(std::size_t item) const {
 bool App::matches_filter(std::size_t position) {
     const ReviewItem* item = item_at(position);
     if (!item) return false;
-    if (group_filter && item->group != *group_filter) return false;
+    if (nav.group_filter && item->group != *nav.group_filter) return false;
     const Pass* p = pass();
-    switch (filter) {
+    switch (nav.filter) {
         case StatusFilter::NotSeen: return !p || control::item_status(*p, item->name).empty();
         case StatusFilter::ToFix: return p && control::item_status(*p, item->name) == k_status_fix;
         case StatusFilter::Approved: return p && control::item_status(*p, item->name) == k_status_ok;
         case StatusFilter::Changed: return !changes || changes->contains(item->name);
-        case StatusFilter::Suspicious: return join_verdict(items[position]) == JoinVerdict::Suspicious;
+        case StatusFilter::Suspicious: return join_verdict(nav.items[position]) == JoinVerdict::Suspicious;
         case StatusFilter::All: break;
     }
     return true;
@@ -54,38 +55,38 @@ bool App::matches_filter(std::size_t position) {
 
 void App::rebuild_item_list() {
     // The end-of-list state belongs to the list it was found in.
-    at_end = false;
+    nav.at_end = false;
     ++m_revision;
-    back_stack.clear();
-    show_old = false;
-    note_item.reset();
-    pos = 0;
-    items.clear();
+    nav.back_stack.clear();
+    view.show_old = false;
+    editing.note_item.reset();
+    nav.pos = 0;
+    nav.items.clear();
     const Pass* p = pass();
     if (!font || !p) return;
     if (!p->list) {
-        items.resize(font->items.size());
-        std::iota(items.begin(), items.end(), std::size_t(0));
+        nav.items.resize(font->items.size());
+        std::iota(nav.items.begin(), nav.items.end(), std::size_t(0));
     } else {
         const std::unordered_set<std::string_view> names(p->list->begin(), p->list->end());
-        items = pass_listed_indices(std::span<const ReviewItem>(font->items), names);
+        nav.items = pass_listed_indices(std::span<const ReviewItem>(font->items), names);
     }
     if (p->pos) {
         if (auto position = position_of_name(*p->pos)) {
-            pos = *position;
+            nav.pos = *position;
             return;
         }
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (control::item_status(*p, font->items[items[i]].name).empty()) {
-            pos = i;
+    for (std::size_t i = 0; i < nav.items.size(); ++i) {
+        if (control::item_status(*p, font->items[nav.items[i]].name).empty()) {
+            nav.pos = i;
             return;
         }
     }
 }
 
 std::optional<std::size_t> App::first_match_position() {
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < nav.items.size(); ++i) {
         if (matches_filter(i)) return i;
     }
     return std::nullopt;
@@ -96,31 +97,31 @@ std::optional<std::size_t> App::position_of_name(std::string_view name) const {
     const std::optional<std::size_t> found = font->item_named(name);
     if (!found) return std::nullopt;
     // `items` is in font order, so the item's position is found by bisection.
-    auto it = std::lower_bound(items.begin(), items.end(), *found);
-    if (it == items.end() || *it != *found) return std::nullopt;
-    return static_cast<std::size_t>(it - items.begin());
+    auto it = std::lower_bound(nav.items.begin(), nav.items.end(), *found);
+    if (it == nav.items.end() || *it != *found) return std::nullopt;
+    return static_cast<std::size_t>(it - nav.items.begin());
 }
 
 void App::go_to_position(std::size_t position, bool push) {
-    if (position >= items.size()) return;
-    if (push && position != pos) push_back_position(back_stack, pos);
-    pos = position;
-    at_end = false;
-    show_old = false;
+    if (position >= nav.items.size()) return;
+    if (push && position != nav.pos) push_back_position(nav.back_stack, nav.pos);
+    nav.pos = position;
+    nav.at_end = false;
+    view.show_old = false;
     dirty = true;  // the pass remembers where it was left; no status changed
 }
 
 void App::approve_next() {
     const std::optional<std::size_t> item = current_item();
-    if (!item || at_end) return;
+    if (!item || nav.at_end) return;
     if (item_status(*item) != k_status_fix) set_entry(*item, k_status_ok, std::nullopt);
-    const auto found = search_forward(pos, items.size(), [this](std::size_t p) { return matches_filter(p); });
+    const auto found = search_forward(nav.pos, nav.items.size(), [this](std::size_t p) { return matches_filter(p); });
     if (!found) {
-        at_end = true;
+        nav.at_end = true;
         return;
     }
-    if (*found <= pos) {
-        show_message(std::string(group_filter ? tr(lang, "Fin du groupe : retour au début", "End of group: back to the start")
+    if (*found <= nav.pos) {
+        show_message(std::string(nav.group_filter ? tr(lang, "Fin du groupe : retour au début", "End of group: back to the start")
                                               : tr(lang, "Fin de la liste : retour au début",
                                                    "End of the list: back to the start")));
     }
@@ -128,18 +129,18 @@ void App::approve_next() {
 }
 
 void App::step_back() {
-    if (at_end) {
-        at_end = false;
+    if (nav.at_end) {
+        nav.at_end = false;
         return;
     }
-    if (!back_stack.empty()) {
-        pos = back_stack.back();
-        back_stack.pop_back();
-        show_old = false;
+    if (!nav.back_stack.empty()) {
+        nav.pos = nav.back_stack.back();
+        nav.back_stack.pop_back();
+        view.show_old = false;
         return;
     }
-    if (items.empty()) return;
-    const auto found = search_backward(pos, items.size(), [this](std::size_t p) { return matches_filter(p); });
+    if (nav.items.empty()) return;
+    const auto found = search_backward(nav.pos, nav.items.size(), [this](std::size_t p) { return matches_filter(p); });
     if (found) go_to_position(*found, false);
 }
 
@@ -156,8 +157,8 @@ bool App::go_to(std::string_view text) {
     if (t.empty() || !font) return false;
     const std::optional<std::uint32_t> code = go_to_code(t);
     const auto search = [this](auto&& passes) -> std::optional<std::size_t> {
-        for (std::size_t p = 0; p < items.size(); ++p) {
-            if (passes(font->items[items[p]], p)) return p;
+        for (std::size_t p = 0; p < nav.items.size(); ++p) {
+            if (passes(font->items[nav.items[p]], p)) return p;
         }
         return std::nullopt;
     };
@@ -184,8 +185,8 @@ bool App::go_to(std::string_view text) {
     std::string lowered_t;
     if (!found) {
         lowered_t = core::lower_case_text(t);
-        lowered.reserve(items.size());
-        for (std::size_t index : items) lowered.push_back(core::lower_case_text(font->items[index].name));
+        lowered.reserve(nav.items.size());
+        for (std::size_t index : nav.items) lowered.push_back(core::lower_case_text(font->items[index].name));
         found = search([&](const ReviewItem&, std::size_t p) { return lowered[p] == lowered_t; });
     }
     if (!found && code) {
@@ -206,8 +207,8 @@ bool App::go_to(std::string_view text) {
         return false;
     }
     if (!matches_filter(*found)) {
-        group_filter.reset();
-        filter = StatusFilter::All;
+        nav.group_filter.reset();
+        nav.filter = StatusFilter::All;
     }
     go_to_position(*found, true);
     return true;

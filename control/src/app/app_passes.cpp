@@ -5,12 +5,14 @@
 #include <set>
 
 #include "app/app.h"
+#include "app/app_internals.h"
+#include "app/dialog_watch.h"
 #include "app/exports.h"
 #include "app/rescue.h"
-#include "base/stale_temporaries.h"
 #include "base/clock_text.h"
 #include "base/data_dir.h"
 #include "base/file_io.h"
+#include "base/stale_temporaries.h"
 #include "links/join_label.h"
 #include "record/changes.h"
 #include "record/passes.h"
@@ -29,8 +31,8 @@ namespace {
 
 std::vector<std::string_view> list_names(const App& app) {
     std::vector<std::string_view> names;
-    names.reserve(app.items.size());
-    for (const std::size_t item : app.items) names.push_back(app.item_name(item));
+    names.reserve(app.nav.items.size());
+    for (const std::size_t item : app.nav.items) names.push_back(app.item_name(item));
     return names;
 }
 
@@ -48,11 +50,11 @@ ReviewExport current_export(App& app, std::string exported) {
     source.pass = app.pass();
     source.pass_index = app.review.current;
     source.item_names = names;
-    if (app.current_item()) source.position = app.pos;
+    if (app.current_item()) source.position = app.nav.pos;
     source.joins = app.joins;
     source.exported = std::move(exported);
     source.describe = [&](std::size_t k, FixItem& out) {
-        const std::size_t index = app.items[k];
+        const std::size_t index = app.nav.items[k];
         const ReviewItem& item = app.font->items[index];
         out.car = item_characters(item);
         out.code = item_codes(item);
@@ -84,8 +86,8 @@ void App::select_pass(std::size_t index) {
     if (current_item()) leave_current_pass(review, current_item_name());
     control::select_pass(review, index);
     mark_dirty();
-    group_filter.reset();
-    filter = StatusFilter::All;
+    nav.group_filter.reset();
+    nav.filter = StatusFilter::All;
     rebuild_item_list();
     load_previous_version();
 }
@@ -95,8 +97,8 @@ void App::confirm_clear_pass() {
     if (ask(clear_pass_question(lang), yes_no(lang)) != 0u) return;
     clear_current_pass(review);
     mark_dirty();
-    note_draft.clear();
-    at_end = false;
+    editing.note_draft.clear();
+    nav.at_end = false;
 }
 
 void App::load_previous_version() {
@@ -107,7 +109,7 @@ void App::load_previous_version() {
     previous.reset();
     changes.reset();
     previous_error.clear();
-    show_old = false;
+    view.show_old = false;
     ++cache_generation;
     invalidate_counts();
     if (before.empty()) return;
@@ -138,23 +140,23 @@ void App::compute_changes() {
         changes_pending = false;
         if (font && previous) {
             changes.emplace();
-            m_change_items = items;
-            m_change_font = font.get();
-            m_change_previous = previous.get();
-            m_change_walk.start(m_change_items.size());
+            m_in->change_items = nav.items;
+            m_in->change_font = font.get();
+            m_in->change_previous = previous.get();
+            m_in->change_walk.start(m_in->change_items.size());
             invalidate_counts();
         }
     }
-    if (!m_change_walk.running()) return;
-    if (!changes || font.get() != m_change_font || previous.get() != m_change_previous) {
-        m_change_walk.stop();
+    if (!m_in->change_walk.running()) return;
+    if (!changes || font.get() != m_in->change_font || previous.get() != m_in->change_previous) {
+        m_in->change_walk.stop();
         return;
     }
     bool found = false;
-    m_change_walk.run(
+    m_in->change_walk.run(
         k_change_slice, [this] { return m_platform->monotonic_seconds(); },
         [&](std::size_t k) {
-            const std::string_view name = font->items[m_change_items[k]].name;
+            const std::string_view name = font->items[m_in->change_items[k]].name;
             if (item_changed(*font, *previous, name)) found = changes->emplace(name).second || found;
         });
     if (found) invalidate_counts();
@@ -162,7 +164,7 @@ void App::compute_changes() {
 
 void App::new_pass_from_fixes() {
     if (!font) return;
-    std::vector<std::string> names = fix_item_names(std::span<const std::size_t>(items),
+    std::vector<std::string> names = fix_item_names(std::span<const std::size_t>(nav.items),
                                                     std::span<const ReviewItem>(font->items), *pass());
     if (names.empty()) {
         show_message(no_fix_to_review_text(lang));
@@ -173,13 +175,13 @@ void App::new_pass_from_fixes() {
     std::vector<std::string> before = snapshot_version(font->paths, review_key, number, review);
     append_pass(review, std::move(names), std::move(before), now_string());
     mark_dirty();
-    group_filter.reset();
-    filter = StatusFilter::All;
+    nav.group_filter.reset();
+    nav.filter = StatusFilter::All;
     rebuild_item_list();
-    pos = 0;
+    nav.pos = 0;
     load_previous_version();
     save_review();
-    show_message(new_pass_text(lang, number, items.size(), joins));
+    show_message(new_pass_text(lang, number, nav.items.size(), joins));
 }
 
 void App::confirm_delete_pass() {
@@ -260,8 +262,8 @@ void App::import_review_json(const std::filesystem::path& path) {
     keep_listed_entries(*imported, list_names(*this));
     p->st = std::move(imported->entries);
     mark_dirty();
-    note_item.reset();
-    at_end = false;
+    editing.note_item.reset();
+    nav.at_end = false;
     show_message(import_done_text(p->st.size(), review.current + 1, imported->skipped_mark_count(), lang));
 }
 
@@ -283,8 +285,8 @@ void App::import_rescue_copy(const std::filesystem::path& path, std::string_view
     const Pass before = *pass();
     review = merge_rescue_copy(review, copy->review, copy->base);
     mark_dirty();
-    note_item.reset();
-    at_end = false;
+    editing.note_item.reset();
+    nav.at_end = false;
     std::size_t changed = 0;
     const Pass& after = *pass();
     for (const auto& [name, entry] : after.st) {

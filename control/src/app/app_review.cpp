@@ -1,6 +1,8 @@
 // Statuses, notes and marks of the current pass, and the counts the screens show.
 #include "app/app.h"
 
+#include "links/join_verdict.h"
+
 namespace control {
 
 Pass* App::pass() {
@@ -21,7 +23,7 @@ void App::toggle_fix() {
     const std::optional<std::size_t> item = current_item();
     Pass* p = pass();
     if (!item || !p) return;
-    if (control::toggle_fix(*p, item_name(*item), note_draft) == FixToggle::Unflagged) note_draft.clear();
+    if (control::toggle_fix(*p, item_name(*item), editing.note_draft) == FixToggle::Unflagged) editing.note_draft.clear();
     mark_item_dirty(item_name(*item));
 }
 
@@ -29,17 +31,17 @@ void App::commit_note() {
     const std::optional<std::size_t> item = current_item();
     Pass* p = pass();
     if (!item || !p) return;
-    if (control::commit_note(*p, item_name(*item), note_draft)) mark_item_dirty(item_name(*item));
+    if (control::commit_note(*p, item_name(*item), editing.note_draft)) mark_item_dirty(item_name(*item));
 }
 
 std::optional<std::size_t> App::add_mark(std::size_t item, double x, double y, std::string_view style) {
     Pass* p = pass();
     if (!p || !font || item >= font->items.size()) return std::nullopt;
-    core::Result<std::size_t> count = control::add_mark(*p, item_name(item), x, y, style, note_draft);
+    core::Result<std::size_t> count = control::add_mark(*p, item_name(item), x, y, style, editing.note_draft);
     if (!count) return std::nullopt;
-    selected_mark = *count - 1;
-    mark_note_draft.clear();
-    focus_mark_note = true;
+    editing.selected_mark = *count - 1;
+    editing.mark_note_draft.clear();
+    editing.focus_mark_note = true;
     mark_item_dirty(item_name(item));
     return *count;
 }
@@ -85,23 +87,23 @@ JoinVerdict App::join_verdict(std::size_t item, std::span<const std::size_t> vis
 }
 
 std::size_t App::count_suspicious() {
-    const std::pair key(m_revision, group_filter);
+    const std::pair key(m_revision, nav.group_filter);
     if (m_suspicious_key == key) return m_suspicious;
     m_suspicious_key = key;
     const std::vector<std::size_t>& visible = visible_styles();
     m_suspicious = control::count_suspicious(
-        items.size(), [this, &visible](std::size_t p) { return join_verdict(items[p], visible); },
-        [this](std::size_t p) { return font->items[items[p]].group; }, group_filter);
+        nav.items.size(), [this, &visible](std::size_t p) { return join_verdict(nav.items[p], visible); },
+        [this](std::size_t p) { return font->items[nav.items[p]].group; }, nav.group_filter);
     return m_suspicious;
 }
 
 const ListCounts& App::list_counts() {
     if (m_counts_revision == m_revision) return m_counts;
     m_counts_revision = m_revision;
-    m_counts.statuses = count_statuses(items);
+    m_counts.statuses = count_statuses(nav.items);
     m_counts.changed = 0;
     if (changes && font) {
-        for (std::size_t item : items) m_counts.changed += changes->contains(font->items[item].name) ? 1 : 0;
+        for (std::size_t item : nav.items) m_counts.changed += changes->contains(font->items[item].name) ? 1 : 0;
     }
     return m_counts;
 }

@@ -63,7 +63,7 @@ public:
                              m_styles,
                              &m_app.palette};
         view.toggles = ViewToggles{&m_app.settings.points, &m_app.settings.context, &m_app.settings.ghost,
-                                   &m_app.show_old};
+                                   &m_app.view.show_old};
         view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review.current, m_app.joins};
         return document_bar(view, rect);
     }
@@ -76,7 +76,7 @@ public:
     void side_panel(FrameContext& frame, const Rect& rect) override { side_panel_ui(m_app, frame, rect); }
 
     void status_bar(FrameContext&, const Rect& rect) override {
-        StatusBarState state{m_app.lang, m_app.message, std::nullopt};
+        StatusBarState state{m_app.lang, m_app.message_line.message, std::nullopt};
         state.review_unsaved = m_app.review_unsaved();
         if (m_app.font) {
             StatusFont f;

@@ -72,12 +72,12 @@ std::optional<std::string> item_bar(App& app, const Rect& bar) {
     const float note_width = std::floor(std::max(120.0f, available - 190 - 16));
     row.place(note_width, ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(note_width);
-    if (app.focus_note) {
+    if (app.editing.focus_note) {
         ImGui::SetKeyboardFocusHere();
-        app.focus_note = false;
+        app.editing.focus_note = false;
     }
     const char* hint = tr(app.lang, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)").data();
-    const bool changed = typed_text_field("##note", hint, app.note_draft);
+    const bool changed = typed_text_field("##note", hint, app.editing.note_draft);
     toolkit_state_border(p);
     if (changed) app.commit_note();
     if (ImGui::IsItemDeactivated() && enter_pressed()) word = "next";

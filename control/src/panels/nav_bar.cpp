@@ -33,9 +33,9 @@ void goto_field(App& app, LeftToRight& row, float width) {
     const float height = ImGui::GetFrameHeight();
     row.place(width, height);
     ImGui::SetNextItemWidth(width);
-    if (app.focus_goto) {
+    if (app.nav.focus_goto) {
         ImGui::SetKeyboardFocusHere();
-        app.focus_goto = false;
+        app.nav.focus_goto = false;
     }
     const char* hint = app.joins ? tr(app.lang, "Aller à : an, a→n", "Go to: an, a→n").data()
                                  : tr(app.lang, "Aller à : Ж, a.ss01, U+05D0", "Go to: Ж, a.ss01, U+05D0").data();
@@ -44,19 +44,19 @@ void goto_field(App& app, LeftToRight& row, float width) {
     // shows the cleared text.
     ImGui::PushID(app.review_key.c_str());
     // Enter leaves the field: it jumps, and takes the focus back for the next jump.
-    const bool entered = ImGui::InputTextWithHint("##goto", hint, &app.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool entered = ImGui::InputTextWithHint("##goto", hint, &app.nav.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopID();
     toolkit_state_border(app.palette);
     if (entered) {
-        const std::string text = app.goto_text;
+        const std::string text = app.nav.goto_text;
         app.go_to(text);
-        app.focus_goto = true;
+        app.nav.focus_goto = true;
     }
 }
 
 void group_menu(App& app, LeftToRight& row, float width) {
     const std::string preview =
-        app.group_filter ? group_label(*app.group_filter, app.lang) : std::string(tr(app.lang, "Tous les groupes", "All groups"));
+        app.nav.group_filter ? group_label(*app.nav.group_filter, app.lang) : std::string(tr(app.lang, "Tous les groupes", "All groups"));
     row.place(width, ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(width);
     if (!ImGui::BeginCombo("##group", preview.c_str())) {
@@ -66,7 +66,7 @@ void group_menu(App& app, LeftToRight& row, float width) {
     for (const GroupMenuEntry& entry : group_menu_contents(app, app.lang)) {
         ImGui::PushID(entry.group ? int(*entry.group) : -1);
         if (ImGui::Selectable(entry.label.empty() ? " " : entry.label.c_str(), entry.selected)) {
-            app.group_filter = entry.group;
+            app.nav.group_filter = entry.group;
             refilter_position(app);
         }
         ImGui::PopID();
@@ -101,8 +101,8 @@ void filter_chips(App& app, LeftToRight& row, const std::vector<Chip>& chips, fl
     for (const Chip& c : chips) {
         ImGui::PushID(int(c.filter));
         row.place(chip_width(c.label), 22, &c == &chips.front() ? k_spacing : spacing);
-        if (chip(app.palette, c.label, c.filter == app.filter).clicked && c.filter != app.filter) {
-            app.filter = c.filter;
+        if (chip(app.palette, c.label, c.filter == app.nav.filter).clicked && c.filter != app.nav.filter) {
+            app.nav.filter = c.filter;
             refilter_position(app);
         }
         ImGui::PopID();
@@ -119,7 +119,7 @@ std::vector<Toggle> toggle_list(App& app) {
     const Lang lang = app.lang;
     return {
         {"Points", &app.settings.points, "P"},
-        {tr(lang, "Repère", "Mark"), &app.mark_mode,
+        {tr(lang, "Repère", "Mark"), &app.editing.mark_mode,
          std::string("R · ") + std::string(tr(lang, "un clic sur le dessin pose un cercle et sa note",
                                               "a click on the drawing drops a circle and its note"))},
         {tr(lang, "Contexte", "Context"), &app.settings.context, ""},
@@ -249,23 +249,23 @@ NavRowWidths nav_row_widths(float bar_width, const NavRowContent& content) {
 
 std::vector<GroupMenuEntry> group_menu_contents(App& app, Lang lang) {
     std::vector<GroupMenuEntry> entries;
-    entries.push_back({std::nullopt, std::string(tr(lang, "Tous les groupes", "All groups")), !app.group_filter});
+    entries.push_back({std::nullopt, std::string(tr(lang, "Tous les groupes", "All groups")), !app.nav.group_filter});
     if (!app.font) return entries;
     std::vector<std::uint64_t> groups;
-    groups.reserve(app.items.size());
-    for (std::size_t index : app.items) {
+    groups.reserve(app.nav.items.size());
+    for (std::size_t index : app.nav.items) {
         if (index < app.font->items.size()) groups.push_back(app.font->items[index].group);
     }
     std::sort(groups.begin(), groups.end());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-    for (std::uint64_t g : groups) entries.push_back({g, group_label(g, lang), app.group_filter == g});
+    for (std::uint64_t g : groups) entries.push_back({g, group_label(g, lang), app.nav.group_filter == g});
     return entries;
 }
 
 void refilter_position(App& app) {
-    app.at_end = false;
+    app.nav.at_end = false;
     app.invalidate_counts();
-    if (app.matches_filter(app.pos)) return;
+    if (app.matches_filter(app.nav.pos)) return;
     if (const auto first = app.first_match_position()) app.go_to_position(*first, true);
 }
 

@@ -56,8 +56,8 @@ SidePanelState& panel_state(App& app) {
     state.groups = {};
     const Pass* pass = app.pass();
     const bool any_status = pass && !pass->st.empty();
-    for (std::size_t p = 0; p < app.items.size(); ++p) {
-        const std::size_t index = app.items[p];
+    for (std::size_t p = 0; p < app.nav.items.size(); ++p) {
+        const std::size_t index = app.nav.items[p];
         const std::string_view status = any_status ? app.item_status(index) : std::string_view();
         if (status == k_status_fix) state.fixes.push_back(p);
         const std::uint64_t g = app.font->items[index].group;
@@ -89,7 +89,7 @@ void margin_frame(const char* id, Body&& body) {
 }
 
 void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optional<std::size_t>& clicked) {
-    const std::size_t index = app.items[position];
+    const std::size_t index = app.nav.items[position];
     const ReviewItem& item = app.font->items[index];
     const ThemePalette& palette = app.palette;
     ImGui::PushID(static_cast<int>(position));
@@ -162,7 +162,7 @@ void group_rows(App& app, const std::array<StatusCounts, k_char_group_count>& gr
         const StatusCounts& counts = groups[g];
         if (counts.total == 0) continue;
         const CharGroup& row = CHAR_GROUPS[g];
-        const Response r = list_row(palette, app.group_filter == g, app.lang == Lang::Fr ? row.fr : row.en,
+        const Response r = list_row(palette, app.nav.group_filter == g, app.lang == Lang::Fr ? row.fr : row.en,
                                     group_progress_text(app.lang, counts));
         if (r.clicked) clicked = g;
         if (ImGui::IsItemVisible() && counts.total > 0) {
@@ -183,11 +183,11 @@ void side_tabs(App& app, float height, const std::vector<std::size_t>& fixes) {
     const std::array<std::string, 2> labels = {
         std::string(tr(app.lang, "À corriger", "To fix")) + " · " + std::to_string(fixes.size()),
         std::string(tr(app.lang, "Groupes", "Groups"))};
-    std::size_t selected = app.side_tab == SideTab::Groups ? 1 : 0;
-    if (segmented_tabs(app.palette, labels, selected)) app.side_tab = selected == 1 ? SideTab::Groups : SideTab::Fix;
+    std::size_t selected = app.view.side_tab == SideTab::Groups ? 1 : 0;
+    if (segmented_tabs(app.palette, labels, selected)) app.view.side_tab = selected == 1 ? SideTab::Groups : SideTab::Fix;
     ImGui::BeginChild("##side-list", v(0, 0), false, ImGuiWindowFlags_NoBackground);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(6, 4));
-    if (app.side_tab == SideTab::Fix) fix_rows(app, fixes);
+    if (app.view.side_tab == SideTab::Fix) fix_rows(app, fixes);
     else group_rows(app, app.side_panel_state->groups);
     ImGui::PopStyleVar();
     ImGui::EndChild();
@@ -239,7 +239,7 @@ void style_rows(App& app) {
 
 void main_tab_body(App& app, FrameContext& frame) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(6, 4));
-    if (app.main_tab == MainTab::Review) {
+    if (app.view.main_tab == MainTab::Review) {
         std::string word;
         margin_frame("##pass-frame", [&] {
             PassPanelState state;
@@ -294,25 +294,25 @@ std::string group_progress_text(Lang lang, const StatusCounts& counts) {
 }
 
 void side_panel_go_to(App& app, std::size_t position) {
-    if (position >= app.items.size()) return;
+    if (position >= app.nav.items.size()) return;
     if (!app.matches_filter(position)) {
-        app.group_filter.reset();
-        app.filter = StatusFilter::All;
+        app.nav.group_filter.reset();
+        app.nav.filter = StatusFilter::All;
     }
-    if (position != app.pos) app.go_to_position(position, true);
+    if (position != app.nav.pos) app.go_to_position(position, true);
 }
 
 void side_panel_pick_group(App& app, std::uint64_t group) {
-    if (app.group_filter == group) {
-        app.group_filter.reset();
-        app.at_end = false;
+    if (app.nav.group_filter == group) {
+        app.nav.group_filter.reset();
+        app.nav.at_end = false;
         return;
     }
-    app.group_filter = group;
+    app.nav.group_filter = group;
     std::optional<std::size_t> target;
-    for (std::size_t p = 0; p < app.items.size() && !target; ++p)
-        if (app.matches_filter(p) && app.item_status(app.items[p]).empty()) target = p;
-    for (std::size_t p = 0; p < app.items.size() && !target; ++p)
+    for (std::size_t p = 0; p < app.nav.items.size() && !target; ++p)
+        if (app.matches_filter(p) && app.item_status(app.nav.items[p]).empty()) target = p;
+    for (std::size_t p = 0; p < app.nav.items.size() && !target; ++p)
         if (app.matches_filter(p)) target = p;
     if (target) app.go_to_position(*target, true);
 }
@@ -331,8 +331,8 @@ void side_panel_ui(App& app, FrameContext& frame, const Rect& rect) {
     ImGui::Dummy(v(0, 1));
     const std::array<std::string, 2> labels = {std::string(tr(app.lang, "Revue", "Review")),
                                                std::string(tr(app.lang, "Fonte", "Font"))};
-    std::size_t selected = app.main_tab == MainTab::Font ? 1 : 0;
-    if (segmented_tabs(app.palette, labels, selected)) app.main_tab = selected == 1 ? MainTab::Font : MainTab::Review;
+    std::size_t selected = app.view.main_tab == MainTab::Font ? 1 : 0;
+    if (segmented_tabs(app.palette, labels, selected)) app.view.main_tab = selected == 1 ? MainTab::Font : MainTab::Review;
     ImGui::BeginChild("##side-lower", v(0, 0), false, ImGuiWindowFlags_NoBackground);
     main_tab_body(app, frame);
     ImGui::EndChild();

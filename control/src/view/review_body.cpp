@@ -47,11 +47,11 @@ bool printable(std::string_view text) {
     return true;
 }
 
-StatusFilter filter_of(const App& app) { return app.filter; }
+StatusFilter filter_of(const App& app) { return app.nav.filter; }
 
 void show_empty_card(App& app, const Rect& area) {
     const auto [measured, needed] = app.measure_progress();
-    const EmptyListFacts facts{app.items.empty(), app.joins, filter_of(app), app.at_end,
+    const EmptyListFacts facts{app.nav.items.empty(), app.joins, filter_of(app), app.nav.at_end,
                                needed > 0 && measured >= needed};
     const std::string_view reason = empty_list_reason(facts, app.lang);
     const StatusCounts counts = app.list_counts().statuses;
@@ -60,9 +60,9 @@ void show_empty_card(App& app, const Rect& area) {
     const EmptyCardAction action = empty_list_card(app.palette, app.lang, app.joins, reason, counts);
     ImGui::EndChild();
     if (action == EmptyCardAction::ShowEverything) {
-        app.filter = StatusFilter::All;
-        app.group_filter.reset();
-        app.at_end = false;
+        app.nav.filter = StatusFilter::All;
+        app.nav.group_filter.reset();
+        app.nav.at_end = false;
         app.invalidate_counts();
     } else if (action == EmptyCardAction::NewPass) {
         app.new_pass_from_fixes();
@@ -109,8 +109,8 @@ void information_line(App& app, ImDrawList* painter, std::size_t item_index, con
     const std::size_t main_style = app.main_style_index().value_or(0);
     const double advance = item_advance(font, item.name, main_style).value_or(0);
     const std::string group(char_group_label(item.group, app.lang == Lang::En).value_or(""));
-    const std::string position = format_count(app.pos + 1, app.lang);
-    const std::string total = format_count(app.items.size(), app.lang);
+    const std::string position = format_count(app.nav.pos + 1, app.lang);
+    const std::string total = format_count(app.nav.items.size(), app.lang);
     const std::string_view advance_word = tr(app.lang, "chasse", "advance");
     std::string text = group + " · n° " + position + " / " + total + " · ";
     if (!app.joins) {
@@ -137,7 +137,7 @@ void column_header(App& app, ImDrawList* painter, const FontStyle& style, float 
     const ThemePalette& p = app.palette;
     const float mid = y + 11;
     const Rect name = paint_text_at(painter, x, mid, {0, 1}, style.name, semibold(12.5f), p[11], width);
-    if (app.previous && app.show_old) {
+    if (app.previous && app.view.show_old) {
         paint_text_at(painter, name.max_x + 8, mid, {0, 1}, tr(app.lang, "· avant", "· before"), proportional(12.5f),
                       p[20], width);
     }
@@ -150,12 +150,12 @@ void zoom_toolbar(App& app, float right, float y) {
     ImGui::PushID("zoom-bar");
     RightToLeft row(right - 6, y + 41, 4);
     std::optional<float> factor;
-    if (app.zoom > 1) {
+    if (app.view.zoom > 1) {
         const std::string_view fit = tr(app.lang, "Dessin entier (0)", "Fit (0)");
         row.place(chip_width(fit), 22);
         if (chip(p, fit, false).clicked) {
-            app.zoom = 1;
-            app.pan.reset();
+            app.view.zoom = 1;
+            app.view.pan.reset();
         }
     }
     row.place(chip_width("+"), 22);
@@ -165,19 +165,19 @@ void zoom_toolbar(App& app, float right, float y) {
                                    "Zoom in (+, or Ctrl and wheel, or pinch)").data());
     }
     char label[32];
-    std::snprintf(label, sizeof label, "×%.1f", double(app.zoom));
+    std::snprintf(label, sizeof label, "×%.1f", double(app.view.zoom));
     const FontId mono = monospace(11);
     const float w = text_size(mono, label).x;
     row.place(w, text_size(mono, label).y);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    draw_text(ImGui::GetWindowDrawList(), mono, at, p[app.zoom > 1 ? 10 : 13], label);
+    draw_text(ImGui::GetWindowDrawList(), mono, at, p[app.view.zoom > 1 ? 10 : 13], label);
     row.place(chip_width("−"), 22);
     if (chip(p, "−", false).clicked) factor = 1 / 1.5f;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(app.lang, "Dézoomer (−)", "Zoom out (−)").data());
     if (factor) {
-        const CanvasView view = zoom_by_button({app.zoom, std::nullopt}, *factor);
-        app.zoom = view.zoom;
-        if (app.zoom == 1) app.pan.reset();
+        const CanvasView view = zoom_by_button({app.view.zoom, std::nullopt}, *factor);
+        app.view.zoom = view.zoom;
+        if (app.view.zoom == 1) app.view.pan.reset();
     }
     ImGui::PopID();
 }
@@ -186,17 +186,17 @@ void mark_note_field(App& app, std::size_t item, ImVec2 mark, float column_right
     const ImVec2 at = mark_note_field_at(mark, column_right, top, bottom);
     ImGui::SetCursorScreenPos(at);
     ImGui::SetNextItemWidth(240);
-    if (app.focus_mark_note) {
+    if (app.editing.focus_mark_note) {
         ImGui::SetKeyboardFocusHere();
-        app.focus_mark_note = false;
+        app.editing.focus_mark_note = false;
     }
     const char* hint = tr(app.lang, "Ce qui ne va pas ici (Entrée)", "What is wrong here (Enter)").data();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v(8, (28 - ImGui::GetFontSize()) / 2));
-    const bool changed = typed_text_field("##mark-note", hint, app.mark_note_draft);
+    const bool changed = typed_text_field("##mark-note", hint, app.editing.mark_note_draft);
     ImGui::PopStyleVar();
     toolkit_state_border(app.palette);
-    if (changed && app.selected_mark) app.set_mark_note(item, *app.selected_mark, app.mark_note_draft);
-    if (ImGui::IsItemDeactivated()) app.selected_mark.reset();
+    if (changed && app.editing.selected_mark) app.set_mark_note(item, *app.editing.selected_mark, app.editing.mark_note_draft);
+    if (ImGui::IsItemDeactivated()) app.editing.selected_mark.reset();
 }
 
 // Carries out what a canvas asked for, before the next column is drawn.
@@ -205,9 +205,9 @@ void apply_canvas(App& app, std::size_t item, const std::string& style_name, con
     if (result.select) {
         const Entry* entry = app.entry_of(item);
         if (entry && *result.select < entry->m.size()) {
-            app.selected_mark = *result.select;
-            app.mark_note_draft = entry->m[*result.select].n;
-            app.focus_mark_note = true;
+            app.editing.selected_mark = *result.select;
+            app.editing.mark_note_draft = entry->m[*result.select].n;
+            app.editing.focus_mark_note = true;
         }
     }
     Pass* pass = app.pass();
@@ -215,7 +215,7 @@ void apply_canvas(App& app, std::size_t item, const std::string& style_name, con
         const auto found = pass->st.find(app.item_name(item));
         if (found != pass->st.end() && *result.remove < found->second.m.size()) {
             found->second.m.erase(found->second.m.begin() + std::ptrdiff_t(*result.remove));
-            app.selected_mark.reset();
+            app.editing.selected_mark.reset();
             app.mark_item_dirty(found->first);
         }
     }
@@ -253,7 +253,7 @@ void context_strip(App& app, ImDrawList* painter, const StripBox& box, std::size
     }
     const FontStyle& fs = app.font->styles[style];
     ContextPaint paint;
-    paint.show_old = app.previous && app.show_old;
+    paint.show_old = app.previous && app.view.show_old;
     paint.mesh = [&](const std::string& name, bool previous) -> std::shared_ptr<const FillMesh> {
         auto entry = cached_outline(app, name, style, previous);
         if (!entry) return nullptr;
@@ -285,7 +285,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
     if (comparison_strip_shown(std::size_t(app.review.current), app.previous != nullptr)) {
         const ComparisonStripState strip{&app.review, std::size_t(app.review.current), name, app.previous != nullptr,
                                          app.lang};
-        y = comparison_strip(painter, p, strip, x0, y, content_width, app.show_old, app.settings.ghost);
+        y = comparison_strip(painter, p, strip, x0, y, content_width, app.view.show_old, app.settings.ghost);
     }
 
     const std::vector<std::size_t> visible = app.visible_styles();
@@ -331,7 +331,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         in.current = canvas_outline(current[i]);
         in.previous = canvas_outline(previous[i]);
         in.previous_loaded = app.previous != nullptr;
-        in.show_old = app.show_old;
+        in.show_old = app.view.show_old;
         in.points = app.settings.points;
         in.ghost = app.settings.ghost;
         in.joins = app.joins;
@@ -344,19 +344,19 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         if (entry) in.marks = entry->m;
         if (before_entry) in.previous_marks = before_entry->m;
         in.previous_pass_number = before ? app.review.current : 0;
-        in.selected_mark = app.selected_mark;
-        in.mark_mode = app.mark_mode;
+        in.selected_mark = app.editing.selected_mark;
+        in.mark_mode = app.editing.mark_mode;
         in.palette = &p;
         in.lang = app.lang;
 
-        CanvasView view{app.zoom, app.pan ? std::optional<core::Point>(core::Point{app.pan->first, app.pan->second})
+        CanvasView view{app.view.zoom, app.view.pan ? std::optional<core::Point>(core::Point{app.view.pan->first, app.view.pan->second})
                                           : std::nullopt};
         const CanvasResult result = glyph_canvas(painter, in, view);
-        app.zoom = view.zoom;
+        app.view.zoom = view.zoom;
         if (view.pan) {
-            app.pan = std::pair{view.pan->x, view.pan->y};
+            app.view.pan = std::pair{view.pan->x, view.pan->y};
         } else {
-            app.pan.reset();
+            app.view.pan.reset();
         }
         if (result.mark_shown) {
             mark_pos = result.mark_pos;
@@ -367,7 +367,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         if (i + 1 == visible.size()) zoom_toolbar(app, x + columns.width, y);
         if (ch > 0) context_strip(app, painter, StripBox{x, columns.width, y + 22 + dh + 8, ch}, item_index, s);
     }
-    if (mark_pos && app.selected_mark) mark_note_field(app, item_index, *mark_pos, mark_column_right, y + 22, y + 22 + dh);
+    if (mark_pos && app.editing.selected_mark) mark_note_field(app, item_index, *mark_pos, mark_column_right, y + 22, y + 22 + dh);
 }
 
 }  // namespace
@@ -387,25 +387,25 @@ float status_badge(ImDrawList* painter, float x, float y, std::string_view text,
 void review_body(App& app, const Rect& area) {
     if (!app.font) return;
     review_screen(app);
-    const std::size_t n = app.items.size();
+    const std::size_t n = app.nav.items.size();
     bool any = false;
-    if (n > 0 && !app.at_end) {
+    if (n > 0 && !app.nav.at_end) {
         // The current item passing means something does; only otherwise is the list searched.
-        any = app.matches_filter(app.pos);
+        any = app.matches_filter(app.nav.pos);
         if (!any) {
             if (const auto first = app.first_match_position()) {
-                app.pos = *first;
+                app.nav.pos = *first;
                 any = true;
             }
         }
     }
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->PushClipRect(v(area.min_x, area.min_y), v(area.max_x, area.max_y), true);
-    if (!any || app.pos >= n) {
+    if (!any || app.nav.pos >= n) {
         show_empty_card(app, area);
     } else {
         app.reset_view_on_item_change();
-        show_item(app, area, app.items[app.pos]);
+        show_item(app, area, app.nav.items[app.nav.pos]);
     }
     painter->PopClipRect();
 }

@@ -62,7 +62,7 @@ protected:
         StartOptions start;
         start.fonts = {font};
         auto app = make_app(start);
-        EXPECT_TRUE(app->font) << app->message.value_or("");
+        EXPECT_TRUE(app->font) << app->message_line.message.value_or("");
         return app;
     }
 
@@ -81,7 +81,7 @@ protected:
 
     std::vector<std::string> item_names(const App& app) const {
         std::vector<std::string> names;
-        for (std::size_t index : app.items) names.push_back(app.font->items[index].name);
+        for (std::size_t index : app.nav.items) names.push_back(app.font->items[index].name);
         return names;
     }
 

@@ -23,7 +23,7 @@ protected:
         StartOptions start;
         start.fonts = {font};
         auto app = make_app(start, lang);
-        EXPECT_TRUE(app->font) << app->message.value_or("");
+        EXPECT_TRUE(app->font) << app->message_line.message.value_or("");
         return app;
     }
 
@@ -84,15 +84,15 @@ TEST_F(AppFrame, MessagesExpire) {
     frame(*app, 5.0);
     app->show_message("court");
     frame(*app, 8.0);
-    EXPECT_EQ(app->message, "court");
+    EXPECT_EQ(app->message_line.message, "court");
     frame(*app, 8.01);
-    EXPECT_FALSE(app->message);
+    EXPECT_FALSE(app->message_line.message);
     frame(*app, 5.0);
     app->show_message_long("long");
     frame(*app, 15.0);
-    EXPECT_EQ(app->message, "long");
+    EXPECT_EQ(app->message_line.message, "long");
     frame(*app, 15.02);
-    EXPECT_FALSE(app->message);
+    EXPECT_FALSE(app->message_line.message);
 }
 
 TEST_F(AppFrame, AFailedSaveStaysDirtyIsToldOnceAndIsTriedAgainLater) {
@@ -105,8 +105,8 @@ TEST_F(AppFrame, AFailedSaveStaysDirtyIsToldOnceAndIsTriedAgainLater) {
     EXPECT_TRUE(app->dirty);
     ASSERT_EQ(desktop.error_lines.size(), 1u);
     EXPECT_TRUE(desktop.error_lines[0].starts_with("revue non enregistrée : ")) << desktop.error_lines[0];
-    ASSERT_TRUE(app->message);
-    EXPECT_TRUE(app->message->starts_with("Review not saved: ")) << *app->message;
+    ASSERT_TRUE(app->message_line.message);
+    EXPECT_TRUE(app->message_line.message->starts_with("Review not saved: ")) << *app->message_line.message;
     EXPECT_TRUE(desktop.dialogs.messages.empty());
     for (double t = 1.1; t < 5.95; t += 0.1) frame(*app, t);
     EXPECT_EQ(app->last_save_time, 1.0);  // not tried again within the retry delay
@@ -132,18 +132,18 @@ TEST_F(AppFrame, AChangedSourceReloadsAndABrokenOneKeepsTheOldFont) {
     frame(*app, 1.6);
     EXPECT_EQ(app->font->items.size(), 4u);
     EXPECT_EQ(app->current_item_name(), "b");
-    EXPECT_EQ(app->message, "Font reloaded");
+    EXPECT_EQ(app->message_line.message, "Font reloaded");
 
     testutil::write_text(file, "{ this is not json");
     set_mtime(file, 10);
     frame(*app, 3.2);
-    ASSERT_TRUE(app->message);
-    EXPECT_TRUE(app->message->starts_with("Could not reload: ")) << *app->message;
+    ASSERT_TRUE(app->message_line.message);
+    EXPECT_TRUE(app->message_line.message->starts_with("Could not reload: ")) << *app->message_line.message;
     EXPECT_EQ(app->font->items.size(), 4u);
     EXPECT_EQ(app->current_item_name(), "b");
-    app->message.reset();
+    app->message_line.message.reset();
     frame(*app, 4.8);  // the same broken file is not read again
-    EXPECT_FALSE(app->message);
+    EXPECT_FALSE(app->message_line.message);
 }
 
 TEST_F(AppFrame, AWriteDuringTheReadOfAReloadBringsAnotherReload) {
@@ -166,7 +166,7 @@ TEST_F(AppFrame, AWriteDuringTheReadOfAReloadBringsAnotherReload) {
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"a", "b", "c", "d"}));
     frame(*app, 3.2);
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
-    EXPECT_EQ(app->message, "Font reloaded");
+    EXPECT_EQ(app->message_line.message, "Font reloaded");
 }
 
 TEST_F(AppFrame, TheFileChangeCheckWalksBesideTheFramesAndReloadsWhenItIsDone) {
@@ -182,7 +182,7 @@ TEST_F(AppFrame, TheFileChangeCheckWalksBesideTheFramesAndReloadsWhenItIsDone) {
         frame(*app, t += 0.001);
     }
     EXPECT_EQ(app->font->items.size(), 4u);
-    EXPECT_EQ(app->message, "Font reloaded");
+    EXPECT_EQ(app->message_line.message, "Font reloaded");
 }
 
 TEST_F(AppFrame, ABrokenSourceFailsToOpenWithItsPaths) {
@@ -203,10 +203,10 @@ TEST_F(AppFrame, DroppedFilesOpenOrImport) {
     auto app = make_app();
     frame(*app, 1, {}, {review_file});
     EXPECT_FALSE(app->font);
-    EXPECT_EQ(app->message, "Open the font first, then import the review.");
+    EXPECT_EQ(app->message_line.message, "Open the font first, then import the review.");
     frame(*app, 2, {}, {abc()});
     ASSERT_TRUE(app->font);
-    EXPECT_EQ(app->message, "Essai: 3 glyphs");
+    EXPECT_EQ(app->message_line.message, "Essai: 3 glyphs");
     const LoadedFont* opened = app->font.get();
     frame(*app, 3, {}, {review_file});  // imported into the open font's pass, not opened
     EXPECT_EQ(app->font.get(), opened);
@@ -237,10 +237,10 @@ TEST_F(AppFrame, AFolderFontWithATrailingSeparatorIsOneFontAndOneReview) {
     std::filesystem::copy(testfiles::fixture("ufo/Basic3.ufo"), ufo, std::filesystem::copy_options::recursive);
     auto app = make_app();
     app->open_fonts({ufo});
-    ASSERT_TRUE(app->font) << app->message.value_or("");
+    ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
     const std::filesystem::path review_path = app->review_path;
     app->open_fonts({std::filesystem::path(ufo.string() + "/")});
-    ASSERT_TRUE(app->font) << app->message.value_or("");
+    ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
     EXPECT_EQ(app->review_path, review_path);
     EXPECT_EQ(app->settings.recent.size(), 1u);
     EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(ufo)});
@@ -277,27 +277,27 @@ TEST_F(AppFrame, ScreenshotModeNeverShowsABox) {
     EXPECT_TRUE(desktop.dialogs.messages.empty());
     EXPECT_EQ(desktop.error_lines,
               (std::vector<std::string>{"Clear every status and note of this pass?", "en panne"}));
-    EXPECT_EQ(app->message, "en panne");
+    EXPECT_EQ(app->message_line.message, "en panne");
     desktop.dialogs.ask_answers.push_back(0);
-    app->screenshot_path.reset();
+    app->script.screenshot_path.reset();
     app->confirm_clear_pass();
     EXPECT_EQ(app->item_status(0), "");
-    EXPECT_FALSE(app->at_end);
+    EXPECT_FALSE(app->nav.at_end);
 }
 
 TEST_F(AppFrame, TheEndOfTheListIsForgottenWhenTheListIsRebuilt) {
     auto app = open(abc());
-    app->filter = StatusFilter::NotSeen;
+    app->nav.filter = StatusFilter::NotSeen;
     for (int i = 0; i < 3; ++i) app->approve_next();
-    ASSERT_TRUE(app->at_end);
+    ASSERT_TRUE(app->nav.at_end);
     app->set_review_mode(true);
-    EXPECT_FALSE(app->at_end);
-    EXPECT_EQ(app->message->substr(0, 7), "Joins: ");
+    EXPECT_FALSE(app->nav.at_end);
+    EXPECT_EQ(app->message_line.message->substr(0, 7), "Joins: ");
     app->set_review_mode(false);
-    app->filter = StatusFilter::NotSeen;
-    app->at_end = true;
+    app->nav.filter = StatusFilter::NotSeen;
+    app->nav.at_end = true;
     app->open_fonts({fonts / "abc.vellumar"});
-    EXPECT_FALSE(app->at_end);
+    EXPECT_FALSE(app->nav.at_end);
 }
 
 TEST_F(AppFrame, ManyStylesHideAllButThree) {
@@ -345,8 +345,8 @@ TEST_F(AppFrame, StartOptions) {
         start.mode = StatusFilter::ToFix;
         auto app = make_app(start);
         EXPECT_EQ(app->review.current, 0u);
-        EXPECT_EQ(app->group_filter, c.group_filter);
-        EXPECT_EQ(app->filter, StatusFilter::ToFix);
+        EXPECT_EQ(app->nav.group_filter, c.group_filter);
+        EXPECT_EQ(app->nav.filter, StatusFilter::ToFix);
     }
     StartOptions start;
     start.fonts = {font};
@@ -358,10 +358,10 @@ TEST_F(AppFrame, StartOptions) {
     start.main_tab = MainTab::Font;
     auto app = make_app(start);
     EXPECT_EQ(app->current_item_name(), "c");
-    EXPECT_EQ(app->filter, StatusFilter::All);
+    EXPECT_EQ(app->nav.filter, StatusFilter::All);
     EXPECT_EQ(*app->entry_of(2), (Entry{"fix", "à revoir", {}}));
-    EXPECT_EQ(app->side_tab, SideTab::Groups);
-    EXPECT_EQ(app->main_tab, MainTab::Font);
+    EXPECT_EQ(app->view.side_tab, SideTab::Groups);
+    EXPECT_EQ(app->view.main_tab, MainTab::Font);
     EXPECT_TRUE(desktop.error_lines.empty());
 
     // A name the font does not hold is said on the error stream; the list stays where it was.
@@ -369,7 +369,7 @@ TEST_F(AppFrame, StartOptions) {
     unknown.fonts = {font};
     unknown.glyph = "nosuch";
     auto lost = make_app(unknown);
-    EXPECT_EQ(lost->pos, 0u);
+    EXPECT_EQ(lost->nav.pos, 0u);
     EXPECT_EQ(desktop.error_lines, std::vector<std::string>{"--glyph: Not found: nosuch"});
 
     StartOptions bare;
@@ -377,27 +377,27 @@ TEST_F(AppFrame, StartOptions) {
     bare.main_tab = MainTab::Font;
     bare.glyph = "c";
     auto without_font = make_app(bare);
-    EXPECT_EQ(without_font->side_tab, SideTab::Groups);
-    EXPECT_EQ(without_font->main_tab, MainTab::Review);
+    EXPECT_EQ(without_font->view.side_tab, SideTab::Groups);
+    EXPECT_EQ(without_font->view.main_tab, MainTab::Review);
 }
 
 TEST_F(AppFrame, SingleKeyShortcuts) {
     auto app = open(abc());
     frame(*app, 1, {press(Key::L), press(Key::R), press(Key::Space), press(Key::X)});
-    EXPECT_FALSE(app->mark_mode);  // toggled by R, then reset by the mode switch
+    EXPECT_FALSE(app->editing.mark_mode);  // toggled by R, then reset by the mode switch
     EXPECT_TRUE(app->joins);
-    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->nav.pos, 0u);
     frame(*app, 2, {press(Key::L)});
     frame(*app, 3, {press(Key::Space), press(Key::Enter), press(Key::Right)});
-    EXPECT_EQ(app->pos, 1u);  // once for the three
+    EXPECT_EQ(app->nav.pos, 1u);  // once for the three
     frame(*app, 4, {press(Key::Left)});
-    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->nav.pos, 0u);
     frame(*app, 5, {press(Key::X), press(Key::C)});
     EXPECT_EQ(app->item_status(0), "fix");  // toggled once
     frame(*app, 6, {press(Key::Space)}, {}, true);  // a text field has the keyboard
-    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->nav.pos, 0u);
     frame(*app, 7, {press(Key::Space, k_mod_ctrl)});
-    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->nav.pos, 0u);
 
     struct Zoom {
         float before;
@@ -407,36 +407,36 @@ TEST_F(AppFrame, SingleKeyShortcuts) {
     const Zoom zooms[] = {{1, Key::Minus, 1}, {40, Key::Plus, 40}, {1.5f, Key::Minus, 1}, {1.2f, Key::Minus, 1},
                           {2, Key::Equals, 3}, {7, Key::Num0, 1}};
     for (const Zoom& z : zooms) {
-        app->zoom = z.before;
-        app->pan = std::pair(3.0, 4.0);
+        app->view.zoom = z.before;
+        app->view.pan = std::pair(3.0, 4.0);
         frame(*app, 8, {press(z.key)});
-        EXPECT_FLOAT_EQ(app->zoom, z.after);
-        EXPECT_EQ(app->pan.has_value(), z.after > 1) << z.before;
+        EXPECT_FLOAT_EQ(app->view.zoom, z.after);
+        EXPECT_EQ(app->view.pan.has_value(), z.after > 1) << z.before;
     }
 
     frame(*app, 9, {press(Key::N), TextEvent{"n"}, TextEvent{"x"}});
-    EXPECT_TRUE(app->focus_note);
+    EXPECT_TRUE(app->editing.focus_note);
     EXPECT_EQ(shell.withdrawn_texts, std::vector<std::string>{"n"});
     frame(*app, 10, {press(Key::A), press(Key::G)});  // no previous version: nothing
-    EXPECT_FALSE(app->show_old);
+    EXPECT_FALSE(app->view.show_old);
     EXPECT_TRUE(app->settings.ghost);
     frame(*app, 11, {press(Key::P), press(Key::Slash)});
     EXPECT_TRUE(app->settings.points);
-    EXPECT_TRUE(app->focus_goto);
+    EXPECT_TRUE(app->nav.focus_goto);
 }
 
 TEST_F(AppFrame, CommandShortcutsWorkWithoutAFont) {
     auto app = make_app();
     frame(*app, 1, {press(Key::Space), press(Key::C, k_mod_ctrl), press(Key::O, k_mod_ctrl | k_mod_shift)});
     EXPECT_EQ(desktop.dialogs.titles, std::vector<std::string>{"Open a font to review"});
-    EXPECT_FALSE(app->message);  // Ctrl+C alone copies nothing
+    EXPECT_FALSE(app->message_line.message);  // Ctrl+C alone copies nothing
     desktop.dialogs.folder_answers.push_back(fonts / "abc.vellumar");
     abc();
     app->ufo_folder_dialog();
     EXPECT_TRUE(app->font);
     frame(*app, 2, {press(Key::W, k_mod_ctrl)});
     EXPECT_FALSE(app->font);
-    EXPECT_TRUE(app->items.empty());
+    EXPECT_TRUE(app->nav.items.empty());
     frame(*app, 3, {press(Key::Q, k_mod_ctrl)});
     EXPECT_TRUE(shell.close);
 }
@@ -449,7 +449,7 @@ TEST_F(AppFrame, MenuCommandsAndActionWords) {
     requests.menu.help_page = true;
     FrameContext f(shell, nullptr);
     for (const AppCommand& command : top_bar_commands(requests, app->lang)) app->run(command, f);
-    EXPECT_EQ(app->pos, 1u);
+    EXPECT_EQ(app->nav.pos, 1u);
     EXPECT_EQ(app->lang, Lang::En);
     EXPECT_EQ(load_settings().lang, Lang::En);  // written at once
     EXPECT_EQ(desktop.dialogs.urls, std::vector<std::string>{help_page_url(Lang::Fr)});
@@ -459,11 +459,11 @@ TEST_F(AppFrame, MenuCommandsAndActionWords) {
     word("fix");
     EXPECT_EQ(app->item_status(1), "fix");
     word("back");
-    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->nav.pos, 0u);
     word("next");
-    EXPECT_EQ(app->pos, 1u);
+    EXPECT_EQ(app->nav.pos, 1u);
     word("other");
-    EXPECT_EQ(app->pos, 1u);
+    EXPECT_EQ(app->nav.pos, 1u);
 }
 
 TEST_F(AppFrame, ScriptedKeysFromTheTwentiethFrame) {
@@ -477,18 +477,18 @@ TEST_F(AppFrame, ScriptedKeysFromTheTwentiethFrame) {
         app->raw_input_hook(input);
         if (!input.events.empty()) fed.emplace_back(n, input.events);
         if (n == 24) {
-            EXPECT_FLOAT_EQ(app->zoom, 2.5f);
-            EXPECT_EQ(app->pan, std::pair(10.0, -20.0));
+            EXPECT_FLOAT_EQ(app->view.zoom, 2.5f);
+            EXPECT_EQ(app->view.pan, std::pair(10.0, -20.0));
         }
         if (n == 28) {
             const Entry* entry = app->entry_of(0);
             ASSERT_TRUE(entry);
             EXPECT_EQ(entry->m, (std::vector<Mark>{{1, 2, "Bold", "a;b"}}));
-            EXPECT_FALSE(app->selected_mark);
+            EXPECT_FALSE(app->editing.selected_mark);
         }
         if (n == 36) {
-            EXPECT_EQ(app->zoom, 1);
-            EXPECT_FALSE(app->pan);
+            EXPECT_EQ(app->view.zoom, 1);
+            EXPECT_FALSE(app->view.pan);
         }
     }
     EXPECT_EQ(app->entry_of(0)->m.size(), 1u);  // three parts: no mark
@@ -498,7 +498,7 @@ TEST_F(AppFrame, ScriptedKeysFromTheTwentiethFrame) {
     EXPECT_EQ(fed[1].first, 40u);
     EXPECT_EQ(fed[1].second, std::vector<InputEvent>{TextEvent{"hé"}});
     EXPECT_EQ(fed[2].first, 44u);
-    EXPECT_TRUE(app->scripted_keys.empty());
+    EXPECT_TRUE(app->script.scripted_keys.empty());
 }
 
 TEST_F(AppFrame, ScreenshotWaitsForTheScriptedKeysAndCloses) {
@@ -518,7 +518,7 @@ TEST_F(AppFrame, ScreenshotWaitsForTheScriptedKeysAndCloses) {
         if (n >= 40) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(shell.screenshot);
-    EXPECT_EQ(app->pos, 1u);
+    EXPECT_EQ(app->nav.pos, 1u);
     FrameContext f(shell, nullptr);
     auto image = std::make_shared<RgbaImage>();
     image->width = 2;
@@ -549,10 +549,10 @@ TEST_F(AppFrame, SetZoomClampsAndRecentres) {
     auto app = make_app();
     const std::pair<float, float> cases[] = {{0.5f, 1}, {1.00005f, 1}, {100, 40}, {2, 2}};
     for (const auto& [given, expected] : cases) {
-        app->pan = std::pair(1.0, 1.0);
+        app->view.pan = std::pair(1.0, 1.0);
         app->set_zoom(given);
-        EXPECT_FLOAT_EQ(app->zoom, expected);
-        EXPECT_EQ(app->pan.has_value(), expected > 1);
+        EXPECT_FLOAT_EQ(app->view.zoom, expected);
+        EXPECT_EQ(app->view.pan.has_value(), expected > 1);
     }
 }
 
@@ -596,17 +596,17 @@ TEST_F(AppModes, EachModeKeepsItsOwnReview) {
 TEST_F(AppModes, EachNewItemStartsCentredAtZoomOne) {
     auto app = open(abc());
     app->reset_view_on_item_change();
-    app->zoom = 3;
-    app->pan = std::pair(1.0, 2.0);
-    app->selected_mark = 0;
+    app->view.zoom = 3;
+    app->view.pan = std::pair(1.0, 2.0);
+    app->editing.selected_mark = 0;
     app->reset_view_on_item_change();  // the same item: the view stays
-    EXPECT_EQ(app->zoom, 3);
+    EXPECT_EQ(app->view.zoom, 3);
     app->approve_next();
     app->reset_view_on_item_change();
-    EXPECT_EQ(app->zoom, 1);
-    EXPECT_FALSE(app->pan);
-    EXPECT_FALSE(app->selected_mark);
-    EXPECT_EQ(app->last_item_name, "b");
+    EXPECT_EQ(app->view.zoom, 1);
+    EXPECT_FALSE(app->view.pan);
+    EXPECT_FALSE(app->editing.selected_mark);
+    EXPECT_EQ(app->view.last_item_name, "b");
 }
 
 }  // namespace

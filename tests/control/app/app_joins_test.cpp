@@ -2,6 +2,7 @@
 #include "test_files.h"
 #include "app_fixture.h"
 
+#include "links/join_verdict.h"
 #include "source/joins_mode.h"
 
 namespace control::testing {
@@ -113,10 +114,10 @@ TEST_F(AppJoins, TouchingGroupsAndTheSuspiciousFilter) {
     EXPECT_EQ(app->join_verdict(0), JoinVerdict::Suspicious);  // a gap in a touching group
     EXPECT_EQ(app->join_verdict(1), JoinVerdict::Fine);
     EXPECT_EQ(app->join_verdict(4), JoinVerdict::Fine);  // a ligature is fine once measured
-    app->filter = StatusFilter::Suspicious;
+    app->nav.filter = StatusFilter::Suspicious;
     EXPECT_EQ(app->count_suspicious(), 2u);
     EXPECT_EQ(app->first_match_position(), 0u);
-    app->group_filter = 22;
+    app->nav.group_filter = 22;
     EXPECT_EQ(app->count_suspicious(), 0u);
 }
 

@@ -32,7 +32,7 @@ protected:
         StartOptions start;
         start.fonts = paths;
         auto app = make_app(start);
-        EXPECT_TRUE(app->font) << app->message.value_or("");
+        EXPECT_TRUE(app->font) << app->message_line.message.value_or("");
         return app;
     }
     /// What an export cut short leaves behind: the kept copy and the marker of a process
@@ -56,7 +56,7 @@ protected:
     /// Flags the items at these positions of the current list.
     static void flag(App& app, std::initializer_list<std::size_t> positions) {
         for (std::size_t p : positions) {
-            app.pos = p;
+            app.nav.pos = p;
             app.toggle_fix();
         }
     }
@@ -75,19 +75,19 @@ TEST_F(AppPasses, NewPassHoldsTheFlaggedItemsBesideASnapshot) {
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);
     app->new_pass_from_fixes();
-    EXPECT_EQ(app->message, "No glyph to fix in this pass: nothing to review again.");
+    EXPECT_EQ(app->message_line.message, "No glyph to fix in this pass: nothing to review again.");
     EXPECT_EQ(app->review.passes.size(), 1u);
 
     app->approve_next();  // a: ok
     flag(*app, {3, 1});   // d and b, flagged out of list order
-    app->pos = 2;         // left on c
+    app->nav.pos = 2;         // left on c
     app->new_pass_from_fixes();
 
     ASSERT_EQ(app->review.passes.size(), 2u);
     EXPECT_EQ(app->review.current, 1u);
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"b", "d"}));
-    EXPECT_EQ(app->pos, 0u);
-    EXPECT_EQ(app->message, "Pass 2: 2 glyphs to review");
+    EXPECT_EQ(app->nav.pos, 0u);
+    EXPECT_EQ(app->message_line.message, "Pass 2: 2 glyphs to review");
     const Pass& second = app->review.passes[1];
     EXPECT_TRUE(second.st.empty());
     ASSERT_EQ(second.before.size(), 1u);
@@ -121,7 +121,7 @@ TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
     ASSERT_TRUE(app->font);
     for (const char* name : {"W", "A"}) {
         ASSERT_TRUE(app->position_of_name(name)) << name;
-        app->pos = *app->position_of_name(name);
+        app->nav.pos = *app->position_of_name(name);
         app->toggle_fix();
     }
     app->new_pass_from_fixes();
@@ -135,7 +135,7 @@ TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
     walk_changes(*app);
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "W"}));
     EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{"W"}));
-    app->filter = StatusFilter::Changed;
+    app->nav.filter = StatusFilter::Changed;
     EXPECT_FALSE(app->matches_filter(0));
     EXPECT_TRUE(app->matches_filter(1));
 }
@@ -244,8 +244,8 @@ TEST_F(AppPasses, DeletingAndClearingPasses) {
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);
     for (int i = 0; i < 3; ++i) {  // passes 2, 3 and 4, each of the item b
-        app->pos = 0;
-        if (app->current_item_name() != "b") app->pos = 1;
+        app->nav.pos = 0;
+        if (app->current_item_name() != "b") app->nav.pos = 1;
         app->toggle_fix();
         app->new_pass_from_fixes();
     }
@@ -320,12 +320,12 @@ TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
     ASSERT_TRUE(app->font);
     app->approve_next();
     flag(*app, {2});
-    app->note_draft = "trop haut";
+    app->editing.note_draft = "trop haut";
     app->commit_note();
     ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, ""));
     const fs::path out = fonts / "out.json";
     app->export_review_to(out);
-    EXPECT_EQ(app->message, "Review exported: out.json");
+    EXPECT_EQ(app->message_line.message, "Review exported: out.json");
     auto text = read_file(out);
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("\"fichier\": \"abcd.vellumar\""), std::string::npos);
@@ -338,7 +338,7 @@ TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
     ASSERT_TRUE(app->pass()->st.empty());
     desktop.dialogs.file_answers.push_back({out});
     app->import_review_dialog();
-    EXPECT_EQ(app->message, "2 status(es) imported into pass 1");
+    EXPECT_EQ(app->message_line.message, "2 status(es) imported into pass 1");
     Pass expected = before;
     expected.st["c"].m[0] = Mark{13, -4, "", ""};  // marks come back rounded
     EXPECT_EQ(app->pass()->st, expected.st);
@@ -346,10 +346,10 @@ TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
     // A file of the other mode, or that is no export, changes nothing.
     testutil::write_text(fonts / "joins.json", R"({"liaisons": true, "statuts": {}})");
     app->import_review_json(fonts / "joins.json");
-    EXPECT_EQ(app->message, "This review is about joins: switch to Joins mode (L) to import it.");
+    EXPECT_EQ(app->message_line.message, "This review is about joins: switch to Joins mode (L) to import it.");
     testutil::write_text(fonts / "bad.json", R"({"statuts": []})");
     app->import_review_json(fonts / "bad.json");
-    EXPECT_EQ(app->message, path_text(fonts / "bad.json") + " : pas de « statuts » dans ce fichier");
+    EXPECT_EQ(app->message_line.message, path_text(fonts / "bad.json") + " : pas de « statuts » dans ce fichier");
     EXPECT_EQ(app->pass()->st, expected.st);
 }
 
@@ -365,7 +365,7 @@ TEST_F(AppPasses, ExportThroughTheDialogKeepsACopyAndPrunes) {
     }
     desktop.dialogs.save_answers.push_back(fonts / "mine.json");
     app->export_review();
-    EXPECT_EQ(app->message, "Review exported: mine.json");
+    EXPECT_EQ(app->message_line.message, "Review exported: mine.json");
     EXPECT_TRUE(fs::exists(fonts / "mine.json"));
     EXPECT_FALSE(fs::exists(exports / "old19.json"));  // the oldest of 21
     EXPECT_EQ(list_json_files(exports).size(), 20u);
@@ -389,8 +389,8 @@ TEST_F(AppPasses, WithoutTheDialogProgramCtrlEExportsIntoDocuments) {
     for (const auto& entry : fs::directory_iterator(home / "Documents")) written.push_back(entry.path());
     ASSERT_EQ(written.size(), 1u);
     EXPECT_TRUE(is_json_path(written[0]));
-    ASSERT_TRUE(app->message);
-    EXPECT_EQ(*app->message, "The save window could not open (zenity is not installed). Review exported to " +
+    ASSERT_TRUE(app->message_line.message);
+    EXPECT_EQ(*app->message_line.message, "The save window could not open (zenity is not installed). Review exported to " +
                                  path_text(written[0]));
     EXPECT_NE(testutil::read_text(written[0]).find("\"statuts\""), std::string::npos);
 }
@@ -400,14 +400,14 @@ TEST_F(AppPasses, CopyTheListToFix) {
     ASSERT_TRUE(app->font);
     FrameContext f(shell, nullptr);
     app->copy_fix_list(f);
-    EXPECT_EQ(app->message, "Nothing to fix yet.");
+    EXPECT_EQ(app->message_line.message, "Nothing to fix yet.");
     EXPECT_EQ(shell.clipboard, "");
     flag(*app, {1, 3});
-    app->note_draft = "serif";
+    app->editing.note_draft = "serif";
     app->commit_note();
     app->copy_fix_list(f);
     EXPECT_EQ(shell.clipboard, "b\tb\tno note\nd\td\tserif");
-    EXPECT_EQ(app->message, "2 glyph(s) copied");
+    EXPECT_EQ(app->message_line.message, "2 glyph(s) copied");
 }
 
 TEST_F(AppPasses, AnInterruptedExportIsOfferedAtTheThirdFrame) {
@@ -428,7 +428,7 @@ TEST_F(AppPasses, AnInterruptedExportIsOfferedAtTheThirdFrame) {
     frame(*app, 1.2);
     ASSERT_EQ(desktop.dialogs.messages.size(), before + 1);
     EXPECT_TRUE(desktop.dialogs.messages.back().ends_with("\n\nessai-review-pass1-2026-01-02.json"));
-    EXPECT_EQ(app->message, "Review exported: rescued.json");
+    EXPECT_EQ(app->message_line.message, "Review exported: rescued.json");
     EXPECT_EQ(testutil::read_text(fonts / "rescued.json"), R"({"statuts": {}})");
     EXPECT_TRUE(fs::exists(kept));
     frame(*app, 1.3);  // offered once
@@ -451,22 +451,22 @@ TEST_F(AppPasses, AMessageAfterADialogLastsItsTimeFromWhenItShows) {
     frame(*app, 1);
     frame(*app, 1.1);
     frame(*app, 1.2);
-    ASSERT_TRUE(app->message);
-    EXPECT_EQ(*app->message, "Export kept in " + path_text(kept));
+    ASSERT_TRUE(app->message_line.message);
+    EXPECT_EQ(*app->message_line.message, "Export kept in " + path_text(kept));
     frame(*app, 1.2 + 8 + 9.9);
-    EXPECT_TRUE(app->message) << "a long message lasts 10 s";
+    EXPECT_TRUE(app->message_line.message) << "a long message lasts 10 s";
     frame(*app, 1.2 + 8 + 10.1);
-    EXPECT_FALSE(app->message);
+    EXPECT_FALSE(app->message_line.message);
 
     // A save dialog left open 1 s, then the export: a short message.
     open_for = 1;
     desktop.dialogs.save_answers.push_back(fonts / "out.json");
     frame(*app, 30, {press(Key::E, k_mod_ctrl)});
-    EXPECT_EQ(app->message, "Review exported: out.json");
+    EXPECT_EQ(app->message_line.message, "Review exported: out.json");
     frame(*app, 30 + 1 + 2.9);
-    EXPECT_TRUE(app->message) << "a message lasts 3 s";
+    EXPECT_TRUE(app->message_line.message) << "a message lasts 3 s";
     frame(*app, 30 + 1 + 3.1);
-    EXPECT_FALSE(app->message);
+    EXPECT_FALSE(app->message_line.message);
 
     // An error box left open 6 s: its text stays on the line 3 s once the box is closed.
     open_for = 6;
@@ -474,9 +474,9 @@ TEST_F(AppPasses, AMessageAfterADialogLastsItsTimeFromWhenItShows) {
     app->show_error("boom");
     ASSERT_EQ(desktop.dialogs.messages.back(), "boom");
     frame(*app, 40 + 6 + 2.9);
-    EXPECT_EQ(app->message, "boom") << "an error lasts 3 s from when its box closes";
+    EXPECT_EQ(app->message_line.message, "boom") << "an error lasts 3 s from when its box closes";
     frame(*app, 40 + 6 + 3.1);
-    EXPECT_FALSE(app->message);
+    EXPECT_FALSE(app->message_line.message);
 }
 
 // Keys typed at the window while a dialog held the frame reach it only in the next frame: they
@@ -537,15 +537,15 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app->message.reset();
+        app->message_line.message.reset();
         c.run();
-        EXPECT_EQ(app->message.value_or("(none)"), c.message);
+        EXPECT_EQ(app->message_line.message.value_or("(none)"), c.message);
     }
     // In French, with its own space before the colon.
     app->set_language(Lang::Fr);
-    app->message.reset();
+    app->message_line.message.reset();
     app->ufo_folder_dialog();
-    EXPECT_EQ(app->message.value_or("(none)"),
+    EXPECT_EQ(app->message_line.message.value_or("(none)"),
               "La fenêtre de choix de fichier n'a pas pu s'ouvrir (zenity n'est pas installé). "
               "Indiquez le chemin sur la ligne de commande : vellumar-control fonte");
     app->set_language(Lang::En);
@@ -553,7 +553,7 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
     ::testing::internal::CaptureStderr();
     app->show_error("boom");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "boom\n");
-    EXPECT_EQ(app->message, "boom");
+    EXPECT_EQ(app->message_line.message, "boom");
 
     flag(*app, {1});
     ::testing::internal::CaptureStderr();
@@ -561,7 +561,7 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
     const std::string asked = "The question could not be shown (zenity is not installed): " +
                               clear_pass_question(Lang::En);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), asked + "\n");
-    EXPECT_EQ(app->message, asked);
+    EXPECT_EQ(app->message_line.message, asked);
     EXPECT_FALSE(app->pass()->st.empty()) << "nothing is cleared without an answer";
 }
 

@@ -32,9 +32,9 @@ TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
         StartOptions start;
         start.fonts = {ufo};
         auto app = make_app(start);
-        ASSERT_TRUE(app->font) << app->message.value_or("");
-        ASSERT_GE(app->items.size(), 6u);
-        EXPECT_EQ(app->pos, 0u);
+        ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
+        ASSERT_GE(app->nav.items.size(), 6u);
+        EXPECT_EQ(app->nav.pos, 0u);
         for (int i = 0; i < 3; ++i) {
             approved.push_back(app->current_item_name());
             app->approve_next();
@@ -43,11 +43,11 @@ TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
         app->toggle_fix();
         app->approve_next();  // a flagged item is passed over unchanged
         noted = app->current_item_name();
-        app->note_draft = "  trop étroit ";
+        app->editing.note_draft = "  trop étroit ";
         app->commit_note();
         ASSERT_EQ(app->add_mark(*app->current_item(), 120.5, -30, "LightCondensed"), 1u);
         app->set_mark_note(*app->current_item(), 0, "ici");
-        position = app->pos;
+        position = app->nav.pos;
         app->on_exit();
         EXPECT_FALSE(app->dirty);
     }
@@ -57,7 +57,7 @@ TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
     ASSERT_TRUE(again->font);
     ASSERT_EQ(again->review.passes.size(), 1u);
     EXPECT_EQ(again->review.current, 0u);
-    EXPECT_EQ(again->pos, position);
+    EXPECT_EQ(again->nav.pos, position);
     EXPECT_EQ(again->current_item_name(), noted);
     const Pass& pass = *again->pass();
     for (const std::string& name : approved) EXPECT_EQ(item_status(pass, name), "ok") << name;
@@ -68,7 +68,7 @@ TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
     EXPECT_EQ(pass.st.size(), 5u);
     // The note field follows the current item at the next frame.
     frame(*again, 1);
-    EXPECT_EQ(again->note_draft, "trop étroit");
+    EXPECT_EQ(again->editing.note_draft, "trop étroit");
 }
 
 TEST_F(AppReview, EndOfListMessagesInBothLanguages) {
@@ -88,22 +88,22 @@ TEST_F(AppReview, EndOfListMessagesInBothLanguages) {
         StartOptions start;
         start.fonts = {font};
         auto app = make_app(start, c.lang);
-        if (c.group) app->group_filter = 0;
+        if (c.group) app->nav.group_filter = 0;
         app->go_to_position(2, false);
         app->approve_next();
-        EXPECT_EQ(app->pos, 0u);
-        EXPECT_EQ(app->message, c.message);
-        EXPECT_EQ(app->back_stack, std::vector<std::size_t>{2});
+        EXPECT_EQ(app->nav.pos, 0u);
+        EXPECT_EQ(app->message_line.message, c.message);
+        EXPECT_EQ(app->nav.back_stack, std::vector<std::size_t>{2});
     }
     // A single item: approved, kept, and the list starts again.
     StartOptions start;
     start.fonts = {basic(1)};
     auto app = make_app(start);
     app->approve_next();
-    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->nav.pos, 0u);
     EXPECT_EQ(app->item_status(0), "ok");
-    EXPECT_EQ(app->message, "End of the list: back to the start");
-    EXPECT_TRUE(app->back_stack.empty());
+    EXPECT_EQ(app->message_line.message, "End of the list: back to the start");
+    EXPECT_TRUE(app->nav.back_stack.empty());
 }
 
 TEST_F(AppReview, FiltersDecideWhereTheWalkStops) {
@@ -133,8 +133,8 @@ TEST_F(AppReview, FiltersDecideWhereTheWalkStops) {
         {StatusFilter::NotSeen, 7, std::nullopt, {}},
     };
     for (const Case& c : cases) {
-        app->filter = c.filter;
-        app->group_filter = c.group;
+        app->nav.filter = c.filter;
+        app->nav.group_filter = c.group;
         app->changes = c.changes;
         std::vector<std::size_t> passing;
         for (std::size_t p = 0; p < 6; ++p) {
@@ -143,7 +143,7 @@ TEST_F(AppReview, FiltersDecideWhereTheWalkStops) {
         EXPECT_EQ(passing, c.passing) << int(c.filter) << " group " << c.group.value_or(99);
     }
     app->changes.reset();
-    EXPECT_EQ(app->count_statuses(app->items), (StatusCounts{1, 1, 5}));
+    EXPECT_EQ(app->count_statuses(app->nav.items), (StatusCounts{1, 1, 5}));
     EXPECT_EQ(app->list_counts().statuses, (StatusCounts{1, 1, 5}));
     app->toggle_fix();  // the current item, b, approved: now to fix
     EXPECT_EQ(app->list_counts().statuses, (StatusCounts{0, 2, 5}));
@@ -156,23 +156,23 @@ TEST_F(AppReview, TheLastItemNotSeenEndsTheWalkUntilBack) {
     app->set_entry(0, "ok", std::nullopt);
     app->set_entry(1, "ok", std::nullopt);
     app->set_entry(3, "fix", std::nullopt);
-    app->filter = StatusFilter::NotSeen;
+    app->nav.filter = StatusFilter::NotSeen;
     app->go_to_position(0, true);
     app->go_to_position(2, true);
-    ASSERT_EQ(app->back_stack, (std::vector<std::size_t>{0}));
+    ASSERT_EQ(app->nav.back_stack, (std::vector<std::size_t>{0}));
     app->approve_next();
-    EXPECT_TRUE(app->at_end);
-    EXPECT_EQ(app->pos, 2u);
+    EXPECT_TRUE(app->nav.at_end);
+    EXPECT_EQ(app->nav.pos, 2u);
     EXPECT_EQ(app->item_status(2), "ok");
     app->set_entry(2, std::nullopt, std::nullopt);
     app->approve_next();  // does nothing while at the end
     EXPECT_EQ(app->item_status(2), "");
     app->step_back();     // only leaves the end
-    EXPECT_FALSE(app->at_end);
-    EXPECT_EQ(app->pos, 2u);
+    EXPECT_FALSE(app->nav.at_end);
+    EXPECT_EQ(app->nav.pos, 2u);
     app->step_back();     // then the back-stack
-    EXPECT_EQ(app->pos, 0u);
-    EXPECT_TRUE(app->back_stack.empty());
+    EXPECT_EQ(app->nav.pos, 0u);
+    EXPECT_TRUE(app->nav.back_stack.empty());
 }
 
 TEST_F(AppReview, BackStackAndBackwardWalk) {
@@ -180,19 +180,19 @@ TEST_F(AppReview, BackStackAndBackwardWalk) {
     start.fonts = {basic(5)};
     auto app = make_app(start);
     for (std::size_t i = 1; i <= 501; ++i) app->go_to_position(i % 5, true);
-    ASSERT_EQ(app->back_stack.size(), 500u);
-    EXPECT_EQ(app->back_stack.front(), 1u);  // the first push (position 0) is gone
-    app->go_to_position(app->pos, true);      // no move, no push
-    EXPECT_EQ(app->back_stack.size(), 500u);
-    app->back_stack.clear();
+    ASSERT_EQ(app->nav.back_stack.size(), 500u);
+    EXPECT_EQ(app->nav.back_stack.front(), 1u);  // the first push (position 0) is gone
+    app->go_to_position(app->nav.pos, true);      // no move, no push
+    EXPECT_EQ(app->nav.back_stack.size(), 500u);
+    app->nav.back_stack.clear();
     app->go_to_position(0, false);
     app->dirty = false;
     app->step_back();
-    EXPECT_EQ(app->pos, 4u);
+    EXPECT_EQ(app->nav.pos, 4u);
     EXPECT_TRUE(app->dirty);
-    app->filter = StatusFilter::ToFix;  // nothing passes: nothing moves
+    app->nav.filter = StatusFilter::ToFix;  // nothing passes: nothing moves
     app->step_back();
-    EXPECT_EQ(app->pos, 4u);
+    EXPECT_EQ(app->nav.pos, 4u);
 }
 
 TEST_F(AppReview, GoToSearchesInOrder) {
@@ -215,19 +215,19 @@ TEST_F(AppReview, GoToSearchesInOrder) {
     auto app = make_app(start);
     for (const Case& c : cases) {
         app->go_to_position(2, false);
-        app->message.reset();
+        app->message_line.message.reset();
         app->go_to(c.text);
         if (c.found) {
             EXPECT_EQ(app->current_item_name(), *c.found) << c.text;
-            EXPECT_FALSE(app->message) << c.text;
+            EXPECT_FALSE(app->message_line.message) << c.text;
         } else {
-            EXPECT_EQ(app->pos, 2u) << c.text;
-            EXPECT_EQ(app->message, "Not found: " + std::string(c.text));
+            EXPECT_EQ(app->nav.pos, 2u) << c.text;
+            EXPECT_EQ(app->message_line.message, "Not found: " + std::string(c.text));
         }
     }
-    app->message.reset();
+    app->message_line.message.reset();
     app->go_to("   ");
-    EXPECT_FALSE(app->message);
+    EXPECT_FALSE(app->message_line.message);
 }
 
 TEST_F(AppReview, GoToMessagesAndFilters) {
@@ -250,18 +250,18 @@ TEST_F(AppReview, GoToMessagesAndFilters) {
         while (app->review.passes.size() < 3) app->review.passes.push_back(Pass{});
         app->select_pass(c.pass);
         app->go_to("zzz");
-        EXPECT_EQ(app->message, c.message);
+        EXPECT_EQ(app->message_line.message, c.message);
     }
     StartOptions start;
     start.fonts = {font};
     auto app = make_app(start);
-    app->filter = StatusFilter::Approved;
-    app->group_filter = 0;
+    app->nav.filter = StatusFilter::Approved;
+    app->nav.group_filter = 0;
     app->go_to("eacute");
     EXPECT_EQ(app->current_item_name(), "eacute");
-    EXPECT_EQ(app->filter, StatusFilter::All);
-    EXPECT_FALSE(app->group_filter);
-    EXPECT_EQ(app->back_stack, std::vector<std::size_t>{0});
+    EXPECT_EQ(app->nav.filter, StatusFilter::All);
+    EXPECT_FALSE(app->nav.group_filter);
+    EXPECT_EQ(app->nav.back_stack, std::vector<std::size_t>{0});
 }
 
 TEST_F(AppReview, MappedCharacters) {
@@ -280,12 +280,12 @@ TEST_F(AppReview, APassListKeepsFontOrderAndRestoresItsPosition) {
     app->review.passes.push_back(Pass{std::vector<std::string>{"B", "A", "Nope"}, {}, std::nullopt, {}, ""});
     app->select_pass(1);
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "B"}));
-    app->set_entry(app->items[0], "ok", std::nullopt);
+    app->set_entry(app->nav.items[0], "ok", std::nullopt);
     app->rebuild_item_list();
-    EXPECT_EQ(app->pos, 1u);  // the first item not seen yet
-    app->set_entry(app->items[1], "ok", std::nullopt);
+    EXPECT_EQ(app->nav.pos, 1u);  // the first item not seen yet
+    app->set_entry(app->nav.items[1], "ok", std::nullopt);
     app->rebuild_item_list();
-    EXPECT_EQ(app->pos, 0u);
+    EXPECT_EQ(app->nav.pos, 0u);
     app->go_to_position(1, false);
     app->select_pass(0);
     app->select_pass(1);

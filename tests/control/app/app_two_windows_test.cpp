@@ -70,8 +70,8 @@ TEST_F(AppTwoWindows, NeitherWindowUndoesTheOtherWhateverTheOrderOfSaves) {
         const std::string b = c.one_saves_first ? "ok" : "fix";
         const std::map<std::string, std::string> both = {{"a", "ok"}, {"b", b}, {"c", "ok"}, {"d", "ok"}, {"e", "ok"}};
         EXPECT_EQ(statuses_on_disk(review_file), both);
-        ASSERT_TRUE(later.message);
-        EXPECT_EQ(*later.message, "Review changed elsewhere: those changes were kept");
+        ASSERT_TRUE(later.message_line.message);
+        EXPECT_EQ(*later.message_line.message, "Review changed elsewhere: those changes were kept");
         // The window that saved later shows the other's work as well.
         EXPECT_EQ(later.item_status(2), "ok");
         EXPECT_EQ(later.item_status(1), b);

@@ -108,8 +108,8 @@ TEST_F(AppUnsaved, AFailedSaveSurvivesModeSwitchesAndOpeningTheFontAgain) {
         } else {
             frame(*app, 2.1, {press(Key::L)});
             EXPECT_TRUE(app->joins);
-            ASSERT_TRUE(app->message);
-            EXPECT_TRUE(app->message->starts_with("Review not saved yet: ")) << *app->message;
+            ASSERT_TRUE(app->message_line.message);
+            EXPECT_TRUE(app->message_line.message->starts_with("Review not saved yet: ")) << *app->message_line.message;
             frame(*app, 2.2, {press(Key::L)});
             EXPECT_FALSE(app->joins);
         }
@@ -135,9 +135,9 @@ TEST_F(AppUnsaved, TheWindowSaysTheReviewIsUnsavedForAsLongAsItIs) {
     block_reviews();
     flag_a_and_c(*app, 1.0);
     frame(*app, 2.0);  // the autosave fails and says so on the message line
-    ASSERT_TRUE(app->message);
+    ASSERT_TRUE(app->message_line.message);
     frame(*app, 12.0);  // the message is gone and the next try failed as well
-    EXPECT_FALSE(app->message);
+    EXPECT_FALSE(app->message_line.message);
     EXPECT_TRUE(app->review_unsaved());
     app->open_fonts({write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")});
     EXPECT_TRUE(app->review_unsaved());  // the first font's review still waits to be written
@@ -155,8 +155,8 @@ TEST_F(AppUnsaved, AReviewLeftBehindIsTriedAgainWhileAnotherFontIsOpen) {
     app->open_fonts({write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")});
     ASSERT_EQ(app->unsaved_reviews.size(), 1u);
     EXPECT_EQ(app->unsaved_reviews.begin()->first, first_review);
-    ASSERT_TRUE(app->message);
-    EXPECT_TRUE(app->message->starts_with("Review not saved yet: ")) << *app->message;
+    ASSERT_TRUE(app->message_line.message);
+    EXPECT_TRUE(app->message_line.message->starts_with("Review not saved yet: ")) << *app->message_line.message;
     EXPECT_FALSE(app->dirty);  // the new font's review has nothing to save
 
     unblock_reviews();
@@ -262,7 +262,7 @@ TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
         auto app = open(font);
         block_reviews();
         flag_a_and_c(*app, 1.0);  // a and c to fix, b approved
-        app->note_draft = "trop haut";
+        app->editing.note_draft = "trop haut";
         app->commit_note();
         ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, "Regular"));
         app->on_exit();
@@ -282,7 +282,7 @@ TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
     start.import = rescue;
     auto app = make_app(start);
     ASSERT_TRUE(app->font);
-    EXPECT_EQ(app->message, "3 status(es) imported into pass 1");
+    EXPECT_EQ(app->message_line.message, "3 status(es) imported into pass 1");
     EXPECT_EQ(app->item_status(0), "fix");
     EXPECT_EQ(app->item_status(1), "ok");
     ASSERT_TRUE(app->entry_of(2));
@@ -291,7 +291,7 @@ TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
     // The same file in the joins mode: the file does not say its mode, its names decide.
     app->set_review_mode(true);
     app->import_review_json(rescue);
-    EXPECT_EQ(app->message, "0 status(es) imported into pass 1");
+    EXPECT_EQ(app->message_line.message, "0 status(es) imported into pass 1");
 }
 
 TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPasses) {
@@ -313,7 +313,7 @@ TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPa
     second.st["a"] = Entry{"ok", "", {}};
     copy.passes.push_back(second);
     // Saved since the copy was written: a new note on a, and a status changed on c.
-    app->note_draft = "newer";
+    app->editing.note_draft = "newer";
     app->commit_note();
     app->set_entry(2, k_status_fix, std::nullopt);
     frame(*app, 4.0);

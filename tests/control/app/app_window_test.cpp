@@ -28,7 +28,7 @@ TEST_F(AppWindow, FramesRunWithAndWithoutAFont) {
     app->open_fonts({font});
     ASSERT_TRUE(app->font);
     toolkit_frame(*app, 0.1, {press(Key::Space)});
-    EXPECT_EQ(app->pos, 1u);
+    EXPECT_EQ(app->nav.pos, 1u);
     toolkit_frame(*app, 0.2, {press(Key::W, k_mod_ctrl)});
     EXPECT_FALSE(app->font);
     toolkit_frame(*app, 0.3);

@@ -48,7 +48,7 @@ protected:
     }
     static void flag_all(App& app, std::size_t count) {
         for (std::size_t p = 0; p < count; ++p) {
-            app.pos = p;
+            app.nav.pos = p;
             app.toggle_fix();
         }
     }
@@ -75,21 +75,21 @@ TEST_F(SidePanel, AFlaggedRowMovesTheReview) {
     Toolkit toolkit;
     auto app = open_glyphs(3);
     ASSERT_EQ(item_names(*app), (std::vector<std::string>{"a", "b", "g0", "g1", "g2"}));
-    app->pos = 1;
+    app->nav.pos = 1;
     app->toggle_fix();  // b
-    app->pos = 3;
+    app->nav.pos = 3;
     app->toggle_fix();  // g1
-    app->pos = 0;
+    app->nav.pos = 0;
     ASSERT_EQ(fix_list_positions(*app), (std::vector<std::size_t>{1, 3}));
     // A group filter that hides g1: the click clears it and shows everything.
-    app->group_filter = 0;
-    app->filter = StatusFilter::ToFix;
+    app->nav.group_filter = 0;
+    app->nav.filter = StatusFilter::ToFix;
     draw(toolkit, *app);
     click(toolkit, *app, fix_row(1));
     EXPECT_EQ(app->current_item_name(), "g1");
-    EXPECT_EQ(app->back_stack, std::vector<std::size_t>{0});
-    EXPECT_FALSE(app->group_filter);
-    EXPECT_EQ(app->filter, StatusFilter::All);
+    EXPECT_EQ(app->nav.back_stack, std::vector<std::size_t>{0});
+    EXPECT_FALSE(app->nav.group_filter);
+    EXPECT_EQ(app->nav.filter, StatusFilter::All);
 
     // The list follows the review: unflagging the current item drops its row.
     app->toggle_fix();
@@ -100,23 +100,23 @@ TEST_F(SidePanel, AFlaggedRowMovesTheReview) {
 TEST_F(SidePanel, GroupsFilterAndUnfilter) {
     Toolkit toolkit;
     auto app = open_glyphs(3);
-    app->side_tab = SideTab::Groups;
-    app->pos = 2;
+    app->view.side_tab = SideTab::Groups;
+    app->nav.pos = 2;
     app->approve_next();  // g0 ok
-    app->pos = 0;
+    app->nav.pos = 0;
     draw(toolkit, *app);
     // Rows: Basic Latin (a, b) first, then Chinese… (g0 g1 g2); 26 high each, spacing 4.
     const ImVec2 latin(side.min_x + 100, side.min_y + 28 + 13);
     const ImVec2 cjk(side.min_x + 100, side.min_y + 28 + 30 + 13);
     click(toolkit, *app, cjk);
-    EXPECT_EQ(app->group_filter, 11u);
+    EXPECT_EQ(app->nav.group_filter, 11u);
     EXPECT_EQ(app->current_item_name(), "g1");  // the first not seen yet
     click(toolkit, *app, latin);
-    EXPECT_EQ(app->group_filter, 0u);
+    EXPECT_EQ(app->nav.group_filter, 0u);
     EXPECT_EQ(app->current_item_name(), "a");
-    EXPECT_EQ(app->back_stack, (std::vector<std::size_t>{2, 0, 3}));  // approve_next pushed 2
+    EXPECT_EQ(app->nav.back_stack, (std::vector<std::size_t>{2, 0, 3}));  // approve_next pushed 2
     click(toolkit, *app, latin);  // the same group again: no filter, no move
-    EXPECT_FALSE(app->group_filter);
+    EXPECT_FALSE(app->nav.group_filter);
     EXPECT_EQ(app->current_item_name(), "a");
 }
 

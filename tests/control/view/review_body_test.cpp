@@ -31,7 +31,7 @@ protected:
         StartOptions start;
         start.fonts = {k_font};
         auto app = make_app(start);
-        EXPECT_TRUE(app->font) << app->message.value_or("");
+        EXPECT_TRUE(app->font) << app->message_line.message.value_or("");
         app->settings.context = false;
         return app;
     }
@@ -67,7 +67,7 @@ protected:
         const ContentBox box = content_box(frames, app.font->upm);
         const float x = columns.x(x0, i);
         const Rect rect{x, y + 22, x + columns.width, y + 22 + dh};
-        CanvasView view{app.zoom, std::nullopt};
+        CanvasView view{app.view.zoom, std::nullopt};
         return canvas_placement(rect, box, base_scale(columns.width, dh, box), view);
     }
 
@@ -96,7 +96,7 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
         app->go_to("B");
         ASSERT_EQ(app->current_item_name(), "B");
         ASSERT_GE(app->visible_styles().size(), 2u);
-        app->mark_mode = true;
+        app->editing.mark_mode = true;
         frame(*app, ImVec2(-1, -1));
         const Placement at = column_placement(*app, 1, "B");
         // The toolkit floors the pointer's position.
@@ -112,7 +112,7 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
         ASSERT_EQ(entry->m.size(), 1u);
         EXPECT_EQ(entry->m[0], (Mark{expected.x, expected.y, style, ""}));
         EXPECT_EQ(entry->s, "fix");
-        EXPECT_EQ(app->selected_mark, 0u);
+        EXPECT_EQ(app->editing.selected_mark, 0u);
         EXPECT_TRUE(app->save_review());
     }
     auto again = open();
@@ -133,14 +133,14 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     app->add_mark(item, 100, 100, style);
     app->add_mark(item, 300, 500, "");
     app->set_mark_note(item, 1, "trop fin");
-    app->selected_mark.reset();
-    app->mark_mode = true;
+    app->editing.selected_mark.reset();
+    app->editing.mark_mode = true;
     frame(*app, ImVec2(-1, -1));
     const Placement at = column_placement(*app, 0, "O");
     const ImVec2 second = at.to_screen({300, 500});
     click(*app, ImVec2(second.x + 4, second.y + 4));
-    EXPECT_EQ(app->selected_mark, 1u);
-    EXPECT_EQ(app->mark_note_draft, "trop fin") << "the note field shows the mark's note";
+    EXPECT_EQ(app->editing.selected_mark, 1u);
+    EXPECT_EQ(app->editing.mark_note_draft, "trop fin") << "the note field shows the mark's note";
 
     app->dirty = false;
     click(*app, second, true);
@@ -148,7 +148,7 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     ASSERT_TRUE(entry);
     ASSERT_EQ(entry->m.size(), 1u);
     EXPECT_EQ(entry->m[0].x, 100);
-    EXPECT_FALSE(app->selected_mark.has_value());
+    EXPECT_FALSE(app->editing.selected_mark.has_value());
     EXPECT_TRUE(app->dirty);
 }
 
@@ -156,17 +156,17 @@ TEST_F(ReviewScreenTest, EnterInTheGoToFieldJumpsAndKeepsTheField) {
     auto app = open();
     ASSERT_TRUE(app->font);
     const auto nav = goto_bar(*app);
-    app->focus_goto = true;
+    app->nav.focus_goto = true;
     toolkit.frame(nav);
     toolkit.frame(nav);
-    EXPECT_FALSE(app->focus_goto) << "the field took the focus";
+    EXPECT_FALSE(app->nav.focus_goto) << "the field took the focus";
     ImGui::GetIO().AddInputCharactersUTF8("R");
     toolkit.frame(nav);
-    EXPECT_EQ(app->goto_text, "R");
+    EXPECT_EQ(app->nav.goto_text, "R");
     EXPECT_NE(app->current_item_name(), "R") << "typing alone does not jump";
     press_enter(nav);
     EXPECT_EQ(app->current_item_name(), "R");
-    EXPECT_TRUE(app->focus_goto) << "the field asks for the focus again";
+    EXPECT_TRUE(app->nav.focus_goto) << "the field asks for the focus again";
 }
 
 // Another font starts the go-to field afresh: the query was about the font before, also when
@@ -176,7 +176,7 @@ TEST_F(ReviewScreenTest, AnotherFontStartsTheGoToFieldAfresh) {
     ASSERT_TRUE(app->font);
     const auto nav = goto_bar(*app);
     auto focus_and_type = [&](const char* text) {
-        app->focus_goto = true;
+        app->nav.focus_goto = true;
         toolkit.frame(nav);
         toolkit.frame(nav);
         ImGui::GetIO().AddInputCharactersUTF8(text);
@@ -185,16 +185,16 @@ TEST_F(ReviewScreenTest, AnotherFontStartsTheGoToFieldAfresh) {
     focus_and_type("U+0041zzznothere");
     press_enter(nav);
     for (int i = 0; i < 3; ++i) toolkit.frame(nav);
-    ASSERT_EQ(app->goto_text, "U+0041zzznothere");
+    ASSERT_EQ(app->nav.goto_text, "U+0041zzznothere");
     ASSERT_TRUE(toolkit_holds_keyboard()) << "the field has the focus back";
 
     app->open_fonts({testfiles::fixture("fonts/TestTTF.ttf")});
     ASSERT_TRUE(app->font);
     ASSERT_EQ(app->font->paths.front().filename(), "TestTTF.ttf");
-    EXPECT_EQ(app->goto_text, "");
+    EXPECT_EQ(app->nav.goto_text, "");
     toolkit.frame(nav);
     focus_and_type("a");
-    EXPECT_EQ(app->goto_text, "a") << "the field typed on the query of the font before";
+    EXPECT_EQ(app->nav.goto_text, "a") << "the field typed on the query of the font before";
 }
 
 // At the smallest window, 980 wide, a click reaches every filter chip (the changed one too)
@@ -212,15 +212,15 @@ TEST_F(ReviewScreenTest, EveryFilterAndToggleCanBeClickedAtTheSmallestWindow) {
         std::set<StatusFilter> reached;
         int points = 0, mark = 0, context = 0;
         for (float x = 1; x < bar.max_x; x += 3) {
-            app->filter = StatusFilter::Suspicious;  // no chip of the glyph mode
-            const bool p = app->settings.points, m = app->mark_mode, c = app->settings.context;
+            app->nav.filter = StatusFilter::Suspicious;  // no chip of the glyph mode
+            const bool p = app->settings.points, m = app->editing.mark_mode, c = app->settings.context;
             toolkit.click(nav, ImVec2(x, bar.centre_y()));
-            if (app->filter != StatusFilter::Suspicious) reached.insert(app->filter);
+            if (app->nav.filter != StatusFilter::Suspicious) reached.insert(app->nav.filter);
             points += app->settings.points != p;
-            mark += app->mark_mode != m;
+            mark += app->editing.mark_mode != m;
             context += app->settings.context != c;
             app->settings.points = p;
-            app->mark_mode = m;
+            app->editing.mark_mode = m;
             app->settings.context = c;
             ImGui::GetCurrentContext()->OpenPopupStack.resize(0);  // the group list a click opened
         }
@@ -269,20 +269,20 @@ TEST_F(ReviewScreenTest, EverythingOfTheNavigationBarFitsTheSmallestWindow) {
             std::set<StatusFilter> reached;
             float toggles_end = 0;
             for (float x = 1; x < bar.max_x; x += 3) {
-                app->filter = none;
-                const bool p = app->settings.points, m = app->mark_mode, ctx = app->settings.context;
+                app->nav.filter = none;
+                const bool p = app->settings.points, m = app->editing.mark_mode, ctx = app->settings.context;
                 toolkit.click(nav, ImVec2(x, bar.centre_y()));
-                if (app->filter != none) reached.insert(app->filter);
-                if (app->settings.points != p || app->mark_mode != m || app->settings.context != ctx) toggles_end = x;
+                if (app->nav.filter != none) reached.insert(app->nav.filter);
+                if (app->settings.points != p || app->editing.mark_mode != m || app->settings.context != ctx) toggles_end = x;
                 app->settings.points = p;
-                app->mark_mode = m;
+                app->editing.mark_mode = m;
                 app->settings.context = ctx;
                 ImGui::GetCurrentContext()->OpenPopupStack.resize(0);  // the group list a click opened
             }
             EXPECT_EQ(reached, c.chips);
             ASSERT_GT(toggles_end, 0) << "no toggle reached";
 
-            app->filter = F::All;
+            app->nav.filter = F::All;
             ImDrawList* drawn = nullptr;
             toolkit.frame(Toolkit::in_window([&] {
                 nav_bar(*app, bar);
@@ -343,22 +343,22 @@ TEST_F(ReviewScreenTest, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasse
     auto app = open();
     ASSERT_TRUE(app->font);
     app->go_to("B");
-    const std::size_t before = app->pos;
+    const std::size_t before = app->nav.pos;
     const auto groups = group_menu_contents(*app, Lang::En);
     ASSERT_GE(groups.size(), 2u);
     EXPECT_EQ(groups[0].label, "All groups");
     EXPECT_TRUE(groups[0].selected);
-    app->group_filter = 0;  // B is Basic Latin: it stays
+    app->nav.group_filter = 0;  // B is Basic Latin: it stays
     refilter_position(*app);
-    EXPECT_EQ(app->pos, before);
-    app->filter = StatusFilter::ToFix;  // nothing flagged: nothing passes, the position stays
+    EXPECT_EQ(app->nav.pos, before);
+    app->nav.filter = StatusFilter::ToFix;  // nothing flagged: nothing passes, the position stays
     refilter_position(*app);
-    EXPECT_EQ(app->pos, before);
+    EXPECT_EQ(app->nav.pos, before);
     app->set_entry(app->font->item_named("R").value(), "fix", std::nullopt);
     refilter_position(*app);
     EXPECT_EQ(app->current_item_name(), "R");
     app->step_back();
-    EXPECT_EQ(app->pos, before) << "the back key returns to the old item";
+    EXPECT_EQ(app->nav.pos, before) << "the back key returns to the old item";
 }
 
 TEST_F(ReviewScreenTest, TheItemBarAnswersItsWords) {
