@@ -79,8 +79,6 @@ void App::set_host(std::unique_ptr<FrameHost> host) { m_host = std::move(host); 
 
 bool App::changes_running() const { return m_in->change_walk.running(); }
 
-bool App::save_under_way() const { return m_in->saver->busy(); }
-
 bool App::review_unsaved() const {
     return (dirty && (m_in->save_failing || m_in->save_busy)) || !unsaved_reviews.empty();
 }

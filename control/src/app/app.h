@@ -192,8 +192,6 @@ public:
     void start_background_save();
     /// Takes in the result of the background save, when it is done; never waits.
     void poll_background_save();
-    /// A background save is under way, or its result is not taken in yet.
-    bool save_under_way() const;
     /// Whether a review is not on disk as it is: the open one's last save failed, or one
     /// left behind is still waiting to be written. The window shows it while it lasts.
     bool review_unsaved() const;

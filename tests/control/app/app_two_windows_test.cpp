@@ -152,7 +152,8 @@ TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherW
     // so that one's next save finds two's note in the file.
     double t_two = 1.0;
     const auto two_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((two->dirty || two->save_under_way()) && std::chrono::steady_clock::now() < two_deadline) {
+    while ((two->dirty || statuses_on_disk(two->review_path)["e"] != "fix") &&
+           std::chrono::steady_clock::now() < two_deadline) {
         frame(*two, t_two += 1.0);
         std::this_thread::yield();
     }
@@ -160,10 +161,13 @@ TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherW
     one->set_entry(1, k_status_ok, std::nullopt);  // while that save may still be under way
     one->set_entry(4, k_status_fix, std::nullopt);
     std::map<std::string, std::string> all = {{"a", "ok"}, {"b", "ok"}, {"e", "fix"}};
-    // Frames go on until the file holds both windows' work: the window never waits.
+    // Frames go on until the file holds both windows' work and one has taken in two's note
+    // from it: the window never waits.
+    const Entry merged{"fix", "serif", {}};
+    const auto has_merged = [&] { return one->entry_of(4) && *one->entry_of(4) == merged; };
     double t = 2.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((one->dirty || one->save_under_way() || statuses_on_disk(one->review_path) != all) &&
+    while ((one->dirty || !has_merged() || statuses_on_disk(one->review_path) != all) &&
            std::chrono::steady_clock::now() < deadline) {
         frame(*one, t += 1.0);
         std::this_thread::yield();
@@ -171,7 +175,7 @@ TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherW
     EXPECT_EQ(statuses_on_disk(one->review_path), all);
     const Entry* e = one->entry_of(4);
     ASSERT_TRUE(e);
-    EXPECT_EQ(*e, (Entry{"fix", "serif", {}}));  // two's note, shown in one as well
+    EXPECT_EQ(*e, merged);  // two's note, shown in one as well
 
     // The exit waits for the save under way.
     one->set_entry(2, k_status_ok, std::nullopt);

@@ -289,7 +289,9 @@ TEST_F(ReviewScreenTest, EverythingOfTheNavigationBarFitsTheSmallestWindow) {
                 drawn = ImGui::GetWindowDrawList();
             }));
             const StatusCounts counts = app->list_counts().statuses;
-            if (c.joins) ASSERT_GE(counts.total, 100u) << "pairs to count in hundreds";
+            if (c.joins) {
+                ASSERT_GE(counts.total, 100u) << "pairs to count in hundreds";
+            }
             const std::string shown = format_count(counts.ok + counts.fix, lang) + " / " + format_count(counts.total, lang) +
                                       (lang == Lang::Fr ? " vus · " : " seen · ") + format_count(counts.fix, lang) +
                                       (lang == Lang::Fr ? " à corriger" : " to fix");
