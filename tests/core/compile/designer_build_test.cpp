@@ -143,7 +143,7 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
         {"designer/filters/Designer.designspace", "AB|\xC3\x81", {}, {light, bold}, {"A", "B", "Aacute"},
          "A à [20,50,…]"},
         // Bold builds with its own kerning group (A alone) and its own feature values.
-        {"designer/own_code/Designer.designspace", "AB|\xC3\x81C|AC", {"ss01", "cpsp"}, {light, middle, bold}, {},
+        {"designer/own_code/Designer.designspace", "AB|\xC3\x81" "C|AC", {"ss01", "cpsp"}, {light, middle, bold}, {},
          "Á–C sans crénage et A–B à -150 en gras"},
         // A spacing accent with a _top anchor is a base, not a mark: "¨" keeps its advance.
         // The program's axis is in the masters' design units (17, 90, 220), the
@@ -175,7 +175,9 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
             continue;
         }
         EXPECT_EQ(ours->glyph_names.size(), theirs->glyph_names.size());
-        if (c.designer_locations.empty()) EXPECT_EQ(ours->axes, theirs->axes);
+        if (c.designer_locations.empty()) {
+            EXPECT_EQ(ours->axes, theirs->axes);
+        }
         EXPECT_EQ(first_difference(c, *ours, *theirs), "");
     }
     EXPECT_TRUE(leftover_build_folders().empty());
@@ -230,7 +232,7 @@ TEST(DesignerBuild, DiscreteAxisBuildsOneFontPerValueAsTheDesignersBuild) {
         std::vector<std::string> outlines;
     };
     const Source sources[] = {
-        {testfiles::fixture("designer/discrete/Designer.designspace"), false, "AB|BA|A\xCC\x81C", {"A", "B"}},
+        {testfiles::fixture("designer/discrete/Designer.designspace"), false, "AB|BA|A\xCC\x81" "C", {"A", "B"}},
         {testfiles::corpus("mutatorsans/MutatorSans_discreteAxes.designspace"), true, "EF|HELLO|AVATAR|SIS|IJ",
          {"E", "F", "S", "I"}},
     };
