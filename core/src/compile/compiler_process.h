@@ -39,7 +39,8 @@ void remove_build_folder_now(const std::filesystem::path& folder);
 /// temporary folder (a program killed, or crashed, runs no exit handler): this user's
 /// folders named for a process id that `running` says has ended, and those named for
 /// this process's own id that it did not make (left by an earlier program with the same
-/// id). Anything else, and any failure, is left alone. Returns how many were removed.
+/// id). Anything else, and any failure, is left alone. Each goes at once from its place
+/// and is removed by a process of its own, as at quit; returns how many went.
 std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_t)>& running);
 
 /// Runs `argv` (the program, looked up on PATH, then its arguments; no shell)

@@ -483,7 +483,7 @@ std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_
     if (!ec) base = fs::absolute(base, ec);
     if (ec) return 0;
     const auto own = static_cast<std::uint32_t>(::getpid());
-    std::size_t removed = 0;
+    std::vector<fs::path> abandoned;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path folder = it->path();
         const std::optional<std::uint32_t> pid = build_folder_pid(folder.filename().string());
@@ -493,7 +493,14 @@ std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_
         if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
         // A folder of this process is made and registered at once, under the lock.
         if (*pid == own ? made_here(folder) : process_running(*pid)) continue;
-        remove_build_folder(folder);
+        abandoned.push_back(folder);
+    }
+    // A killed compilation of a large font leaves tens of thousands of files: the program
+    // starting does not wait for them.
+    remove_folders_aside(abandoned);
+    std::size_t removed = 0;
+    for (const fs::path& folder : abandoned) {
+        struct stat st{};
         if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) ++removed;
     }
     return removed;

@@ -288,6 +288,17 @@ TEST(CompilerProcess, AbandonedBuildFoldersAreThoseOfEndedPrograms) {
     EXPECT_TRUE(fs::exists(temp / "elsewhere"));
     EXPECT_TRUE(fs::is_directory(*mine)) << "this process's own folder went";
     EXPECT_EQ(std::count(asked.begin(), asked.end(), static_cast<std::uint32_t>(::getpid())), 0);
+    // What went from its place is removed by a process of its own: nothing is left of it.
+    const auto left_aside = [&] {
+        std::size_t n = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(temp)) n += e.path().string().ends_with("-removing");
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (left_aside() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(left_aside(), 0u);
     remove_build_folder_now(*mine);
     if (old_tmpdir) ::setenv("TMPDIR", restore.c_str(), 1);
     else ::unsetenv("TMPDIR");
