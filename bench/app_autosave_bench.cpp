@@ -17,7 +17,7 @@ std::unique_ptr<App> reviewed_app(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     auto app = bench::open_square_glyph_app(state, count);
     if (!app) return nullptr;
-    for (std::size_t i = 0; i < app->nav.items.size(); ++i) app->set_entry(app->nav.items[i], k_status_ok, std::nullopt);
+    for (const std::size_t item : app->nav.items) app->set_entry(item, k_status_ok, std::nullopt);
     app->now = 1;
     app->start_background_save();
     app->save_review();

@@ -122,7 +122,8 @@ void App::apply_start_options(StartOptions start) {
     }
     // A name the list does not hold is said where the command line was typed, too.
     if (start.glyph && !go_to(*start.glyph) && font)
-        m_platform->error_line("--glyph" + std::string(label_separator(lang)) + message_line.message.value_or(*start.glyph));
+        m_platform->error_line("--glyph" + std::string(label_separator(lang)) +
+                               message_line.message.value_or(*start.glyph));
     view.show_old = start.show_old;
     if (start.fix) toggle_fix();
     if (start.note) {

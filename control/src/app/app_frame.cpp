@@ -197,7 +197,9 @@ void App::replay_scripted_keys(RawInput& input) {
         const std::optional<std::size_t> item = current_item();
         if (!item) return;
         add_mark(*item, mark->x, mark->y, mark->style);
-        if (const auto selected = std::exchange(editing.selected_mark, std::nullopt)) set_mark_note(*item, *selected, mark->note);
+        if (const auto selected = std::exchange(editing.selected_mark, std::nullopt)) {
+            set_mark_note(*item, *selected, mark->note);
+        }
     } else if (const auto* z = std::get_if<ScriptZoom>(entry)) {
         reset_view_on_item_change();
         view.zoom = z->zoom;
@@ -223,8 +225,8 @@ ScreenshotReadiness App::screenshot_readiness() {
 void App::screenshot_mode_tick(FrameContext& frame) {
     if (!script.screenshot_path || script.screenshot_state.done) return;
     const auto report = [this](const std::string& text) { m_platform->error_line(text); };
-    if (control::screenshot_mode_tick(script.screenshot_state, screenshot_readiness(), frame, *script.screenshot_path, report) !=
-        ScreenshotTick::Finished) {
+    if (control::screenshot_mode_tick(script.screenshot_state, screenshot_readiness(), frame, *script.screenshot_path,
+                                      report) != ScreenshotTick::Finished) {
         return;
     }
     // A review that cannot be written stays dirty: the exit tries again, then rescues it.

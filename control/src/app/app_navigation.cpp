@@ -121,9 +121,10 @@ void App::approve_next() {
         return;
     }
     if (*found <= nav.pos) {
-        show_message(std::string(nav.group_filter ? tr(lang, "Fin du groupe : retour au début", "End of group: back to the start")
-                                              : tr(lang, "Fin de la liste : retour au début",
-                                                   "End of the list: back to the start")));
+        show_message(std::string(nav.group_filter
+                                     ? tr(lang, "Fin du groupe : retour au début", "End of group: back to the start")
+                                     : tr(lang, "Fin de la liste : retour au début",
+                                          "End of the list: back to the start")));
     }
     go_to_position(*found, true);
 }

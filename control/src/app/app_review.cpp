@@ -23,7 +23,9 @@ void App::toggle_fix() {
     const std::optional<std::size_t> item = current_item();
     Pass* p = pass();
     if (!item || !p) return;
-    if (control::toggle_fix(*p, item_name(*item), editing.note_draft) == FixToggle::Unflagged) editing.note_draft.clear();
+    if (control::toggle_fix(*p, item_name(*item), editing.note_draft) == FixToggle::Unflagged) {
+        editing.note_draft.clear();
+    }
     mark_item_dirty(item_name(*item));
 }
 

@@ -44,7 +44,8 @@ void goto_field(App& app, LeftToRight& row, float width) {
     // shows the cleared text.
     ImGui::PushID(app.review_key.c_str());
     // Enter leaves the field: it jumps, and takes the focus back for the next jump.
-    const bool entered = ImGui::InputTextWithHint("##goto", hint, &app.nav.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool entered =
+        ImGui::InputTextWithHint("##goto", hint, &app.nav.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopID();
     toolkit_state_border(app.palette);
     if (entered) {
@@ -55,8 +56,8 @@ void goto_field(App& app, LeftToRight& row, float width) {
 }
 
 void group_menu(App& app, LeftToRight& row, float width) {
-    const std::string preview =
-        app.nav.group_filter ? group_label(*app.nav.group_filter, app.lang) : std::string(tr(app.lang, "Tous les groupes", "All groups"));
+    const std::string preview = app.nav.group_filter ? group_label(*app.nav.group_filter, app.lang)
+                                                      : std::string(tr(app.lang, "Tous les groupes", "All groups"));
     row.place(width, ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(width);
     if (!ImGui::BeginCombo("##group", preview.c_str())) {

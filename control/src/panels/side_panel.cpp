@@ -184,7 +184,9 @@ void side_tabs(App& app, float height, const std::vector<std::size_t>& fixes) {
         std::string(tr(app.lang, "À corriger", "To fix")) + " · " + std::to_string(fixes.size()),
         std::string(tr(app.lang, "Groupes", "Groups"))};
     std::size_t selected = app.view.side_tab == SideTab::Groups ? 1 : 0;
-    if (segmented_tabs(app.palette, labels, selected)) app.view.side_tab = selected == 1 ? SideTab::Groups : SideTab::Fix;
+    if (segmented_tabs(app.palette, labels, selected)) {
+        app.view.side_tab = selected == 1 ? SideTab::Groups : SideTab::Fix;
+    }
     ImGui::BeginChild("##side-list", v(0, 0), false, ImGuiWindowFlags_NoBackground);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(6, 4));
     if (app.view.side_tab == SideTab::Fix) fix_rows(app, fixes);
@@ -332,7 +334,9 @@ void side_panel_ui(App& app, FrameContext& frame, const Rect& rect) {
     const std::array<std::string, 2> labels = {std::string(tr(app.lang, "Revue", "Review")),
                                                std::string(tr(app.lang, "Fonte", "Font"))};
     std::size_t selected = app.view.main_tab == MainTab::Font ? 1 : 0;
-    if (segmented_tabs(app.palette, labels, selected)) app.view.main_tab = selected == 1 ? MainTab::Font : MainTab::Review;
+    if (segmented_tabs(app.palette, labels, selected)) {
+        app.view.main_tab = selected == 1 ? MainTab::Font : MainTab::Review;
+    }
     ImGui::BeginChild("##side-lower", v(0, 0), false, ImGuiWindowFlags_NoBackground);
     main_tab_body(app, frame);
     ImGui::EndChild();

@@ -195,7 +195,9 @@ void mark_note_field(App& app, std::size_t item, ImVec2 mark, float column_right
     const bool changed = typed_text_field("##mark-note", hint, app.editing.mark_note_draft);
     ImGui::PopStyleVar();
     toolkit_state_border(app.palette);
-    if (changed && app.editing.selected_mark) app.set_mark_note(item, *app.editing.selected_mark, app.editing.mark_note_draft);
+    if (changed && app.editing.selected_mark) {
+        app.set_mark_note(item, *app.editing.selected_mark, app.editing.mark_note_draft);
+    }
     if (ImGui::IsItemDeactivated()) app.editing.selected_mark.reset();
 }
 
@@ -349,8 +351,9 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         in.palette = &p;
         in.lang = app.lang;
 
-        CanvasView view{app.view.zoom, app.view.pan ? std::optional<core::Point>(core::Point{app.view.pan->first, app.view.pan->second})
-                                          : std::nullopt};
+        const auto& pan = app.view.pan;
+        CanvasView view{app.view.zoom,
+                        pan ? std::optional<core::Point>(core::Point{pan->first, pan->second}) : std::nullopt};
         const CanvasResult result = glyph_canvas(painter, in, view);
         app.view.zoom = view.zoom;
         if (view.pan) {
@@ -367,7 +370,9 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         if (i + 1 == visible.size()) zoom_toolbar(app, x + columns.width, y);
         if (ch > 0) context_strip(app, painter, StripBox{x, columns.width, y + 22 + dh + 8, ch}, item_index, s);
     }
-    if (mark_pos && app.editing.selected_mark) mark_note_field(app, item_index, *mark_pos, mark_column_right, y + 22, y + 22 + dh);
+    if (mark_pos && app.editing.selected_mark) {
+        mark_note_field(app, item_index, *mark_pos, mark_column_right, y + 22, y + 22 + dh);
+    }
 }
 
 }  // namespace

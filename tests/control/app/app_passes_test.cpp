@@ -390,8 +390,8 @@ TEST_F(AppPasses, WithoutTheDialogProgramCtrlEExportsIntoDocuments) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_TRUE(is_json_path(written[0]));
     ASSERT_TRUE(app->message_line.message);
-    EXPECT_EQ(*app->message_line.message, "The save window could not open (zenity is not installed). Review exported to " +
-                                 path_text(written[0]));
+    EXPECT_EQ(*app->message_line.message,
+              "The save window could not open (zenity is not installed). Review exported to " + path_text(written[0]));
     EXPECT_NE(testutil::read_text(written[0]).find("\"statuts\""), std::string::npos);
 }
 

@@ -273,7 +273,9 @@ TEST_F(ReviewScreenTest, EverythingOfTheNavigationBarFitsTheSmallestWindow) {
                 const bool p = app->settings.points, m = app->editing.mark_mode, ctx = app->settings.context;
                 toolkit.click(nav, ImVec2(x, bar.centre_y()));
                 if (app->nav.filter != none) reached.insert(app->nav.filter);
-                if (app->settings.points != p || app->editing.mark_mode != m || app->settings.context != ctx) toggles_end = x;
+                if (app->settings.points != p || app->editing.mark_mode != m || app->settings.context != ctx) {
+                    toggles_end = x;
+                }
                 app->settings.points = p;
                 app->editing.mark_mode = m;
                 app->settings.context = ctx;
