@@ -52,9 +52,11 @@ TEST(SegmentGrid, NearestAndNearBoxAgreeWithTryingEverySegment) {
         const Rect probe = box_of({q, {q.x + step(rng), q.y + step(rng)}});
         const std::vector<std::size_t> near = grid.near_box(probe);
         EXPECT_TRUE(std::is_sorted(near.begin(), near.end()));
-        for (std::size_t k = 0; k < chords.size(); ++k)
-            if (boxes_meet(boxes[k], probe))
+        for (std::size_t k = 0; k < chords.size(); ++k) {
+            if (boxes_meet(boxes[k], probe)) {
                 EXPECT_TRUE(std::binary_search(near.begin(), near.end(), k)) << "segment " << k << " left out";
+            }
+        }
     }
     EXPECT_EQ(SegmentGrid({}, 1).nearest({0, 0}, [](std::size_t) { return 0.0; }, -1), -1);
 }
