@@ -43,8 +43,7 @@ struct App::Internals {
     /// Entries of the current pass changed since the last hand-off to the saver.
     std::set<std::string, std::less<>> touched;
     bool whole_dirty = true;  ///< something else changed: the next hand-off is whole
-
-    std::string save_error;  ///< the system's text of the last failed write
+    std::string save_error;   ///< the system's text of the last failed write
 };
 
 }  // namespace control
