@@ -278,6 +278,9 @@ TEST(ProgramEntry, AKilledProgramLeavesNoCompilerAndItsBuildFolderGoesAtTheNextS
                       {"TMPDIR=" + killed.temp().string()})
                       .status,
                   0);
+        // The start renames the folder aside and leaves its removal to a process of its own.
+        testprocs::within(std::chrono::seconds(10),
+                          [&] { return killed.build_folders() == std::vector<std::filesystem::path>{alive}; });
         EXPECT_EQ(killed.build_folders(), std::vector<std::filesystem::path>{alive});
     }
 }
