@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <regex>
-#include <unordered_set>
+#include <limits>
+#include <memory>
 #include <variant>
+
+#include <re2/re2.h>
 
 namespace core {
 
@@ -64,21 +66,92 @@ using Value = std::variant<std::string, bool, long long>;
 
 struct Unreadable {};  // the build stops on this predicate
 
-/// "like": "?" any character, "*" any run, matched from the start.
-std::regex like_pattern(const std::string& expected) {
-    std::string pattern;
-    for (const char c : expected) {
-        if (c == '?') pattern += '.';
-        else if (c == '*') pattern += ".*";
-        else pattern += c;
+/// A token this program will not expand, though the build might: a number
+/// past its range, an expression or pattern nested past its bound, a pattern
+/// its engine refuses. The text says which.
+struct Refused {
+    std::string text;
+};
+
+/// The start of a token, for an error text.
+std::string excerpt(std::string_view token) {
+    constexpr std::size_t k_shown = 40;
+    return token.size() <= k_shown ? std::string(token) : std::string(token.substr(0, k_shown)) + "…";
+}
+
+/// The deepest group nesting a "matches" pattern may have: deeper patterns
+/// are left as written rather than handed to the pattern engine.
+constexpr int k_max_pattern_depth = 200;
+
+/// The length of the UTF-8 character that begins `text` (1 for a stray byte).
+std::size_t character_length(std::string_view text) {
+    std::size_t n = 1;
+    while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
+/// Where `segment` ("?" any character) matches at the start of `text`: the
+/// length it takes, or none.
+std::optional<std::size_t> segment_length(std::string_view text, std::string_view segment) {
+    std::size_t at = 0;
+    for (const char c : segment) {
+        if (at >= text.size()) return std::nullopt;
+        if (c == '?') at += character_length(text.substr(at));
+        else if (text[at] == c) ++at;
+        else return std::nullopt;
     }
-    return std::regex(pattern);
+    return at;
+}
+
+/// "like": "?" any character, "*" any run, every other character itself,
+/// matched from the start of the text (the text may go on after the pattern).
+/// Each run between stars is taken at its first place, which is where a glob
+/// that ends open has to take it: no backtracking.
+bool like(std::string_view text, std::string_view pattern) {
+    std::size_t star = pattern.find('*');
+    const auto first = segment_length(text, pattern.substr(0, star));
+    if (!first) return false;
+    text.remove_prefix(*first);
+    while (star != std::string_view::npos) {
+        pattern.remove_prefix(star + 1);
+        star = pattern.find('*');
+        const std::string_view segment = pattern.substr(0, star);
+        for (;; text.remove_prefix(character_length(text))) {
+            if (const auto n = segment_length(text, segment)) {
+                text.remove_prefix(*n);
+                break;
+            }
+            if (text.empty()) return false;
+        }
+    }
+    return true;
+}
+
+/// "matches": a pattern searched anywhere in the text, by an engine whose
+/// time grows with the text's length only (a file's pattern cannot make it
+/// backtrack) and that recurses on nothing. A pattern it refuses is Refused.
+std::shared_ptr<const RE2> matches_pattern(const std::string& expected) {
+    int depth = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] == '\\') ++i;
+        else if (expected[i] == '(' && ++depth > k_max_pattern_depth)
+            throw Refused{"motif trop imbriqué (plus de " + std::to_string(k_max_pattern_depth) +
+                          " groupes) : " + excerpt(expected)};
+        else if (expected[i] == ')') --depth;
+    }
+    RE2::Options options;
+    options.set_log_errors(false);
+    auto pattern = std::make_shared<const RE2>(expected, options);
+    if (!pattern->ok()) throw Refused{"motif refusé (" + pattern->error() + ") : " + excerpt(expected)};
+    return pattern;
 }
 
 struct Comparison {
+    std::size_t property = 0;  ///< in k_read_properties
+    bool invert = false;       ///< "not" before it
     std::string op;
     Value expected;
-    std::optional<std::regex> pattern;
+    std::shared_ptr<const RE2> pattern;  ///< for "matches"
 };
 
 bool compare(const std::optional<std::string>& got, const Comparison& c) {
@@ -93,8 +166,8 @@ bool compare(const std::optional<std::string>& got, const Comparison& c) {
     if (c.op == "beginswith") return text.starts_with(*want);
     if (c.op == "endswith") return text.ends_with(*want);
     if (c.op == "contains") return text.find(*want) != std::string::npos;
-    if (c.op == "like") return std::regex_search(text, *c.pattern, std::regex_constants::match_continuous);
-    return std::regex_search(text, *c.pattern);  // matches
+    if (c.op == "like") return like(text, *want);
+    return RE2::PartialMatch(text, *c.pattern);  // matches
 }
 
 std::optional<Value> read_value(Reader& r) {
@@ -110,9 +183,13 @@ std::optional<Value> read_value(Reader& r) {
     if (r.take("yes") || r.take("true")) return true;
     if (r.take("no") || r.take("false")) return false;
     if (!r.rest.empty() && r.rest.front() >= '0' && r.rest.front() <= '9') {
+        const std::string_view number = r.rest.substr(0, r.rest.find_first_not_of("0123456789"));
         long long n = 0;
         while (!r.rest.empty() && r.rest.front() >= '0' && r.rest.front() <= '9') {
-            n = n * 10 + (r.rest.front() - '0');
+            const int digit = r.rest.front() - '0';
+            if (n > (std::numeric_limits<long long>::max() - digit) / 10)
+                throw Refused{"nombre hors limites : " + excerpt(number)};
+            n = n * 10 + digit;
             r.rest.remove_prefix(1);
         }
         return n;
@@ -141,23 +218,22 @@ std::optional<std::string> read_comparator(Reader& r) {
     return std::nullopt;
 }
 
-/// The glyphs (by position) a predicate selects, or Unreadable.
-std::vector<std::size_t> select(Reader& r, const std::vector<TokenGlyph>& glyphs) {
+/// One comparison of a predicate, "not" included, or Unreadable.
+Comparison read_comparison(Reader& r) {
+    Comparison c;
     Reader probe = r;
     probe.skip_space();
-    bool invert = false;
     if (probe.rest.starts_with("not") && probe.rest.size() > 3 && space_char(probe.rest[3])) {
         probe.rest.remove_prefix(3);
         probe.skip_space();
         r = probe;
-        invert = true;
+        c.invert = true;
     }
     r.skip_space();
     const std::string_view object = r.word();
     const auto known = std::find(k_read_properties.begin(), k_read_properties.end(), object);
     if (known == k_read_properties.end()) throw Unreadable{};  // unknown, or not read by this program
-    const auto property = static_cast<std::size_t>(known - k_read_properties.begin());
-    Comparison c;
+    c.property = static_cast<std::size_t>(known - k_read_properties.begin());
     const std::optional<std::string> op = read_comparator(r);
     // "between" and "in" want a list, and ">" and "<" no comparison: the build stops on them.
     if (!op || *op == "between" || *op == "in" || *op == ">" || *op == "<") throw Unreadable{};
@@ -168,31 +244,81 @@ std::vector<std::size_t> select(Reader& r, const std::vector<TokenGlyph>& glyphs
     if (c.op == "like" || c.op == "matches") {
         const std::string* text = std::get_if<std::string>(&c.expected);
         if (!text) throw Unreadable{};
-        try {
-            c.pattern = c.op == "like" ? like_pattern(*text) : std::regex(*text);
-        } catch (const std::regex_error&) {
-            throw Unreadable{};
-        }
+        if (c.op == "matches") c.pattern = matches_pattern(*text);
     }
+    return c;
+}
+
+/// The glyphs (by position, in glyph order) one comparison selects.
+std::vector<std::size_t> chosen_by(const Comparison& c, const std::vector<TokenGlyph>& glyphs) {
     std::vector<std::size_t> chosen;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const std::optional<std::string> name = property == 0 ? std::optional(glyphs[i].name) : std::nullopt;
-        if (compare(property == 0 ? name : *property_of(glyphs[i], property), c) != invert) chosen.push_back(i);
-    }
-    r.skip_space();
-    if (r.take("and") || r.take("&&")) {
-        const std::vector<std::size_t> other = select(r, glyphs);
-        const std::unordered_set<std::size_t> in_other(other.begin(), other.end());
-        std::erase_if(chosen, [&](std::size_t i) { return !in_other.contains(i); });
-    } else if (r.take("or") || r.take("||")) {
-        std::vector<std::size_t> other = select(r, glyphs);
-        const std::unordered_set<std::size_t> have(chosen.begin(), chosen.end());
-        for (const std::size_t i : other)
-            if (!have.contains(i)) chosen.push_back(i);
+        const bool hit = c.property == 0 ? compare(glyphs[i].name, c) : compare(*property_of(glyphs[i], c.property), c);
+        if (hit != c.invert) chosen.push_back(i);
     }
     return chosen;
 }
 
+/// The glyphs a predicate's tail has selected so far, in the order the build
+/// lists them, each once.
+class Selection {
+public:
+    explicit Selection(std::size_t glyph_count) : m_in(glyph_count, 0), m_rank(glyph_count, 0) {}
+
+    /// "chosen or (this)": the chosen glyphs first, then the others as they were.
+    void put_first(const std::vector<std::size_t>& chosen) {
+        for (auto g = chosen.rbegin(); g != chosen.rend(); ++g) {
+            if (!m_in[*g]) m_members.push_back(*g);
+            m_in[*g] = 1;
+            m_rank[*g] = --m_front;
+        }
+    }
+    /// "chosen and (this)": the chosen glyphs that are here, in their order.
+    void keep_only(const std::vector<std::size_t>& chosen) {
+        std::vector<std::size_t> kept;
+        for (const std::size_t g : chosen)
+            if (m_in[g]) kept.push_back(g);
+        for (const std::size_t g : m_members) m_in[g] = 0;
+        m_members.clear();
+        put_first(kept);
+    }
+    std::vector<std::size_t> in_order() && {
+        std::sort(m_members.begin(), m_members.end(),
+                  [&](std::size_t a, std::size_t b) { return m_rank[a] < m_rank[b]; });
+        return std::move(m_members);
+    }
+
+private:
+    std::vector<char> m_in;
+    std::vector<long long> m_rank;
+    std::vector<std::size_t> m_members;
+    long long m_front = 0;
+};
+
+/// The glyphs (by position) a predicate selects, or Unreadable. The build
+/// reads "a and b or c" as "a and (b or c)"; the chain is read first and then
+/// folded from its end, so that no length of chain deepens the stack.
+std::vector<std::size_t> select(Reader& r, const std::vector<TokenGlyph>& glyphs) {
+    std::vector<Comparison> comparisons{read_comparison(r)};
+    std::vector<bool> with_and;  // joins each comparison to the chain after it
+    for (;;) {
+        r.skip_space();
+        if (r.take("and") || r.take("&&")) with_and.push_back(true);
+        else if (r.take("or") || r.take("||")) with_and.push_back(false);
+        else break;
+        comparisons.push_back(read_comparison(r));
+    }
+    Selection tail(glyphs.size());
+    tail.put_first(chosen_by(comparisons.back(), glyphs));
+    for (std::size_t k = comparisons.size() - 1; k-- > 0;) {
+        const std::vector<std::size_t> chosen = chosen_by(comparisons[k], glyphs);
+        if (with_and[k]) tail.keep_only(chosen);
+        else tail.put_first(chosen);
+    }
+    return std::move(tail).in_order();
+}
+
+/// The names a predicate selects; none when the build cannot read it; Refused.
 std::optional<std::string> expand_predicate(std::string_view predicate, const std::vector<TokenGlyph>& glyphs) {
     Reader r{predicate};
     try {
@@ -208,15 +334,19 @@ std::optional<std::string> expand_predicate(std::string_view predicate, const st
 }
 
 /// An arithmetic expression of numbers, + - * / // ** and parentheses, as
-/// Python computes it; none when it does not compute.
+/// Python computes it; none when it does not compute, or when its signs,
+/// parentheses and powers nest deeper than k_max_depth (as Python's parser
+/// stops on too deep an expression), which bounds the stack it takes.
 class Expression {
 public:
     explicit Expression(std::string_view text) : text_(text) {}
 
+    /// Throws Refused when the expression nests too deep.
     std::optional<double> value() {
         const std::optional<double> v = sum();
+        if (too_deep_) throw Refused{"expression trop imbriquée (plus de " + std::to_string(k_max_depth) + " niveaux)"};
         skip();
-        if (!v || at_ < text_.size() || !std::isfinite(*v)) return std::nullopt;
+        if (!v || at_ < text_.size()) return std::nullopt;
         return v;
     }
 
@@ -264,7 +394,23 @@ private:
         }
         return v;
     }
+    /// Counts one level of nesting while it lives (every sign, parenthesis and
+    /// exponent passes through unary); past the bound, the expression is too deep.
+    class Nesting {
+    public:
+        Nesting(int& depth, bool& too_deep) : depth_(++depth) { too_deep = too_deep || depth > k_max_depth; }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        int& depth_;
+    };
+    static constexpr int k_max_depth = 200;
+
     std::optional<double> unary() {
+        const Nesting nesting(depth_, too_deep_);
+        if (too_deep_) return std::nullopt;
         if (take("-")) {
             const auto v = unary();
             return v ? std::optional(-*v) : std::nullopt;
@@ -297,9 +443,12 @@ private:
 
     std::string_view text_;
     std::size_t at_ = 0;
+    int depth_ = 0;
+    bool too_deep_ = false;
 };
 
-/// "${…}": its names replaced by their values, computed and cut to an integer.
+/// "${…}": its names replaced by their values, computed and cut to an integer;
+/// none when it does not compute. Throws Refused past the range of an integer.
 std::optional<std::string> expand_number_expression(std::string_view token, const NumberValues& numbers) {
     std::string expression;
     for (std::size_t i = 0; i < token.size();) {
@@ -316,13 +465,14 @@ std::optional<std::string> expand_number_expression(std::string_view token, cons
         i = end;
     }
     const std::optional<double> v = Expression(expression).value();
-    if (!v || std::fabs(*v) >= 9e18) return std::nullopt;
+    if (!v) return std::nullopt;
+    if (!std::isfinite(*v) || std::fabs(*v) >= 9e18) throw Refused{"nombre hors limites : ${" + excerpt(token) + "}"};
     return std::to_string(static_cast<long long>(*v));
 }
 
 }  // namespace
 
-std::string expand_glyph_predicates(std::string_view code, const std::vector<TokenGlyph>& glyphs) {
+Result<std::string> expand_glyph_predicates(std::string_view code, const std::vector<TokenGlyph>& glyphs) try {
     std::string out;
     for (std::size_t at = 0;;) {
         const std::size_t token = code.find("$[", at);
@@ -337,9 +487,11 @@ std::string expand_glyph_predicates(std::string_view code, const std::vector<Tok
         out.append(names ? std::string_view(*names) : code.substr(token, close + 1 - token));
         at = close + 1;
     }
+} catch (const Refused& refused) {
+    return fail("prédicat de glyphes non développé, " + refused.text);
 }
 
-std::string expand_number_tokens(std::string_view code, const NumberValues& numbers) {
+Result<std::string> expand_number_tokens(std::string_view code, const NumberValues& numbers) try {
     std::string out;
     for (std::size_t at = 0;;) {
         const std::size_t token = code.find('$', at);
@@ -369,6 +521,8 @@ std::string expand_number_tokens(std::string_view code, const NumberValues& numb
         }
         at = end;
     }
+} catch (const Refused& refused) {
+    return fail("valeur de nombre non développée, " + refused.text);
 }
 
 }  // namespace core

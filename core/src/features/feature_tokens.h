@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace core {
 
 /// What a glyph predicate can ask of a glyph; an absent value is the file's
@@ -26,8 +28,11 @@ struct TokenGlyph {
 /// `subCategory`, `leftKerningGroup`, `rightKerningGroup` and `unicode`
 /// compared with ==, !=, >=, <=, beginswith, endswith, contains, like or
 /// matches, with "not", "and" and "or". A predicate the Glyphs build cannot
-/// read either is left as written, for the feature compiler to name.
-std::string expand_glyph_predicates(std::string_view code, const std::vector<TokenGlyph>& glyphs);
+/// read either is left as written, for the feature compiler to name. Fails,
+/// saying why, on a number past the range of a 64-bit integer or a "matches"
+/// pattern nested too deep or refused by the pattern engine. Takes a time and
+/// a stack that no length of "and"/"or" chain or of text can run away with.
+Result<std::string> expand_glyph_predicates(std::string_view code, const std::vector<TokenGlyph>& glyphs);
 
 /// Number value names to one master's values, as the file writes them.
 using NumberValues = std::map<std::string, std::string, std::less<>>;
@@ -35,7 +40,8 @@ using NumberValues = std::map<std::string, std::string, std::less<>>;
 /// Replaces "${expression}" (number names, numbers, + - * / ( ) and spaces) by
 /// its value cut to an integer, and "$name" by the value as written. A token
 /// that names an unknown value or does not compute is left as written. Code
-/// without "$" comes back unchanged.
-std::string expand_number_tokens(std::string_view code, const NumberValues& numbers);
+/// without "$" comes back unchanged. Fails, saying why, on a value past the
+/// range of a 64-bit integer or an expression nested deeper than 200 levels.
+Result<std::string> expand_number_tokens(std::string_view code, const NumberValues& numbers);
 
 }  // namespace core

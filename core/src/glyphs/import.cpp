@@ -375,15 +375,27 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
         first = false;
     }
     // Glyph predicates select from the file's glyphs; number values are each
-    // master's, taken when its sources are written.
-    font.features = features.find("$[") == std::string::npos ? std::move(features)
-                                                              : expand_glyph_predicates(features, token_glyphs(doc));
+    // master's, taken when its sources are written, and tried here so that a
+    // token this program refuses is said on opening, with the file's name.
+    const auto token_failure = [&](const std::string& why) {
+        return fail(std::string(reinterpret_cast<const char*>(path.u8string().c_str())) + " : " + why);
+    };
+    if (features.find("$[") == std::string::npos) {
+        font.features = std::move(features);
+    } else {
+        Result<std::string> expanded = expand_glyph_predicates(features, token_glyphs(doc));
+        if (!expanded) return token_failure(expanded.error());
+        font.features = std::move(*expanded);
+    }
     for (std::size_t k = 0; k < doc.masters.size(); ++k) {
         const auto& values = doc.masters[k].numbers;
         Master& master = *std::find_if(font.masters.begin(), font.masters.end(),
                                        [&](const Master& m) { return m.id == model_ids.at(doc.masters[k].id); });
         for (std::size_t i = 0; i < doc.number_names.size() && i < values.size(); ++i)
             master.feature_numbers.try_emplace(doc.number_names[i], values[i]);
+        if (master.feature_numbers.empty() || font.features.find('$') == std::string::npos) continue;
+        if (const auto numbers = expand_number_tokens(font.features, master.feature_numbers); !numbers)
+            return token_failure(numbers.error());
     }
 
     rebuild_glyph_index(font);

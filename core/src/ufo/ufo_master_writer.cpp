@@ -611,9 +611,15 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
                 ufo.kerning[first][second] = value;
     }
     // A Glyphs source's number tokens take this master's values, before the
-    // includes are read, as the designer's build has it.
+    // includes are read, as the designer's build has it. The import has said
+    // which tokens it refuses; any left stay as written, for the compiler to name.
     const std::string& code = master.own_features ? *master.own_features : font.features;
-    ufo.features = master.feature_numbers.empty() ? code : expand_number_tokens(code, master.feature_numbers);
+    if (master.feature_numbers.empty()) {
+        ufo.features = code;
+    } else {
+        Result<std::string> expanded = expand_number_tokens(code, master.feature_numbers);
+        ufo.features = expanded ? std::move(*expanded) : code;
+    }
     return ufo;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "features/feature_tokens.h"
 #include "glyphs/import.h"
 #include "test_files.h"
@@ -24,6 +27,40 @@ struct Case {
     const char* code;
     const char* expected;  ///< nullptr: left as written, since the Glyphs build stops on it
 };
+
+/// The expansion, or "error: " and the failure's text.
+std::string outcome(const Result<std::string>& r) { return r ? *r : "error: " + r.error(); }
+
+std::string repeated(std::string_view piece, std::size_t count) {
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+/// "name == "g0" or name == "g1" or … or " and `last`: `count` comparisons in all.
+std::string or_chain(std::size_t count, std::string_view last) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < count; ++i) out += "name == \"g" + std::to_string(i) + "\" or ";
+    return out += last;
+}
+
+/// A token case built from hostile sizes: the expected text, or the start of the error.
+struct HostileCase {
+    std::string what;
+    std::string code;
+    std::string expected;  ///< the expansion, or "error: " and how the error text begins
+};
+
+void expect_outcome(const Result<std::string>& got, const HostileCase& c) {
+    if (c.expected.starts_with("error: ")) {
+        ASSERT_FALSE(got) << c.what << ": " << outcome(got).substr(0, 200);
+        EXPECT_TRUE(outcome(got).starts_with(c.expected)) << c.what << ": " << outcome(got).substr(0, 200);
+    } else {
+        ASSERT_TRUE(got) << c.what << ": " << got.error();
+        EXPECT_EQ(*got, c.expected) << c.what;
+    }
+}
 
 }  // namespace
 
@@ -56,6 +93,20 @@ TEST(FeatureTokens, GlyphPredicatesSelectAsTheGlyphsBuild) {
         {R"($[name == "a" || name == "o"])", "a o"},
         {R"($[name == "a" && name == "o"])", ""},
         {R"($[name == "zz"])", ""},
+        // An "or" lists each glyph once, those of its left side first.
+        {R"($[name == "a" or name == "a"])", "a"},
+        {R"($[name endswith "sc" or name beginswith "a"])", "a.sc o.sc a acutecomb"},
+        {R"($[name == "a" or name == "o" and name == "o"])", "a o"},  // "a or (o and o)"
+        {R"($[name beginswith "o" and name == "a" or name == "o.sc"])", "o.sc"},
+        {R"($[unicode == 9223372036854775807])", ""},  // a number equals no text
+        {R"($[name like "a*c"])", "a.sc acutecomb"},
+        {R"($[name like "a.s"])", "a.sc"},  // from the start, the rest free; "." is itself
+        {R"($[name like "a?sc"])", "a.sc"},
+        {R"($[name like "?"])", "a o a.sc o.sc period acutecomb"},
+        {R"($[name like "*o*c"])", "o.sc"},
+        {R"($[name like "a.x*"])", ""},
+        {R"($[name matches "c$"])", "a.sc o.sc"},
+        {R"($[name matches "^a"])", "a a.sc acutecomb"},
         {R"($[name matches "^[ao]$"])", nullptr},  // the predicate ends at the first "]"
         {R"($[name in {"a"}])", nullptr},
         {R"($[name > "a"])", nullptr},
@@ -67,7 +118,7 @@ TEST(FeatureTokens, GlyphPredicatesSelectAsTheGlyphsBuild) {
         {"no token at all", "no token at all"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(expand_glyph_predicates(c.code, k_glyphs), c.expected ? c.expected : c.code) << c.code;
+        EXPECT_EQ(outcome(expand_glyph_predicates(c.code, k_glyphs)), c.expected ? c.expected : c.code) << c.code;
 }
 
 TEST(FeatureTokens, NumberValuesComputeAsTheGlyphsBuild) {
@@ -77,6 +128,9 @@ TEST(FeatureTokens, NumberValuesComputeAsTheGlyphsBuild) {
         {"${(spacing - 10) / step}", "3"},
         {"${-7 / 2}", "-3"},  // cut toward zero
         {"${spacing // step}", "6"},
+        {"${-7 // 2}", "-4"},  // floor division rounds down, as Python's
+        {"${7 // -2}", "-4"},
+        {"${-spacing // step}", "-7"},
         {"${2 ** 3}", "8"},
         {"$half", "12.5"},  // as written
         {"${half}", "12"},
@@ -93,8 +147,8 @@ TEST(FeatureTokens, NumberValuesComputeAsTheGlyphsBuild) {
         {"$", nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(expand_number_tokens(c.code, k_numbers), c.expected ? c.expected : c.code) << c.code;
-    EXPECT_EQ(expand_number_tokens("pos a ${spacing};", {}), "pos a ${spacing};");
+        EXPECT_EQ(outcome(expand_number_tokens(c.code, k_numbers)), c.expected ? c.expected : c.code) << c.code;
+    EXPECT_EQ(outcome(expand_number_tokens("pos a ${spacing};", {})), "pos a ${spacing};");
 }
 
 // A Glyphs 3 source: its predicates are expanded on import, and each master's
@@ -120,4 +174,102 @@ TEST(FeatureTokens, EachMasterOfAGlyphsSourceTakesItsOwnValues) {
             EXPECT_NE(text.find(want[m].comma), std::string::npos) << text;
             EXPECT_EQ(text.find('$'), std::string::npos) << text;
         }
+}
+
+// Feature code a file may hold in any size: long chains expand, and what
+// nests or counts past this program's bounds is an error, never a crash, a
+// stack overflow or a run of minutes (patterns match in linear time).
+TEST(FeatureTokens, HostileTokensExpandOrFailWithinBounds) {
+    const std::string deep_pattern = repeated("(", 50000) + "a" + repeated(")", 50000);
+    const HostileCase predicates[] = {
+        {"7,000 or", "[$[" + or_chain(7000, "name == \"period\" or name == \"a\"") + "]]", "[period a]"},
+        {"10,000 or", "[$[" + or_chain(10000, "name == \"period\" or name == \"a\"") + "]]", "[period a]"},
+        {"100,000 or", "[$[" + or_chain(100000, "name == \"o\"") + "]]", "[o]"},
+        {"10,000 and", "$[" + repeated("name beginswith \"o\" and ", 10000) + "name contains \".\"]", "o.sc"},
+        {"10,000 not or", "$[" + repeated("not name contains \"c\" or ", 10000) + "name == \"a.sc\"]",
+         "a o period a.sc"},
+        {"50,000 groups", "$[name matches \"" + deep_pattern + "\"]", "error: prédicat de glyphes non développé, motif trop imbriqué"},
+        {"201 groups", "$[name matches \"" + repeated("(", 201) + "a" + repeated(")", 201) + "\"]",
+         "error: prédicat de glyphes non développé, motif trop imbriqué"},
+        {"200 groups", "$[name matches \"" + repeated("(", 200) + "a" + repeated(")", 200) + "\"]", "a a.sc acutecomb"},
+        {"back reference", R"($[name matches "(a)\1"])", "error: prédicat de glyphes non développé, motif refusé ("},
+        {"repeat past the bound", R"($[name matches "a{1000}{1000}"])", "error: prédicat de glyphes non développé, motif refusé ("},
+        {"unclosed group", R"($[name matches "(a"])", "error: prédicat de glyphes non développé, motif refusé ("},
+        {"26-digit number", "$[unicode == 99999999999999999999999999]",
+         "error: prédicat de glyphes non développé, nombre hors limites : 99999999999999999999999999"},
+        {"number past 64 bits", "$[name == 9223372036854775808]", "error: prédicat de glyphes non développé, nombre hors limites"},
+    };
+    for (const HostileCase& c : predicates) expect_outcome(expand_glyph_predicates(c.code, k_glyphs), c);
+
+    // Glyph names as long as a file may make them, against patterns that
+    // backtrack without end in an engine that backtracks.
+    const std::string long_ab = repeated("ab", 8192);
+    const std::vector<TokenGlyph> long_names{{long_ab, {}, {}, {}, {}, {}},
+                                             {long_ab + "c", {}, {}, {}, {}, {}},
+                                             {repeated("b", 40), {}, {}, {}, {}, {}},
+                                             {repeated("a", 16384), {}, {}, {}, {}, {}}};
+    const HostileCase long_texts[] = {
+        {"(a|b)*c on 16 KB", R"($[name matches "(a|b)*c"])", long_ab + "c"},
+        {"(b|bb)*c on 40 bytes", R"($[name matches "^(b|bb)*c"])", ""},
+        {"like of 2,000 stars", "$[name like \"" + repeated("*a", 2000) + "*c\"]", long_ab + "c"},
+        {"like of 2,000 stars, open end", "$[name like \"" + repeated("*a", 2000) + "\"]",
+         long_ab + " " + long_ab + "c " + repeated("a", 16384)},
+    };
+    for (const HostileCase& c : long_texts) expect_outcome(expand_glyph_predicates(c.code, long_names), c);
+
+    const HostileCase numbers[] = {
+        {"100 minus signs", "${" + repeated("-", 100) + "spacing}", "20"},
+        {"199 minus signs", "${" + repeated("-", 199) + "spacing}", "-20"},
+        {"100,000 minus signs", "${" + repeated("-", 100000) + "1}", "error: valeur de nombre non développée, expression trop imbriquée"},
+        {"150 parentheses", "${" + repeated("(", 150) + "step" + repeated(")", 150) + "}", "3"},
+        {"30,000 parentheses", "${" + repeated("(", 30000) + "1" + repeated(")", 30000) + "}",
+         "error: valeur de nombre non développée, expression trop imbriquée"},
+        {"30,000 open parentheses", "${" + repeated("(", 30000) + "}", "error: valeur de nombre non développée, expression trop imbriquée"},
+        {"2 ** 2 ** 2", "${2 ** 2 ** 2}", "16"},
+        {"100,000 powers", "${" + repeated("2**", 100000) + "1}", "error: valeur de nombre non développée, expression trop imbriquée"},
+        {"10,000 sums", "${" + repeated("step + ", 10000) + "0}", "30000"},
+        {"26 digits", "${99999999999999999999999999}", "error: valeur de nombre non développée, nombre hors limites : ${999"},
+        {"too large a power", "${10 ** 400}", "error: valeur de nombre non développée, nombre hors limites"},
+        {"unbounded number in text", "$99999999999999999999999999", "$99999999999999999999999999"},
+    };
+    for (const HostileCase& c : numbers) expect_outcome(expand_number_tokens(c.code, k_numbers), c);
+}
+
+// A Glyphs source whose feature code holds a token this program refuses does
+// not open, and the error names the file; Glyphs 3 code points are read in
+// the file's own lower-case hexadecimal, Glyphs 2 ones in upper case.
+TEST(FeatureTokens, GlyphsSourcesSayWhichFileHoldsARefusedToken) {
+    const std::string path = testfiles::fixture("glyphs/FeatureTokens.glyphs");
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string::size_type marker = text.find("sub [a o] by [$[name endswith \\\".sc\\\"]];");
+    ASSERT_NE(marker, std::string::npos);
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "feature_tokens_refused";
+    std::filesystem::create_directories(folder);
+    struct FileCase {
+        const char* code;        ///< in place of the smcp feature's code, as the file writes it
+        const char* error;       ///< how the error after the file's name begins, or nullptr: it opens
+        const char* features;    ///< what the feature code then holds
+    };
+    const FileCase cases[] = {
+        {R"(sub [$[unicode == 99999999999999999999999999]] by a.sc;)", " : prédicat de glyphes non développé, nombre hors limites", nullptr},
+        {R"(pos a ${(((spacing)))};)", nullptr, "pos a ${(((spacing)))};"},
+        {"pos a ${99999999999999999999999999};", " : valeur de nombre non développée, nombre hors limites", nullptr},
+        {R"(sub [$[unicode == \"2e\"]] by a.sc;)", nullptr, "sub [period] by a.sc;"},
+        {R"(sub [$[unicode == \"2E\" or unicode == \"002E\"]] by a.sc;)", nullptr, "sub [] by a.sc;"},
+    };
+    for (const FileCase& c : cases) {
+        const std::filesystem::path file = folder / "Refused.glyphs";
+        std::ofstream(file, std::ios::binary) << text.substr(0, marker) << c.code
+                                              << text.substr(marker + std::strlen("sub [a o] by [$[name endswith \\\".sc\\\"]];"));
+        const Result<Font> font = import_glyphs_project(file);
+        if (c.error) {
+            ASSERT_FALSE(font) << c.code;
+            EXPECT_TRUE(font.error().starts_with(file.string() + c.error)) << font.error();
+        } else {
+            ASSERT_TRUE(font) << c.code << ": " << font.error();
+            EXPECT_NE(font->features.find(c.features), std::string::npos) << font->features;
+        }
+    }
 }

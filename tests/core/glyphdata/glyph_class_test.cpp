@@ -48,10 +48,19 @@ TEST(GlyphClass, AsTheGlyphsBuildGivesIt) {
         {"a", {0x61}, {}, {}, true, GlyphClass::Base},
         {"A.sc", {}, {}, {}, false, GlyphClass::None},
         {"_part.stem", {}, {}, {}, true, GlyphClass::Base},
+        // The name is looked up before the code points, which may say otherwise.
+        {"dieresiscomb", {0xA8}, {}, {}, false, GlyphClass::Mark},
+        {"a", {0x301}, {}, {}, true, GlyphClass::Base},
+        // A suffixed name whose base is only another name of a data entry
+        // does not take that entry's class (glyphsLib's word for these).
+        {"commaaccent.alt", {}, {}, {}, false, GlyphClass::None},
+        {"dvHalant.alt", {}, {}, {}, false, GlyphClass::None},
         // The file's words come first, each on its own.
         {"dieresis", {0xA8}, "Mark", "Nonspacing", true, GlyphClass::Mark},
         {"foo", {}, "Mark", {}, false, GlyphClass::None},
         {"dieresiscomb", {}, {}, "Spacing", false, GlyphClass::None},
+        {"dieresiscomb", {}, "Letter", {}, false, GlyphClass::None},  // the file's category against the data's
+        {"acutecomb", {0x301}, "Letter", "", true, GlyphClass::Base},
         {"ring.alt", {}, "Mark", "Spacing Combining", false, GlyphClass::Mark},
         {"a_b", {}, "Letter", "Ligature", true, GlyphClass::Ligature},
         {"dieresiscomb", {}, "", "", false, GlyphClass::Mark},  // empty words leave it to the data
