@@ -54,6 +54,9 @@ inline constexpr double k_long_message_extra = 7;       ///< a long message stay
 inline constexpr double k_measure_slice = 0.012;        ///< seconds of join measuring per frame
 inline constexpr double k_repaint_compiling = 0.25;
 inline constexpr double k_repaint_idle = 0.6;
+/// Frames a text field asked to take the keyboard may take before what was held for it is
+/// given back as ordinary input (a field that never came up); it needs two.
+inline constexpr std::uint32_t k_field_wait_frames = 12;
 inline constexpr std::string_view k_app_title = "Vellumar Dizuduz";
 inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE";
 
@@ -91,6 +94,16 @@ struct NoteEditing {
     std::optional<std::size_t> selected_mark;
     std::string mark_note_draft;
     bool focus_mark_note = false;
+};
+
+/// Keys typed while a text field is on its way to the keyboard: the toolkit gives it the
+/// keyboard a frame or two after it was asked, and what is typed meanwhile is the field's.
+struct FieldKeys {
+    bool awaiting = false;      ///< a field was asked to take the keyboard and has not yet
+    bool asked_earlier = false;  ///< the request is older than the current frame
+    bool field_ready = false;   ///< a frame after the request found a text field with the keyboard
+    std::uint32_t frames_held = 0;
+    std::vector<InputEvent> events;  ///< held, in the order they came
 };
 
 /// How the current item is shown, and which tabs are open.
@@ -151,6 +164,13 @@ public:
     /// Runs one operation, as the shortcuts, the menus and the panels ask for it.
     void run(const AppCommand& command, FrameContext& frame);
     void replay_scripted_keys(RawInput& input);
+    /// A text field was asked to take the keyboard: until it has, keys and texts are held for it.
+    void await_text_field();
+    /// Holds these events, typed after a key that opened a field in the current frame.
+    void hold_field_keys(std::vector<InputEvent> events);
+    /// Moves the frame's keys and texts into the hold while a field is awaited; once it has
+    /// the keyboard (or after k_field_wait_frames), gives back all that was held, in order.
+    void hold_or_release_field_keys(RawInput& input);
     void screenshot_mode_tick(FrameContext& frame);
 
     // ---- messages -------------------------------------------------------------------------
@@ -307,6 +327,9 @@ public:
 
     Navigation nav;
     NoteEditing editing;
+    FieldKeys field_keys;
+    /// The keys down after the last frame's events.
+    KeySet keys_down;
     ViewState view;
 
     /// Goes up whenever the screens' outline and shaping caches must be emptied (another

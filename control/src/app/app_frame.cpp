@@ -119,7 +119,45 @@ void App::measure_joins_slice(FrameContext& frame) {
 
 // ---- the frame --------------------------------------------------------------------------------
 
-void App::update(FrameContext& frame) { run_frame(*m_host, frame); }
+void App::update(FrameContext& frame) {
+    frame.keys_down_before = keys_down;
+    keys_down = keys_down_after(frame.events(), keys_down);
+    if (field_keys.awaiting && field_keys.asked_earlier && frame.widget_has_keyboard) field_keys.field_ready = true;
+    run_frame(*m_host, frame);
+    if (field_keys.awaiting) {
+        field_keys.asked_earlier = true;
+        frame.services().request_repaint_after(0);
+    }
+}
+
+void App::await_text_field() {
+    field_keys.awaiting = true;
+    field_keys.asked_earlier = false;
+    field_keys.field_ready = false;
+    field_keys.frames_held = 0;
+}
+
+void App::hold_field_keys(std::vector<InputEvent> events) {
+    field_keys.events.insert(field_keys.events.end(), std::make_move_iterator(events.begin()),
+                             std::make_move_iterator(events.end()));
+}
+
+void App::hold_or_release_field_keys(RawInput& input) {
+    FieldKeys& held = field_keys;
+    if (held.awaiting && !held.field_ready && held.frames_held < k_field_wait_frames) {
+        ++held.frames_held;
+        std::erase_if(input.events, [&](InputEvent& event) {
+            if (std::holds_alternative<PointerEvent>(event)) return false;
+            held.events.push_back(std::move(event));
+            return true;
+        });
+        return;
+    }
+    held.awaiting = false;
+    input.events.insert(input.events.begin(), std::make_move_iterator(held.events.begin()),
+                        std::make_move_iterator(held.events.end()));
+    held.events.clear();
+}
 
 void App::run(const AppCommand& command, FrameContext& frame) {
     const auto apply_zoom = [this](ZoomStep step) {
@@ -159,8 +197,14 @@ void App::run(const AppCommand& command, FrameContext& frame) {
         case AppCommand::ZoomIn: apply_zoom(zoom_in(view.zoom)); break;
         case AppCommand::ZoomOut: apply_zoom(zoom_out(view.zoom)); break;
         case AppCommand::SwallowFocusKeyTexts: frame.consume_texts({"/", "N", "n"}); break;
-        case AppCommand::FocusNote: editing.focus_note = true; break;
-        case AppCommand::FocusGoto: nav.focus_goto = true; break;
+        case AppCommand::FocusNote:
+            editing.focus_note = true;
+            await_text_field();
+            break;
+        case AppCommand::FocusGoto:
+            nav.focus_goto = true;
+            await_text_field();
+            break;
         case AppCommand::TogglePoints: settings.points = !settings.points; break;
         case AppCommand::ToggleShowOld:
             if (previous) view.show_old = !view.show_old;
@@ -182,6 +226,7 @@ void App::raw_input_hook(RawInput& input) {
     // meant for the dialog, or for a window the user could not see respond.
     if (m_platform->take_dialog_held()) drop_presses_and_text(input.events);
     replay_scripted_keys(input);
+    hold_or_release_field_keys(input);
 }
 
 void App::replay_scripted_keys(RawInput& input) {
@@ -217,7 +262,7 @@ ScreenshotReadiness App::screenshot_readiness() {
         r.measured = visited >= total;
     }
     r.compile_pending = font && compile_pending(*font);
-    r.script_left = !script.scripted_keys.empty();
+    r.script_left = !script.scripted_keys.empty() || field_keys.awaiting || !field_keys.events.empty();
     r.export_waiting = script.export_path.has_value();
     return r;
 }

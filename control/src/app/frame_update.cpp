@@ -132,7 +132,11 @@ void run_frame(FrameHost& host, FrameContext& frame) {
     run_commands(host, frame, command_shortcut_commands(take_command_shortcuts(frame)));
 
     if (host.font_loaded() && !frame.widget_has_keyboard) {
+        // What follows N or slash in the frame is typed into the field they open, not run.
+        std::vector<InputEvent> typed;
+        if (const auto opener = first_field_opener(frame)) typed = take_keys_for_opened_field(frame, *opener);
         run_commands(host, frame, single_key_commands(take_single_key_presses(frame)));
+        if (!typed.empty()) host.hold_keys(std::move(typed));
     }
 
     if (frame.toolkit) run_panels(host, frame);

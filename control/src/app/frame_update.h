@@ -34,6 +34,8 @@ public:
     /// Runs one operation of the application (never Quit nor SwallowFocusKeyTexts, which the
     /// frame does itself).
     virtual void run(const AppCommand& command, FrameContext& frame) = 0;
+    /// Keeps keys and texts typed after a key that opens a text field, for that field.
+    virtual void hold_keys(std::vector<InputEvent> events) = 0;
     /// The current palette; read again before each panel, so a theme chosen in a menu already
     /// shows in the panels opened after the top bar.
     virtual ThemePalette palette() const = 0;

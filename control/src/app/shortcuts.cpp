@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace control {
 
@@ -18,8 +19,77 @@ CommandShortcuts take_command_shortcuts(FrameContext& frame) {
     return s;
 }
 
+namespace {
+
+std::size_t bit(Key key) { return static_cast<std::size_t>(key); }
+
+// The keys that share an action with `key` (itself included); empty for a key alone.
+std::span<const Key> chord_group(Key key) {
+    static constexpr Key k_approve[] = {Key::Space, Key::Right, Key::Enter};
+    static constexpr Key k_fix[] = {Key::X, Key::C};
+    static constexpr Key k_zoom_in[] = {Key::Plus, Key::Equals};
+    for (std::span<const Key> group : {std::span<const Key>(k_approve), std::span<const Key>(k_fix),
+                                       std::span<const Key>(k_zoom_in)}) {
+        if (std::ranges::find(group, key) != group.end()) return group;
+    }
+    return {};
+}
+
+// The keys with at least one press that no other key of its group was down for.
+KeySet counted_presses(const std::vector<InputEvent>& events, KeySet down) {
+    KeySet counted;
+    for (const InputEvent& event : events) {
+        const auto* k = std::get_if<KeyEvent>(&event);
+        if (!k) continue;
+        if (!k->pressed) {
+            down.reset(bit(k->key));
+            continue;
+        }
+        const std::span<const Key> group = chord_group(k->key);
+        const bool chord = std::ranges::any_of(group, [&](Key other) { return other != k->key && down[bit(other)]; });
+        if (!chord) counted.set(bit(k->key));
+        down.set(bit(k->key));
+    }
+    return counted;
+}
+
+}  // namespace
+
+KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down) {
+    for (const InputEvent& event : events) {
+        if (const auto* k = std::get_if<KeyEvent>(&event)) down.set(bit(k->key), k->pressed);
+    }
+    return down;
+}
+
+std::optional<std::size_t> first_field_opener(const FrameContext& frame) {
+    const std::vector<InputEvent>& events = frame.events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto* k = std::get_if<KeyEvent>(&events[i]);
+        if (k && k->pressed && (k->mods & k_mod_ctrl) == 0 && (k->key == Key::N || k->key == Key::Slash)) return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<InputEvent> take_keys_for_opened_field(FrameContext& frame, std::size_t opener) {
+    const Key key = std::get<KeyEvent>(frame.events().at(opener)).key;
+    std::vector<InputEvent> taken = frame.take_keyboard_after(opener);
+    // The opener's character comes after its press, before any other key goes down.
+    for (auto it = taken.begin(); it != taken.end(); ++it) {
+        if (const auto* k = std::get_if<KeyEvent>(&*it)) {
+            if (k->pressed) break;
+            continue;
+        }
+        const std::string& text = std::get<TextEvent>(*it).text;
+        if (key == Key::Slash ? text == "/" : (text == "n" || text == "N")) taken.erase(it);
+        break;
+    }
+    return taken;
+}
+
 SingleKeyPresses take_single_key_presses(FrameContext& frame) {
-    auto bare = [&](Key key) { return frame.consume_key_press(key, 0, k_mod_ctrl); };
+    const KeySet counted = counted_presses(frame.events(), frame.keys_down_before);
+    auto bare = [&](Key key) { return frame.consume_key_press(key, 0, k_mod_ctrl) && counted[bit(key)]; };
     SingleKeyPresses p;
     p.space = bare(Key::Space);
     p.right = bare(Key::Right);

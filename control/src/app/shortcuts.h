@@ -2,6 +2,7 @@
 // in what order their actions run. No toolkit call: the presses come from the frame's events.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "app/app_command.h"
@@ -33,8 +34,22 @@ struct SingleKeyPresses {
     bool operator==(const SingleKeyPresses&) const = default;
 };
 
-/// Tests and consumes all eighteen presses at once, before any action runs.
+/// Tests and consumes all eighteen presses at once, before any action runs. Keys that share
+/// an action (Space, Right and Enter; X and C; plus and equals) pressed together are one
+/// press: a press while another key of its group is down is consumed and not counted.
 SingleKeyPresses take_single_key_presses(FrameContext& frame);
+
+/// The keys that are down after the events, starting from those down before them.
+KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down);
+
+/// The first press of the frame, without Ctrl, of a key that opens a text field (N, slash);
+/// its position among the frame's events, none when there is none.
+std::optional<std::size_t> first_field_opener(const FrameContext& frame);
+
+/// Takes the keys and texts that follow the opener at `opener` out of the frame, also from the
+/// toolkit: they are typed into the field it opens, which takes the keyboard only in a later
+/// frame. The opener's own character is left out.
+std::vector<InputEvent> take_keys_for_opened_field(FrameContext& frame, std::size_t opener);
 
 /// The commands of the command shortcuts, in the order they run.
 std::vector<AppCommand> command_shortcut_commands(const CommandShortcuts& shortcuts);

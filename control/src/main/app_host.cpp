@@ -29,6 +29,7 @@ public:
     void app_logic(FrameContext& frame) override { m_app.app_logic(frame); }
     bool font_loaded() const override { return m_app.font != nullptr; }
     void run(const AppCommand& command, FrameContext& frame) override { m_app.run(command, frame); }
+    void hold_keys(std::vector<InputEvent> events) override { m_app.hold_field_keys(std::move(events)); }
     ThemePalette palette() const override { return m_app.palette; }
     Lang lang() const override { return m_app.lang; }
 

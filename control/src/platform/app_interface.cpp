@@ -47,4 +47,24 @@ void FrameContext::consume_texts(const std::vector<std::string_view>& texts) {
     });
 }
 
+std::vector<InputEvent> FrameContext::take_keyboard_after(std::size_t index) {
+    std::vector<InputEvent> taken;
+    std::vector<InputEvent> kept;
+    for (std::size_t i = 0; i < m_events.size(); ++i) {
+        InputEvent& event = m_events[i];
+        if (i <= index || std::holds_alternative<PointerEvent>(event)) {
+            kept.push_back(std::move(event));
+            continue;
+        }
+        if (const auto* k = std::get_if<KeyEvent>(&event)) {
+            if (k->pressed) m_services->withdraw_key(k->key);
+        } else if (const auto* t = std::get_if<TextEvent>(&event)) {
+            m_services->withdraw_text(t->text);
+        }
+        taken.push_back(std::move(event));
+    }
+    m_events = std::move(kept);
+    return taken;
+}
+
 }  // namespace control

@@ -2,6 +2,7 @@
 // and the per-frame services it hands over. No toolkit or window-system header is needed here.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,9 @@ enum class Key : std::uint8_t {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     Count
 };
+
+/// A set of keys, one bit per Key.
+using KeySet = std::bitset<static_cast<std::size_t>(Key::Count)>;
 
 /// Modifier bits of a key event.
 enum KeyMod : unsigned { k_mod_shift = 1, k_mod_ctrl = 2, k_mod_alt = 4, k_mod_super = 8 };
@@ -120,6 +124,10 @@ public:
     /// Removes every text event whose text is exactly one of `texts`, also from the toolkit.
     void consume_texts(const std::vector<std::string_view>& texts);
 
+    /// Takes every key and text event after events()[index] out of the frame, also from the
+    /// toolkit, and returns them in order (pointer events stay).
+    std::vector<InputEvent> take_keyboard_after(std::size_t index);
+
     ShellServices& services() { return *m_services; }
 
     ImGuiContext* toolkit = nullptr;
@@ -128,6 +136,9 @@ public:
     float window_w = 0;                ///< content area, in points
     float window_h = 0;
     bool widget_has_keyboard = false;  ///< a text field or an open menu holds the keyboard
+    /// The keys held down before this frame's first event: a press while another key is
+    /// down is part of a chord.
+    KeySet keys_down_before;
     /// Files dropped on the window since the previous frame.
     std::vector<std::filesystem::path> dropped_files;
     /// The picture asked for with request_screenshot, in the frame after it was taken.

@@ -203,13 +203,15 @@ void mark_note_field(App& app, std::size_t item, ImVec2 mark, float column_right
 
 // Carries out what a canvas asked for, before the next column is drawn.
 void apply_canvas(App& app, std::size_t item, const std::string& style_name, const CanvasResult& result) {
-    if (result.drop) app.add_mark(item, result.drop->x, result.drop->y, style_name);
+    // The mark's note field comes up at once: what is typed from now on is its note.
+    if (result.drop && app.add_mark(item, result.drop->x, result.drop->y, style_name)) app.await_text_field();
     if (result.select) {
         const Entry* entry = app.entry_of(item);
         if (entry && *result.select < entry->m.size()) {
             app.editing.selected_mark = *result.select;
             app.editing.mark_note_draft = entry->m[*result.select].n;
             app.editing.focus_mark_note = true;
+            app.await_text_field();
         }
     }
     Pass* pass = app.pass();

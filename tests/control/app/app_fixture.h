@@ -66,9 +66,31 @@ protected:
         return app;
     }
 
-    /// One frame at time t with these key and text events and dropped files.
+    /// One frame at time t with these key and text events and dropped files; every key pressed
+    /// is released at the frame's end.
     void frame(App& app, double t, std::vector<InputEvent> events = {}, std::vector<std::filesystem::path> dropped = {},
                bool field_focused = false) {
+        const std::size_t count = events.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const auto* k = std::get_if<KeyEvent>(&events[i]); k && k->pressed) {
+                events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{k->key, false, false, k->mods});
+            }
+        }
+        frame_as_typed(app, t, std::move(events), std::move(dropped), field_focused);
+    }
+
+    /// One frame with exactly these events, through the raw-input hook as the window shell
+    /// runs it; answers the events the frame was run with.
+    std::vector<InputEvent> typed_frame(App& app, double t, std::vector<InputEvent> events, bool field_focused = false) {
+        RawInput input{std::move(events)};
+        app.raw_input_hook(input);
+        const std::vector<InputEvent> given = input.events;
+        frame_as_typed(app, t, std::move(input.events), {}, field_focused);
+        return given;
+    }
+
+    void frame_as_typed(App& app, double t, std::vector<InputEvent> events, std::vector<std::filesystem::path> dropped,
+                        bool field_focused) {
         FrameContext f(shell, nullptr);
         f.time = t;
         f.set_events(std::move(events));

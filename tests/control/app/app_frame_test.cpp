@@ -416,13 +416,129 @@ TEST_F(AppFrame, SingleKeyShortcuts) {
 
     frame(*app, 9, {press(Key::N), TextEvent{"n"}, TextEvent{"x"}});
     EXPECT_TRUE(app->editing.focus_note);
-    EXPECT_EQ(shell.withdrawn_texts, std::vector<std::string>{"n"});
+    EXPECT_EQ(shell.withdrawn_texts, (std::vector<std::string>{"n", "x"}));  // "x" is the note's
+    app->field_keys = {};
     frame(*app, 10, {press(Key::A), press(Key::G)});  // no previous version: nothing
     EXPECT_FALSE(app->view.show_old);
     EXPECT_TRUE(app->settings.ghost);
     frame(*app, 11, {press(Key::P), press(Key::Slash)});
     EXPECT_TRUE(app->settings.points);
     EXPECT_TRUE(app->nav.focus_goto);
+}
+
+// Each character as the window system gives it: the key's press, the character, the release.
+std::vector<InputEvent> typing(std::string_view text) {
+    std::vector<InputEvent> events;
+    for (char ch : text) {
+        const bool upper = ch >= 'A' && ch <= 'Z';
+        const char lower = upper ? char(ch - 'A' + 'a') : ch;
+        const Key key = lower == ' ' ? Key::Space : static_cast<Key>(int(Key::A) + (lower - 'a'));
+        const unsigned mods = upper ? k_mod_shift : 0;
+        events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{key, true, false, mods});
+        events.emplace_back(std::in_place_type<TextEvent>, TextEvent{std::string(1, ch)});
+        events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{key, false, false, mods});
+    }
+    return events;
+}
+
+std::string texts_of(const std::vector<InputEvent>& events) {
+    std::string out;
+    for (const InputEvent& e : events) {
+        if (const auto* t = std::get_if<TextEvent>(&e)) out += t->text;
+    }
+    return out;
+}
+
+// However fast the letters follow N or slash, they are the opened field's: held while the
+// field is on its way to the keyboard, then given to it in order, none run as a shortcut.
+TEST_F(AppFrame, WhatIsTypedBeforeTheOpenedFieldHasTheKeyboardReachesItInOrder) {
+    struct Case {
+        const char* what;
+        const char* opener;                 ///< the key typed first, on item b
+        std::vector<std::string> per_frame;  ///< typed in the opener's frame, then one a frame
+    };
+    const Case cases[] = {
+        {"N then \"cab note\" at once", "n", {"cab note"}},
+        {"N then a letter a frame", "n", {"", "c", "a", "b", " note"}},
+        {"slash then \"xC\" at once", "/", {"xC"}},
+        {"slash then a letter a frame", "/", {"", "x", "C"}},
+    };
+    // The field has the keyboard from the third frame on, as the toolkit gives it.
+    constexpr std::size_t k_field_frame = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "typed" + std::to_string(&c - cases) + ".vellumar";
+        auto app = open(write_project(fonts / name, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
+        app->go_to_position(1, false);
+        std::vector<InputEvent> typed = typing(c.opener == std::string("/") ? "" : "n");
+        if (c.opener == std::string("/")) {
+            typed = {KeyEvent{Key::Slash, true, false, 0}, TextEvent{"/"}, KeyEvent{Key::Slash, false, false, 0}};
+        }
+        std::string given;
+        std::string typed_in_all;
+        for (std::size_t i = 0; i < c.per_frame.size() + 4; ++i) {
+            const std::string text = i < c.per_frame.size() ? c.per_frame[i] : "";
+            typed_in_all += text;
+            std::vector<InputEvent> events = typing(text);
+            if (i == 0) events.insert(events.begin(), typed.begin(), typed.end());
+            const bool field = i >= k_field_frame;
+            const std::vector<InputEvent> frame_events = typed_frame(*app, 1 + 0.02 * double(i), events, field);
+            // The opener's own frame reaches the frame whole; it takes out what follows the key.
+            if (i == 0) continue;
+            if (!field) EXPECT_EQ(texts_of(frame_events), "") << "frame " << i << ": typed before the field was up";
+            given += texts_of(frame_events);
+        }
+        EXPECT_EQ(given, typed_in_all);
+        EXPECT_EQ(app->current_item_name(), "b");
+        EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review);
+        EXPECT_TRUE(c.opener == std::string("/") ? app->nav.focus_goto : app->editing.focus_note);
+        EXPECT_FALSE(app->field_keys.awaiting);
+    }
+}
+
+// A field that never takes the keyboard holds nothing for ever: what was held comes back.
+TEST_F(AppFrame, KeysHeldForAFieldThatNeverComesUpComeBack) {
+    auto app = open(abc());
+    typed_frame(*app, 1, typing("nx"));
+    std::string given;
+    for (std::uint32_t i = 0; i <= k_field_wait_frames; ++i) given += texts_of(typed_frame(*app, 2, {}));
+    EXPECT_EQ(given, "x");
+    EXPECT_FALSE(app->field_keys.awaiting);
+}
+
+// Keys of one action pressed together count once, though the second arrives a frame later.
+TEST_F(AppFrame, AChordSpreadOverTwoFramesIsOnePress) {
+    struct Case {
+        Key first, second;
+        std::size_t pos;
+        std::string_view status;
+    };
+    for (const Case& c : {Case{Key::Space, Key::Enter, 1, "ok"}, Case{Key::X, Key::C, 0, "fix"}}) {
+        // A font of its own each, so that no case finds the review of another.
+        const std::string name = "chord" + std::to_string(int(c.first)) + ".vellumar";
+        auto app = open(write_project(fonts / name, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
+        typed_frame(*app, 1, {KeyEvent{c.first, true, false, 0}});
+        typed_frame(*app, 1.01, {KeyEvent{c.second, true, false, 0}});
+        typed_frame(*app, 1.02, {KeyEvent{c.second, false, false, 0}, KeyEvent{c.first, false, false, 0}});
+        EXPECT_EQ(app->nav.pos, c.pos);
+        EXPECT_EQ(app->item_status(0), c.status);
+    }
+}
+
+// A go-to request, and what was typed for it, belong to the font it was made on: another font
+// opened before the field came up neither gives its field the keyboard nor gets the letters.
+TEST_F(AppFrame, AGoToRequestEndsWithTheFontItWasMadeOn) {
+    auto app = open(abc());
+    typed_frame(*app, 1, {KeyEvent{Key::Slash, true, false, 0}, TextEvent{"/"}, KeyEvent{Key::Slash, false, false, 0},
+                          KeyEvent{Key::B, true, false, 0}, TextEvent{"b"}});
+    ASSERT_TRUE(app->nav.focus_goto);
+    const auto other = write_project(fonts / "xyz.vellumar", {{"x", {'x'}}, {"y", {'y'}}});
+    frame(*app, 1.01, {}, {other});
+    ASSERT_EQ(item_names(*app), (std::vector<std::string>{"x", "y"}));
+    EXPECT_FALSE(app->nav.focus_goto);
+    std::string given;
+    for (int i = 0; i < 3; ++i) given += texts_of(typed_frame(*app, 1.02, {}, true));
+    EXPECT_EQ(given, "");
 }
 
 TEST_F(AppFrame, CommandShortcutsWorkWithoutAFont) {

@@ -22,6 +22,7 @@ struct FakeHost final : FrameHost {
     std::vector<std::string> steps;
     std::vector<std::pair<std::string, Rect>> panels;
     std::vector<AppCommand> commands;
+    std::vector<InputEvent> held;
 
     void placed(const char* name) {
         ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
@@ -30,6 +31,9 @@ struct FakeHost final : FrameHost {
     }
     void app_logic(FrameContext&) override { steps.push_back("logic"); }
     bool font_loaded() const override { return font; }
+    void hold_keys(std::vector<InputEvent> events) override {
+        held.insert(held.end(), events.begin(), events.end());
+    }
     void run(const AppCommand& command, FrameContext&) override {
         commands.push_back(command);
         if (command.kind == C::CloseFont) font = false;
@@ -160,9 +164,47 @@ TEST(FrameUpdate, NTakesTheNoteFocusWithoutTypingItsLetterAndQuitClosesTheWindow
     Frame f;
     auto left = f.run({press(Key::N), TextEvent{"n"}, TextEvent{"a"}, press(Key::Q, k_mod_ctrl)});
     EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{C::FocusNote}));
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(std::get<TextEvent>(left[0]).text, "a");
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(f.host.held, (std::vector<InputEvent>{TextEvent{"a"}}));  // typed into the note
     EXPECT_TRUE(f.shell.close);
+}
+
+// A fast typist's keys after N or slash, in the frame that opens the field: typed into it.
+TEST(FrameUpdate, WhatFollowsAFieldsKeyInItsFrameIsHeldForTheFieldNotRun) {
+    const KeyEvent up_n{Key::N, false, false, 0};
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> events;
+        std::vector<C::Kind> commands;
+        std::vector<InputEvent> held;
+    };
+    const Case cases[] = {
+        {"N then \"cab\" and a space",
+         {press(Key::N), TextEvent{"n"}, up_n, press(Key::C), TextEvent{"c"}, press(Key::A), TextEvent{"a"},
+          press(Key::B), TextEvent{"b"}, press(Key::Space), TextEvent{" "}},
+         {C::FocusNote},
+         {up_n, press(Key::C), TextEvent{"c"}, press(Key::A), TextEvent{"a"}, press(Key::B), TextEvent{"b"},
+          press(Key::Space), TextEvent{" "}}},
+        {"slash then \"xC\"",
+         {press(Key::Slash), TextEvent{"/"}, press(Key::X), TextEvent{"x"}, press(Key::C, k_mod_shift), TextEvent{"C"}},
+         {C::FocusGoto},
+         {press(Key::X), TextEvent{"x"}, press(Key::C, k_mod_shift), TextEvent{"C"}}},
+        {"X before N still runs; a second n is typed",
+         {press(Key::X), press(Key::N), TextEvent{"n"}, press(Key::N), TextEvent{"n"}},
+         {C::ToggleFix, C::FocusNote},
+         {press(Key::N), TextEvent{"n"}}},
+        {"slash's own character only is left out",
+         {press(Key::Slash), press(Key::Right), TextEvent{"/"}},
+         {C::FocusGoto},
+         {press(Key::Right), TextEvent{"/"}}},
+    };
+    for (const Case& c : cases) {
+        Frame f;
+        const auto left = f.run(c.events);
+        EXPECT_EQ(kinds(f.host.commands), c.commands) << c.what;
+        EXPECT_EQ(f.host.held, c.held) << c.what;
+        EXPECT_TRUE(left.empty()) << c.what;
+    }
 }
 
 TEST(FrameUpdate, TheItemBarWordRunsItsCommand) {

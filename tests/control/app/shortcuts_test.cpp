@@ -51,6 +51,51 @@ TEST(SingleKeyPresses, AllEighteenAreTakenAtOnceAndCtrlKeepsThemOut) {
     EXPECT_EQ(frame.events().size(), 3u);
 }
 
+// Keys of one action pressed together, whether the second lands in the same frame or a later
+// one, are one press of the action.
+TEST(SingleKeyPresses, KeysOfOneActionPressedTogetherCountOnce) {
+    const KeyEvent release_space{Key::Space, false, false, 0};
+    struct Case {
+        const char* what;
+        std::vector<Key> down_before;
+        std::vector<InputEvent> events;
+        bool approve;
+        bool fix;
+        bool zoom_in;
+    };
+    const Case cases[] = {
+        {"Enter alone", {}, {press(Key::Enter)}, true, false, false},
+        {"Enter while Space is down", {Key::Space}, {press(Key::Enter)}, false, false, false},
+        {"Right while Enter is down", {Key::Enter}, {press(Key::Right)}, false, false, false},
+        {"Enter after Space came up", {Key::Space}, {release_space, press(Key::Enter)}, true, false, false},
+        {"Space and Enter in one frame", {}, {press(Key::Space), press(Key::Enter)}, true, false, false},
+        {"C while X is down", {Key::X}, {press(Key::C)}, false, false, false},
+        {"C while Space is down", {Key::Space}, {press(Key::C)}, false, true, false},
+        {"equals while plus is down", {Key::Plus}, {press(Key::Equals)}, false, false, false},
+        {"X down with Ctrl still makes C a chord", {}, {press(Key::X, k_mod_ctrl), press(Key::C)}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        testing::FakeShell shell;
+        FrameContext frame(shell, nullptr);
+        for (Key key : c.down_before) frame.keys_down_before.set(std::size_t(key));
+        frame.set_events(c.events);
+        const SingleKeyPresses p = take_single_key_presses(frame);
+        EXPECT_EQ(p.space || p.right || p.enter, c.approve) << c.what;
+        EXPECT_EQ(p.x || p.c, c.fix) << c.what;
+        EXPECT_EQ(p.plus || p.equals, c.zoom_in) << c.what;
+        // The chord's second key is consumed all the same: no widget sees it.
+        for (const InputEvent& e : frame.events()) {
+            const auto* k = std::get_if<KeyEvent>(&e);
+            EXPECT_FALSE(k && k->pressed && k->mods == 0) << c.what;
+        }
+    }
+    KeySet down;
+    down.set(std::size_t(Key::Space));
+    down = keys_down_after({press(Key::Enter), release_space}, down);
+    EXPECT_TRUE(down[std::size_t(Key::Enter)]);
+    EXPECT_FALSE(down[std::size_t(Key::Space)]);
+}
+
 TEST(SingleKeyCommands, OrderAndPrecedence) {
     struct Case {
         const char* what;

@@ -3,6 +3,8 @@
 // what was typed. Skipped without a virtual X server.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "record/review_file.h"
 #include "control/temp_folder.h"
 #include "test_files.h"
@@ -67,6 +69,51 @@ TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
         } else {
             EXPECT_EQ(entry.n, "stem too thin") << review_json(*review);
         }
+    }
+}
+
+// Typed at the window as a person types, 20 ms a key, through the window system: the letters
+// that follow N are the note's, none of them runs as a shortcut. The window is found once it
+// shows; Ctrl+Q closes it once the autosave has written a note (a Ctrl held while the field
+// takes its letters would keep them out). Skipped without a virtual X server or xdotool.
+TEST(WindowNotes, LettersTypedRightAfterNAreAllTheNotes) {
+    const std::string font = testfiles::fixture("fonts/TestTTF.ttf");
+    ASSERT_TRUE(std::filesystem::exists(font)) << font;
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+    struct Case {
+        const char* what;
+        const char* typing;  ///< what xdotool types
+        const char* note;    ///< the note the first item keeps
+    };
+    const Case cases[] = {
+        {"a note at once", "ncab note", "cab note"},
+        {"a note after a space and an x", "nx apex", "x apex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder data;
+        const std::string script =
+            "DISPLAY=" + x.display() + "; export DISPLAY\n" + VELLUMAR_CONTROL_BIN + " '" + font +
+            "' --size=1200x760 & program=$!\n" + "w=$(xdotool search --sync --onlyvisible --name 'Vellumar')\n" +
+            "xdotool windowfocus --sync $w\n" + "xdotool type --delay 20 '" + c.typing + "'\n" +
+            "until grep -rqs '\"n\": \"' \"$VELLUMAR_CONTROL_DATA/revues\"; do sleep 0.05; done\n" +
+            "xdotool key --delay 20 ctrl+q\n" + "wait $program\n";
+        testutil::write_text(data / "type.sh", script);
+        const ProgramRun run = shell("sh '" + (data / "type.sh").string() + "'", data.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::optional<Review> review = saved_review(data.path());
+        ASSERT_TRUE(review) << "no review saved";
+        const Pass& pass = review->passes.at(review->current);
+        // The item stays the one typed on, flagged by its note, and nothing else changed.
+        ASSERT_EQ(pass.st.size(), 1u) << review_json(*review);
+        const auto& [name, entry] = *pass.st.begin();
+        EXPECT_EQ(pass.pos, name) << review_json(*review);
+        EXPECT_EQ(entry.s, "fix") << review_json(*review);
+        EXPECT_EQ(entry.n, c.note) << review_json(*review);
+        const std::string settings = testutil::read_text(data / "settings.json");
+        EXPECT_EQ(settings.find("\"points\": true"), std::string::npos) << settings;
     }
 }
 
