@@ -145,6 +145,10 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
         // Bold builds with its own kerning group (A alone) and its own feature values.
         {"designer/own_code/Designer.designspace", "AB|\xC3\x81" "C|AC", {"ss01", "cpsp"}, {light, middle, bold}, {},
          "Á–C sans crénage et A–B à -150 en gras"},
+        // A format 5 instance without a name: the variable font keeps what lies between
+        // the masters and the rule (A as B from weight 600).
+        {"designer/unnamed_instance/Designer.designspace", "AB|BA", {}, {light, middle, {{"wght", 700}}, bold},
+         {"A", "B"}, "A en B à 700"},
         // A spacing accent with a _top anchor is a base, not a mark: "¨" keeps its advance.
         // The program's axis is in the masters' design units (17, 90, 220), the
         // designer's build maps them to 100, 400 and 900.
@@ -261,7 +265,9 @@ TEST(DesignerBuild, DiscreteAxisBuildsOneFontPerValueAsTheDesignersBuild) {
 
         Result<Font> font = load_designspace(s.path);
         ASSERT_TRUE(font) << font.error();
-        const std::vector<DiscreteSubspace> parts = discrete_subspaces(*font);
+        const Result<std::vector<DiscreteSubspace>> split_parts = discrete_subspaces(*font);
+        ASSERT_TRUE(split_parts) << split_parts.error();
+        const std::vector<DiscreteSubspace>& parts = *split_parts;
         ASSERT_EQ(parts.size(), 2u);
         const std::vector<std::size_t> narrow{0, 1}, wide{2, 3};
         EXPECT_EQ(parts[0].masters, narrow);
