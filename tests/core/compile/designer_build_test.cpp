@@ -36,10 +36,20 @@ Result<ShapingFont> designers_build(const std::string& source) {
     TempFolder folder;
     const fs::path out = folder.path / "font.ttf";
     const bool glyphs = source.ends_with(".glyphs");
-    std::vector<std::string> command{"fontmake", glyphs ? "-g" : "-m", source, "-o", "variable", "--output-path",
+    std::string built = source;
+    // The masters it writes for a Glyphs source go beside a copy of the file's folder, in
+    // the build's own folder: the compiler resolves their feature code's includes from
+    // there, which is then the file's folder, as the Glyphs build resolves them.
+    const fs::path copy = folder.path / "source";
+    if (glyphs) {
+        std::error_code ec;
+        fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive, ec);
+        if (ec) return fail(copy.string() + " : " + ec.message());
+        built = (copy / fs::path(source).filename()).string();
+    }
+    std::vector<std::string> command{"fontmake", glyphs ? "-g" : "-m", built, "-o", "variable", "--output-path",
                                      out.string(), "--no-production-names"};
-    // The masters it writes for a Glyphs source go into the build's own folder.
-    if (glyphs) command.insert(command.end(), {"--master-dir", (folder.path / "masters").string()});
+    if (glyphs) command.insert(command.end(), {"--master-dir", copy.string()});
     Result<CompilerExit> exit = run_compiler_process(command, folder.path);
     if (!exit) return exit.failure();
     if (exit->code != 0 || exit->signaled) return fail("fontmake : " + compiler_error_text(*exit));
@@ -160,6 +170,12 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
          {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« . » de 20 de plus en Light, de 60 en Bold"},
         // Arabic ligatures with their script suffix and unencoded marks attach
         // as ligatures and marks, and so do the .case forms of Latin marks.
+        // A nonspacing mark drawn wide has no advance in the build (Gurmukhi, where
+        // the shaper leaves marks' advances alone); the feature code's include resolves
+        // from the file's folder; the disabled dist stays an empty block, so that the
+        // kerning is not written into a dist of the compiler's own.
+        {"glyphs/GurmukhiMarks.glyphs", "\xE0\xA8\x95\xE0\xA8\x82\xE0\xA8\x95|\xE0\xA8\x95\xE0\xA8\x95|\xE0\xA8\x82",
+         {"ss01"}, {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« ਂ » de 0 d'avance, ਕ en ss01"},
         {"glyphs/ArabicMarks.glyphs",
          "\xD9\x84\xD9\x8E\xD8\xA7|\xD9\x84\xD9\x8E\xD9\x85|\xD8\xA8\xD9\x8E\xD9\x85\xD9\x8E|"
          "\xD9\x84\xD9\x84\xD9\x8E\xD9\x87|\xD9\x8A\xD9\x86\xD9\x8E|\xD9\x84\xEF\xB1\xA0|"
