@@ -137,7 +137,9 @@ std::optional<CompileOutcome> compile_discrete_parts(const core::Font& font, std
     DiscreteContext context;
     context.font_of_master.resize(master_count);
     std::string first_failure;
-    for (const core::DiscreteSubspace& part : core::discrete_subspaces(font)) {
+    const core::Result<std::vector<core::DiscreteSubspace>> parts = core::discrete_subspaces(font);
+    if (!parts) return std::string(k_context_failed) + " : " + parts.error();
+    for (const core::DiscreteSubspace& part : *parts) {
         std::optional<CompileOutcome> outcome = compile_source(part.font, part.font.masters.size(), wanted);
         if (!outcome) return std::nullopt;
         if (const auto* text = std::get_if<std::string>(&*outcome)) {

@@ -1,6 +1,8 @@
 #include "compile/discrete_axes.h"
 
 #include <algorithm>
+#include <cassert>
+#include <map>
 
 #include "model/location.h"
 #include "model/names.h"
@@ -63,21 +65,22 @@ std::optional<Rule> rule_at(const Rule& rule, const std::vector<const Axis*>& di
     return out;
 }
 
-std::optional<DiscreteSubspace> subspace_at(const Font& font, const std::vector<const Axis*>& discrete,
-                                            const Location& at) {
+/// The part at `at`, of the masters at `masters` (at least one).
+DiscreteSubspace subspace_at(const Font& font, const std::vector<const Axis*>& discrete, const Location& at,
+                             std::vector<std::size_t> masters) {
     DiscreteSubspace part;
     part.at = at;
     Font& sub = part.font;
     sub = font;
     sub.masters.clear();
     std::erase_if(sub.axes, [](const Axis& a) { return !a.values.empty(); });
-    for (std::size_t i = 0; i < font.masters.size(); ++i) {
+    for (std::size_t i : masters) {
         Master master = font.masters[i];
-        if (!take_discrete(master.location, discrete, at)) continue;
+        [[maybe_unused]] const bool there = take_discrete(master.location, discrete, at);
+        assert(there);
         sub.masters.push_back(std::move(master));
-        part.masters.push_back(i);
     }
-    if (sub.masters.empty()) return std::nullopt;
+    part.masters = std::move(masters);
     for (Glyph& glyph : sub.glyphs) {
         std::map<std::string, Layer> layers;
         for (auto& [id, layer] : glyph.layers) {
@@ -109,21 +112,37 @@ bool has_discrete_axis(const Font& font) {
     return std::any_of(font.axes.begin(), font.axes.end(), [](const Axis& a) { return !a.values.empty(); });
 }
 
-std::vector<DiscreteSubspace> discrete_subspaces(const Font& font) {
+Result<std::vector<DiscreteSubspace>> discrete_subspaces(const Font& font) {
     std::vector<const Axis*> discrete;
     for (const Axis& axis : font.axes)
         if (!axis.values.empty()) discrete.push_back(&axis);
     std::vector<DiscreteSubspace> parts;
     if (discrete.empty()) return parts;
-    // Every combination, the last axis's value turning fastest.
-    std::vector<std::size_t> pick(discrete.size(), 0);
-    for (;;) {
+    // Each axis's values, a repeated one counted at its first place.
+    std::vector<std::map<float, std::size_t>> place(discrete.size());
+    std::vector<std::vector<double>> listed(discrete.size());
+    for (std::size_t a = 0; a < discrete.size(); ++a)
+        for (double v : discrete[a]->values)
+            if (place[a].emplace(static_cast<float>(v), listed[a].size()).second) listed[a].push_back(v);
+    // Only the combinations that hold a master, each once: the places of its values,
+    // ordered as the axes and their values are.
+    std::map<std::vector<std::size_t>, std::vector<std::size_t>> held;
+    for (std::size_t i = 0; i < font.masters.size(); ++i) {
+        std::vector<std::size_t> key;
+        for (std::size_t a = 0; a < discrete.size(); ++a) {
+            const auto it = place[a].find(static_cast<float>(value_on(font.masters[i].location, *discrete[a])));
+            if (it == place[a].end()) break;
+            key.push_back(it->second);
+        }
+        if (key.size() == discrete.size()) held[std::move(key)].push_back(i);
+    }
+    if (held.size() > k_max_discrete_parts)
+        return fail("les axes discrets demandent " + std::to_string(held.size()) + " fontes variables, plus que les " +
+                    std::to_string(k_max_discrete_parts) + " que le programme compile");
+    for (auto& [key, masters] : held) {
         Location at;
-        for (std::size_t a = 0; a < discrete.size(); ++a) at[discrete[a]->tag] = discrete[a]->values[pick[a]];
-        if (std::optional<DiscreteSubspace> part = subspace_at(font, discrete, at)) parts.push_back(std::move(*part));
-        std::size_t a = discrete.size();
-        while (a > 0 && ++pick[a - 1] == discrete[a - 1]->values.size()) pick[--a] = 0;
-        if (a == 0) break;
+        for (std::size_t a = 0; a < discrete.size(); ++a) at[discrete[a]->tag] = listed[a][key[a]];
+        parts.push_back(subspace_at(font, discrete, at, std::move(masters)));
     }
     return parts;
 }

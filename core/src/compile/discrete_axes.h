@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/font.h"
+#include "result.h"
 
 namespace core {
 
@@ -23,12 +24,16 @@ struct DiscreteSubspace {
 /// Whether some axis of the font is discrete (has `values`).
 bool has_discrete_axis(const Font& font);
 
+/// The most parts `discrete_subspaces` gives: each is a compilation of its own.
+inline constexpr std::size_t k_max_discrete_parts = 64;
+
 /// One part per combination of discrete values (axis order, values in their
-/// order) that holds at least one master, as the compiler splits a designspace
-/// into its variable fonts: sources at one discrete value never act on another,
-/// and a master or layer off every discrete value belongs to no part. A
-/// location without a discrete axis's tag sits at its default. A font without
-/// discrete axes gives no part.
-std::vector<DiscreteSubspace> discrete_subspaces(const Font& font);
+/// order, a repeated value counted once) that holds at least one master, as the
+/// compiler splits a designspace into its variable fonts: sources at one
+/// discrete value never act on another, and a master or layer off every
+/// discrete value belongs to no part. A location without a discrete axis's tag
+/// sits at its default. A font without discrete axes gives no part; one whose
+/// masters ask for more than `k_max_discrete_parts` parts is refused.
+Result<std::vector<DiscreteSubspace>> discrete_subspaces(const Font& font);
 
 }  // namespace core

@@ -193,13 +193,27 @@ DataCategory data_category(std::string_view name, const std::vector<std::uint32_
 
 }  // namespace
 
-GlyphClass designer_glyph_class(const GlyphClassInput& glyph) {
+namespace {
+
+/// The glyph's category and subcategory: the file's, else the glyph data's.
+std::pair<std::string_view, std::string_view> designer_category(const GlyphClassInput& glyph, DataCategory& data) {
     const bool own_category = glyph.category && !glyph.category->empty();
     const bool own_sub = glyph.sub_category && !glyph.sub_category->empty();
-    DataCategory data;
     if (!own_category || !own_sub) data = data_category(glyph.name, glyph.unicodes);
-    const std::string_view category = own_category ? *glyph.category : data.category;
-    const std::string_view sub = own_sub ? *glyph.sub_category : data.sub_category;
+    return {own_category ? *glyph.category : data.category, own_sub ? *glyph.sub_category : data.sub_category};
+}
+
+}  // namespace
+
+bool designer_nonspacing_mark(const GlyphClassInput& glyph) {
+    DataCategory data;
+    const auto [category, sub] = designer_category(glyph, data);
+    return category == "Mark" && sub == "Nonspacing";
+}
+
+GlyphClass designer_glyph_class(const GlyphClassInput& glyph) {
+    DataCategory data;
+    const auto [category, sub] = designer_category(glyph, data);
     if (sub == "Ligature" && glyph.attaching_anchor) return GlyphClass::Ligature;
     if (category == "Mark" && (sub == "Nonspacing" || sub == "Spacing Combining")) return GlyphClass::Mark;
     return glyph.attaching_anchor ? GlyphClass::Base : GlyphClass::None;

@@ -30,6 +30,10 @@ struct GlyphClassInput {
 /// dieresiscomb a nonspacing one, f_i a ligature of letters.
 GlyphClass designer_glyph_class(const GlyphClassInput& glyph);
 
+/// Whether the glyph's category is Mark and its subcategory Nonspacing (the
+/// file's words, else the glyph data's): the Glyphs build gives it no advance.
+bool designer_nonspacing_mark(const GlyphClassInput& glyph);
+
 /// "base", "ligature", "mark", or empty for `None`: the compiler's words.
 std::string_view glyph_class_word(GlyphClass c);
 

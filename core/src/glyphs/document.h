@@ -132,6 +132,10 @@ struct MasterKerning {
 struct FeatureSnippet {
     std::string code;
     bool disabled = false;
+    /// What the build keeps of the snippet when it is disabled: a feature's
+    /// empty block (so that the compiler writes no feature of that tag of its
+    /// own); nothing for a class or a prefix.
+    std::string code_when_disabled{};
 
     bool operator==(const FeatureSnippet&) const = default;
 };

@@ -10,6 +10,7 @@
 #include "glyphdata/glyph_class.h"
 #include "glyphs/anchor_propagation.h"
 #include "model/names.h"
+#include "ufo/ufo_import.h"
 #include "ufo/compiler_lib.h"
 
 namespace core {
@@ -265,17 +266,23 @@ std::vector<TokenGlyph> token_glyphs(const GlyphsDocument& doc) {
 }
 
 /// The glyph classes the Glyphs build gives the compiler, per master since
-/// they hang on each master's anchors; glyphs not exported get none.
+/// they hang on each master's anchors; glyphs not exported get none. The
+/// nonspacing marks are told, the build giving them no advance.
 void write_glyph_classes(const GlyphsDocument& doc, Font& font) {
+    const auto said = [&](const Glyph& glyph) {
+        GlyphClassInput input{glyph.name, &glyph.unicodes, std::nullopt, std::nullopt, false};
+        if (const auto it = doc.glyphs.find(glyph.name); it != doc.glyphs.end()) {
+            if (it->second.category) input.category = *it->second.category;
+            if (it->second.sub_category) input.sub_category = *it->second.sub_category;
+        }
+        return input;
+    };
+    for (Glyph& glyph : font.glyphs) glyph.no_advance_in_build = designer_nonspacing_mark(said(glyph));
     for (Master& master : font.masters) {
         OutPlist::Dict classes;
         for (const Glyph& glyph : font.glyphs) {
             if (!glyph.exported) continue;
-            GlyphClassInput input{glyph.name, &glyph.unicodes, std::nullopt, std::nullopt, false};
-            if (const auto it = doc.glyphs.find(glyph.name); it != doc.glyphs.end()) {
-                if (it->second.category) input.category = *it->second.category;
-                if (it->second.sub_category) input.sub_category = *it->second.sub_category;
-            }
+            GlyphClassInput input = said(glyph);
             if (const auto layer = glyph.layers.find(master.id); layer != glyph.layers.end())
                 input.attaching_anchor = std::any_of(layer->second.anchors.begin(), layer->second.anchors.end(),
                                                      [](const Anchor& a) { return !a.name.empty() && a.name[0] != '_'; });
@@ -369,14 +376,17 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
     std::string features;
     bool first = true;
     for (const FeatureSnippet& s : doc.features) {
-        if (s.disabled) continue;
+        const std::string& code = s.disabled ? s.code_when_disabled : s.code;
+        if (s.disabled && code.empty()) continue;
         if (!first) features += '\n';
-        features += s.code;
+        features += code;
         first = false;
     }
     // Glyph predicates select from the file's glyphs; number values are each
     // master's, taken when its sources are written, and tried here so that a
     // token this program refuses is said on opening, with the file's name.
+    // Relative includes resolve from the folder holding the file (or the package).
+    font.features_folder = feature_include_folder(path);
     const auto token_failure = [&](const std::string& why) {
         return fail(std::string(reinterpret_cast<const char*>(path.u8string().c_str())) + " : " + why);
     };

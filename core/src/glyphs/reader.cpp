@@ -433,8 +433,9 @@ Result<std::vector<FeatureSnippet>> read_features(PlistValue root, int version) 
         const std::string_view tag = version >= 3 && f["tag"] ? f["tag"].text() : f["name"].text();
         if (tag.empty()) return structure("(a feature has no tag)");
         std::string code;
-        code.append("feature ").append(tag).append(" {\n").append(f["code"].text()).append("\n} ").append(tag).append(";");
-        out.push_back({std::move(code), f["disabled"].flag(false)});
+        const std::string head = "feature " + std::string(tag) + " {\n", tail = "\n} " + std::string(tag) + ";";
+        code.append(head).append(f["code"].text()).append(tail);
+        out.push_back({std::move(code), f["disabled"].flag(false), head + "# disabled" + tail});
     }
     return out;
 }

@@ -113,6 +113,9 @@ struct Glyph {
     std::string note;
     std::vector<ModuleCell> modules;
     std::vector<LiquidStroke> liquid;
+    /// A Glyphs source's nonspacing mark: the source's own build gives it no
+    /// advance, while its layers keep the width it is drawn with.
+    bool no_advance_in_build = false;
 
     bool operator==(const Glyph&) const = default;
 };

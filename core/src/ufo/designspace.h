@@ -96,10 +96,13 @@ struct DesignspaceDocument {
 /// "failed to deserialize designspace: <fault>" for malformed XML, a root
 /// that is not <designspace>, a missing required attribute (an axis's tag,
 /// name or default, a source's filename, a dimension's name, a rule
-/// substitution's name or with) or a number that does not read.
+/// substitution's name or with) or a number that does not read (or is too
+/// large for a float), with the fault's line and column (in characters) and,
+/// first, the file's path and " : ".
 Result<DesignspaceDocument> read_designspace(const std::filesystem::path& path);
 
-/// Parses the text of a designspace document; fails as `read_designspace`.
+/// Parses the text of a designspace document (left as it is); fails as
+/// `read_designspace`, without the path.
 Result<DesignspaceDocument> parse_designspace_in_place(std::string& text);
 
 }  // namespace core

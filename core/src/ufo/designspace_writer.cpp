@@ -1,5 +1,6 @@
 #include "ufo/designspace_writer.h"
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 #include <system_error>
@@ -166,9 +167,15 @@ std::string designspace_text(const Font& font, const std::vector<WrittenUfo>& uf
         append_location(node, s.location);
     }
 
-    if (!font.instances.empty()) {
+    // An instance without a name (a format 5 document names it from its axes'
+    // labels, which the font does not keep) is left out: the compiler refuses an
+    // empty style name, and a named instance changes nothing the font shapes.
+    const bool named = std::any_of(font.instances.begin(), font.instances.end(),
+                                   [](const Instance& instance) { return !instance.name.empty(); });
+    if (named) {
         pugi::xml_node instances = root.append_child("instances");
         for (const Instance& instance : font.instances) {
+            if (instance.name.empty()) continue;
             pugi::xml_node node = instances.append_child("instance");
             set_text(node, "name", font.info.family + " " + instance.name);
             set_text(node, "familyname", font.info.family);

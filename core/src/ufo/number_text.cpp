@@ -1,6 +1,7 @@
 #include "ufo/number_text.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace core {
 
@@ -37,6 +38,16 @@ std::string_view trim_xml_space(std::string_view t) {
 std::optional<double> parse_number_text(std::string_view text) { return parse_floating<double>(text); }
 
 std::optional<float> parse_float_text(std::string_view text) { return parse_floating<float>(text); }
+
+bool number_out_of_float_range(std::string_view text) {
+    if (parse_float_text(text)) return false;
+    const std::string_view t = strip_plus(trim_xml_space(text));
+    if (t.empty()) return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (end != t.data() + t.size()) return false;
+    return ec == std::errc::result_out_of_range || (ec == std::errc{} && std::isfinite(v));
+}
 
 std::optional<std::int64_t> parse_integer_text(std::string_view text) {
     std::string_view t = trim_xml_space(text);

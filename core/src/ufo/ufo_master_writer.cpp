@@ -165,7 +165,7 @@ std::vector<UfoContour> contours_to_ufo(const std::vector<Contour>& contours, bo
 OutGlyph layer_to_ufo_glyph(const Glyph& glyph, const Layer& layer, bool for_compile) {
     OutGlyph out;
     out.name = glyph.name;
-    out.width = layer.width;
+    out.width = for_compile && glyph.no_advance_in_build ? 0 : layer.width;
     for (std::uint32_t c : glyph.unicodes)
         if (unicode_scalar(c) && std::find(out.unicodes.begin(), out.unicodes.end(), c) == out.unicodes.end())
             out.unicodes.push_back(c);

@@ -36,10 +36,20 @@ Result<ShapingFont> designers_build(const std::string& source) {
     TempFolder folder;
     const fs::path out = folder.path / "font.ttf";
     const bool glyphs = source.ends_with(".glyphs");
-    std::vector<std::string> command{"fontmake", glyphs ? "-g" : "-m", source, "-o", "variable", "--output-path",
+    std::string built = source;
+    // The masters it writes for a Glyphs source go beside a copy of the file's folder, in
+    // the build's own folder: the compiler resolves their feature code's includes from
+    // there, which is then the file's folder, as the Glyphs build resolves them.
+    const fs::path copy = folder.path / "source";
+    if (glyphs) {
+        std::error_code ec;
+        fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive, ec);
+        if (ec) return fail(copy.string() + " : " + ec.message());
+        built = (copy / fs::path(source).filename()).string();
+    }
+    std::vector<std::string> command{"fontmake", glyphs ? "-g" : "-m", built, "-o", "variable", "--output-path",
                                      out.string(), "--no-production-names"};
-    // The masters it writes for a Glyphs source go into the build's own folder.
-    if (glyphs) command.insert(command.end(), {"--master-dir", (folder.path / "masters").string()});
+    if (glyphs) command.insert(command.end(), {"--master-dir", copy.string()});
     Result<CompilerExit> exit = run_compiler_process(command, folder.path);
     if (!exit) return exit.failure();
     if (exit->code != 0 || exit->signaled) return fail("fontmake : " + compiler_error_text(*exit));
@@ -145,6 +155,10 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
         // Bold builds with its own kerning group (A alone) and its own feature values.
         {"designer/own_code/Designer.designspace", "AB|\xC3\x81" "C|AC", {"ss01", "cpsp"}, {light, middle, bold}, {},
          "Á–C sans crénage et A–B à -150 en gras"},
+        // A format 5 instance without a name: the variable font keeps what lies between
+        // the masters and the rule (A as B from weight 600).
+        {"designer/unnamed_instance/Designer.designspace", "AB|BA", {}, {light, middle, {{"wght", 700}}, bold},
+         {"A", "B"}, "A en B à 700"},
         // A spacing accent with a _top anchor is a base, not a mark: "¨" keeps its advance.
         // The program's axis is in the masters' design units (17, 90, 220), the
         // designer's build maps them to 100, 400 and 900.
@@ -156,6 +170,12 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
          {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« . » de 20 de plus en Light, de 60 en Bold"},
         // Arabic ligatures with their script suffix and unencoded marks attach
         // as ligatures and marks, and so do the .case forms of Latin marks.
+        // A nonspacing mark drawn wide has no advance in the build (Gurmukhi, where
+        // the shaper leaves marks' advances alone); the feature code's include resolves
+        // from the file's folder; the disabled dist stays an empty block, so that the
+        // kerning is not written into a dist of the compiler's own.
+        {"glyphs/GurmukhiMarks.glyphs", "\xE0\xA8\x95\xE0\xA8\x82\xE0\xA8\x95|\xE0\xA8\x95\xE0\xA8\x95|\xE0\xA8\x82",
+         {"ss01"}, {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« ਂ » de 0 d'avance, ਕ en ss01"},
         {"glyphs/ArabicMarks.glyphs",
          "\xD9\x84\xD9\x8E\xD8\xA7|\xD9\x84\xD9\x8E\xD9\x85|\xD8\xA8\xD9\x8E\xD9\x85\xD9\x8E|"
          "\xD9\x84\xD9\x84\xD9\x8E\xD9\x87|\xD9\x8A\xD9\x86\xD9\x8E|\xD9\x84\xEF\xB1\xA0|"
@@ -261,7 +281,9 @@ TEST(DesignerBuild, DiscreteAxisBuildsOneFontPerValueAsTheDesignersBuild) {
 
         Result<Font> font = load_designspace(s.path);
         ASSERT_TRUE(font) << font.error();
-        const std::vector<DiscreteSubspace> parts = discrete_subspaces(*font);
+        const Result<std::vector<DiscreteSubspace>> split_parts = discrete_subspaces(*font);
+        ASSERT_TRUE(split_parts) << split_parts.error();
+        const std::vector<DiscreteSubspace>& parts = *split_parts;
         ASSERT_EQ(parts.size(), 2u);
         const std::vector<std::size_t> narrow{0, 1}, wide{2, 3};
         EXPECT_EQ(parts[0].masters, narrow);

@@ -166,3 +166,46 @@ TEST(FeatureIncludes, HostileIncludesFailAtOnceNamingTheDesignersLine) {
         EXPECT_EQ(out.error(), c.error) << c.include;
     }
 }
+
+// The place of a fault counts its columns in characters, as the compiler does: letters
+// written in several bytes before the include count once each.
+TEST(FeatureIncludes, FaultColumnsCountCharacters) {
+    IncludeFolder f;
+    const std::string top = "/designer/Font.ufo/features.fea";
+    struct Case {
+        std::string line;
+        std::string place;
+    };
+    const Case cases[] = {
+        {"include(missing.fea);", top + ":2:8: "},
+        {"\"é\" include(missing.fea);", top + ":2:12: "},
+        {"\"日本語\" include(missing.fea);", top + ":2:14: "},
+        {"# über\n\"ß\" \"€\" include(missing.fea);", top + ":3:16: "},
+    };
+    for (const Case& c : cases) {
+        Result<ExpandedFeatures> out = expand_feature_includes("languagesystem DFLT dflt;\n" + c.line + "\n", f.folder.path, top);
+        ASSERT_FALSE(out) << c.line;
+        EXPECT_TRUE(out.error().starts_with(c.place)) << c.line << " : " << out.error();
+    }
+}
+
+// A file whose size, when looked at, is short of what it holds (it grows while it is read;
+// the kernel's files say 0) is taken in whole.
+TEST(FeatureIncludes, AFileLongerThanItsSizeIsReadWhole) {
+    const char* file = "/proc/self/mountinfo";
+    struct stat st {};
+    if (::stat(file, &st) != 0 || st.st_size != 0) GTEST_SKIP() << file << " is not a file that says 0 bytes";
+    std::ifstream in(file);
+    const std::string first_line = [&] {
+        std::string l;
+        std::getline(in, l);
+        return l;
+    }();
+    ASSERT_FALSE(first_line.empty());
+    IncludeFolder f;
+    Result<ExpandedFeatures> out =
+        expand_feature_includes(std::string("include(") + file + ");\n", f.folder.path, "/designer/features.fea");
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_NE(out->text.find(first_line.substr(0, 20)), std::string::npos) << out->text.substr(0, 200);
+    EXPECT_GT(out->text.size(), first_line.size());
+}

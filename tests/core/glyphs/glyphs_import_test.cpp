@@ -905,7 +905,10 @@ unitsPerEm = 1000;
     const ScratchFolder dir;
     const Font f = import_ok(write_file(dir / "fea.glyphs", source));
     EXPECT_EQ(f.features,
-              "@lc = [ a b\n];\n# Prefix: Langs\nlanguagesystem DFLT dflt;\nfeature liga {\nsub a by b;\n} liga;");
+              "@lc = [ a b\n];\n# Prefix: Langs\nlanguagesystem DFLT dflt;\nfeature liga {\nsub a by b;\n} liga;\n"
+              "feature calt {\n# disabled\n} calt;");
+    // Relative includes of the code resolve from the file's folder.
+    EXPECT_EQ(f.features_folder, fs::absolute(static_cast<const fs::path&>(dir)).lexically_normal().string());
 }
 
 TEST(GlyphsImport, KernGroupNames) {
@@ -950,7 +953,11 @@ TEST(GlyphsImport, SerialisationsOfOneFontAgree) {
         const Font first = import_ok(group[0]);
         EXPECT_FALSE(first.glyphs.empty());
         for (const fs::path& other : group) {
-            EXPECT_TRUE(import_ok(other) == first) << other << " differs from " << group[0];
+            Font font = import_ok(other);
+            // Includes resolve from the folder holding the file or the package.
+            EXPECT_EQ(font.features_folder, other.parent_path().lexically_normal().string()) << other;
+            font.features_folder = first.features_folder;
+            EXPECT_TRUE(font == first) << other << " differs from " << group[0];
         }
     }
 }

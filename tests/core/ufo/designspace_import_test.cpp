@@ -177,8 +177,11 @@ TEST(DesignspaceImport, Failures) {
         {fixtures / "MissingTwo.designspace", "sub/A.ufo : cannot access UFO package"},
         {fixtures / "MissingDefault.designspace", "sub/Default.ufo : cannot access UFO package"},
         {fixtures / "Nothing.designspace", "failed to read designspace file: No such file or directory"},
-        {fixtures / "Basic3.ufo" / "fontinfo.plist", "failed to deserialize designspace: the root element is not <designspace>"},
-        {fixtures / "Basic3.ufo" / "features.fea", "failed to deserialize designspace: …"},
+        {fixtures / "Basic3.ufo" / "fontinfo.plist",
+         (fixtures / "Basic3.ufo" / "fontinfo.plist").string() +
+             " : failed to deserialize designspace: the root element is not <designspace>"},
+        {fixtures / "Basic3.ufo" / "features.fea",
+         (fixtures / "Basic3.ufo" / "features.fea").string() + " : failed to deserialize designspace: …"},
     };
     for (const Case& c : cases) {
         auto f = load_designspace(c.path);
@@ -217,6 +220,35 @@ TEST(DesignspaceReader, MalformedDocuments) {
         auto ds = parse_designspace(head + c.body + "</designspace>");
         ASSERT_FALSE(ds) << c.body;
         EXPECT_TRUE(ds.error().starts_with("failed to deserialize designspace: ")) << ds.error();
+        EXPECT_NE(ds.error().find(c.fault), std::string::npos) << ds.error();
+    }
+}
+
+// A fault's place is its line and column, the column counted in characters (a name in
+// accented letters before it counts each letter once); a number too large for a float
+// is said to be out of range, not to be no number.
+TEST(DesignspaceReader, FaultsSayTheirLineAndColumnInCharacters) {
+    struct Case {
+        std::string text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"<designspace format=\"5.0\">\n<axes><axis tag=\"wght\" name=\"w\"/></axes>",
+         "axis without a numeric default (<axis> at line 2, column 7)"},
+        {"<designspace format=\"5.0\">\n<axes><axis tag=\"wdth\" name=\"Étroitesse\" default=\"0\"/><axis tag=\"wght\" name=\"w\"/>"
+         "</axes>",
+         "(<axis> at line 2, column 55)"},
+        {"<designspace format=\"5.0\">\n<!-- à é --><axes></axe>", "at line 2, column 21"},
+        {"<designspace format=\"5.0\"><sources><source filename=\"a.ufo\"><location>"
+         "<dimension name=\"w\" xvalue=\"1e39\"/></location></source></sources>",
+         "dimension value is out of range (xvalue=\"1e39\")"},
+        {"<designspace format=\"5.0\"><axes><axis tag=\"wght\" name=\"w\" default=\"1\" values=\"1 -1e40\"/></axes>",
+         "discrete axis value is out of range (-1e40)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto ds = parse_designspace(c.text + "</designspace>");
+        ASSERT_FALSE(ds);
         EXPECT_NE(ds.error().find(c.fault), std::string::npos) << ds.error();
     }
 }

@@ -6,6 +6,8 @@
 #include "collide/feature_composition.h"
 #include "core/build_test_support.h"
 #include "features/feature_text.h"
+#include "test_files.h"
+#include "ufo/designspace_import.h"
 #include "ufo/designspace_writer.h"
 
 using namespace core;
@@ -202,6 +204,45 @@ TEST(DesignspaceExport, FailsWithTheSystemText) {
     Result<fs::path> out = export_designspace(two_master_font(), dir.path / "file" / "sub", true);
     ASSERT_FALSE(out);
     EXPECT_NE(out.error().find("Not a directory"), std::string::npos) << out.error();
+}
+
+// Each source's includes are taken in from its own folder, even where its feature text reads
+// as the default source's: the same statement names another file there.
+TEST(DesignspaceExport, EachSourcesIncludesComeFromItsOwnFolder) {
+    const fs::path fixture = testfiles::fixture("designer/include");
+    ASSERT_TRUE(fs::exists(fixture / "Designer-Light.ufo")) << fixture;
+    TempFolder folder;
+    const struct {
+        const char* ufo;
+        const char* sub;
+        const char* text;
+    } sources[] = {{"Designer-Light.ufo", "light", "# the light folder's\n"},
+                   {"Designer-Bold.ufo", "bold", "# the bold folder's\n"}};
+    for (const auto& s : sources) {
+        const fs::path ufo = folder.path / s.sub / s.ufo;
+        fs::create_directories(ufo.parent_path());
+        fs::copy(fixture / s.ufo, ufo, fs::copy_options::recursive);
+        std::ofstream(ufo / "features.fea") << "include(shared.fea);\n";
+        std::ofstream(folder.path / s.sub / "shared.fea") << s.text;
+    }
+    std::ofstream(folder.path / "Designer.designspace")
+        << "<designspace format=\"4.1\"><axes><axis tag=\"wght\" name=\"weight\" minimum=\"0\" maximum=\"1000\" "
+           "default=\"0\"/></axes><sources>"
+           "<source filename=\"light/Designer-Light.ufo\"><location><dimension name=\"weight\" xvalue=\"0\"/>"
+           "</location></source>"
+           "<source filename=\"bold/Designer-Bold.ufo\"><location><dimension name=\"weight\" xvalue=\"1000\"/>"
+           "</location></source></sources></designspace>";
+    Result<Font> font = load_designspace(folder.path / "Designer.designspace");
+    ASSERT_TRUE(font) << font.error();
+    Result<CompileSources> written = export_compile_sources(*font, folder.path / "build");
+    ASSERT_TRUE(written) << written.error();
+    ASSERT_EQ(written->features.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sources[i].ufo);
+        EXPECT_NE(written->features[i].code.text.find(sources[i].text), std::string::npos)
+            << written->features[i].code.text;
+        EXPECT_NE(read_text(written->features[i].copy).find(sources[i].text), std::string::npos);
+    }
 }
 
 TEST(FeatureText, StripsGeneratedBlocks) {
