@@ -1,6 +1,7 @@
 // Test helpers: a fresh temporary folder, optionally made the data folder.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,6 +63,21 @@ inline void write_text(const std::filesystem::path& path, std::string_view text)
 inline std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// Returns once the system's file clock has moved on, rewriting a probe file in `folder` until
+/// its status-change time differs: a file changed afterwards has a newer one than any before.
+inline void wait_for_file_clock_tick(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = folder / ".clock-probe";
+    const auto changed_at = [&] {
+        write_text(probe, "tick");
+        struct stat st{};
+        ::stat(probe.c_str(), &st);
+        return st.st_ctim;
+    };
+    const struct timespec first = changed_at();
+    for (struct timespec t = first; t.tv_sec == first.tv_sec && t.tv_nsec == first.tv_nsec;) t = changed_at();
+    std::filesystem::remove(probe);
 }
 
 }  // namespace control::testutil

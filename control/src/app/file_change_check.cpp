@@ -4,10 +4,33 @@
 #include <utility>
 
 #include "base/file_stamp.h"
+#include "platform/file_watch.h"
 
 namespace control {
 
-FileChangeCheck::FileChangeCheck() : m_shared(std::make_shared<Shared>()) {}
+namespace {
+
+std::function<void()>& walk_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::vector<std::filesystem::path> trees_of(const std::vector<std::filesystem::path>& paths) {
+    std::vector<std::filesystem::path> trees;
+    for (const std::filesystem::path& path : paths)
+        for (std::filesystem::path& tree : stamped_trees(path)) trees.push_back(std::move(tree));
+    return trees;
+}
+
+}  // namespace
+
+void set_file_walk_hook(std::function<void()> hook) { walk_hook() = std::move(hook); }
+
+FileChangeCheck::~FileChangeCheck() = default;
+
+FileChangeCheck::FileChangeCheck(std::size_t max_watched_folders) : m_shared(std::make_shared<Shared>()) {
+    m_shared->max_watched_folders = max_watched_folders;
+}
 
 bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps stamps, std::uint64_t font_serial) {
     {
@@ -15,9 +38,25 @@ bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps
         if (m_shared->walking || m_shared->verdict) return false;
         m_shared->walking = true;
     }
-    std::thread([shared = m_shared, paths = std::move(paths), stamps = std::move(stamps), font_serial] {
-        FileVerdict verdict{font_serial, false, file_stamps(paths)};
-        verdict.changed = verdict.fresh != stamps;
+    std::thread([shared = m_shared, paths = std::move(paths), stamps = std::move(stamps), font_serial,
+                 hook = walk_hook()] {
+        FileVerdict verdict{font_serial, false, {}};
+        std::unique_ptr<FileWatch>& watch = shared->watch;
+        const bool same_font = watch && shared->watch_serial == font_serial;
+        if (same_font && watch->watching() && !watch->take_changes()) {
+            verdict.fresh = stamps;
+        } else {
+            // Watched again before the walk: a change during the walk is told next time. A
+            // watch that could not be set up is tried again for the next font only.
+            if (!same_font || watch->watching()) {
+                watch = std::make_unique<FileWatch>(trees_of(paths), shared->max_watched_folders);
+                shared->watch_serial = font_serial;
+            }
+            if (hook) hook();
+            verdict.fresh = file_stamps(paths);
+            verdict.changed = verdict.fresh != stamps;
+            verdict.walked = true;
+        }
         std::lock_guard lock(shared->mutex);
         shared->verdict = std::move(verdict);
         shared->walking = false;

@@ -1,4 +1,4 @@
-// The newest modification time of a font source, to tell that it changed on disk.
+// The newest time a font source's files were changed, to tell that it changed on disk.
 #pragma once
 
 #include <filesystem>
@@ -7,11 +7,16 @@
 
 namespace control {
 
-/// The newest modification time of the path and, for a folder, of everything in its
-/// tree, however deep (links inside it are not followed). A designspace
-/// document also counts the sources it names, each the same way. None when the path
-/// itself cannot be read; anything unreadable below it is passed over.
+/// The newest modification or status-change time of the path and, for a folder, of everything
+/// in its tree, however deep (links inside it are not followed). The status-change time makes a
+/// file put back with an older modification time count as changed. A designspace document also
+/// counts the sources it names, each the same way. None when the path itself cannot be read;
+/// anything unreadable below it is passed over.
 std::optional<std::filesystem::file_time_type> latest_modified(const std::filesystem::path& path);
+
+/// The trees `latest_modified` looks at for the path: the path itself, then, for a designspace
+/// document, each source it names.
+std::vector<std::filesystem::path> stamped_trees(const std::filesystem::path& path);
 
 /// `latest_modified` of each path, in order: what a font records of its files when read.
 std::vector<std::optional<std::filesystem::file_time_type>> file_stamps(const std::vector<std::filesystem::path>& paths);

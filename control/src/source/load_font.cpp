@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -123,7 +124,11 @@ core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& pat
         if (after_read_hook()) after_read_hook()();
         return from_source(std::move(*model), paths.front(), compile);
     }();
-    if (loaded) loaded->stamps = std::move(stamps);
+    if (loaded) {
+        static std::atomic<std::uint64_t> reads{0};
+        loaded->stamps = std::move(stamps);
+        loaded->read_number = ++reads;
+    }
     return loaded;
 }
 

@@ -133,6 +133,9 @@ struct LoadedFont {
     CharMap char_map;
     std::shared_ptr<CompileSlot> compile = std::make_shared<CompileSlot>();
     double upm = 1000;
+    /// Which read of a font this is, counted over all reads of the program: a font read
+    /// again has another number (its address may well be the same).
+    std::uint64_t read_number = 0;
 
     bool is_source() const { return model.has_value(); }
     /// The index in `items` of the item called `name` (the later of two); none when absent.

@@ -163,9 +163,10 @@ TEST_F(AppPasses, AReloadReadsAChangedPreviousVersionAgain) {
     EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
 
     // Unchanged files are not read again.
-    const LoadedFont* kept = app->previous.get();
+    const std::uint64_t read = app->previous->read_number;
     app->reload_font();
-    EXPECT_EQ(app->previous.get(), kept);
+    ASSERT_TRUE(app->previous);
+    EXPECT_EQ(app->previous->read_number, read);
 }
 
 /// Works in `folder` for the life of the object, as a program started there does.

@@ -1,0 +1,44 @@
+// The system's notifications of changes to a font's files, so that an idle window need not walk
+// tens of thousands of files to learn that nothing changed.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace control {
+
+class FileWatch {
+public:
+    /// Watches each tree: a file, or a folder with every folder below it, and the folder holding
+    /// it for its replacement. At most `max_folders` folders are watched in all.
+    explicit FileWatch(const std::vector<std::filesystem::path>& trees,
+                       std::size_t max_folders = std::numeric_limits<std::size_t>::max());
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    /// False when the notifications cannot be relied on: none on this system, the watch limit
+    /// reached, a tree missing, or on a file system that is not told of changes made elsewhere
+    /// (a network share). The files must then be walked.
+    bool watching() const { return m_fd >= 0; }
+    /// Whether a notification came since the last call (or the system dropped some); takes
+    /// them all, without waiting.
+    bool take_changes();
+
+private:
+    bool add(const std::filesystem::path& path, const std::string& only_name);
+    bool add_tree(const std::filesystem::path& root);
+
+    int m_fd = -1;
+    std::size_t m_left;
+    struct WatchedFolder {
+        bool every_entry = false;        ///< a tree's folder: whatever changes in it counts
+        std::vector<std::string> names;  ///< else the entries that count: the trees it holds
+    };
+    std::vector<WatchedFolder> m_folders;  ///< by watch descriptor
+};
+
+}  // namespace control

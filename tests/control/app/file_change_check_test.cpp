@@ -1,0 +1,125 @@
+// The file-change check on its own: told of changes by the system where it can be, walking the
+// files where it cannot.
+#include "app/file_change_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/file_stamp.h"
+#include "control/temp_folder.h"
+
+namespace control {
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::write_text;
+
+struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> change;
+    bool changed;        ///< the font's files differ afterwards
+    bool walked_if_told; ///< with notifications, the change is walked
+    /// Done and checked (its stamps then taken in) before `change`; none when empty.
+    std::function<void(const fs::path& folder)> before = {};
+};
+
+const Case k_cases[] = {
+    {"nothing", [](const fs::path&) {}, false, false},
+    {"a glyph rewritten",
+     [](const fs::path& f) { write_text(f / "Sans.ufo" / "glyphs" / "a.glif", "<glyph name='a' format='2'/>"); },
+     true, true},
+    {"a glyph removed", [](const fs::path& f) { fs::remove(f / "Sans.ufo" / "glyphs" / "b.glif"); }, true, true},
+    {"a file in a folder made since the watch began",
+     [](const fs::path& f) { write_text(f / "Sans.ufo" / "data" / "new" / "state.json", "{\"a\": 1}"); }, true, true,
+     [](const fs::path& f) { write_text(f / "Sans.ufo" / "data" / "new" / "state.json", "{}"); }},
+    {"the whole source replaced by a renamed copy",
+     [](const fs::path& f) {
+         fs::copy(f / "Sans.ufo", f / "Sans.ufo.new", fs::copy_options::recursive);
+         write_text(f / "Sans.ufo.new" / "glyphs" / "a.glif", "<glyph name='a' format='2'/>");
+         fs::rename(f / "Sans.ufo", f / "Sans.ufo.old");
+         fs::rename(f / "Sans.ufo.new", f / "Sans.ufo");
+     },
+     true, true},
+    {"a master of the designspace edited",
+     [](const fs::path& f) { write_text(f / "masters" / "Bold.ufo" / "glyphs" / "a.glif", "<glyph name='a'/>"); }, true,
+     true},
+    {"another file beside the source", [](const fs::path& f) { write_text(f / "notes.txt", "later"); }, false, false},
+};
+
+/// A folder holding a UFO and a designspace document naming a master elsewhere.
+std::vector<fs::path> make_sources(const fs::path& folder) {
+    for (const fs::path ufo : {folder / "Sans.ufo", folder / "masters" / "Bold.ufo"}) {
+        write_text(ufo / "metainfo.plist", "<plist/>");
+        write_text(ufo / "glyphs" / "a.glif", "<glyph name='a' format='2'><advance width='500'/></glyph>");
+        write_text(ufo / "glyphs" / "b.glif", "<glyph name='b' format='2'><advance width='500'/></glyph>");
+    }
+    write_text(folder / "Sans.designspace",
+               "<?xml version='1.0'?>\n<designspace format=\"4.1\"><sources>"
+               "<source filename=\"masters/Bold.ufo\"/></sources></designspace>");
+    write_text(folder / "notes.txt", "first");
+    return {folder / "Sans.ufo", folder / "Sans.designspace"};
+}
+
+FileVerdict check(FileChangeCheck& files, const std::vector<fs::path>& paths, const FileStamps& stamps,
+                  std::uint64_t serial) {
+    EXPECT_TRUE(files.start(paths, stamps, serial));
+    files.wait();
+    std::optional<FileVerdict> verdict = files.take();
+    EXPECT_TRUE(verdict);
+    return verdict ? *verdict : FileVerdict{};
+}
+
+void run_cases(std::size_t max_watched_folders, bool told) {
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempFolder tmp;
+        const std::vector<fs::path> paths = make_sources(tmp.path());
+        FileStamps stamps = file_stamps(paths);
+        FileChangeCheck files(max_watched_folders);
+        const FileVerdict first = check(files, paths, stamps, 1);  // the font's first check walks
+        EXPECT_TRUE(first.walked);
+        EXPECT_FALSE(first.changed);
+        if (c.before) {
+            testutil::wait_for_file_clock_tick(tmp.path());
+            c.before(tmp.path());
+            const FileVerdict taken = check(files, paths, stamps, 1);
+            ASSERT_TRUE(taken.changed);
+            stamps = taken.fresh;
+        }
+        EXPECT_EQ(check(files, paths, stamps, 1).walked, !told);  // an idle check
+        testutil::wait_for_file_clock_tick(tmp.path());
+        c.change(tmp.path());
+        const FileVerdict after = check(files, paths, stamps, 1);
+        EXPECT_EQ(after.changed, c.changed);
+        EXPECT_EQ(after.walked, told ? c.walked_if_told : true);
+        if (after.changed) {
+            EXPECT_EQ(after.fresh, file_stamps(paths));
+        }
+    }
+}
+
+TEST(FileChangeCheck, NotificationsTellOfEveryChangeAndNoneIsWalkedWithout) { run_cases(1000, true); }
+
+// More folders than may be watched (as when the system's watch limit is reached): every check
+// walks the files, and sees the same changes.
+TEST(FileChangeCheck, BeyondTheWatchLimitEveryCheckWalks) { run_cases(2, false); }
+
+// A check for another font than the last sets up its own watch and walks at once.
+TEST(FileChangeCheck, AnotherFontIsWalkedAtItsFirstCheck) {
+    testutil::TempFolder tmp;
+    const std::vector<fs::path> paths = make_sources(tmp / "one");
+    const std::vector<fs::path> other = make_sources(tmp / "two");
+    FileChangeCheck files;
+    const FileStamps stamps = file_stamps(paths);
+    EXPECT_TRUE(check(files, paths, stamps, 1).walked);
+    EXPECT_FALSE(check(files, paths, stamps, 1).walked);
+    FileStamps other_stamps = file_stamps(other);
+    other_stamps[0].reset();  // as if read before the folder was there
+    const FileVerdict verdict = check(files, other, other_stamps, 2);
+    EXPECT_TRUE(verdict.walked);
+    EXPECT_TRUE(verdict.changed);
+}
+
+}  // namespace
+}  // namespace control
