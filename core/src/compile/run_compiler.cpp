@@ -123,7 +123,8 @@ std::optional<fs::path> move_aside(const fs::path& folder) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string aside = folder.string() + "-removing";
         if (attempt > 0) (aside += '-') += std::to_string(attempt);
-        if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return fs::path(aside);
+        if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return fs::path(aside);
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
         // A file system that cannot refuse to replace: only onto a name that is free.
@@ -213,7 +214,8 @@ void remove_folders_aside(std::vector<BuildFolder>& folders) {
 /// nothing when it is not registered (its removal was handed on already). One that cannot
 /// be moved aside stays registered: the exit tries again. Under `mutex`.
 void remove_registered_folder(RunningCompilers& r, const fs::path& folder) {
-    const auto it = std::find_if(r.folders.begin(), r.folders.end(), [&](const BuildFolder& f) { return f.path == folder; });
+    const auto it =
+        std::find_if(r.folders.begin(), r.folders.end(), [&](const BuildFolder& f) { return f.path == folder; });
     if (it == r.folders.end()) return;
     const std::optional<fs::path> aside = move_aside(it->path);
     if (!aside) return;
@@ -414,8 +416,9 @@ Result<fs::path> make_build_folder() {
     const std::uint32_t n = counter.fetch_add(1);
     Result<fs::path> base = temporary_folder();
     if (!base) return base.failure();
-    std::string pattern =
-        (*base / (std::string(k_build_folder_prefix) + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
+    std::string pattern = (*base / (std::string(k_build_folder_prefix) + std::to_string(::getpid()) + "-" +
+                                    std::to_string(n) + "-XXXXXX"))
+                              .string();
     // Made and registered under the lock, so that the exit handler either
     // removes the folder or runs before it exists.
     RunningCompilers& r = running();
@@ -577,7 +580,8 @@ bool abandoned_folder(const fs::path& folder, const struct stat& seen, std::uint
         ::close(dir);
         return false;
     }
-    const int file = ::openat(dir, std::string(k_build_folder_lock).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int file =
+        ::openat(dir, std::string(k_build_folder_lock).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int open_error = errno;
     ::close(dir);
     if (file >= 0) {

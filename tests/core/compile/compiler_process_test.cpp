@@ -507,7 +507,8 @@ TEST(CompilerProcess, ARemovalTouchesNothingButTheNameItMovedTheFolderTo) {
         }
         EXPECT_TRUE(fs::is_regular_file(target / "theirs"));
         std::size_t left = 0;
-        for (const fs::directory_entry& e : fs::directory_iterator(temp.path())) left += !e.is_symlink() && fs::exists(e.path() / "sources");
+        for (const fs::directory_entry& e : fs::directory_iterator(temp.path()))
+            left += !e.is_symlink() && fs::exists(e.path() / "sources");
         EXPECT_EQ(left, 0u) << "the build folder was not removed";
     }
 }
@@ -563,7 +564,9 @@ TEST(CompilerProcessDeathTest, TheEndingProgramLeavesItsFoldersToARemovalProcess
                 stop_compilers_for_exit();
                 if (fs::exists(*folder)) std::_Exit(3);
                 const std::set<pid_t> after = removal_processes();
-                std::_Exit(std::any_of(after.begin(), after.end(), [&](pid_t p) { return !before.contains(p); }) ? 0 : 4);
+                const bool started =
+                    std::any_of(after.begin(), after.end(), [&](pid_t p) { return !before.contains(p); });
+                std::_Exit(started ? 0 : 4);
             },
             ::testing::ExitedWithCode(0), "");
         EXPECT_TRUE(temp.removals_end());
