@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "compile/compile.h"
 #include "model/font.h"
 #include "shaping/shaping_font.h"
@@ -78,10 +81,20 @@ CompilerExit run_python(const std::string& script, const std::vector<std::string
 }
 
 std::vector<fs::path> leftover_build_folders() {
-    std::vector<fs::path> found;
     const std::string prefix = "vellumar-build-" + std::to_string(::getpid()) + "-";
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
-        if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+    const auto left = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+            if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+        return found;
+    };
+    // A removal process of its own takes each folder once moved aside: it may still be at work.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<fs::path> found = left();
+    while (!found.empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = left();
+    }
     return found;
 }
 

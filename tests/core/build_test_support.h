@@ -33,7 +33,7 @@ struct TempFolder {
 /// Runs Debian's Python on a script with arguments; the outcome with its output.
 CompilerExit run_python(const std::string& script, const std::vector<std::string>& args);
 
-/// Build folders of this process that still exist.
+/// Build folders of this process that still exist once their removals have had 20 s to end.
 std::vector<std::filesystem::path> leftover_build_folders();
 
 }  // namespace core::testing

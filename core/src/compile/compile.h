@@ -53,9 +53,8 @@ void stop_running_compilers();
 
 /// What normal exit does, for a program about to end otherwise (by a signal): every
 /// compiler asked to end, and killed after a short grace; no compiler started afterwards;
-/// every build folder removed, even one still being written. After
-/// `begin_compiler_shutdown` the folders are moved aside and handed to a removal process
-/// that the program does not wait for.
+/// every build folder, even one still being written, moved aside and handed to a removal
+/// process that the program does not wait for.
 void stop_compilers_for_exit();
 
 /// The window has closed and the program has begun to end: no compiler or build folder is

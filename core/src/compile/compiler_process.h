@@ -25,22 +25,29 @@ struct CompilerExit {
 /// How the name of every build folder begins, before the process id.
 inline constexpr std::string_view k_build_folder_prefix = "vellumar-build-";
 
-/// A fresh private folder (mode 0700) in the system temporary folder, named
-/// "vellumar-build-{pid}-{n}-" and a random suffix, n from a process-wide
-/// counter. It is removed at normal exit unless `remove_build_folder_now` took
-/// it first. Fails with the system's error text, or the internal-error text
-/// once the program is ending.
+/// The file in every build folder that its program holds a lock on (flock) while the folder
+/// is in use: the lock says so whatever process id the program has where it runs.
+inline constexpr std::string_view k_build_folder_lock = "vellumar.lock";
+
+/// A fresh private folder (mode 0700) in the system temporary folder (TMPDIR, TMP,
+/// TEMP or TEMPDIR when set and not empty, else /tmp), named "vellumar-build-{pid}-{n}-"
+/// and a random suffix, n from a process-wide counter, with its lock file held. It is
+/// removed at normal exit unless `remove_build_folder_now` took it first. Fails with the
+/// system's error text, or the internal-error text once the program is ending.
 Result<std::filesystem::path> make_build_folder();
 
-/// Removes a folder of `make_build_folder` with everything in it, and forgets it.
+/// Moves a folder of `make_build_folder` aside from its name ("…-removing") and hands it
+/// to a removal process of its own, which this does not wait for; forgets it. The freed
+/// name is never touched again. Nothing for a folder already handed on.
 void remove_build_folder_now(const std::filesystem::path& folder);
 
 /// Removes the build folders that programs no longer running left in the system
 /// temporary folder (a program killed, or crashed, runs no exit handler): this user's
-/// folders named for a process id that `running` says has ended, and those named for
-/// this process's own id that it did not make (left by an earlier program with the same
-/// id). Anything else, and any failure, is left alone. Each goes at once from its place
-/// and is removed by a process of its own, as at quit; returns how many went.
+/// real folders whose lock file nobody holds; for a folder without one (made by an earlier
+/// version, or just made), one over a minute old named for a process id that `running`
+/// says has ended, or for this process's own id that it did not make. Anything else, and
+/// any failure, is left alone. Each goes at once from its place and is removed by a
+/// process of its own, as at quit; returns how many went.
 std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_t)>& running);
 
 /// Runs `argv` (the program, looked up on PATH, then its arguments; no shell)

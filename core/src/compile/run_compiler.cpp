@@ -9,14 +9,17 @@
 #include <climits>
 #include <cstdint>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +40,13 @@ namespace {
 
 const char* const internal_error = "le compilateur s'est arrêté sur une erreur interne";
 
+/// A build folder and the lock this program holds on the file of that name in it: other
+/// programs' start-up sweeps see by it that the folder is in use, whatever its name says.
+struct BuildFolder {
+    fs::path path;
+    int lock = -1;  ///< -1 when the folder has no lock
+};
+
 /// Children that are running (or exited but not yet reaped, so their pid
 /// cannot have been reused), with their build folders.
 struct RunningCompilers {
@@ -44,14 +54,11 @@ struct RunningCompilers {
     std::vector<std::pair<pid_t, fs::path>> children;
     /// Every build folder from its making until its removal: a worker may
     /// still be writing into one, with no child yet, when the program ends.
-    std::vector<fs::path> folders;
+    std::vector<BuildFolder> folders;
     bool closing = false;  ///< the program is ending: start nothing more
-    /// The window has closed (`begin_compiler_shutdown`): the folders left at exit go to a
-    /// removal process rather than hold the program's end.
-    bool removal_aside = false;
-    /// Held by whoever removes a folder: two removals of one tree at once make each other
-    /// fail. Taken after `mutex` when both are held.
-    std::mutex removing;
+    /// The removal processes not yet reaped (under `removals_mutex`).
+    std::vector<pid_t> removals;
+    std::mutex removals_mutex;
 };
 
 void stop_at_exit();
@@ -66,11 +73,9 @@ RunningCompilers& running() {
     return *registry;
 }
 
-/// Removes a folder that a worker may still be writing into: what it adds
-/// while the tree comes down keeps a folder from going and is taken in the
-/// next round; once its folder is gone, the writer's next file fails.
+/// Removes a folder moved aside here, when no removal process could be started: what a
+/// writer adds while the tree comes down keeps it from going and is taken in the next round.
 void remove_build_folder(const fs::path& folder) {
-    std::lock_guard lock(running().removing);
     for (int round = 0; round < 20; ++round) {
         std::error_code ec;
         fs::remove_all(folder, ec);
@@ -106,21 +111,48 @@ void ask_children_to_end(const RunningCompilers& r) {
     }
 }
 
-/// Hands the folders to a removal process of their own and returns at once: a build folder
-/// may hold tens of thousands of files, and the ending program does not wait for them. Each
-/// is first moved aside, so that a worker still writing into it makes nothing more there.
-/// Removed here, one by one, when no such process can be started.
-void remove_folders_aside(const std::vector<fs::path>& folders) {
-    if (folders.empty()) return;
-    std::vector<std::string> args = {"rm", "-rf", "--"};
-    for (const fs::path& folder : folders) {
-        fs::path aside = folder;
-        aside += "-removing";
-        std::error_code ec;
-        fs::rename(folder, aside, ec);
-        args.push_back(ec ? folder.string() : aside.string());
-        if (!ec) args.push_back(folder.string());  // made again by a writer meanwhile
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+/// Moves `folder` to a free name beside it ("…-removing", a number after it when that is
+/// taken), never over anything: from then on nothing but its removal uses the new name,
+/// and the old one, free, is never touched again. None when it cannot be moved.
+std::optional<fs::path> move_aside(const fs::path& folder) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string aside = folder.string() + "-removing";
+        if (attempt > 0) (aside += '-') += std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return fs::path(aside);
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
+        // A file system that cannot refuse to replace: only onto a name that is free.
+        struct stat st{};
+        if (::lstat(aside.c_str(), &st) == 0) continue;
+        if (errno != ENOENT || ::rename(folder.c_str(), aside.c_str()) != 0) return std::nullopt;
+        return fs::path(aside);
     }
+    return std::nullopt;
+}
+
+/// Reaps the removal processes that have ended (under `removals_mutex`).
+void reap_removals(RunningCompilers& r) {
+    std::erase_if(r.removals, [](pid_t pid) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        return got == pid || (got < 0 && errno == ECHILD);
+    });
+}
+
+/// Hands folders already moved aside to a removal process of their own and returns at once:
+/// a build folder may hold tens of thousands of files, and no one waits for them. The
+/// process inherits their locks and holds them until it ends. Removed here, one by one, when
+/// no such process can be started. Closes the locks.
+void start_removal(std::vector<BuildFolder> asides) {
+    if (asides.empty()) return;
+    std::vector<std::string> args = {"rm", "-rf", "--"};
+    for (const BuildFolder& folder : asides) args.push_back(folder.path.string());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -129,7 +161,17 @@ void remove_folders_aside(const std::vector<fs::path>& folders) {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The locks become descriptors 3, 4, …: first copied above every one of them and of
+    // those numbers, so that no copy into place overwrites a lock not yet copied.
+    int above = 3 + static_cast<int>(asides.size());
+    for (const BuildFolder& folder : asides) above = std::max(above, folder.lock + 1);
+    std::vector<int> copies;
+    for (const BuildFolder& folder : asides)
+        if (folder.lock >= 0)
+            if (const int copy = ::fcntl(folder.lock, F_DUPFD_CLOEXEC, above); copy >= 0) copies.push_back(copy);
+    int next = 3;
+    for (int copy : copies) posix_spawn_file_actions_adddup2(&actions, copy, next++);
+    posix_spawn_file_actions_addclosefrom_np(&actions, next);
     sigset_t signals;
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
@@ -139,12 +181,47 @@ void remove_folders_aside(const std::vector<fs::path>& folders) {
     posix_spawnattr_setsigdefault(&attributes, &signals);
     // A session of its own: a stop that reaches the program's terminal group leaves it be.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, "/bin/rm", &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error == 0) return;
-    for (std::size_t i = 3; i < args.size(); ++i) remove_build_folder(args[i]);
+    RunningCompilers& r = running();
+    {
+        std::lock_guard lock(r.removals_mutex);
+        reap_removals(r);
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, "/bin/rm", &actions, &attributes, argv.data(), environ) == 0) r.removals.push_back(pid);
+        else pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (pid < 0)
+            for (const BuildFolder& folder : asides) remove_build_folder(folder.path);
+    }
+    for (int& copy : copies) close_fd(copy);
+    for (BuildFolder& folder : asides) close_fd(folder.lock);
+}
+
+/// Moves each folder aside (`move_aside`) and hands them to one removal process. A folder
+/// that cannot be moved stays where it is, with its lock, for a later sweep to take.
+void remove_folders_aside(std::vector<BuildFolder>& folders) {
+    std::vector<BuildFolder> asides;
+    for (BuildFolder& folder : folders) {
+        if (const std::optional<fs::path> aside = move_aside(folder.path)) {
+            asides.push_back({*aside, folder.lock});
+            folder.lock = -1;
+        }
+    }
+    start_removal(std::move(asides));
+}
+
+/// Takes the folder out of the registry and removes it as `remove_folders_aside` does;
+/// nothing when it is not registered (its removal was handed on already). One that cannot
+/// be moved aside stays registered: the exit tries again. Under `mutex`.
+void remove_registered_folder(RunningCompilers& r, const fs::path& folder) {
+    const auto it =
+        std::find_if(r.folders.begin(), r.folders.end(), [&](const BuildFolder& f) { return f.path == folder; });
+    if (it == r.folders.end()) return;
+    const std::optional<fs::path> aside = move_aside(it->path);
+    if (!aside) return;
+    const BuildFolder moved{*aside, it->lock};
+    r.folders.erase(it);
+    start_removal({moved});
 }
 
 void stop_children(bool closing) {
@@ -153,7 +230,7 @@ void stop_children(bool closing) {
     if (!closing) {
         for (auto& [pid, folder] : r.children) {
             kill_child(pid);
-            remove_build_folder(folder);
+            remove_registered_folder(r, folder);
         }
         r.children.clear();
         return;
@@ -166,18 +243,13 @@ void stop_children(bool closing) {
     while (std::chrono::steady_clock::now() < deadline &&
            !std::all_of(r.children.begin(), r.children.end(), [](const auto& c) { return has_ended(c.first); }))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::vector<fs::path> folders = std::move(r.folders);
-    r.folders.clear();
-    for (auto& [pid, folder] : r.children) {
-        kill_child(pid);
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-    }
+    for (auto& [pid, folder] : r.children) kill_child(pid);
     r.children.clear();
-    if (r.removal_aside) {
-        remove_folders_aside(folders);
-    } else {
-        for (const fs::path& folder : folders) remove_build_folder(folder);
-    }
+    // Every folder left, even one a worker still writes into, goes from its place at once:
+    // the ending program does not wait for its removal.
+    std::vector<BuildFolder> folders = std::move(r.folders);
+    r.folders.clear();
+    remove_folders_aside(folders);
 }
 
 void stop_at_exit() { stop_children(true); }
@@ -186,11 +258,6 @@ void forget_child(pid_t pid) {
     RunningCompilers& r = running();
     std::lock_guard lock(r.mutex);
     std::erase_if(r.children, [pid](const auto& child) { return child.first == pid; });
-}
-
-void close_fd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
 }
 
 /// The files `execvp` would try for the program, in its order: the name itself when it
@@ -323,18 +390,35 @@ Spawned spawn_compiler(const std::vector<std::string>& argv, const fs::path& fol
 /// Keeps only the end of a very talkative output; the error is on its last lines.
 constexpr std::size_t max_log_bytes = 4u << 20;
 
+/// The system temporary folder, absolute (the compiler runs inside the build folder and gets
+/// paths into it): the first of TMPDIR, TMP, TEMP and TEMPDIR that is set, as the standard
+/// library looks, but one set empty is passed over, as the compiler's own language does;
+/// else /tmp.
+Result<fs::path> temporary_folder() {
+    fs::path base = "/tmp";
+    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            base = value;
+            break;
+        }
+    }
+    std::error_code ec;
+    if (!fs::is_directory(base, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+    if (!ec) base = fs::absolute(base, ec);
+    if (ec) return fail("dossier temporaire introuvable : " + base.string() + " : " + ec.message());
+    return base;
+}
+
 }  // namespace
 
 Result<fs::path> make_build_folder() {
     static std::atomic<std::uint32_t> counter{0};
     const std::uint32_t n = counter.fetch_add(1);
-    std::error_code ec;
-    // Absolute, since the compiler runs inside the folder and gets paths into it.
-    fs::path base = fs::temp_directory_path(ec);
-    if (!ec) base = fs::absolute(base, ec);
-    if (ec) return fail("dossier temporaire introuvable : " + ec.message());
-    std::string pattern =
-        (base / (std::string(k_build_folder_prefix) + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).string();
+    Result<fs::path> base = temporary_folder();
+    if (!base) return base.failure();
+    std::string pattern = (*base / (std::string(k_build_folder_prefix) + std::to_string(::getpid()) + "-" +
+                                    std::to_string(n) + "-XXXXXX"))
+                              .string();
     // Made and registered under the lock, so that the exit handler either
     // removes the folder or runs before it exists.
     RunningCompilers& r = running();
@@ -342,17 +426,21 @@ Result<fs::path> make_build_folder() {
     if (r.closing) return fail(internal_error);
     if (::mkdtemp(pattern.data()) == nullptr)
         return fail("impossible de créer le dossier de compilation : " + std::string(std::strerror(errno)));
-    r.folders.emplace_back(pattern);
-    return fs::path(pattern);
+    const fs::path folder = pattern;
+    int held = ::open((folder / k_build_folder_lock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A lock file no lock is held on would tell the sweeps the folder is abandoned.
+    if (held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) != 0) {
+        ::unlink((folder / k_build_folder_lock).c_str());
+        close_fd(held);
+    }
+    r.folders.push_back({folder, held});
+    return folder;
 }
 
 void remove_build_folder_now(const fs::path& folder) {
-    // Forgotten only once gone: a program that ends meanwhile (a stop signal) removes the
-    // rest itself, rather than leave what this removal had not reached yet.
-    remove_build_folder(folder);
     RunningCompilers& r = running();
     std::lock_guard lock(r.mutex);
-    std::erase(r.folders, folder);
+    remove_registered_folder(r, folder);
 }
 
 Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const fs::path& folder) {
@@ -472,36 +560,72 @@ std::optional<std::uint32_t> build_folder_pid(std::string_view name) {
 bool made_here(const fs::path& folder) {
     RunningCompilers& r = running();
     std::lock_guard lock(r.mutex);
-    return std::find(r.folders.begin(), r.folders.end(), folder) != r.folders.end();
+    return std::any_of(r.folders.begin(), r.folders.end(), [&](const BuildFolder& f) { return f.path == folder; });
+}
+
+/// A folder without a lock file made this recently may be one whose program has not yet
+/// taken its lock: it is left alone.
+constexpr std::time_t k_unlocked_grace_seconds = 60;
+
+/// Whether `folder` (a real folder of this user, as `seen`) is abandoned: its lock file is
+/// there and nobody holds it, the lock then taken into `lock`; without a lock file (a program
+/// of an earlier version), when its process has ended as `running` says. Any doubt keeps it.
+bool abandoned_folder(const fs::path& folder, const struct stat& seen, std::uint32_t pid,
+                      const std::function<bool(std::uint32_t)>& running, int& lock) {
+    lock = -1;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return false;
+    struct stat st{};
+    if (::fstat(dir, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+        ::close(dir);
+        return false;
+    }
+    const int file =
+        ::openat(dir, std::string(k_build_folder_lock).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int open_error = errno;
+    ::close(dir);
+    if (file >= 0) {
+        // Held by the program that runs in the folder, whatever process id it has where.
+        if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            ::flock(file, LOCK_EX | LOCK_NB) != 0) {
+            ::close(file);
+            return false;
+        }
+        lock = file;
+        return true;
+    }
+    if (open_error != ENOENT) return false;
+    if (seen.st_mtime + k_unlocked_grace_seconds > std::time(nullptr)) return false;
+    const auto own = static_cast<std::uint32_t>(::getpid());
+    // A folder of this process is made and registered at once, under the lock.
+    return pid == own ? !made_here(folder) : !running(pid);
 }
 
 }  // namespace
 
 std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_t)>& process_running) {
+    const Result<fs::path> base = temporary_folder();
+    if (!base) return 0;
     std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (!ec) base = fs::absolute(base, ec);
-    if (ec) return 0;
-    const auto own = static_cast<std::uint32_t>(::getpid());
-    std::vector<fs::path> abandoned;
-    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+    std::vector<BuildFolder> abandoned;
+    for (fs::directory_iterator it(*base, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path folder = it->path();
         const std::optional<std::uint32_t> pid = build_folder_pid(folder.filename().string());
         if (!pid) continue;
         // Only real folders of this user: never through a link, never another's.
         struct stat st{};
         if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        // A folder of this process is made and registered at once, under the lock.
-        if (*pid == own ? made_here(folder) : process_running(*pid)) continue;
-        abandoned.push_back(folder);
+        int lock = -1;
+        if (abandoned_folder(folder, st, *pid, process_running, lock)) abandoned.push_back({folder, lock});
     }
     // A killed compilation of a large font leaves tens of thousands of files: the program
     // starting does not wait for them.
     remove_folders_aside(abandoned);
     std::size_t removed = 0;
-    for (const fs::path& folder : abandoned) {
+    for (BuildFolder& folder : abandoned) {
         struct stat st{};
-        if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) ++removed;
+        if (::lstat(folder.path.c_str(), &st) != 0 && errno == ENOENT) ++removed;
+        close_fd(folder.lock);  // one that could not be moved
     }
     return removed;
 }
@@ -514,7 +638,6 @@ void begin_compiler_shutdown() {
     RunningCompilers& r = running();
     std::lock_guard lock(r.mutex);
     r.closing = true;
-    r.removal_aside = true;
     ask_children_to_end(r);
 }
 

@@ -207,8 +207,8 @@ public:
         return m_status;
     }
     std::vector<std::filesystem::path> build_folders() const { return ::build_folders(temp()); }
-    /// Whether the build folders are all gone within 10 s: the window's program leaves their
-    /// removal to a process of its own as it ends.
+    /// Whether the build folders are all gone within 10 s: the program leaves their removal
+    /// to a process of its own as it ends.
     bool build_folders_go() const {
         return testprocs::within(std::chrono::seconds(10), [&] { return build_folders().empty(); });
     }
@@ -247,7 +247,7 @@ TEST(ProgramEntry, AStopSignalEndsTheReportWithTheCompilerAndItsFolder) {
         ASSERT_TRUE(status) << "the program did not end";
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
         EXPECT_TRUE(run.compiler_ends()) << "the compiler outlived the program";
-        EXPECT_TRUE(run.build_folders().empty());
+        EXPECT_TRUE(run.build_folders_go());
         EXPECT_FALSE(run.report_written());
     }
 }
@@ -369,7 +369,7 @@ TEST(ProgramEntry, AReportStoppedWhileItsCompileFailsEndsByTheSignalWithoutARepo
             },
             ::testing::KilledBySignal(SIGTERM), "");
         EXPECT_FALSE(std::filesystem::exists(report));
-        EXPECT_TRUE(build_folders(temp).empty());
+        EXPECT_TRUE(testprocs::within(std::chrono::seconds(10), [&] { return build_folders(temp).empty(); }));
         pid_t wrapper = 0, compiler = 0;
         std::ifstream(pids) >> wrapper >> compiler;
         ASSERT_GT(compiler, 0);
@@ -395,5 +395,5 @@ TEST(ProgramEntry, AStopSignalDuringTheRemovalOfABuildFolderLeavesNoneOfIt) {
                                 (tmp / "r.tsv").string() + "' '" + testfiles::fixture("ufo/Basic3.ufo") +
                                 "' >/dev/null 2>&1";
     std::system(command.c_str());  // ended by the signal, or by its own outcome just before it
-    EXPECT_TRUE(build_folders(temp).empty());
+    EXPECT_TRUE(testprocs::within(std::chrono::seconds(10), [&] { return build_folders(temp).empty(); }));
 }
