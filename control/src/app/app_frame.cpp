@@ -42,12 +42,7 @@ void App::app_logic(FrameContext& frame) {
     if (auto queued = take_pending_open_paths(); !queued.empty()) open_fonts(queued);
     check_file_stamps();
     sync_note_field();
-    poll_background_save();
-    if (dirty) {
-        const double since = now - last_save_time;
-        if (since > k_autosave_delay && (!m_in->save_failing || since >= k_save_retry_delay)) start_background_save();
-    }
-    if (!unsaved_reviews.empty() && now - m_unsaved_tried >= k_save_retry_delay) retry_unsaved_reviews();
+    autosave_tick();
     if (message_line.message && now - message_line.message_time > k_message_seconds) message_line.message.reset();
     // Asked again: the font may have changed in this frame.
     frame.services().request_repaint_after(font && compile_pending(*font) ? k_repaint_compiling : k_repaint_idle);
@@ -230,7 +225,7 @@ void App::screenshot_mode_tick(FrameContext& frame) {
         return;
     }
     // A review that cannot be written stays dirty: the exit tries again, then rescues it.
-    if (!data_dir_from_environment() || save_review()) dirty = false;
+    if (!data_dir_from_environment() || save_review()) m_keeper.forget_changes();
     if (script.screenshot_state.failed && exit_status) *exit_status = 1;
 }
 

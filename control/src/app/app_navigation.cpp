@@ -108,7 +108,7 @@ void App::go_to_position(std::size_t position, bool push) {
     nav.pos = position;
     nav.at_end = false;
     view.show_old = false;
-    dirty = true;  // the pass remembers where it was left; no status changed
+    m_keeper.mark_position_dirty();  // the pass remembers where it was left; no status changed
 }
 
 void App::approve_next() {
@@ -199,11 +199,11 @@ bool App::go_to(std::string_view text) {
 
     if (!found) {
         const std::string sep(label_separator(lang));
-        if (review.current == 0) {
+        if (review().current == 0) {
             show_message(std::string(tr(lang, "Introuvable", "Not found")) + sep + std::string(t));
         } else {
             show_message(std::string(tr(lang, "Pas dans la passe", "Not in pass")) + " " +
-                         std::to_string(review.current + 1) + sep + std::string(t));
+                         std::to_string(review().current + 1) + sep + std::string(t));
         }
         return false;
     }

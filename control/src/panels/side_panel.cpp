@@ -247,7 +247,7 @@ void main_tab_body(App& app, FrameContext& frame) {
             PassPanelState state;
             state.lang = app.lang;
             state.joins = app.joins;
-            state.pass_index = app.review.current;
+            state.pass_index = app.review().current;
             state.pass = app.pass();
             state.counts = app.list_counts().statuses;
             state.previous_error = app.previous_error;

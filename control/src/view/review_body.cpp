@@ -284,8 +284,8 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         y += 18;
     }
 
-    if (comparison_strip_shown(std::size_t(app.review.current), app.previous != nullptr)) {
-        const ComparisonStripState strip{&app.review, std::size_t(app.review.current), name, app.previous != nullptr,
+    if (comparison_strip_shown(std::size_t(app.review().current), app.previous != nullptr)) {
+        const ComparisonStripState strip{&app.review(), std::size_t(app.review().current), name, app.previous != nullptr,
                                          app.lang};
         y = comparison_strip(painter, p, strip, x0, y, content_width, app.view.show_old, app.settings.ghost);
     }
@@ -307,7 +307,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
     const float base = base_scale(columns.width, dh, box);
 
     const Pass* pass = app.pass();
-    const Pass* before = pass && app.review.current > 0 ? &app.review.passes[app.review.current - 1] : nullptr;
+    const Pass* before = pass && app.review().current > 0 ? &app.review().passes[app.review().current - 1] : nullptr;
     const Entry* before_entry = before ? find_entry(*before, name) : nullptr;
     const bool pending = compile_pending(font);
 
@@ -345,7 +345,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         }
         if (entry) in.marks = entry->m;
         if (before_entry) in.previous_marks = before_entry->m;
-        in.previous_pass_number = before ? app.review.current : 0;
+        in.previous_pass_number = before ? app.review().current : 0;
         in.selected_mark = app.editing.selected_mark;
         in.mark_mode = app.editing.mark_mode;
         in.palette = &p;
