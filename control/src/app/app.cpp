@@ -258,8 +258,7 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
         save_settings_file();
     }
     adopt_font(std::move(opened));
-    nav.group_filter.reset();
-    nav.filter = StatusFilter::All;
+    show_everything();
     // A query typed for the font before means nothing in this one.
     nav.goto_text.clear();
     nav.focus_goto = false;
@@ -289,8 +288,7 @@ void App::set_review_mode(bool joins_mode) {
     put_in_mode(*font);
     select_review(*font);
     drop_font_derived_state();
-    nav.group_filter.reset();
-    nav.filter = StatusFilter::All;
+    show_everything();
     editing.mark_mode = false;
     editing.selected_mark.reset();
     rebuild_item_list();
@@ -496,8 +494,7 @@ void App::set_theme(ImGuiContext* toolkit, Theme theme) {
     save_settings_file();
 }
 
-void App::set_zoom(float z) {
-    const ZoomStep step = settle_zoom(z);
+void App::set_zoom(const ZoomStep& step) {
     view.zoom = step.zoom;
     if (step.recentre) view.pan.reset();
 }

@@ -43,6 +43,7 @@ struct AppCommand;
 struct FileVerdict;
 struct JoinMeasure;
 struct Notice;
+struct ZoomStep;
 struct ReviewScreen;
 struct SidePanelState;
 
@@ -187,7 +188,8 @@ public:
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);
     void set_theme(ImGuiContext* toolkit, Theme theme);
-    void set_zoom(float z);
+    /// The one way the zoom changes: to the step's zoom, recentred when it says so.
+    void set_zoom(const ZoomStep& step);
     void reset_view_on_item_change();
     /// The visible style indices, in style order; style 0 alone when every style is hidden;
     /// empty without a font.
@@ -232,6 +234,8 @@ public:
     void rebuild_item_list();
     std::optional<std::size_t> first_match_position();
     std::optional<std::size_t> position_of_name(std::string_view name) const;
+    /// Every item of the pass shown again: no status filter, no group filter.
+    void show_everything();
     void go_to_position(std::size_t position, bool push);
     void approve_next();
     void step_back();

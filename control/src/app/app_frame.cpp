@@ -117,10 +117,6 @@ void App::measure_joins_slice(FrameContext& frame) {
 void App::update(FrameContext& frame) { run_frame(*m_host, frame); }
 
 void App::run(const AppCommand& command, FrameContext& frame) {
-    const auto apply_zoom = [this](ZoomStep step) {
-        view.zoom = step.zoom;
-        if (step.recentre) view.pan.reset();
-    };
     switch (command.kind) {
         case AppCommand::OpenFontDialog: open_font_dialog(); break;
         case AppCommand::UfoFolderDialog: ufo_folder_dialog(); break;
@@ -150,9 +146,9 @@ void App::run(const AppCommand& command, FrameContext& frame) {
             editing.mark_mode = false;
             editing.selected_mark.reset();
             break;
-        case AppCommand::ResetZoom: apply_zoom(ZoomStep{1, true}); break;
-        case AppCommand::ZoomIn: apply_zoom(zoom_in(view.zoom)); break;
-        case AppCommand::ZoomOut: apply_zoom(zoom_out(view.zoom)); break;
+        case AppCommand::ResetZoom: set_zoom(ZoomStep{1, true}); break;
+        case AppCommand::ZoomIn: set_zoom(zoom_in(view.zoom)); break;
+        case AppCommand::ZoomOut: set_zoom(zoom_out(view.zoom)); break;
         case AppCommand::SwallowFocusKeyTexts: frame.consume_texts({"/", "N", "n"}); break;
         case AppCommand::FocusNote: editing.focus_note = true; break;
         case AppCommand::FocusGoto: nav.focus_goto = true; break;
@@ -197,8 +193,7 @@ void App::replay_scripted_keys(RawInput& input) {
         }
     } else if (const auto* z = std::get_if<ScriptZoom>(entry)) {
         reset_view_on_item_change();
-        view.zoom = z->zoom;
-        if (z->recentre) view.pan.reset();
+        set_zoom(ZoomStep{z->zoom, z->recentre});
         if (z->pan) view.pan = z->pan;
     }
 }

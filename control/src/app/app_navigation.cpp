@@ -102,6 +102,13 @@ std::optional<std::size_t> App::position_of_name(std::string_view name) const {
     return static_cast<std::size_t>(it - nav.items.begin());
 }
 
+void App::show_everything() {
+    nav.filter = StatusFilter::All;
+    nav.group_filter.reset();
+    nav.at_end = false;
+    invalidate_counts();
+}
+
 void App::go_to_position(std::size_t position, bool push) {
     if (position >= nav.items.size()) return;
     if (push && position != nav.pos) push_back_position(nav.back_stack, nav.pos);
@@ -207,10 +214,7 @@ bool App::go_to(std::string_view text) {
         }
         return false;
     }
-    if (!matches_filter(*found)) {
-        nav.group_filter.reset();
-        nav.filter = StatusFilter::All;
-    }
+    if (!matches_filter(*found)) show_everything();
     go_to_position(*found, true);
     return true;
 }

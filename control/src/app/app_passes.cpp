@@ -86,8 +86,7 @@ void App::select_pass(std::size_t index) {
     if (current_item()) leave_current_pass(review(), current_item_name());
     control::select_pass(review(), index);
     mark_dirty();
-    nav.group_filter.reset();
-    nav.filter = StatusFilter::All;
+    show_everything();
     rebuild_item_list();
     load_previous_version();
 }
@@ -175,8 +174,7 @@ void App::new_pass_from_fixes() {
     std::vector<std::string> before = snapshot_version(font->paths, m_keeper.key(), number, review());
     append_pass(review(), std::move(names), std::move(before), now_string());
     mark_dirty();
-    nav.group_filter.reset();
-    nav.filter = StatusFilter::All;
+    show_everything();
     rebuild_item_list();
     nav.pos = 0;
     load_previous_version();

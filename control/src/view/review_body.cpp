@@ -60,10 +60,7 @@ void show_empty_card(App& app, const Rect& area) {
     const EmptyCardAction action = empty_list_card(app.palette, app.lang, app.joins, reason, counts);
     ImGui::EndChild();
     if (action == EmptyCardAction::ShowEverything) {
-        app.nav.filter = StatusFilter::All;
-        app.nav.group_filter.reset();
-        app.nav.at_end = false;
-        app.invalidate_counts();
+        app.show_everything();
     } else if (action == EmptyCardAction::NewPass) {
         app.new_pass_from_fixes();
     }

@@ -5,11 +5,10 @@
 #include <fstream>
 #include <thread>
 
+#include "app/shortcuts.h"
 #include "base/data_dir.h"
 #include "record/review_file.h"
 #include "source/load_font.h"
-#include "base/data_dir.h"
-#include "record/review_file.h"
 #include "test_files.h"
 
 namespace control::testing {
@@ -550,7 +549,7 @@ TEST_F(AppFrame, SetZoomClampsAndRecentres) {
     const std::pair<float, float> cases[] = {{0.5f, 1}, {1.00005f, 1}, {100, 40}, {2, 2}};
     for (const auto& [given, expected] : cases) {
         app->view.pan = std::pair(1.0, 1.0);
-        app->set_zoom(given);
+        app->set_zoom(settle_zoom(given));
         EXPECT_FLOAT_EQ(app->view.zoom, expected);
         EXPECT_EQ(app->view.pan.has_value(), expected > 1);
     }
