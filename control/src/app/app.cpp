@@ -14,6 +14,7 @@
 #include "base/data_dir.h"
 #include "base/file_stamp.h"
 #include "base/notice.h"
+#include "base/path_names.h"
 #include "links/joins_switch.h"
 #include "platform/fonts.h"
 #include "record/review_file.h"
