@@ -14,6 +14,7 @@
 #include "base/data_dir.h"
 #include "base/file_stamp.h"
 #include "base/notice.h"
+#include "base/path_names.h"
 #include "links/joins_switch.h"
 #include "platform/fonts.h"
 #include "record/review_file.h"
@@ -79,9 +80,7 @@ void App::set_host(std::unique_ptr<FrameHost> host) { m_host = std::move(host); 
 
 bool App::changes_running() const { return m_in->change_walk.running(); }
 
-bool App::review_unsaved() const {
-    return (dirty && (m_in->save_failing || m_in->save_busy)) || !unsaved_reviews.empty();
-}
+bool App::review_unsaved() const { return m_keeper.review_unsaved(); }
 
 std::unique_ptr<App> app_new(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
                              std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform) {
@@ -96,7 +95,7 @@ void App::apply_start_options(StartOptions start) {
     if (start.import) {
         // The import goes into the first pass unless a pass is asked for; the item list must
         // be the first pass's for the import to keep the right entries.
-        if (!start.pass && !start.new_pass && review.current != 0) select_pass(0);
+        if (!start.pass && !start.new_pass && review().current != 0) select_pass(0);
         import_review_json(*start.import);
     }
     if (start.new_pass) {
@@ -195,45 +194,20 @@ std::string App::count_text(std::size_t count) const {
 }
 
 void App::select_review(const LoadedFont& loaded) {
-    keep_unsaved_review();
-    // The saver's copy is of the review that was open: the next hand-off must be whole.
-    m_in->saver->forget_copy();
-    m_in->touched.clear();
-    m_in->whole_dirty = true;
-    review_key = font_key(loaded.paths);
-    if (joins) review_key += "\nliaisons";
-    review_path = review_file_path(loaded.family, review_key);
-    // A review that could not be written is newer than its file: it comes back, and is
-    // tried again as the open review.
-    if (auto kept = unsaved_reviews.find(review_path); kept != unsaved_reviews.end()) {
-        review = std::move(kept->second.review);
-        m_in->stored = std::move(kept->second.stored);
-        unsaved_reviews.erase(kept);
-        review.family = loaded.family;
-        dirty = true;
-        m_in->save_failing = true;
-        ++m_revision;
-        return;
-    }
-    ReviewLoad stored = load_review(review_path);
-    if (stored.review) {
-        review = std::move(*stored.review);
-    } else {
-        review = new_review(loaded.family, loaded.paths);
+    std::string key = font_key(loaded.paths);
+    if (joins) key += "\nliaisons";
+    std::filesystem::path path = review_file_path(loaded.family, key);
+    const auto start_new = [&loaded] {
+        Review started = new_review(loaded.family, loaded.paths);
         std::vector<std::string> names;
         for (const FontStyle& style : loaded.styles) names.push_back(style.name);
-        review.hidden = default_hidden_styles(names);
-    }
-    // Saves merge from this: the file as read, or the review as started when there was
-    // none or it could not be looked at.
-    m_in->stored = StoredReview{review, stored.stamp};
-    review.family = loaded.family;
-    // The review that was open is saved or kept aside; this one starts clean.
-    dirty = false;
-    m_in->save_failing = false;
-    m_in->save_busy = false;
+        started.hidden = default_hidden_styles(names);
+        return started;
+    };
+    std::optional<UnreadableReview> unreadable =
+        m_keeper.select(now, std::move(path), std::move(key), loaded.family, start_new);
     ++m_revision;
-    if (stored.unreadable) show_error(unreadable_review_text(*stored.unreadable, lang));
+    if (unreadable) show_error(unreadable_review_text(*unreadable, lang));
 }
 
 void App::put_in_mode(LoadedFont& loaded) const { set_joins_mode(loaded, joins); }
@@ -285,8 +259,7 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
         save_settings_file();
     }
     adopt_font(std::move(opened));
-    nav.group_filter.reset();
-    nav.filter = StatusFilter::All;
+    show_everything();
     // A query typed for the font before means nothing in this one.
     nav.goto_text.clear();
     nav.focus_goto = false;
@@ -317,8 +290,7 @@ void App::set_review_mode(bool joins_mode) {
     put_in_mode(*font);
     select_review(*font);
     drop_font_derived_state();
-    nav.group_filter.reset();
-    nav.filter = StatusFilter::All;
+    show_everything();
     editing.mark_mode = false;
     editing.selected_mark.reset();
     rebuild_item_list();
@@ -384,193 +356,93 @@ void App::reload_font() {
 // ---- saving ----------------------------------------------------------------------------------
 
 void App::mark_dirty() {
-    dirty = true;
-    m_in->whole_dirty = true;
+    m_keeper.mark_dirty();
     ++m_revision;
 }
 
 void App::mark_item_dirty(std::string_view name) {
-    dirty = true;
-    m_in->touched.emplace(name);
+    m_keeper.mark_item_dirty(name);
     ++m_revision;
 }
 
-void App::start_background_save() {
-    if (!dirty || review_path.empty() || m_in->saver->busy()) return;
-    if (screenshot_mode() && !data_dir_from_environment()) return;
-    Pass* p = pass();
-    if (p && current_item()) p->pos = current_item_name();
-    last_save_time = now;
-    ReviewHandOff hand_off;
-    hand_off.path = review_path;
-    if (m_in->whole_dirty || !p || !m_in->saver->has_copy()) {
-        hand_off.whole = review;
-    } else {
-        // Only what changed: copying a large review would cost the frame more than
-        // the whole budget.
-        hand_off.pass = review.current;
-        for (const std::string& name : m_in->touched) {
-            const Entry* entry = find_entry(*p, name);
-            hand_off.entries.emplace(name, entry ? std::optional(*entry) : std::nullopt);
-        }
-        hand_off.pos = p->pos;
-    }
-    m_in->touched.clear();
-    m_in->whole_dirty = false;
-    dirty = false;
-    m_in->saver->start(std::move(hand_off), std::move(m_in->stored));
-    if (!m_platform->background_saves()) finish_background_save();
+bool App::review_writes() const { return !screenshot_mode() || data_dir_from_environment(); }
+
+std::optional<std::string> App::current_name() const {
+    return current_item() ? std::optional(current_item_name()) : std::nullopt;
 }
 
-void App::poll_background_save() {
-    if (std::optional<ReviewSaveDone> done = m_in->saver->poll()) take_save_result(std::move(*done));
+void App::autosave_tick() {
+    if (!review_writes()) return;
+    take_save_report(m_keeper.tick(now, current_name(), m_platform->background_saves()));
 }
 
-void App::finish_background_save() {
-    if (std::optional<ReviewSaveDone> done = m_in->saver->finish()) take_save_result(std::move(*done));
-}
-
-void App::take_save_result(ReviewSaveDone done) {
-    m_in->stored = m_in->saver->take_stored();
-    if (done.merged) {
-        // The file held another window's work: it joins this window's review, with what
-        // changed here since the hand-off kept over it.
-        const Pass* before = pass();
-        const std::uint64_t current_before = review.current;
-        const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
-        const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
-        const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
-        review = merge_review(*done.handed, review, *done.merged);
-        follow_merged_review(current_before, list_before, entry_before);
-        // Changed entries can be handed over alone only while the passes match.
-        if (review.passes.size() != done.merged->passes.size() || review.current != done.merged->current)
-            m_in->whole_dirty = true;
+void App::take_save_report(const SaveReport& report) {
+    if (report.followed) follow_merged_review(*report.followed);
+    if (report.failure) {
+        m_platform->error_line("revue non enregistrée : " + *report.failure);
+        show_message(std::string(tr(lang, "Revue non enregistrée", "Review not saved")) + std::string(label_separator(lang)) +
+                     *report.failure);
     }
-    note_save_outcome(done.outcome);
-}
-
-void App::note_save_outcome(const core::Result<ReviewSave>& saved) {
-    if (saved && *saved == ReviewSave::Busy) {
-        // Another window is saving: tried again at the next autosave, never written
-        // without the turn. The status bar says the review is not saved meanwhile.
-        m_in->save_busy = true;
-        dirty = true;
-        return;
-    }
-    m_in->save_busy = false;
-    if (!saved) {
-        // Kept dirty so that it is tried again; told once, not at every try.
-        if (!m_in->save_failing) {
-            m_platform->error_line("revue non enregistrée : " + saved.error());
-            show_message(std::string(tr(lang, "Revue non enregistrée", "Review not saved")) + std::string(label_separator(lang)) +
-                         saved.error());
-        }
-        m_in->save_failing = true;
-        m_in->save_error = saved.error();
-        dirty = true;
-        return;
-    }
-    m_in->save_failing = false;
-    if (*saved == ReviewSave::Merged)
+    if (report.merged)
         show_message(std::string(tr(lang, "Revue modifiée ailleurs : ses changements sont gardés",
                                     "Review changed elsewhere: those changes were kept")));
 }
 
 bool App::save_review(std::chrono::milliseconds lock_wait) {
-    finish_background_save();
-    if (!dirty || review_path.empty()) return !m_in->save_failing && !m_in->save_busy;
-    if (screenshot_mode() && !data_dir_from_environment()) return true;
-    if (Pass* p = pass(); p && current_item()) p->pos = current_item_name();
-    last_save_time = now;
-    const Pass* before = pass();
-    const std::uint64_t current_before = review.current;
-    const std::optional<std::vector<std::string>> list_before = before ? before->list : std::nullopt;
-    const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
-    const std::optional<Entry> entry_before = entry ? std::optional(*entry) : std::nullopt;
-    core::Result<ReviewSave> saved = save_review_file(review, m_in->stored, review_path, lock_wait);
-    // Written here, not by the saver: its copy no longer follows the review.
-    m_in->saver->forget_copy();
-    m_in->touched.clear();
-    m_in->whole_dirty = true;
-    // The review changes only where the file held work of another window's.
-    if (!saved || *saved == ReviewSave::Merged) follow_merged_review(current_before, list_before, entry_before);
-    dirty = false;
-    note_save_outcome(saved);
-    return !dirty;
+    if (!review_writes()) return true;
+    SaveReport report;
+    const bool saved = m_keeper.save(now, current_name(), lock_wait, report);
+    take_save_report(report);
+    return saved;
 }
 
-void App::follow_merged_review(std::uint64_t current_before, const std::optional<std::vector<std::string>>& list_before,
-                               const std::optional<Entry>& entry_before) {
+void App::follow_merged_review(const ReviewBefore& before) {
     const Pass* p = pass();
     if (!p) return;
     ++m_revision;
-    if (review.current != current_before || p->list != list_before) {
+    if (review().current != before.current || p->list != before.list) {
         const std::string name = current_item_name();
         rebuild_item_list();
         if (auto position = position_of_name(name)) nav.pos = *position;
         return;
     }
     const Entry* entry = current_item() ? entry_of(*current_item()) : nullptr;
-    if (entry_before != (entry ? std::optional(*entry) : std::nullopt)) editing.note_item.reset();
-}
-
-void App::keep_unsaved_review() {
-    if (!dirty || !(m_in->save_failing || m_in->save_busy) || review_path.empty()) return;
-    unsaved_reviews.insert_or_assign(review_path, UnsavedReview{std::move(review), std::move(m_in->stored)});
-    review = Review{};
-    m_in->stored = StoredReview{};
-    dirty = false;
-    m_in->save_failing = false;
-    m_in->save_busy = false;
-    m_unsaved_tried = now;
-}
-
-void App::retry_unsaved_reviews(std::chrono::milliseconds lock_wait) {
-    m_unsaved_tried = now;
-    for (auto it = unsaved_reviews.begin(); it != unsaved_reviews.end();) {
-        core::Result<ReviewSave> written = save_review_file(it->second.review, it->second.stored, it->first, lock_wait);
-        if (written && *written != ReviewSave::Busy) {
-            it = unsaved_reviews.erase(it);
-        } else {
-            if (!written) m_in->save_error = written.error();
-            ++it;
-        }
-    }
+    if (before.entry != (entry ? std::optional(*entry) : std::nullopt)) editing.note_item.reset();
 }
 
 void App::tell_unsaved_reviews() {
-    if (unsaved_reviews.empty()) return;
+    if (m_keeper.unsaved().empty()) return;
     show_message_long(std::string(tr(lang, "Revue pas encore enregistrée", "Review not saved yet")) +
-                      std::string(label_separator(lang)) + m_in->save_error +
+                      std::string(label_separator(lang)) + m_keeper.save_error() +
                       std::string(tr(lang, " ; nouvel essai toutes les 5 s", "; trying again every 5 s")));
 }
 
 bool App::rescue_unsaved_reviews() {
-    keep_unsaved_review();
-    if (unsaved_reviews.empty()) return true;
+    if (!m_keeper.review_unsaved()) return true;
     std::vector<std::filesystem::path> folders = {normal_absolute(data_dir())};
     std::error_code ec;
     if (std::filesystem::path temp = std::filesystem::temp_directory_path(ec); !ec) folders.push_back(temp);
+    const std::vector<RescueOutcome> outcomes = m_keeper.rescue(folders);
+    if (outcomes.empty()) return true;
     // Started from the desktop, nobody sees the error stream: a box says it as well.
-    std::string box(unsaved_reviews.size() == 1
+    std::string box(outcomes.size() == 1
                         ? tr(lang, "Revue non enregistrée à sa place, gardée en copie de secours :",
                              "Review not saved in its place, kept as a rescue copy:")
                         : tr(lang, "Revues non enregistrées à leur place, gardées en copies de secours :",
                              "Reviews not saved in their place, kept as rescue copies:"));
-    for (const auto& [path, kept] : unsaved_reviews) {
-        m_platform->error_line("revue non enregistrée à sa place : " + path_text(path));
-        core::Result<std::filesystem::path> rescue = write_review_rescue(kept.review, kept.stored.review, path, folders);
+    for (const RescueOutcome& outcome : outcomes) {
+        m_platform->error_line("revue non enregistrée à sa place : " + path_text(outcome.review_path));
         box += "\n\n";
-        if (rescue) {
-            m_platform->error_line("copie de secours : " + path_text(*rescue));
-            box += path_text(*rescue);
+        if (outcome.rescue) {
+            m_platform->error_line("copie de secours : " + path_text(*outcome.rescue));
+            box += path_text(*outcome.rescue);
         } else {
-            m_platform->error_line("copie de secours impossible : " + rescue.error());
-            box += path_text(path);
+            m_platform->error_line("copie de secours impossible : " + outcome.rescue.error());
+            box += path_text(outcome.review_path);
             box += label_separator(lang);
             box += tr(lang, "copie de secours impossible", "no rescue copy could be written");
             box += label_separator(lang);
-            box += rescue.error();
+            box += outcome.rescue.error();
         }
     }
     box += "\n\n";
@@ -582,7 +454,7 @@ bool App::rescue_unsaved_reviews() {
 
 void App::save_all(std::chrono::milliseconds lock_wait) {
     save_review(lock_wait);
-    if (!unsaved_reviews.empty()) retry_unsaved_reviews(lock_wait);
+    if (!m_keeper.unsaved().empty()) m_keeper.retry_unsaved(now, lock_wait);
     if (!screenshot_mode()) save_settings_file();
 }
 
@@ -624,8 +496,7 @@ void App::set_theme(ImGuiContext* toolkit, Theme theme) {
     save_settings_file();
 }
 
-void App::set_zoom(float z) {
-    const ZoomStep step = settle_zoom(z);
+void App::set_zoom(const ZoomStep& step) {
     view.zoom = step.zoom;
     if (step.recentre) view.pan.reset();
 }
@@ -647,10 +518,10 @@ const std::vector<std::size_t>& App::visible_styles() {
         m_visible_generation = ~std::uint64_t(0);
         return m_visible;
     }
-    if (m_visible_generation != cache_generation || m_visible_hidden != review.hidden) {
+    if (m_visible_generation != cache_generation || m_visible_hidden != review().hidden) {
         m_visible_generation = cache_generation;
-        m_visible_hidden = review.hidden;
-        m_visible = visible_style_indices(std::span<const FontStyle>(font->styles), std::span<const std::string>(review.hidden));
+        m_visible_hidden = review().hidden;
+        m_visible = visible_style_indices(std::span<const FontStyle>(font->styles), std::span<const std::string>(review().hidden));
         if (m_visible.empty() && !font->styles.empty()) m_visible = {0};
     }
     return m_visible;
@@ -669,9 +540,9 @@ std::optional<std::size_t> App::main_style_index() {
 void App::toggle_style_hidden(std::size_t style) {
     if (!font || style >= font->styles.size()) return;
     const std::string& name = font->styles[style].name;
-    auto it = std::find(review.hidden.begin(), review.hidden.end(), name);
-    if (it != review.hidden.end()) review.hidden.erase(it);
-    else if (visible_styles().size() > 1) review.hidden.push_back(name);
+    auto it = std::find(review().hidden.begin(), review().hidden.end(), name);
+    if (it != review().hidden.end()) review().hidden.erase(it);
+    else if (visible_styles().size() > 1) review().hidden.push_back(name);
     mark_dirty();
 }
 

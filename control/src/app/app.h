@@ -27,6 +27,7 @@
 #include "platform/app_interface.h"
 #include "record/review.h"
 #include "record/review_file.h"
+#include "record/review_keeper.h"
 #include "record/settings.h"
 #include "record/status_filter.h"
 #include "source/loaded_font.h"
@@ -42,12 +43,10 @@ struct AppCommand;
 struct FileVerdict;
 struct JoinMeasure;
 struct Notice;
-struct ReviewSaveDone;
+struct ZoomStep;
 struct ReviewScreen;
 struct SidePanelState;
 
-inline constexpr double k_autosave_delay = 0.8;         ///< seconds after the last save
-inline constexpr double k_save_retry_delay = 5;         ///< seconds between tries of a failing save
 inline constexpr double k_reload_check_interval = 1.5;  ///< seconds between file-change checks
 inline constexpr double k_message_seconds = 3;
 inline constexpr double k_long_message_extra = 7;       ///< a long message stays 10 s in all
@@ -64,12 +63,6 @@ inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE"
 struct ListCounts {
     StatusCounts statuses;   ///< approved and to fix among `items`
     std::size_t changed = 0; ///< items in the change set (0 while it is none)
-};
-
-/// A review whose save failed, kept with what its window knew of its file.
-struct UnsavedReview {
-    Review review;
-    StoredReview stored;
 };
 
 /// Where the reader stands: the item list of the current pass, the position in it, the way
@@ -208,10 +201,6 @@ public:
     /// A change to one entry of the current pass: the next autosave hands over only the
     /// entries changed this way, while mark_dirty makes it hand over the whole review.
     void mark_item_dirty(std::string_view name);
-    /// Starts the autosave on the saving thread; never waits for it.
-    void start_background_save();
-    /// Takes in the result of the background save, when it is done; never waits.
-    void poll_background_save();
     /// Whether a review is not on disk as it is: the open one's last save failed, or one
     /// left behind is still waiting to be written. The window shows it while it lasts.
     bool review_unsaved() const;
@@ -219,7 +208,8 @@ public:
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);
     void set_theme(ImGuiContext* toolkit, Theme theme);
-    void set_zoom(float z);
+    /// The one way the zoom changes: to the step's zoom, recentred when it says so.
+    void set_zoom(const ZoomStep& step);
     void reset_view_on_item_change();
     /// The visible style indices, in style order; style 0 alone when every style is hidden;
     /// empty without a font.
@@ -264,6 +254,8 @@ public:
     void rebuild_item_list();
     std::optional<std::size_t> first_match_position();
     std::optional<std::size_t> position_of_name(std::string_view name) const;
+    /// Every item of the pass shown again: no status filter, no group filter.
+    void show_everything();
     void go_to_position(std::size_t position, bool push);
     void approve_next();
     void step_back();
@@ -310,20 +302,17 @@ public:
 
     std::unique_ptr<LoadedFont> font;
     std::unique_ptr<LoadedFont> previous;
-    Review review;
-    std::filesystem::path review_path;
-    std::string review_key;
+    /// The open review, kept on disk by `keeper`.
+    Review& review() { return m_keeper.review(); }
+    const Review& review() const { return m_keeper.review(); }
+    /// The review's file, its saves and the reviews whose save failed.
+    ReviewKeeper& keeper() { return m_keeper; }
+    const ReviewKeeper& keeper() const { return m_keeper; }
     bool joins = false;
     std::vector<std::string> loaded_before;
     std::string previous_error;
     std::optional<std::set<std::string, std::less<>>> changes;
     bool changes_pending = false;
-    bool dirty = false;
-    double last_save_time = 0;
-    /// Reviews whose save failed and that are no longer the open one (another mode or
-    /// another font was opened), by their review file: never dropped, tried again every
-    /// few seconds and at exit, and taken back when their font and mode are opened again.
-    std::map<std::filesystem::path, UnsavedReview> unsaved_reviews;
 
     Navigation nav;
     NoteEditing editing;
@@ -358,12 +347,15 @@ private:
     void select_review(const LoadedFont& loaded);
     /// Brings the item list and the note field in step with a review that a save merged
     /// with changes made in another window, when it changed what they show.
-    void follow_merged_review(std::uint64_t current_before, const std::optional<std::vector<std::string>>& list_before,
-                              const std::optional<Entry>& entry_before);
-    /// Sets the open review aside in `unsaved_reviews` when its last save failed.
-    void keep_unsaved_review();
-    /// Tries to write every review of `unsaved_reviews`; those written leave it.
-    void retry_unsaved_reviews(std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
+    void follow_merged_review(const ReviewBefore& before);
+    /// Follows and tells what a save step did.
+    void take_save_report(const SaveReport& report);
+    /// The autosave's turn in a frame.
+    void autosave_tick();
+    /// A run without a data folder of its own in screenshot mode never writes the review.
+    bool review_writes() const;
+    /// The current item's name, none when there is no current item.
+    std::optional<std::string> current_name() const;
     /// The message line after a mode switch or an open that left a review unsaved.
     void tell_unsaved_reviews();
     /// At exit: every review still unsaved goes to a rescue file; false when there was any.
@@ -391,6 +383,7 @@ private:
     const ReviewItem* item_at(std::size_t position) const;
 
     std::unique_ptr<WatchedPlatform> m_platform;
+    ReviewKeeper m_keeper;
     double m_frame_began = 0;  ///< the monotonic clock when `now` was taken
     /// The change walk, the file-change check and the autosave (see app/app_internals.h).
     std::unique_ptr<Internals> m_in;
@@ -405,13 +398,6 @@ private:
     std::vector<std::string> m_visible_hidden;
     std::vector<std::size_t> m_visible;
     std::vector<const JoinMeasure*> m_verdict_scratch;
-    /// Waits for the background save under way, if any, and takes in its result.
-    void finish_background_save();
-    void take_save_result(ReviewSaveDone done);
-    /// Busy or failed: the review stays dirty, with the status bar (and, once, the
-    /// message line) saying so; merged: the message line says so.
-    void note_save_outcome(const core::Result<ReviewSave>& saved);
-    double m_unsaved_tried = 0;     ///< when `unsaved_reviews` was last tried
     std::string m_settings_error;   ///< the last failure told of the settings file
     bool m_fonts_requested = false;  ///< the command line named fonts
     std::unique_ptr<FrameHost> m_host;

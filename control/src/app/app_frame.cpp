@@ -42,12 +42,7 @@ void App::app_logic(FrameContext& frame) {
     if (auto queued = take_pending_open_paths(); !queued.empty()) open_fonts(queued);
     check_file_stamps();
     sync_note_field();
-    poll_background_save();
-    if (dirty) {
-        const double since = now - last_save_time;
-        if (since > k_autosave_delay && (!m_in->save_failing || since >= k_save_retry_delay)) start_background_save();
-    }
-    if (!unsaved_reviews.empty() && now - m_unsaved_tried >= k_save_retry_delay) retry_unsaved_reviews();
+    autosave_tick();
     if (message_line.message && now - message_line.message_time > k_message_seconds) message_line.message.reset();
     // Asked again: the font may have changed in this frame.
     frame.services().request_repaint_after(font && compile_pending(*font) ? k_repaint_compiling : k_repaint_idle);
@@ -160,10 +155,6 @@ void App::hold_or_release_field_keys(RawInput& input) {
 }
 
 void App::run(const AppCommand& command, FrameContext& frame) {
-    const auto apply_zoom = [this](ZoomStep step) {
-        view.zoom = step.zoom;
-        if (step.recentre) view.pan.reset();
-    };
     switch (command.kind) {
         case AppCommand::OpenFontDialog: open_font_dialog(); break;
         case AppCommand::UfoFolderDialog: ufo_folder_dialog(); break;
@@ -193,9 +184,9 @@ void App::run(const AppCommand& command, FrameContext& frame) {
             editing.mark_mode = false;
             editing.selected_mark.reset();
             break;
-        case AppCommand::ResetZoom: apply_zoom(ZoomStep{1, true}); break;
-        case AppCommand::ZoomIn: apply_zoom(zoom_in(view.zoom)); break;
-        case AppCommand::ZoomOut: apply_zoom(zoom_out(view.zoom)); break;
+        case AppCommand::ResetZoom: set_zoom(ZoomStep{1, true}); break;
+        case AppCommand::ZoomIn: set_zoom(zoom_in(view.zoom)); break;
+        case AppCommand::ZoomOut: set_zoom(zoom_out(view.zoom)); break;
         case AppCommand::SwallowFocusKeyTexts: frame.consume_texts({"/", "N", "n"}); break;
         case AppCommand::FocusNote:
             editing.focus_note = true;
@@ -247,8 +238,7 @@ void App::replay_scripted_keys(RawInput& input) {
         }
     } else if (const auto* z = std::get_if<ScriptZoom>(entry)) {
         reset_view_on_item_change();
-        view.zoom = z->zoom;
-        if (z->recentre) view.pan.reset();
+        set_zoom(ZoomStep{z->zoom, z->recentre});
         if (z->pan) view.pan = z->pan;
     }
 }
@@ -275,7 +265,7 @@ void App::screenshot_mode_tick(FrameContext& frame) {
         return;
     }
     // A review that cannot be written stays dirty: the exit tries again, then rescues it.
-    if (!data_dir_from_environment() || save_review()) dirty = false;
+    if (!data_dir_from_environment() || save_review()) m_keeper.forget_changes();
     if (script.screenshot_state.failed && exit_status) *exit_status = 1;
 }
 

@@ -1,20 +1,16 @@
-// What the application object keeps to itself: the change walk, the file-change check and the
-// autosave. Only the application's own sources include this, so the screens and tests that
-// include app/app.h do not compile the headers these need.
+// What the application object keeps to itself: the change walk and the file-change check.
+// Only the application's own sources include this, so the screens and tests that include
+// app/app.h do not compile the headers these need.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/file_change_check.h"
 #include "record/changes.h"
 #include "record/review_file.h"
-#include "record/review_saver.h"
 
 namespace control {
 
@@ -33,17 +29,6 @@ struct App::Internals {
     /// it may be walking for: bumped each time another font (or a reload) takes its place.
     FileChangeCheck file_check;
     std::uint64_t font_serial = 0;
-
-    /// What the open review's window last knew of its file: a save merges from it.
-    StoredReview stored;
-    bool save_failing = false;  ///< the last write failed; told once, retried slowly
-    bool save_busy = false;     ///< the last save found the folder held elsewhere
-    /// The autosave's thread; `stored` is its own while a save is under way.
-    std::unique_ptr<ReviewSaver> saver = std::make_unique<ReviewSaver>();
-    /// Entries of the current pass changed since the last hand-off to the saver.
-    std::set<std::string, std::less<>> touched;
-    bool whole_dirty = true;  ///< something else changed: the next hand-off is whole
-    std::string save_error;   ///< the system's text of the last failed write
 };
 
 }  // namespace control

@@ -102,13 +102,20 @@ std::optional<std::size_t> App::position_of_name(std::string_view name) const {
     return static_cast<std::size_t>(it - nav.items.begin());
 }
 
+void App::show_everything() {
+    nav.filter = StatusFilter::All;
+    nav.group_filter.reset();
+    nav.at_end = false;
+    invalidate_counts();
+}
+
 void App::go_to_position(std::size_t position, bool push) {
     if (position >= nav.items.size()) return;
     if (push && position != nav.pos) push_back_position(nav.back_stack, nav.pos);
     nav.pos = position;
     nav.at_end = false;
     view.show_old = false;
-    dirty = true;  // the pass remembers where it was left; no status changed
+    m_keeper.mark_position_dirty();  // the pass remembers where it was left; no status changed
 }
 
 void App::approve_next() {
@@ -199,18 +206,15 @@ bool App::go_to(std::string_view text) {
 
     if (!found) {
         const std::string sep(label_separator(lang));
-        if (review.current == 0) {
+        if (review().current == 0) {
             show_message(std::string(tr(lang, "Introuvable", "Not found")) + sep + std::string(t));
         } else {
             show_message(std::string(tr(lang, "Pas dans la passe", "Not in pass")) + " " +
-                         std::to_string(review.current + 1) + sep + std::string(t));
+                         std::to_string(review().current + 1) + sep + std::string(t));
         }
         return false;
     }
-    if (!matches_filter(*found)) {
-        nav.group_filter.reset();
-        nav.filter = StatusFilter::All;
-    }
+    if (!matches_filter(*found)) show_everything();
     go_to_position(*found, true);
     return true;
 }

@@ -45,10 +45,10 @@ ReviewExport current_export(App& app, std::string exported) {
     const std::vector<std::string_view> names = list_names(app);
     const std::optional<std::size_t> main_style = app.main_style_index();
     ExportSource source;
-    source.family = app.review.family;
+    source.family = app.review().family;
     if (app.font) source.font_paths = app.font->paths;
     source.pass = app.pass();
-    source.pass_index = app.review.current;
+    source.pass_index = app.review().current;
     source.item_names = names;
     if (app.current_item()) source.position = app.nav.pos;
     source.joins = app.joins;
@@ -82,12 +82,11 @@ void App::show_notice(const Notice& notice) {
 }
 
 void App::select_pass(std::size_t index) {
-    if (index >= review.passes.size() || index == review.current) return;
-    if (current_item()) leave_current_pass(review, current_item_name());
-    control::select_pass(review, index);
+    if (index >= review().passes.size() || index == review().current) return;
+    if (current_item()) leave_current_pass(review(), current_item_name());
+    control::select_pass(review(), index);
     mark_dirty();
-    nav.group_filter.reset();
-    nav.filter = StatusFilter::All;
+    show_everything();
     rebuild_item_list();
     load_previous_version();
 }
@@ -95,7 +94,7 @@ void App::select_pass(std::size_t index) {
 void App::confirm_clear_pass() {
     if (!pass()) return;
     if (ask(clear_pass_question(lang), yes_no(lang)) != 0u) return;
-    clear_current_pass(review);
+    clear_current_pass(review());
     mark_dirty();
     editing.note_draft.clear();
     nav.at_end = false;
@@ -170,13 +169,12 @@ void App::new_pass_from_fixes() {
         show_message(no_fix_to_review_text(lang));
         return;
     }
-    if (current_item()) leave_current_pass(review, current_item_name());
-    const std::uint64_t number = review.passes.size() + 1;
-    std::vector<std::string> before = snapshot_version(font->paths, review_key, number, review);
-    append_pass(review, std::move(names), std::move(before), now_string());
+    if (current_item()) leave_current_pass(review(), current_item_name());
+    const std::uint64_t number = review().passes.size() + 1;
+    std::vector<std::string> before = snapshot_version(font->paths, m_keeper.key(), number, review());
+    append_pass(review(), std::move(names), std::move(before), now_string());
     mark_dirty();
-    nav.group_filter.reset();
-    nav.filter = StatusFilter::All;
+    show_everything();
     rebuild_item_list();
     nav.pos = 0;
     load_previous_version();
@@ -185,10 +183,10 @@ void App::new_pass_from_fixes() {
 }
 
 void App::confirm_delete_pass() {
-    if (!pass() || review.current == 0) return;
+    if (!pass() || review().current == 0) return;
     // An unattended run deletes without asking: there is nobody to answer.
-    if (!screenshot_mode() && ask(delete_pass_question(lang, review.current + 1), yes_no(lang)) != 0u) return;
-    delete_current_pass(review);
+    if (!screenshot_mode() && ask(delete_pass_question(lang, review().current + 1), yes_no(lang)) != 0u) return;
+    delete_current_pass(review());
     mark_dirty();
     rebuild_item_list();
     load_previous_version();
@@ -213,7 +211,7 @@ void App::export_review() {
     const std::string stamp = now_string();
     ExportRequest request;
     request.exports_folder = exports_dir();
-    request.file_name = export_file_name(review.family, lang, review.current + 1, stamp);
+    request.file_name = export_file_name(review().family, lang, review().current + 1, stamp);
     request.json = write_review_export(current_export(*this, stamp));
     request.lang = lang;
     request.pid = static_cast<std::uint32_t>(::getpid());
@@ -264,7 +262,7 @@ void App::import_review_json(const std::filesystem::path& path) {
     mark_dirty();
     editing.note_item.reset();
     nav.at_end = false;
-    show_message(import_done_text(p->st.size(), review.current + 1, imported->skipped_mark_count(), lang));
+    show_message(import_done_text(p->st.size(), review().current + 1, imported->skipped_mark_count(), lang));
 }
 
 void App::import_rescue_copy(const std::filesystem::path& path, std::string_view text) {
@@ -283,7 +281,7 @@ void App::import_rescue_copy(const std::filesystem::path& path, std::string_view
     keep_items(copy->review);
     if (copy->base) keep_items(*copy->base);
     const Pass before = *pass();
-    review = merge_rescue_copy(review, copy->review, copy->base);
+    review() = merge_rescue_copy(review(), copy->review, copy->base);
     mark_dirty();
     editing.note_item.reset();
     nav.at_end = false;
@@ -294,7 +292,7 @@ void App::import_rescue_copy(const std::filesystem::path& path, std::string_view
         if (!was || *was != entry) ++changed;
     }
     for (const auto& [name, entry] : before.st) changed += find_entry(after, name) ? 0 : 1;
-    show_message(import_done_text(changed, review.current + 1, 0, lang));
+    show_message(import_done_text(changed, review().current + 1, 0, lang));
 }
 
 void App::copy_fix_list(FrameContext& frame) {

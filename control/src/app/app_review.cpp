@@ -6,8 +6,8 @@
 namespace control {
 
 Pass* App::pass() {
-    if (review.passes.empty()) return nullptr;
-    return &review.passes[std::min<std::size_t>(review.current, review.passes.size() - 1)];
+    if (review().passes.empty()) return nullptr;
+    return &review().passes[std::min<std::size_t>(review().current, review().passes.size() - 1)];
 }
 
 const Pass* App::pass() const { return const_cast<App*>(this)->pass(); }

@@ -5,6 +5,7 @@
 
 #include "base/data_dir.h"
 #include "base/file_io.h"
+#include "base/path_names.h"
 #include "record/review_helpers.h"
 
 namespace control {

@@ -42,7 +42,7 @@ public:
                 const bool shown = std::find(visible.begin(), visible.end(), s) != visible.end();
                 m_styles.push_back({m_app.font->styles[s].name, shown});
             }
-            for (const Pass& pass : m_app.review.passes) {
+            for (const Pass& pass : m_app.review().passes) {
                 passes.push_back({pass.list ? std::optional<std::uint64_t>(pass.list->size()) : std::nullopt});
             }
         }
@@ -59,13 +59,13 @@ public:
                              m_app.joins,
                              m_app.previous != nullptr,
                              pass && !pass->before.empty(),
-                             m_app.review.current,
+                             m_app.review().current,
                              m_app.settings.recent,
                              m_styles,
                              &m_app.palette};
         view.toggles = ViewToggles{&m_app.settings.points, &m_app.settings.context, &m_app.settings.ghost,
                                    &m_app.view.show_old};
-        view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review.current, m_app.joins};
+        view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review().current, m_app.joins};
         return document_bar(view, rect);
     }
 

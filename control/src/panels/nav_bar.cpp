@@ -42,7 +42,7 @@ void goto_field(App& app, LeftToRight& row, float width) {
     // The field belongs to the open review: when another font is opened while it is being
     // edited, the toolkit's copy of the old query goes with the old field, and the new one
     // shows the cleared text.
-    ImGui::PushID(app.review_key.c_str());
+    ImGui::PushID(app.keeper().key().c_str());
     // Enter leaves the field: it jumps, and takes the focus back for the next jump.
     const bool entered =
         ImGui::InputTextWithHint("##goto", hint, &app.nav.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);

@@ -247,7 +247,7 @@ void main_tab_body(App& app, FrameContext& frame) {
             PassPanelState state;
             state.lang = app.lang;
             state.joins = app.joins;
-            state.pass_index = app.review.current;
+            state.pass_index = app.review().current;
             state.pass = app.pass();
             state.counts = app.list_counts().statuses;
             state.previous_error = app.previous_error;
@@ -297,10 +297,7 @@ std::string group_progress_text(Lang lang, const StatusCounts& counts) {
 
 void side_panel_go_to(App& app, std::size_t position) {
     if (position >= app.nav.items.size()) return;
-    if (!app.matches_filter(position)) {
-        app.nav.group_filter.reset();
-        app.nav.filter = StatusFilter::All;
-    }
+    if (!app.matches_filter(position)) app.show_everything();
     if (position != app.nav.pos) app.go_to_position(position, true);
 }
 

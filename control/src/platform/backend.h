@@ -49,7 +49,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app);
 
 /// The window system's standard pointer (a GLFW standard cursor shape) that shows the cursor
 /// the interface asked the toolkit for: its own cursors, and the crosshair of
-/// ui/pointer_cursor.h. Shapes the window system lacks, and unknown values, show the arrow.
+/// platform/pointer_cursor.h. Shapes the window system lacks, and unknown values, show the arrow.
 int standard_cursor_shape(int toolkit_cursor);
 
 /// The X cursor font's shape (XC_fleur…) shown when the pointer theme has none of the cursor's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/path_names.h"
 #include "source/load_font.h"
 
 namespace control {

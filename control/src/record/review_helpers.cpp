@@ -1,3 +1,4 @@
+#include "base/path_names.h"
 #include "record/review_helpers.h"
 
 #include <cstdio>
@@ -13,16 +14,6 @@ std::string code_point_labels(std::span<const std::uint32_t> codes) {
         out += buffer;
     }
     return out;
-}
-
-std::optional<std::string> path_extension(const std::filesystem::path& path) {
-    // A folder given with a trailing separator is still named by its last component.
-    const std::filesystem::path last = path.has_filename() ? path.filename() : path.parent_path().filename();
-    const std::string name = last.string();
-    if (name == "..") return std::nullopt;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
 }
 
 std::vector<TimedFile> list_json_files(const std::filesystem::path& folder) {

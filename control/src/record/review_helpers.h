@@ -112,8 +112,5 @@ std::vector<TimedFile> list_json_files(const std::filesystem::path& folder);
 /// The dropped items that carry a path, in the order given.
 std::vector<std::filesystem::path> dropped_paths(std::span<const std::filesystem::path> dropped);
 
-/// The extension of the last path component, after its last "."; none when that "." is the
-/// component's first character or the component is "..".
-std::optional<std::string> path_extension(const std::filesystem::path& path);
 
 }  // namespace control

@@ -13,7 +13,7 @@
 #include "io/file_bytes.h"
 #include "shaping/font_queries.h"
 #include "source/load_font.h"
-#include "source/path_names.h"
+#include "base/path_names.h"
 #include "source/review_items.h"
 #include "woff/woff.h"
 

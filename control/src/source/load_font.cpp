@@ -15,7 +15,7 @@
 #include "model/project_reader.h"
 #include "source/background_compile.h"
 #include "source/compiled_fonts.h"
-#include "source/path_names.h"
+#include "base/path_names.h"
 #include "source/review_items.h"
 #include "ufo/designspace_import.h"
 #include "ufo/ufo_import.h"
@@ -83,15 +83,6 @@ OpenQueue& open_queue() {
 }
 
 }  // namespace
-
-std::string file_extension(const std::filesystem::path& path) {
-    const std::string name = file_name_bytes(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    const std::string extension = name.substr(dot + 1);
-    if (!is_utf8(extension)) return {};
-    return core::lower_case_text(extension);
-}
 
 bool is_source_extension(std::string_view extension) {
     return std::find(k_source_extensions.begin(), k_source_extensions.end(), extension) != k_source_extensions.end();

@@ -12,11 +12,6 @@
 
 namespace control {
 
-/// The lower-cased extension of the path's file name: what follows its last "."
-/// when that is not the name's first character. Empty without one, for a file
-/// name "..", and for an extension that is not UTF-8. Trailing separators are
-/// ignored ("A.ufo/" is a UFO).
-std::string file_extension(const std::filesystem::path& path);
 
 /// "ufo", "glyphs", "glyphspackage", "vellumar", "quillvane", "designspace".
 bool is_source_extension(std::string_view extension);

@@ -60,10 +60,7 @@ void show_empty_card(App& app, const Rect& area) {
     const EmptyCardAction action = empty_list_card(app.palette, app.lang, app.joins, reason, counts);
     ImGui::EndChild();
     if (action == EmptyCardAction::ShowEverything) {
-        app.nav.filter = StatusFilter::All;
-        app.nav.group_filter.reset();
-        app.nav.at_end = false;
-        app.invalidate_counts();
+        app.show_everything();
     } else if (action == EmptyCardAction::NewPass) {
         app.new_pass_from_fixes();
     }
@@ -286,8 +283,8 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         y += 18;
     }
 
-    if (comparison_strip_shown(std::size_t(app.review.current), app.previous != nullptr)) {
-        const ComparisonStripState strip{&app.review, std::size_t(app.review.current), name, app.previous != nullptr,
+    if (comparison_strip_shown(std::size_t(app.review().current), app.previous != nullptr)) {
+        const ComparisonStripState strip{&app.review(), std::size_t(app.review().current), name, app.previous != nullptr,
                                          app.lang};
         y = comparison_strip(painter, p, strip, x0, y, content_width, app.view.show_old, app.settings.ghost);
     }
@@ -309,7 +306,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
     const float base = base_scale(columns.width, dh, box);
 
     const Pass* pass = app.pass();
-    const Pass* before = pass && app.review.current > 0 ? &app.review.passes[app.review.current - 1] : nullptr;
+    const Pass* before = pass && app.review().current > 0 ? &app.review().passes[app.review().current - 1] : nullptr;
     const Entry* before_entry = before ? find_entry(*before, name) : nullptr;
     const bool pending = compile_pending(font);
 
@@ -347,7 +344,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         }
         if (entry) in.marks = entry->m;
         if (before_entry) in.previous_marks = before_entry->m;
-        in.previous_pass_number = before ? app.review.current : 0;
+        in.previous_pass_number = before ? app.review().current : 0;
         in.selected_mark = app.editing.selected_mark;
         in.mark_mode = app.editing.mark_mode;
         in.palette = &p;

@@ -8,11 +8,10 @@
 #include <thread>
 
 #include "app/file_change_check.h"
+#include "app/shortcuts.h"
 #include "base/data_dir.h"
 #include "record/review_file.h"
 #include "source/load_font.h"
-#include "base/data_dir.h"
-#include "record/review_file.h"
 #include "test_files.h"
 
 namespace control::testing {
@@ -40,15 +39,15 @@ TEST_F(AppFrame, AutosaveWaitsMoreThanEightTenthsOfASecond) {
     auto app = open(abc());
     app->approve_next();
     frame(*app, 9.5);  // saves the first change
-    ASSERT_FALSE(app->dirty);
-    ASSERT_EQ(app->last_save_time, 9.5);
+    ASSERT_FALSE(app->keeper().dirty());
+    ASSERT_EQ(app->keeper().last_save_time(), 9.5);
     frame(*app, 10.0);
     app->approve_next();
     frame(*app, 10.25);
-    EXPECT_TRUE(app->dirty);
+    EXPECT_TRUE(app->keeper().dirty());
     frame(*app, 10.3125);
-    EXPECT_FALSE(app->dirty);
-    auto stored = load_review(app->review_path);
+    EXPECT_FALSE(app->keeper().dirty());
+    auto stored = load_review(app->keeper().path());
     ASSERT_TRUE(stored.review);
     EXPECT_EQ(item_status(stored.review->passes[0], "b"), "ok");
     EXPECT_EQ(stored.review->passes[0].pos, "c");
@@ -56,8 +55,8 @@ TEST_F(AppFrame, AutosaveWaitsMoreThanEightTenthsOfASecond) {
 
 TEST_F(AppFrame, ASaveClearsTheTemporariesOfWritesThatEndedLongAgo) {
     auto app = open(abc());
-    const std::filesystem::path folder = app->review_path.parent_path();
-    const std::string name = app->review_path.filename().string();
+    const std::filesystem::path folder = app->keeper().path().parent_path();
+    const std::string name = app->keeper().path().filename().string();
     struct Case {
         std::string file;
         int age_seconds;
@@ -78,7 +77,7 @@ TEST_F(AppFrame, ASaveClearsTheTemporariesOfWritesThatEndedLongAgo) {
     }
     app->approve_next();
     frame(*app, 2.0);
-    ASSERT_FALSE(app->dirty);
+    ASSERT_FALSE(app->keeper().dirty());
     for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.file), !c.removed) << c.file;
 }
 
@@ -100,26 +99,26 @@ TEST_F(AppFrame, MessagesExpire) {
 
 TEST_F(AppFrame, AFailedSaveStaysDirtyIsToldOnceAndIsTriedAgainLater) {
     auto app = open(abc());
-    const std::filesystem::path good = app->review_path;
+    const std::filesystem::path good = app->keeper().path();
     testutil::write_text(data / "blocker", "a file where a folder should be");
-    app->review_path = data / "blocker" / "review.json";
+    app->keeper().move_file(data / "blocker" / "review.json");
     app->approve_next();
     frame(*app, 1.0);
-    EXPECT_TRUE(app->dirty);
+    EXPECT_TRUE(app->keeper().dirty());
     ASSERT_EQ(desktop.error_lines.size(), 1u);
     EXPECT_TRUE(desktop.error_lines[0].starts_with("revue non enregistrée : ")) << desktop.error_lines[0];
     ASSERT_TRUE(app->message_line.message);
     EXPECT_TRUE(app->message_line.message->starts_with("Review not saved: ")) << *app->message_line.message;
     EXPECT_TRUE(desktop.dialogs.messages.empty());
     for (double t = 1.1; t < 5.95; t += 0.1) frame(*app, t);
-    EXPECT_EQ(app->last_save_time, 1.0);  // not tried again within the retry delay
+    EXPECT_EQ(app->keeper().last_save_time(), 1.0);  // not tried again within the retry delay
     frame(*app, 6.05);
-    EXPECT_EQ(app->last_save_time, 6.05);
+    EXPECT_EQ(app->keeper().last_save_time(), 6.05);
     EXPECT_EQ(desktop.error_lines.size(), 1u);  // the same failure is not told again
-    EXPECT_TRUE(app->dirty);
-    app->review_path = good;
+    EXPECT_TRUE(app->keeper().dirty());
+    app->keeper().move_file(good);
     app->on_exit();  // the exit tries once more, whatever the delay
-    EXPECT_FALSE(app->dirty);
+    EXPECT_FALSE(app->keeper().dirty());
     EXPECT_TRUE(std::filesystem::exists(good));
 }
 
@@ -325,10 +324,10 @@ TEST_F(AppFrame, AFontNamedByARelativePathIsKnownByItsAbsolutePath) {
     auto app = make_app();
     app->open_fonts({detour});
     ASSERT_TRUE(app->font);
-    const std::string review_path = path_text(app->review_path);
+    const std::string review_path = path_text(app->keeper().path());
     EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(file)});
     app->open_fonts({file});
-    EXPECT_EQ(path_text(app->review_path), review_path);  // one font, one review
+    EXPECT_EQ(path_text(app->keeper().path()), review_path);  // one font, one review
     EXPECT_EQ(app->settings.recent.size(), 1u);
 }
 
@@ -339,10 +338,10 @@ TEST_F(AppFrame, AFolderFontWithATrailingSeparatorIsOneFontAndOneReview) {
     auto app = make_app();
     app->open_fonts({ufo});
     ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
-    const std::filesystem::path review_path = app->review_path;
+    const std::filesystem::path review_path = app->keeper().path();
     app->open_fonts({std::filesystem::path(ufo.string() + "/")});
     ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
-    EXPECT_EQ(app->review_path, review_path);
+    EXPECT_EQ(app->keeper().path(), review_path);
     EXPECT_EQ(app->settings.recent.size(), 1u);
     EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(ufo)});
     const std::filesystem::path out = fonts / "out.json";
@@ -415,7 +414,7 @@ TEST_F(AppFrame, ManyStylesHideAllButThree) {
     for (const Case& c : cases) {
         const auto file = write_project(fonts / ("styles" + std::to_string(n++) + ".vellumar"), {{"a", {'a'}}}, c.masters);
         auto app = open(file);
-        EXPECT_EQ(app->review.hidden, c.hidden);
+        EXPECT_EQ(app->review().hidden, c.hidden);
     }
     const auto file = write_project(fonts / "three.vellumar", {{"a", {'a'}}}, {"Light", "Regular", "Bold"});
     auto app = open(file);
@@ -445,7 +444,7 @@ TEST_F(AppFrame, StartOptions) {
         start.group = c.group;
         start.mode = StatusFilter::ToFix;
         auto app = make_app(start);
-        EXPECT_EQ(app->review.current, 0u);
+        EXPECT_EQ(app->review().current, 0u);
         EXPECT_EQ(app->nav.group_filter, c.group_filter);
         EXPECT_EQ(app->nav.filter, StatusFilter::ToFix);
     }
@@ -745,7 +744,7 @@ TEST_F(AppFrame, ScreenshotWaitsForTheScriptedKeysAndCloses) {
     app->screenshot_mode_tick(f);
     EXPECT_TRUE(shell.close);
     EXPECT_TRUE(std::filesystem::exists(fonts / "shot.png"));
-    EXPECT_FALSE(app->dirty);
+    EXPECT_FALSE(app->keeper().dirty());
 }
 
 TEST_F(AppFrame, ClosedBeforeTheCaptureTheScreenshotRunFails) {
@@ -767,7 +766,7 @@ TEST_F(AppFrame, SetZoomClampsAndRecentres) {
     const std::pair<float, float> cases[] = {{0.5f, 1}, {1.00005f, 1}, {100, 40}, {2, 2}};
     for (const auto& [given, expected] : cases) {
         app->view.pan = std::pair(1.0, 1.0);
-        app->set_zoom(given);
+        app->set_zoom(settle_zoom(given));
         EXPECT_FLOAT_EQ(app->view.zoom, expected);
         EXPECT_EQ(app->view.pan.has_value(), expected > 1);
     }
@@ -796,16 +795,16 @@ class AppModes : public AppFrame {};
 
 TEST_F(AppModes, EachModeKeepsItsOwnReview) {
     auto app = open(abc());
-    const std::filesystem::path glyph_review = app->review_path;
-    const std::string glyph_key = app->review_key;
+    const std::filesystem::path glyph_review = app->keeper().path();
+    const std::string glyph_key = app->keeper().key();
     app->approve_next();
     app->set_review_mode(true);
     EXPECT_TRUE(std::filesystem::exists(glyph_review));  // saved on the way
-    EXPECT_EQ(app->review_key, glyph_key + "\nliaisons");
-    EXPECT_NE(app->review_path, glyph_review);
+    EXPECT_EQ(app->keeper().key(), glyph_key + "\nliaisons");
+    EXPECT_NE(app->keeper().path(), glyph_review);
     EXPECT_TRUE(app->pass()->st.empty());
     app->set_review_mode(false);
-    EXPECT_EQ(app->review_path, glyph_review);
+    EXPECT_EQ(app->keeper().path(), glyph_review);
     EXPECT_EQ(app->item_status(0), "ok");
     EXPECT_EQ(app->current_item_name(), "b");
 }

@@ -23,7 +23,7 @@ protected:
         // The walk is tested over a few pairs given here rather than the font's whole list.
         leave_joins_mode(*app->font);
         enter_joins_mode(*app->font, pairs);
-        app->review.hidden.clear();
+        app->review().hidden.clear();
         app->clear_measurements();
         app->rebuild_item_list();
         return app;

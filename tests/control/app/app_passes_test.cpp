@@ -76,19 +76,19 @@ TEST_F(AppPasses, NewPassHoldsTheFlaggedItemsBesideASnapshot) {
     ASSERT_TRUE(app->font);
     app->new_pass_from_fixes();
     EXPECT_EQ(app->message_line.message, "No glyph to fix in this pass: nothing to review again.");
-    EXPECT_EQ(app->review.passes.size(), 1u);
+    EXPECT_EQ(app->review().passes.size(), 1u);
 
     app->approve_next();  // a: ok
     flag(*app, {3, 1});   // d and b, flagged out of list order
     app->nav.pos = 2;         // left on c
     app->new_pass_from_fixes();
 
-    ASSERT_EQ(app->review.passes.size(), 2u);
-    EXPECT_EQ(app->review.current, 1u);
+    ASSERT_EQ(app->review().passes.size(), 2u);
+    EXPECT_EQ(app->review().current, 1u);
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"b", "d"}));
     EXPECT_EQ(app->nav.pos, 0u);
     EXPECT_EQ(app->message_line.message, "Pass 2: 2 glyphs to review");
-    const Pass& second = app->review.passes[1];
+    const Pass& second = app->review().passes[1];
     EXPECT_TRUE(second.st.empty());
     ASSERT_EQ(second.before.size(), 1u);
     EXPECT_TRUE(fs::exists(second.before[0]));
@@ -99,8 +99,8 @@ TEST_F(AppPasses, NewPassHoldsTheFlaggedItemsBesideASnapshot) {
     walk_changes(*app);
     EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
     // Saved at once.
-    EXPECT_FALSE(app->dirty);
-    auto stored = load_review(app->review_path);
+    EXPECT_FALSE(app->keeper().dirty());
+    auto stored = load_review(app->keeper().path());
     ASSERT_TRUE(stored.review);
     EXPECT_EQ(stored.review->passes.size(), 2u);
 
@@ -197,11 +197,11 @@ TEST_F(AppPasses, APassFindsItsSnapshotWhereverTheDataFolderIsNamedFrom) {
         auto app = open({"abcd.vellumar"});
         flag(*app, {1});
         app->new_pass_from_fixes();
-        ASSERT_EQ(app->review.passes.size(), 2u);
+        ASSERT_EQ(app->review().passes.size(), 2u);
         ASSERT_TRUE(app->previous) << app->previous_error;
-        snapshot = app->review.passes[1].before.at(0);
+        snapshot = app->review().passes[1].before.at(0);
         app->on_exit();
-        review_file = fs::absolute(app->review_path);
+        review_file = fs::absolute(app->keeper().path());
     }
     EXPECT_TRUE(fs::path(snapshot).is_absolute()) << snapshot;
     ASSERT_TRUE(fs::exists(snapshot)) << snapshot;
@@ -230,8 +230,8 @@ TEST_F(AppPasses, APassFindsItsSnapshotWhereverTheDataFolderIsNamedFrom) {
         const std::string data_named = c.data ? c.data : (fonts / "data").string();
         testutil::ScopedEnv same("VELLUMAR_CONTROL_DATA", data_named.c_str());
         auto app = open({font});
-        ASSERT_EQ(app->review.passes.size(), 2u);
-        EXPECT_EQ(app->review.current, 1u);
+        ASSERT_EQ(app->review().passes.size(), 2u);
+        EXPECT_EQ(app->review().current, 1u);
         EXPECT_TRUE(app->previous) << app->previous_error;
         EXPECT_EQ(app->previous_error, "");
         // The next save stores the path whole.
@@ -250,20 +250,20 @@ TEST_F(AppPasses, DeletingAndClearingPasses) {
         app->toggle_fix();
         app->new_pass_from_fixes();
     }
-    ASSERT_EQ(app->review.passes.size(), 4u);
-    const std::string fourth_created = app->review.passes[3].created;
+    ASSERT_EQ(app->review().passes.size(), 4u);
+    const std::string fourth_created = app->review().passes[3].created;
     app->select_pass(2);
 
     desktop.dialogs.ask_answers.push_back(1);  // No
     app->confirm_delete_pass();
-    EXPECT_EQ(app->review.passes.size(), 4u);
+    EXPECT_EQ(app->review().passes.size(), 4u);
     EXPECT_EQ(desktop.dialogs.messages.back(), "Delete pass 3 ?");
 
     desktop.dialogs.ask_answers.push_back(0);  // Yes
     app->confirm_delete_pass();
-    ASSERT_EQ(app->review.passes.size(), 3u);
-    EXPECT_EQ(app->review.current, 1u);
-    EXPECT_EQ(app->review.passes[2].created, fourth_created);
+    ASSERT_EQ(app->review().passes.size(), 3u);
+    EXPECT_EQ(app->review().current, 1u);
+    EXPECT_EQ(app->review().passes[2].created, fourth_created);
 
     // Clearing keeps the list: the items come back not seen.
     app->toggle_fix();
@@ -275,7 +275,7 @@ TEST_F(AppPasses, DeletingAndClearingPasses) {
     app->select_pass(0);
     const std::size_t asked = desktop.dialogs.messages.size();
     app->confirm_delete_pass();  // the first pass stays, without a question
-    EXPECT_EQ(app->review.passes.size(), 3u);
+    EXPECT_EQ(app->review().passes.size(), 3u);
     EXPECT_EQ(desktop.dialogs.messages.size(), asked);
 }
 

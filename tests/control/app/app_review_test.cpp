@@ -49,14 +49,14 @@ TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
         app->set_mark_note(*app->current_item(), 0, "ici");
         position = app->nav.pos;
         app->on_exit();
-        EXPECT_FALSE(app->dirty);
+        EXPECT_FALSE(app->keeper().dirty());
     }
     StartOptions start;
     start.fonts = {ufo};
     auto again = make_app(start);
     ASSERT_TRUE(again->font);
-    ASSERT_EQ(again->review.passes.size(), 1u);
-    EXPECT_EQ(again->review.current, 0u);
+    ASSERT_EQ(again->review().passes.size(), 1u);
+    EXPECT_EQ(again->review().current, 0u);
     EXPECT_EQ(again->nav.pos, position);
     EXPECT_EQ(again->current_item_name(), noted);
     const Pass& pass = *again->pass();
@@ -186,10 +186,10 @@ TEST_F(AppReview, BackStackAndBackwardWalk) {
     EXPECT_EQ(app->nav.back_stack.size(), 500u);
     app->nav.back_stack.clear();
     app->go_to_position(0, false);
-    app->dirty = false;
+    app->keeper().forget_changes();
     app->step_back();
     EXPECT_EQ(app->nav.pos, 4u);
-    EXPECT_TRUE(app->dirty);
+    EXPECT_TRUE(app->keeper().dirty());
     app->nav.filter = StatusFilter::ToFix;  // nothing passes: nothing moves
     app->step_back();
     EXPECT_EQ(app->nav.pos, 4u);
@@ -247,7 +247,7 @@ TEST_F(AppReview, GoToMessagesAndFilters) {
         StartOptions start;
         start.fonts = {font};
         auto app = make_app(start, c.lang);
-        while (app->review.passes.size() < 3) app->review.passes.push_back(Pass{});
+        while (app->review().passes.size() < 3) app->review().passes.push_back(Pass{});
         app->select_pass(c.pass);
         app->go_to("zzz");
         EXPECT_EQ(app->message_line.message, c.message);
@@ -277,7 +277,7 @@ TEST_F(AppReview, APassListKeepsFontOrderAndRestoresItsPosition) {
     StartOptions start;
     start.fonts = {basic(3)};
     auto app = make_app(start);
-    app->review.passes.push_back(Pass{std::vector<std::string>{"B", "A", "Nope"}, {}, std::nullopt, {}, ""});
+    app->review().passes.push_back(Pass{std::vector<std::string>{"B", "A", "Nope"}, {}, std::nullopt, {}, ""});
     app->select_pass(1);
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "B"}));
     app->set_entry(app->nav.items[0], "ok", std::nullopt);

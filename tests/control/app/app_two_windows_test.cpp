@@ -43,20 +43,20 @@ TEST_F(AppTwoWindows, NeitherWindowUndoesTheOtherWhateverTheOrderOfSaves) {
         // Window one opens the font and waits; window two opens it a moment later.
         auto one = open(font);
         auto two = open(font);
-        ASSERT_EQ(one->review_path, two->review_path);
-        const fs::path review_file = one->review_path;
+        ASSERT_EQ(one->keeper().path(), two->keeper().path());
+        const fs::path review_file = one->keeper().path();
 
         double t = 1.0;
         const auto two_approves_five = [&] {
             for (int i = 0; i < 5; ++i) two->approve_next();
             frame(*two, t += 1);
-            EXPECT_FALSE(two->dirty);
+            EXPECT_FALSE(two->keeper().dirty());
         };
         const auto one_approves_a_and_flags_b = [&] {
             one->approve_next();
             one->toggle_fix();
             frame(*one, t += 1);
-            EXPECT_FALSE(one->dirty);
+            EXPECT_FALSE(one->keeper().dirty());
         };
         App& later = c.one_saves_first ? *two : *one;
         if (c.one_saves_first) {
@@ -109,7 +109,7 @@ TEST_F(AppTwoWindows, AWindowThatExitsWithUnsavedWorkKeepsTheOthers) {
     one->exit_status = &status;
     one->on_exit();
     EXPECT_EQ(status, 0);
-    const ReviewLoad stored = load_review(one->review_path);
+    const ReviewLoad stored = load_review(one->keeper().path());
     ASSERT_TRUE(stored.review);
     EXPECT_EQ(item_status(stored.review->passes[0], "c"), "ok");
     const Entry* d = find_entry(stored.review->passes[0], "d");
@@ -122,21 +122,21 @@ TEST_F(AppTwoWindows, AnAutosaveThatFindsTheFolderHeldLeavesTheReviewUnsavedAndT
     auto one = open(font);
     one->set_entry(0, k_status_ok, std::nullopt);
     frame(*one, 1.0);
-    ASSERT_FALSE(one->dirty);
-    const std::string before = testutil::read_text(one->review_path);
+    ASSERT_FALSE(one->keeper().dirty());
+    const std::string before = testutil::read_text(one->keeper().path());
     {
-        testutil::FolderHolder other(one->review_path.parent_path());
+        testutil::FolderHolder other(one->keeper().path().parent_path());
         ASSERT_TRUE(other.holding());
         one->set_entry(1, k_status_fix, std::string_view("trop gras"));
         frame(*one, 2.0);  // the autosave does not wait, and writes nothing
-        EXPECT_TRUE(one->dirty);
+        EXPECT_TRUE(one->keeper().dirty());
         EXPECT_TRUE(one->review_unsaved());
-        EXPECT_EQ(testutil::read_text(one->review_path), before);
+        EXPECT_EQ(testutil::read_text(one->keeper().path()), before);
     }
     frame(*one, 3.0);  // the next autosave takes the turn
-    EXPECT_FALSE(one->dirty);
+    EXPECT_FALSE(one->keeper().dirty());
     EXPECT_FALSE(one->review_unsaved());
-    EXPECT_EQ(statuses_on_disk(one->review_path), (std::map<std::string, std::string>{{"a", "ok"}, {"b", "fix"}}));
+    EXPECT_EQ(statuses_on_disk(one->keeper().path()), (std::map<std::string, std::string>{{"a", "ok"}, {"b", "fix"}}));
 }
 
 TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherWindowsWork) {
@@ -152,12 +152,12 @@ TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherW
     // so that one's next save finds two's note in the file.
     double t_two = 1.0;
     const auto two_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((two->dirty || statuses_on_disk(two->review_path)["e"] != "fix") &&
+    while ((two->keeper().dirty() || statuses_on_disk(two->keeper().path())["e"] != "fix") &&
            std::chrono::steady_clock::now() < two_deadline) {
         frame(*two, t_two += 1.0);
         std::this_thread::yield();
     }
-    ASSERT_FALSE(two->dirty);
+    ASSERT_FALSE(two->keeper().dirty());
     one->set_entry(1, k_status_ok, std::nullopt);  // while that save may still be under way
     one->set_entry(4, k_status_fix, std::nullopt);
     std::map<std::string, std::string> all = {{"a", "ok"}, {"b", "ok"}, {"e", "fix"}};
@@ -167,12 +167,12 @@ TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherW
     const auto has_merged = [&] { return one->entry_of(4) && *one->entry_of(4) == merged; };
     double t = 2.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((one->dirty || !has_merged() || statuses_on_disk(one->review_path) != all) &&
+    while ((one->keeper().dirty() || !has_merged() || statuses_on_disk(one->keeper().path()) != all) &&
            std::chrono::steady_clock::now() < deadline) {
         frame(*one, t += 1.0);
         std::this_thread::yield();
     }
-    EXPECT_EQ(statuses_on_disk(one->review_path), all);
+    EXPECT_EQ(statuses_on_disk(one->keeper().path()), all);
     const Entry* e = one->entry_of(4);
     ASSERT_TRUE(e);
     EXPECT_EQ(*e, merged);  // two's note, shown in one as well
@@ -185,7 +185,7 @@ TEST_F(AppTwoWindows, SavesOnTheSavingThreadKeepWhatChangesMeanwhileAndTheOtherW
     one->on_exit();
     EXPECT_EQ(status, 0);
     all["c"] = "ok";
-    EXPECT_EQ(statuses_on_disk(one->review_path), all);
+    EXPECT_EQ(statuses_on_disk(one->keeper().path()), all);
 }
 
 TEST_F(AppTwoWindows, TheReviewOfAnotherFontNeverTakesTheSaversCopyOfThePreviousOne) {
@@ -196,11 +196,11 @@ TEST_F(AppTwoWindows, TheReviewOfAnotherFontNeverTakesTheSaversCopyOfThePrevious
     app->save_review();  // the saver now holds a copy of this review
     const fs::path other = write_project(fonts / "xy.vellumar", {{"x", {'x'}}, {"y", {'y'}}}, {}, "Autre");
     app->open_fonts({other});
-    ASSERT_NE(app->review_path.filename(), fs::path());
+    ASSERT_NE(app->keeper().path().filename(), fs::path());
     app->set_entry(0, k_status_fix, std::nullopt);
     frame(*app, 3.0);
     app->save_review();
-    EXPECT_EQ(statuses_on_disk(app->review_path), (std::map<std::string, std::string>{{"x", "fix"}}));
+    EXPECT_EQ(statuses_on_disk(app->keeper().path()), (std::map<std::string, std::string>{{"x", "fix"}}));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ protected:
         fs::path review_file;
         {
             auto earlier = open(font);
-            review_file = earlier->review_path;
+            review_file = earlier->keeper().path();
             for (int i = 0; i < 3; ++i) earlier->approve_next();
             earlier->toggle_fix();
             earlier->on_exit();
@@ -66,12 +66,12 @@ protected:
             << (said.empty() ? std::string("nothing said") : said[0]);
         app->set_entry(4, k_status_fix, std::string_view("e"));
         frame(*app, 1.0);
-        EXPECT_TRUE(app->dirty);
+        EXPECT_TRUE(app->keeper().dirty());
         unblock();
         EXPECT_EQ(status_on_disk(review_file, "d"), "fix");
 
         frame(*app, 7.0);  // the next try reads the review, then writes it with the new flag
-        EXPECT_FALSE(app->dirty);
+        EXPECT_FALSE(app->keeper().dirty());
         for (const char* item : {"a", "b", "c"}) EXPECT_EQ(status_on_disk(review_file, item), "ok") << item;
         EXPECT_EQ(status_on_disk(review_file, "d"), "fix");
         EXPECT_EQ(status_on_disk(review_file, "e"), "fix");
@@ -98,11 +98,11 @@ TEST_F(AppUnsaved, AFailedSaveSurvivesModeSwitchesAndOpeningTheFontAgain) {
         SCOPED_TRACE(c.label);
         const fs::path font = abc();
         auto app = open(font);
-        const fs::path review_file = app->review_path;
+        const fs::path review_file = app->keeper().path();
         block_reviews();
         flag_a_and_c(*app, 1.0);
         frame(*app, 2.0);  // the autosave fails
-        ASSERT_TRUE(app->dirty);
+        ASSERT_TRUE(app->keeper().dirty());
         if (c.reopen) {
             app->open_fonts({font});
         } else {
@@ -116,12 +116,12 @@ TEST_F(AppUnsaved, AFailedSaveSurvivesModeSwitchesAndOpeningTheFontAgain) {
         // The flags are still there, and still to be written.
         EXPECT_EQ(app->item_status(0), "fix");
         EXPECT_EQ(app->item_status(2), "fix");
-        EXPECT_TRUE(app->dirty);
+        EXPECT_TRUE(app->keeper().dirty());
 
         unblock_reviews();
         frame(*app, 8.0);  // the next try, a few seconds later, writes it
-        EXPECT_FALSE(app->dirty);
-        EXPECT_TRUE(app->unsaved_reviews.empty());
+        EXPECT_FALSE(app->keeper().dirty());
+        EXPECT_TRUE(app->keeper().unsaved().empty());
         EXPECT_EQ(status_on_disk(review_file, "a"), "fix");
         EXPECT_EQ(status_on_disk(review_file, "c"), "fix");
         fs::remove_all(data / "revues");
@@ -148,22 +148,22 @@ TEST_F(AppUnsaved, TheWindowSaysTheReviewIsUnsavedForAsLongAsItIs) {
 
 TEST_F(AppUnsaved, AReviewLeftBehindIsTriedAgainWhileAnotherFontIsOpen) {
     auto app = open(abc());
-    const fs::path first_review = app->review_path;
+    const fs::path first_review = app->keeper().path();
     block_reviews();
     flag_a_and_c(*app, 1.0);
     frame(*app, 2.0);
     app->open_fonts({write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")});
-    ASSERT_EQ(app->unsaved_reviews.size(), 1u);
-    EXPECT_EQ(app->unsaved_reviews.begin()->first, first_review);
+    ASSERT_EQ(app->keeper().unsaved().size(), 1u);
+    EXPECT_EQ(app->keeper().unsaved().begin()->first, first_review);
     ASSERT_TRUE(app->message_line.message);
     EXPECT_TRUE(app->message_line.message->starts_with("Review not saved yet: ")) << *app->message_line.message;
-    EXPECT_FALSE(app->dirty);  // the new font's review has nothing to save
+    EXPECT_FALSE(app->keeper().dirty());  // the new font's review has nothing to save
 
     unblock_reviews();
     frame(*app, 6.5);  // within 5 s of the last try: not tried yet
-    EXPECT_EQ(app->unsaved_reviews.size(), 1u);
+    EXPECT_EQ(app->keeper().unsaved().size(), 1u);
     frame(*app, 7.5);
-    EXPECT_TRUE(app->unsaved_reviews.empty());
+    EXPECT_TRUE(app->keeper().unsaved().empty());
     EXPECT_EQ(status_on_disk(first_review, "a"), "fix");
 }
 
@@ -180,7 +180,7 @@ TEST_F(AppUnsaved, AtExitAReviewThatCannotBeWrittenGoesToARescueFileAndTheRunFai
         auto app = open(abc());
         int status = 0;
         app->exit_status = &status;
-        const fs::path review_file = app->review_path;
+        const fs::path review_file = app->keeper().path();
         block_reviews();
         flag_a_and_c(*app, 1.0);
         // Neither the review's folder nor, in the second case, the data folder takes it.
@@ -299,10 +299,10 @@ TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPa
     auto app = open(abc());
     app->set_entry(0, k_status_fix, std::string_view("base"));
     frame(*app, 2.0);
-    ASSERT_FALSE(app->dirty);
+    ASSERT_FALSE(app->keeper().dirty());
     // The copy of a window that could not save: a mark on a, b flagged, c approved, and
     // a second pass of its own, over what the file held then.
-    const Review base = load_review(app->review_path).review.value();
+    const Review base = load_review(app->keeper().path()).review.value();
     Review copy = base;
     copy.passes[0].st["a"].m.push_back(Mark{12.5, -3.5, "Regular", ""});
     copy.passes[0].st["b"] = Entry{"fix", "", {}};
@@ -317,7 +317,7 @@ TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPa
     app->commit_note();
     app->set_entry(2, k_status_fix, std::nullopt);
     frame(*app, 4.0);
-    ASSERT_FALSE(app->dirty);
+    ASSERT_FALSE(app->keeper().dirty());
 
     struct Case {
         const char* what;
@@ -329,11 +329,11 @@ TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPa
         SCOPED_TRACE(k.what);
         const fs::path file = temp / (std::string(k.with_base ? "with" : "without") + ".json");
         testutil::write_text(file, k.with_base ? rescue_json(copy, base) : review_json(copy));
-        const Review saved = app->review;
+        const Review saved = app->review();
         app->import_review_json(file);
-        EXPECT_EQ(app->review.current, 0u);
-        ASSERT_EQ(app->review.passes.size(), 2u);
-        EXPECT_EQ(app->review.passes[1], second);
+        EXPECT_EQ(app->review().current, 0u);
+        ASSERT_EQ(app->review().passes.size(), 2u);
+        EXPECT_EQ(app->review().passes[1], second);
         ASSERT_TRUE(app->entry_of(0));
         EXPECT_EQ(*app->entry_of(0), (Entry{"fix", "newer", {Mark{12.5, -3.5, "Regular", ""}}}));
         EXPECT_EQ(app->item_status(1), "fix");
@@ -341,9 +341,9 @@ TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPa
         EXPECT_EQ(*app->entry_of(2), k.c);
         // Saved as this window's own work: the file holds the same.
         frame(*app, k.with_base ? 6.0 : 8.0);
-        ASSERT_FALSE(app->dirty);
-        EXPECT_EQ(load_review(app->review_path).review.value(), app->review);
-        app->review = saved;  // as before the import, for the next case
+        ASSERT_FALSE(app->keeper().dirty());
+        EXPECT_EQ(load_review(app->keeper().path()).review.value(), app->review());
+        app->review() = saved;  // as before the import, for the next case
         app->mark_dirty();
         frame(*app, k.with_base ? 7.0 : 9.0);
     }
@@ -374,12 +374,12 @@ TEST_F(AppUnsaved, AScreenshotRunIgnoresADataFolderThatIsNotUnicode) {
     auto app = make_app(start);
     ASSERT_TRUE(app->font);
     // The variable is ignored, so the data folder is the user's own: nothing goes there.
-    EXPECT_EQ(app->review_path.parent_path(), home / "Vellumar Dizuduz" / "revues");
+    EXPECT_EQ(app->keeper().path().parent_path(), home / "Vellumar Dizuduz" / "revues");
     app->approve_next();
     EXPECT_TRUE(app->save_review());
-    EXPECT_FALSE(fs::exists(app->review_path));
+    EXPECT_FALSE(fs::exists(app->keeper().path()));
     app->on_exit();
-    EXPECT_FALSE(fs::exists(app->review_path));
+    EXPECT_FALSE(fs::exists(app->keeper().path()));
 }
 
 }  // namespace

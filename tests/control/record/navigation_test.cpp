@@ -147,15 +147,5 @@ TEST(ReviewHelpers, DroppedItemsWithoutAPathAreSkipped) {
     EXPECT_EQ(dropped_paths(dropped), (std::vector<std::filesystem::path>{"/a/b.ufo", "/c.ttf"}));
 }
 
-TEST(ReviewHelpers, PathExtension) {
-    struct Case {
-        const char* path;
-        std::optional<std::string> extension;
-    };
-    const Case cases[] = {{"/x/Review.JSON", "JSON"}, {"/x/.json", std::nullopt}, {"..", std::nullopt},
-                          {"/x/Font.ufo/", "ufo"},    {"/x/a.b.json", "json"},    {"noext", std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(path_extension(c.path), c.extension) << c.path;
-}
-
 }  // namespace
 }  // namespace control

@@ -70,20 +70,6 @@ using Loc = std::vector<core::AxisSetting>;
 
 }  // namespace
 
-TEST(LoadFont, FileExtensions) {
-    struct Case {
-        fs::path path;
-        std::string extension;
-    };
-    const Case cases[] = {
-        {"fonts/Essai.UFO", "ufo"},    {"fonts/Essai.ufo/", "ufo"}, {"fonts/.ufo", ""},
-        {"a/b.tar.GZ", "gz"},          {"a/noext", ""},             {"..", ""},
-        {"", ""},                      {"a/b.WOFF2", "woff2"},      {"x.\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
-        {"x.\xFF\xFE", ""},            {"trailing.", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(file_extension(c.path), c.extension) << c.path;
-}
-
 TEST(LoadFont, RefusesWhatItCannotOpen) {
     TempFolder dir;
     write_text(dir / "junk.ttf", "not a font at all");

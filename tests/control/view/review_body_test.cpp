@@ -142,14 +142,14 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     EXPECT_EQ(app->editing.selected_mark, 1u);
     EXPECT_EQ(app->editing.mark_note_draft, "trop fin") << "the note field shows the mark's note";
 
-    app->dirty = false;
+    app->keeper().forget_changes();
     click(*app, second, true);
     const Entry* entry = app->entry_of(item);
     ASSERT_TRUE(entry);
     ASSERT_EQ(entry->m.size(), 1u);
     EXPECT_EQ(entry->m[0].x, 100);
     EXPECT_FALSE(app->editing.selected_mark.has_value());
-    EXPECT_TRUE(app->dirty);
+    EXPECT_TRUE(app->keeper().dirty());
 }
 
 TEST_F(ReviewScreenTest, EnterInTheGoToFieldJumpsAndKeepsTheField) {

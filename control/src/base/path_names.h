@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace control {
@@ -13,5 +14,14 @@ std::string file_name_bytes(const std::filesystem::path& path);
 /// The file name without its last extension (a leading "." starts no extension),
 /// as UTF-8 with invalid bytes replaced; empty without a file name.
 std::string file_stem_text(const std::filesystem::path& path);
+
+/// The extension of the file name: what follows its last "." when that is not the name's
+/// first character, as it is written; none without one, and for "..". Trailing separators are
+/// ignored ("A.ufo/" is a UFO).
+std::optional<std::string> path_extension(const std::filesystem::path& path);
+
+/// `path_extension` lower-cased, as fonts and files to open are recognised by; empty without
+/// one and for an extension that is not UTF-8.
+std::string file_extension(const std::filesystem::path& path);
 
 }  // namespace control

@@ -1,6 +1,7 @@
-#include "source/path_names.h"
+#include "base/path_names.h"
 
 #include "base/text.h"
+#include "ufo/ufo_writer.h"
 
 namespace control {
 
@@ -17,6 +18,19 @@ std::string file_stem_text(const std::filesystem::path& path) {
     const std::string name = file_name_bytes(path);
     const std::size_t dot = name.rfind('.');
     return utf8_lossy(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+std::optional<std::string> path_extension(const std::filesystem::path& path) {
+    const std::string name = file_name_bytes(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+std::string file_extension(const std::filesystem::path& path) {
+    const std::optional<std::string> extension = path_extension(path);
+    if (!extension || !is_utf8(*extension)) return {};
+    return core::lower_case_text(*extension);
 }
 
 }  // namespace control
