@@ -590,7 +590,7 @@ TEST_F(AppFrame, WhatIsTypedBeforeTheOpenedFieldHasTheKeyboardReachesItInOrder) 
         }
         EXPECT_EQ(given, typed_in_all);
         EXPECT_EQ(app->current_item_name(), "b");
-        EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review);
+        EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review());
         EXPECT_TRUE(c.opener == std::string("/") ? app->nav.focus_goto : app->editing.focus_note);
         EXPECT_FALSE(app->field_keys.awaiting);
     }
