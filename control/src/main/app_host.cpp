@@ -72,7 +72,17 @@ public:
     // The review screen's bars and side panel.
     void nav_bar(FrameContext&, const Rect& rect) override { control::nav_bar(m_app, rect); }
     std::optional<std::string> item_bar(FrameContext&, const Rect& rect) override {
-        return control::item_bar(m_app, rect);
+        if (!m_app.font) return std::nullopt;
+        const std::optional<std::size_t> item = m_app.current_item();
+        ItemBarView view;
+        view.lang = m_app.lang;
+        view.palette = &m_app.palette;
+        view.flagged = item && m_app.item_status(*item) == k_status_fix;
+        view.note_draft = &m_app.editing.note_draft;
+        view.focus_note = &m_app.editing.focus_note;
+        ItemBarAnswer answer = control::item_bar(view, rect);
+        if (answer.note_changed) m_app.commit_note();
+        return std::move(answer.word);
     }
     void side_panel(FrameContext& frame, const Rect& rect) override { side_panel_ui(m_app, frame, rect); }
 

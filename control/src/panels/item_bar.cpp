@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
 #include "platform/fonts.h"
 #include "ui/icons.h"
 #include "ui/row_layout.h"
@@ -24,10 +23,9 @@ bool enter_pressed() {
 float icon_button_width(std::string_view label) { return text_size(proportional(12.5f), label).x + 36; }
 
 // The approve button at the right end of the bar; true when clicked.
-bool approve_next_button(App& app, RightToLeft& row, bool flagged) {
-    const ThemePalette& p = app.palette;
+bool approve_next_button(const ThemePalette& p, Lang lang, RightToLeft& row, bool flagged) {
     const FontId font = proportional(12.5f);
-    const std::string_view label = flagged ? tr(app.lang, "Suivant", "Next") : tr(app.lang, "Valider · suivant", "Approve · next");
+    const std::string_view label = flagged ? tr(lang, "Suivant", "Next") : tr(lang, "Valider · suivant", "Approve · next");
     const float w = text_size(font, label).x + 16 + 20;
     row.place(w, 28);
     const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -37,30 +35,26 @@ bool approve_next_button(App& app, RightToLeft& row, bool flagged) {
     paint_text_at(painter, min.x + 12, min.y + 14, {0, 1}, label, font, p[16], w);
     const float cx = min.x + w - 14, cy = min.y + 14;
     paint_icon(painter, ImVec2(cx - 7, cy - 7), ImVec2(cx + 7, cy + 7), IconKind::ChevronRight, p[16]);
-    if (r.hovered) ImGui::SetTooltip("%s", tr(app.lang, "Espace", "Space").data());
+    if (r.hovered) ImGui::SetTooltip("%s", tr(lang, "Espace", "Space").data());
     return r.clicked;
 }
 
 }  // namespace
 
-bool current_item_flagged(const App& app) {
-    const auto item = app.current_item();
-    return item && app.item_status(*item) == k_status_fix;
-}
-
-std::optional<std::string> item_bar(App& app, const Rect& bar) {
-    if (!app.font) return std::nullopt;
-    const ThemePalette& p = app.palette;
-    const bool flagged = current_item_flagged(app);
-    std::optional<std::string> word;
+ItemBarAnswer item_bar(const ItemBarView& view, const Rect& bar) {
+    const ThemePalette& p = *view.palette;
+    const Lang lang = view.lang;
+    const bool flagged = view.flagged;
+    ItemBarAnswer answer;
+    std::optional<std::string>& word = answer.word;
     LeftToRight row(bar.min_x + 12, bar.centre_y(), 8);
 
-    const std::string_view previous = tr(app.lang, "Précédent", "Previous");
+    const std::string_view previous = tr(lang, "Précédent", "Previous");
     row.place(icon_button_width(previous), 24);
     if (icon_button(p, ActionIcon::ChevronLeft, previous, p[3], p[11], p[7]).clicked) word = "back";
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("←");
 
-    const std::string_view fix = tr(app.lang, "À corriger", "To fix");
+    const std::string_view fix = tr(lang, "À corriger", "To fix");
     row.place(icon_button_width(fix), 24);
     const bool fix_clicked = flagged ? icon_button(p, ActionIcon::Flag, fix, scaled_colour(p.colour(20), 0.22f), p[20], p[20]).clicked
                                      : icon_button(p, ActionIcon::Flag, fix, p[3], p[11], p[7]).clicked;
@@ -72,19 +66,18 @@ std::optional<std::string> item_bar(App& app, const Rect& bar) {
     const float note_width = std::floor(std::max(120.0f, available - 190 - 16));
     row.place(note_width, ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(note_width);
-    if (app.editing.focus_note) {
+    if (*view.focus_note) {
         ImGui::SetKeyboardFocusHere();
-        app.editing.focus_note = false;
+        *view.focus_note = false;
     }
-    const char* hint = tr(app.lang, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)").data();
-    const bool changed = typed_text_field("##note", hint, app.editing.note_draft);
+    const char* hint = tr(lang, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)").data();
+    answer.note_changed = typed_text_field("##note", hint, *view.note_draft);
     toolkit_state_border(p);
-    if (changed) app.commit_note();
     if (ImGui::IsItemDeactivated() && enter_pressed()) word = "next";
 
     RightToLeft right(bar.max_x - 12, bar.centre_y(), 8);
-    if (approve_next_button(app, right, flagged)) word = "next";
-    return word;
+    if (approve_next_button(p, lang, right, flagged)) word = "next";
+    return answer;
 }
 
 }  // namespace control

@@ -4,18 +4,29 @@
 #include <optional>
 #include <string>
 
+#include "base/lang.h"
 #include "ui/geometry.h"
+#include "ui/palette.h"
 
 namespace control {
 
-class App;
+/// What the bar draws from. Only the note field writes, as it is typed.
+struct ItemBarView {
+    Lang lang = Lang::Fr;
+    const ThemePalette* palette = nullptr;
+    bool flagged = false;                ///< the current item's status is "fix"
+    std::string* note_draft = nullptr;   ///< the note field's text
+    bool* focus_note = nullptr;          ///< set: the field takes the keyboard, and clears it
+};
 
-/// Draws the bar into the current panel over `bar`; the note field writes into the app as it
-/// is typed. Answers the action word of this frame: "back", "fix" or "next" (the last control
-/// that fired wins), or none.
-std::optional<std::string> item_bar(App& app, const Rect& bar);
+/// What was done in the bar this frame.
+struct ItemBarAnswer {
+    /// "back", "fix" or "next" (the last control that fired wins), or none.
+    std::optional<std::string> word;
+    bool note_changed = false;  ///< the note field's text changed: the note is to be kept
+};
 
-/// Whether the current item counts as flagged: it exists and its status is "fix".
-bool current_item_flagged(const App& app);
+/// Draws the bar into the current panel over `bar`.
+ItemBarAnswer item_bar(const ItemBarView& view, const Rect& bar);
 
 }  // namespace control

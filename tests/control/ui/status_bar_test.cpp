@@ -90,18 +90,6 @@ TEST(StatusBar, AnUnsavedReviewIsSaidAtTheRightEndWhateverTheMessage) {
     }
 }
 
-// The characters of a text that are drawn as letters: all but the spaces.
-std::size_t letters_of(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) == 0x80 || c == ' ') continue;
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0) continue;
-        ++n;
-    }
-    return n;
-}
-
 // At the smallest window, 980 wide, the whole legend stays in view left of the banner, with a
 // previous version loaded (its A and G entries) and a font of four-digit counts, in both
 // languages and modes: every letter of both is drawn, and none of the legend's runs under
@@ -132,8 +120,8 @@ TEST(StatusBar, TheWholeLegendFitsTheSmallestWindow) {
             });
             ASSERT_NE(drawn, nullptr);
             std::vector<ImRect> letters = testing::drawn_letters(*drawn);
-            const std::size_t in_legend = letters_of(legend);
-            ASSERT_EQ(letters.size(), in_legend + letters_of(banner.front().text)) << "letters of the legend cut";
+            const std::size_t in_legend = testing::letters_of(legend);
+            ASSERT_EQ(letters.size(), in_legend + testing::letters_of(banner.front().text)) << "letters of the legend cut";
             std::sort(letters.begin(), letters.end(), [](const ImRect& a, const ImRect& b) { return a.Min.x < b.Min.x; });
             EXPECT_LT(letters[in_legend - 1].Max.x, letters[in_legend].Min.x) << "the legend runs under the banner";
             EXPECT_LE(letters.back().Max.x, 980 - 12);

@@ -24,6 +24,19 @@ inline ImFontAtlas& shared_ui_atlas() {
     return *atlas;
 }
 
+/// The characters of a text that are drawn as letters: all but the spaces and the no-break
+/// spaces, each UTF-8 sequence counted once.
+inline std::size_t letters_of(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80 || c == ' ') continue;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0) continue;
+        ++n;
+    }
+    return n;
+}
+
 /// The boxes of the letters a draw list holds, in drawing order: each letter is one quad of
 /// four vertices textured from the font atlas. Shapes are textured by the white pixel, and so
 /// are lines once the style's `AntiAliasedLinesUseTex` is off, which the caller sees to.

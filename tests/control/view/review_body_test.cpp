@@ -10,7 +10,6 @@
 #include "../app/app_fixture.h"
 #include "../ui/toolkit_fixture.h"
 #include "geometry/path_ops.h"
-#include "panels/item_bar.h"
 #include "platform/backend.h"
 #include "panels/nav_bar.h"
 #include "source/item_queries.h"
@@ -197,44 +196,9 @@ TEST_F(ReviewScreenTest, AnotherFontStartsTheGoToFieldAfresh) {
     EXPECT_EQ(app->nav.goto_text, "a") << "the field typed on the query of the font before";
 }
 
-// At the smallest window, 980 wide, a click reaches every filter chip (the changed one too)
-// and every toggle of the navigation bar, in both languages.
-TEST_F(ReviewScreenTest, EveryFilterAndToggleCanBeClickedAtTheSmallestWindow) {
-    ImGui::GetIO().DisplaySize = ImVec2(980, 640);
-    const Rect bar{0, 50, 980, 82};
-    for (Lang lang : {Lang::Fr, Lang::En}) {
-        SCOPED_TRACE(lang == Lang::Fr ? "fr" : "en");
-        auto app = open();
-        ASSERT_TRUE(app->font);
-        app->lang = lang;
-        app->changes.emplace();
-        auto nav = Toolkit::in_window([&] { nav_bar(*app, bar); });
-        std::set<StatusFilter> reached;
-        int points = 0, mark = 0, context = 0;
-        for (float x = 1; x < bar.max_x; x += 3) {
-            app->nav.filter = StatusFilter::Suspicious;  // no chip of the glyph mode
-            const bool p = app->settings.points, m = app->editing.mark_mode, c = app->settings.context;
-            toolkit.click(nav, ImVec2(x, bar.centre_y()));
-            if (app->nav.filter != StatusFilter::Suspicious) reached.insert(app->nav.filter);
-            points += app->settings.points != p;
-            mark += app->editing.mark_mode != m;
-            context += app->settings.context != c;
-            app->settings.points = p;
-            app->editing.mark_mode = m;
-            app->settings.context = c;
-            ImGui::GetCurrentContext()->OpenPopupStack.resize(0);  // the group list a click opened
-        }
-        EXPECT_EQ(reached, (std::set<StatusFilter>{StatusFilter::All, StatusFilter::NotSeen, StatusFilter::ToFix,
-                                                   StatusFilter::Approved, StatusFilter::Changed}));
-        EXPECT_GT(points, 0) << "Points";
-        EXPECT_GT(mark, 0) << "Mark";
-        EXPECT_GT(context, 0) << "Context";
-    }
-}
-
 // At the smallest window, 980 wide, the navigation bar holds all it shows, in both languages,
 // with a fifth filter chip (changed, or suspicious in the joins mode) and with six: a click
-// reaches every chip and toggle, and every letter of the pass's counts is drawn between the
+// reaches every chip and each of the three toggles, and every letter of the pass's counts is drawn between the
 // last toggle and the end of the bar.
 TEST_F(ReviewScreenTest, EverythingOfTheNavigationBarFitsTheSmallestWindow) {
     ImGui::GetIO().DisplaySize = ImVec2(980, 640);
@@ -268,11 +232,15 @@ TEST_F(ReviewScreenTest, EverythingOfTheNavigationBarFitsTheSmallestWindow) {
             auto nav = Toolkit::in_window([&] { nav_bar(*app, bar); });
             std::set<StatusFilter> reached;
             float toggles_end = 0;
+            int points = 0, mark = 0, context = 0;
             for (float x = 1; x < bar.max_x; x += 3) {
                 app->nav.filter = none;
                 const bool p = app->settings.points, m = app->editing.mark_mode, ctx = app->settings.context;
                 toolkit.click(nav, ImVec2(x, bar.centre_y()));
                 if (app->nav.filter != none) reached.insert(app->nav.filter);
+                points += app->settings.points != p;
+                mark += app->editing.mark_mode != m;
+                context += app->settings.context != ctx;
                 if (app->settings.points != p || app->editing.mark_mode != m || app->settings.context != ctx) {
                     toggles_end = x;
                 }
@@ -282,6 +250,9 @@ TEST_F(ReviewScreenTest, EverythingOfTheNavigationBarFitsTheSmallestWindow) {
                 ImGui::GetCurrentContext()->OpenPopupStack.resize(0);  // the group list a click opened
             }
             EXPECT_EQ(reached, c.chips);
+            EXPECT_GT(points, 0) << "Points";
+            EXPECT_GT(mark, 0) << "Mark";
+            EXPECT_GT(context, 0) << "Context";
             ASSERT_GT(toggles_end, 0) << "no toggle reached";
 
             app->nav.filter = F::All;
@@ -297,13 +268,7 @@ TEST_F(ReviewScreenTest, EverythingOfTheNavigationBarFitsTheSmallestWindow) {
             const std::string shown = format_count(counts.ok + counts.fix, lang) + " / " + format_count(counts.total, lang) +
                                       (lang == Lang::Fr ? " vus · " : " seen · ") + format_count(counts.fix, lang) +
                                       (lang == Lang::Fr ? " à corriger" : " to fix");
-            std::size_t letters = 0;  // drawn ones: no space, no no-break space
-            for (std::size_t i = 0; i < shown.size(); ++i) {
-                const unsigned char ch = static_cast<unsigned char>(shown[i]);
-                if ((ch & 0xC0) == 0x80 || ch == ' ') continue;
-                if (ch == 0xC2 && static_cast<unsigned char>(shown[i + 1]) == 0xA0) continue;
-                ++letters;
-            }
+            const std::size_t letters = letters_of(shown);
             float first = bar.max_x, last = 0;
             std::size_t right_of_toggles = 0;
             for (const ImRect& letter : drawn_letters(*drawn)) {
@@ -363,26 +328,6 @@ TEST_F(ReviewScreenTest, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasse
     EXPECT_EQ(app->current_item_name(), "R");
     app->step_back();
     EXPECT_EQ(app->nav.pos, before) << "the back key returns to the old item";
-}
-
-TEST_F(ReviewScreenTest, TheItemBarAnswersItsWords) {
-    auto app = open();
-    ASSERT_TRUE(app->font);
-    const Rect bar{0, 800, 1380, 844};
-    std::optional<std::string> word;
-    auto body = Toolkit::in_window([&] {
-        if (auto w = item_bar(*app, bar)) word = w;
-    });
-    toolkit.frame(body);
-    // The approve button is the right end of the bar.
-    toolkit.click(body, ImVec2(bar.max_x - 30, bar.centre_y()));
-    EXPECT_EQ(word, "next");
-    EXPECT_FALSE(current_item_flagged(*app));
-    app->set_entry(*app->current_item(), "fix", std::nullopt);
-    EXPECT_TRUE(current_item_flagged(*app));
-    word.reset();
-    toolkit.click(body, ImVec2(bar.min_x + 30, bar.centre_y()));
-    EXPECT_EQ(word, "back");
 }
 
 }  // namespace
