@@ -391,7 +391,7 @@ void App::mark_dirty() {
 void App::mark_item_dirty(std::string_view name) {
     dirty = true;
     m_in->touched.emplace(name);
-    ++m_revision;
+    note_entry_changed(name);
 }
 
 void App::start_background_save() {
