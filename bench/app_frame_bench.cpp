@@ -1,5 +1,6 @@
-// The application object's own part of a frame with a 5,000-item font open and nothing
-// changing: the per-frame logic, the shortcuts with no key, and the counts the screens show.
+// The application object's own part of a frame with a font of thousands of items open, with
+// nothing changing or one entry changing: the per-frame logic, the shortcuts with no key,
+// and the counts the screens show.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -44,6 +45,30 @@ void BM_AppFrameIdle(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(app->nav.items.size());
 }
 BENCHMARK(BM_AppFrameIdle)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// A frame in which one entry changed, as when stepping through the list approving: the
+// counts follow the entry, so the cost should not grow with the items.
+void BM_AppFrameOneEntryChanged(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto app = bench::open_square_glyph_app(state, count);
+    if (!app) return;
+    QuietShell shell;
+    double now = 10;
+    FrameContext frame(shell, nullptr);
+    frame.window_w = app->settings.window_w;
+    frame.window_h = app->settings.window_h;
+    std::size_t step = 0;
+    for (auto _ : state) {
+        app->nav.pos = step++ % app->nav.items.size();
+        app->toggle_fix();
+        frame.time = now += 1.0 / 60;
+        app->update(frame);
+        benchmark::DoNotOptimize(app->list_counts());
+        benchmark::DoNotOptimize(app->count_suspicious());
+    }
+    state.counters["items"] = static_cast<double>(app->nav.items.size());
+}
+BENCHMARK(BM_AppFrameOneEntryChanged)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -362,7 +362,7 @@ void App::mark_dirty() {
 
 void App::mark_item_dirty(std::string_view name) {
     m_keeper.mark_item_dirty(name);
-    ++m_revision;
+    note_entry_changed(name);
 }
 
 bool App::review_writes() const { return !screenshot_mode() || data_dir_from_environment(); }

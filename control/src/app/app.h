@@ -4,6 +4,7 @@
 // fields and call these operations back, so all of it runs headless in tests.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include "record/review_keeper.h"
 #include "record/settings.h"
 #include "record/status_filter.h"
+#include "source/char_groups.h"
 #include "source/loaded_font.h"
 #include "ui/palette.h"
 #include "ui/wordmark.h"
@@ -45,7 +47,6 @@ struct JoinMeasure;
 struct Notice;
 struct ZoomStep;
 struct ReviewScreen;
-struct SidePanelState;
 
 inline constexpr double k_reload_check_interval = 1.5;  ///< seconds between file-change checks
 inline constexpr double k_message_seconds = 3;
@@ -63,6 +64,9 @@ inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE"
 struct ListCounts {
     StatusCounts statuses;   ///< approved and to fix among `items`
     std::size_t changed = 0; ///< items in the change set (0 while it is none)
+    /// The statuses again, by character group (items of no group count in none).
+    std::array<StatusCounts, k_char_group_count> groups{};
+    std::vector<std::size_t> fixes;  ///< the positions in `items` flagged to fix, in order
 };
 
 /// Where the reader stands: the item list of the current pass, the position in it, the way
@@ -240,7 +244,8 @@ public:
     JoinVerdict join_verdict(std::size_t item);
     /// Positions of `items` whose verdict is suspicious, within the group filter; cached.
     std::size_t count_suspicious();
-    /// The counts of the current list; recomputed only after the review or the list changed.
+    /// The counts of the current list; after changes of single entries (mark_item_dirty)
+    /// only those entries are counted again, after any other change the whole list.
     const ListCounts& list_counts();
     /// Makes the cached counts be recomputed: for changes made without mark_dirty (the
     /// change set, the measurements).
@@ -248,6 +253,8 @@ public:
     /// Moves with every change of the review, the item list or the font: the screens key
     /// what they derive from the review on it.
     std::uint64_t revision() const { return m_revision; }
+    /// Moves with `revision` but for the changes of single entries made through mark_item_dirty.
+    std::uint64_t list_revision() const { return m_revision - m_entry_revisions; }
 
     // ---- navigation -----------------------------------------------------------------------
     bool matches_filter(std::size_t position);
@@ -326,8 +333,6 @@ public:
     std::uint64_t cache_generation = 0;
     /// The review screen's caches, made by its first frame (see view/review_screen.h).
     std::shared_ptr<ReviewScreen> review_screen;
-    /// The side panel's lists and thumbnails, made by its first frame (panels/side_panel.h).
-    std::shared_ptr<SidePanelState> side_panel_state;
     /// The joins mode's measures, walked a slice per frame.
     JoinWalk join_walk;
 
@@ -391,13 +396,25 @@ private:
     /// are recomputed when it moved.
     std::uint64_t m_revision = 0;
     std::uint64_t m_counts_revision = ~std::uint64_t(0);
+    std::uint64_t m_counts_list_revision = ~std::uint64_t(0);
     ListCounts m_counts;
+    /// The steps of m_revision that were a change of one entry, named in m_entries_changed.
+    std::uint64_t m_entry_revisions = 0;
+    /// The entries changed since the counts were taken, at most k_entries_followed of them;
+    /// the counts follow these one by one as long as nothing else changed.
+    std::vector<std::string> m_entries_changed;
+    /// How each position of `items` was counted: 0 neither, 1 approved, 2 to fix.
+    std::vector<std::uint8_t> m_counted;
     std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> m_suspicious_key;
     std::size_t m_suspicious = 0;
     std::uint64_t m_visible_generation = ~std::uint64_t(0);
     std::vector<std::string> m_visible_hidden;
     std::vector<std::size_t> m_visible;
     std::vector<const JoinMeasure*> m_verdict_scratch;
+    /// A change of one entry of the current pass, for the counts: see m_entries_changed.
+    void note_entry_changed(std::string_view name);
+    void count_whole_list();
+    void count_entry_again(std::string_view name);
     std::string m_settings_error;   ///< the last failure told of the settings file
     bool m_fonts_requested = false;  ///< the command line named fonts
     std::unique_ptr<FrameHost> m_host;

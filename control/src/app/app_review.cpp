@@ -89,7 +89,8 @@ JoinVerdict App::join_verdict(std::size_t item, std::span<const std::size_t> vis
 }
 
 std::size_t App::count_suspicious() {
-    const std::pair key(m_revision, nav.group_filter);
+    // The verdicts do not read the statuses: a change of one entry leaves the count as it is.
+    const std::pair key(list_revision(), nav.group_filter);
     if (m_suspicious_key == key) return m_suspicious;
     m_suspicious_key = key;
     const std::vector<std::size_t>& visible = visible_styles();
@@ -99,14 +100,89 @@ std::size_t App::count_suspicious() {
     return m_suspicious;
 }
 
-const ListCounts& App::list_counts() {
-    if (m_counts_revision == m_revision) return m_counts;
-    m_counts_revision = m_revision;
-    m_counts.statuses = count_statuses(nav.items);
-    m_counts.changed = 0;
-    if (changes && font) {
+namespace {
+
+/// Beyond this many entries changed between two counts, the whole list is counted again.
+constexpr std::size_t k_entries_followed = 256;
+
+enum Counted : std::uint8_t { k_counted_neither, k_counted_ok, k_counted_fix };
+
+Counted counted_as(std::string_view status) {
+    if (status == k_status_ok) return k_counted_ok;
+    if (status == k_status_fix) return k_counted_fix;
+    return k_counted_neither;
+}
+
+/// Adds (`step` 1) or takes away (`step` -1) one item counted as `how`.
+void tally(StatusCounts& counts, Counted how, int step) {
+    if (how == k_counted_ok) counts.ok = std::size_t(std::ptrdiff_t(counts.ok) + step);
+    else if (how == k_counted_fix) counts.fix = std::size_t(std::ptrdiff_t(counts.fix) + step);
+}
+
+}  // namespace
+
+void App::note_entry_changed(std::string_view name) {
+    // A step not written down here counts as a change of the whole list.
+    if (m_entries_changed.size() < k_entries_followed) {
+        m_entries_changed.emplace_back(name);
+        ++m_entry_revisions;
+    }
+    ++m_revision;
+}
+
+void App::count_whole_list() {
+    m_counts = ListCounts{};
+    m_counted.assign(nav.items.size(), k_counted_neither);
+    m_counts.statuses.total = nav.items.size();
+    if (!font) return;
+    const Pass* p = pass();
+    const bool any_status = p && !p->st.empty();
+    for (std::size_t pos = 0; pos < nav.items.size(); ++pos) {
+        const std::size_t item = nav.items[pos];
+        const Counted how = any_status ? counted_as(control::item_status(*p, item_name(item))) : k_counted_neither;
+        m_counted[pos] = how;
+        tally(m_counts.statuses, how, 1);
+        if (how == k_counted_fix) m_counts.fixes.push_back(pos);
+        const std::uint32_t g = font->items[item].group;
+        if (g >= k_char_group_count) continue;
+        ++m_counts.groups[g].total;
+        tally(m_counts.groups[g], how, 1);
+    }
+    if (changes) {
         for (std::size_t item : nav.items) m_counts.changed += changes->contains(font->items[item].name) ? 1 : 0;
     }
+}
+
+void App::count_entry_again(std::string_view name) {
+    const std::optional<std::size_t> pos = position_of_name(name);
+    if (!pos || *pos >= m_counted.size()) return;
+    const Counted was = Counted(m_counted[*pos]);
+    const Counted now = counted_as(item_status(nav.items[*pos]));
+    if (was == now) return;
+    m_counted[*pos] = now;
+    tally(m_counts.statuses, was, -1);
+    tally(m_counts.statuses, now, 1);
+    const std::uint32_t g = font->items[nav.items[*pos]].group;
+    if (g < k_char_group_count) {
+        tally(m_counts.groups[g], was, -1);
+        tally(m_counts.groups[g], now, 1);
+    }
+    std::vector<std::size_t>& fixes = m_counts.fixes;
+    const auto at = std::lower_bound(fixes.begin(), fixes.end(), *pos);
+    if (was == k_counted_fix) fixes.erase(at);
+    else if (now == k_counted_fix) fixes.insert(at, *pos);
+}
+
+const ListCounts& App::list_counts() {
+    if (m_counts_revision == m_revision) return m_counts;
+    if (m_counts_list_revision == list_revision()) {
+        for (const std::string& name : m_entries_changed) count_entry_again(name);
+    } else {
+        count_whole_list();
+    }
+    m_entries_changed.clear();
+    m_counts_revision = m_revision;
+    m_counts_list_revision = list_revision();
     return m_counts;
 }
 

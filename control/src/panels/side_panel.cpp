@@ -33,43 +33,6 @@ constexpr float k_style_row_height = 26;
 
 ImVec2 v(float x, float y) { return ImVec2(x, y); }
 
-}  // namespace
-
-/// What the panel derives from the review, recomputed only when the review, the list or the
-/// font changed, so that an idle frame does not look up thousands of statuses.
-struct SidePanelState {
-    std::uint64_t revision = ~std::uint64_t(0);
-    const LoadedFont* font = nullptr;
-    std::vector<std::size_t> fixes;  ///< positions of the list flagged "fix"
-    std::array<StatusCounts, k_char_group_count> groups{};
-};
-
-namespace {
-
-SidePanelState& panel_state(App& app) {
-    if (!app.side_panel_state) app.side_panel_state = std::make_shared<SidePanelState>();
-    SidePanelState& state = *app.side_panel_state;
-    if (state.revision == app.revision() && state.font == app.font.get()) return state;
-    state.revision = app.revision();
-    state.font = app.font.get();
-    state.fixes.clear();
-    state.groups = {};
-    const Pass* pass = app.pass();
-    const bool any_status = pass && !pass->st.empty();
-    for (std::size_t p = 0; p < app.nav.items.size(); ++p) {
-        const std::size_t index = app.nav.items[p];
-        const std::string_view status = any_status ? app.item_status(index) : std::string_view();
-        if (status == k_status_fix) state.fixes.push_back(p);
-        const std::uint64_t g = app.font->items[index].group;
-        if (g >= k_char_group_count) continue;
-        StatusCounts& counts = state.groups[g];
-        ++counts.total;
-        if (status == k_status_ok) ++counts.ok;
-        else if (status == k_status_fix) ++counts.fix;
-    }
-    return state;
-}
-
 void vertical_line(ImDrawList* painter, float x, float y0, float y1, std::uint32_t colour) {
     painter->AddLine(v(x, y0), v(x, y1), colour, 1);
 }
@@ -190,7 +153,7 @@ void side_tabs(App& app, float height, const std::vector<std::size_t>& fixes) {
     ImGui::BeginChild("##side-list", v(0, 0), false, ImGuiWindowFlags_NoBackground);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(6, 4));
     if (app.view.side_tab == SideTab::Fix) fix_rows(app, fixes);
-    else group_rows(app, app.side_panel_state->groups);
+    else group_rows(app, app.list_counts().groups);
     ImGui::PopStyleVar();
     ImGui::EndChild();
     ImGui::EndChild();
@@ -271,7 +234,7 @@ float side_upper_height(float available) { return std::max(0.56f * available, 22
 const std::vector<std::size_t>& fix_list_positions(App& app) {
     static const std::vector<std::size_t> none;
     if (!app.font) return none;
-    return panel_state(app).fixes;
+    return app.list_counts().fixes;
 }
 
 FixRowLine fix_row_line(Lang lang, const Entry* entry) {
