@@ -100,6 +100,12 @@ struct FieldKeys {
     bool asked_earlier = false;  ///< the request is older than the current frame
     bool field_ready = false;   ///< a frame after the request found a text field with the keyboard
     std::uint32_t frames_held = 0;
+    /// A click of the window's pointer is under way: from its press until the drawing has seen
+    /// its release (the frame after the one it came in, at the latest), what it opens is not
+    /// known yet.
+    bool button_down = false;
+    bool release_unseen = false;
+    std::uint32_t click_frames = 0;  ///< frames held for the click
     std::vector<InputEvent> events;  ///< held, in the order they came
 };
 

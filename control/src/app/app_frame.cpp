@@ -118,11 +118,18 @@ void App::update(FrameContext& frame) {
     frame.keys_down_before = keys_down;
     keys_down = keys_down_after(frame.events(), keys_down);
     if (field_keys.awaiting && field_keys.asked_earlier && frame.widget_has_keyboard) field_keys.field_ready = true;
-    run_frame(*m_host, frame);
-    if (field_keys.awaiting) {
-        field_keys.asked_earlier = true;
-        frame.services().request_repaint_after(0);
+    bool released = false;
+    for (const InputEvent& event : frame.events()) {
+        const auto* p = std::get_if<PointerEvent>(&event);
+        if (!p || !p->from_window) continue;
+        if (p->pressed && !field_keys.button_down) field_keys.click_frames = 0;
+        field_keys.button_down = p->pressed;
+        released = released || !p->pressed;
     }
+    run_frame(*m_host, frame);
+    field_keys.release_unseen = released;
+    if (field_keys.awaiting) field_keys.asked_earlier = true;
+    if (field_keys.awaiting || !field_keys.events.empty()) frame.services().request_repaint_after(0);
 }
 
 void App::await_text_field() {
@@ -139,8 +146,16 @@ void App::hold_field_keys(std::vector<InputEvent> events) {
 
 void App::hold_or_release_field_keys(RawInput& input) {
     FieldKeys& held = field_keys;
+    bool hold = false;
     if (held.awaiting && !held.field_ready && held.frames_held < k_field_wait_frames) {
         ++held.frames_held;
+        hold = true;
+    }
+    if ((held.button_down || held.release_unseen) && held.click_frames < k_field_wait_frames) {
+        ++held.click_frames;
+        hold = true;
+    }
+    if (hold) {
         std::erase_if(input.events, [&](InputEvent& event) {
             if (std::holds_alternative<PointerEvent>(event)) return false;
             held.events.push_back(std::move(event));

@@ -67,13 +67,18 @@ std::optional<std::size_t> first_field_opener(const FrameContext& frame) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto* k = std::get_if<KeyEvent>(&events[i]);
         if (k && k->pressed && (k->mods & k_mod_ctrl) == 0 && (k->key == Key::N || k->key == Key::Slash)) return i;
+        const auto* p = std::get_if<PointerEvent>(&events[i]);
+        if (p && p->pressed && p->from_window) return i;
     }
     return std::nullopt;
 }
 
 std::vector<InputEvent> take_keys_for_opened_field(FrameContext& frame, std::size_t opener) {
-    const Key key = std::get<KeyEvent>(frame.events().at(opener)).key;
+    const auto* opener_key = std::get_if<KeyEvent>(&frame.events().at(opener));
+    const std::optional<Key> key_opening = opener_key ? std::optional(opener_key->key) : std::nullopt;
     std::vector<InputEvent> taken = frame.take_keyboard_after(opener);
+    if (!key_opening) return taken;
+    const Key key = *key_opening;
     // The opener's character comes after its press, before any other key goes down.
     for (auto it = taken.begin(); it != taken.end(); ++it) {
         if (const auto* k = std::get_if<KeyEvent>(&*it)) {

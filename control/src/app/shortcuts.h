@@ -42,13 +42,15 @@ SingleKeyPresses take_single_key_presses(FrameContext& frame);
 /// The keys that are down after the events, starting from those down before them.
 KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down);
 
-/// The first press of the frame, without Ctrl, of a key that opens a text field (N, slash);
-/// its position among the frame's events, none when there is none.
+/// The first press of the frame, without Ctrl, of a key that opens a text field (N, slash), or
+/// of the window's pointer button (a click on the drawing may open a mark's note); its
+/// position among the frame's events, none when there is none.
 std::optional<std::size_t> first_field_opener(const FrameContext& frame);
 
 /// Takes the keys and texts that follow the opener at `opener` out of the frame, also from the
 /// toolkit: they are typed into the field it opens, which takes the keyboard only in a later
-/// frame. The opener's own character is left out.
+/// frame. The opener's own character is left out. After a click that opens nothing, they are
+/// given back as ordinary input.
 std::vector<InputEvent> take_keys_for_opened_field(FrameContext& frame, std::size_t opener);
 
 /// The commands of the command shortcuts, in the order they run.

@@ -52,6 +52,7 @@ void goto_field(App& app, LeftToRight& row, float width) {
         const std::string text = app.nav.goto_text;
         app.go_to(text);
         app.nav.focus_goto = true;
+        app.await_text_field();
     }
 }
 

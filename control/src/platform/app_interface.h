@@ -52,16 +52,20 @@ struct TextEvent {
 /// The pointer at (x, y), in window points, with the primary button down or up: scripted
 /// input, which takes the place of the real pointer from its first event on. The toolkit sees
 /// one such event per frame, so that a move, a press and a release make a click.
+/// With `from_window`, the real pointer's primary button went down or up there: the shell
+/// records it in order with the keys (the toolkit has it already), so that what is typed
+/// right after a click can wait for what the click opens.
 struct PointerEvent {
     float x = 0;
     float y = 0;
     bool pressed = false;
+    bool from_window = false;
     bool operator==(const PointerEvent&) const = default;
 };
 
 using InputEvent = std::variant<KeyEvent, TextEvent, PointerEvent>;
 
-/// The keyboard (and scripted pointer) input of one frame, in arrival order, before anything has seen it. The
+/// The keyboard (and pointer button) input of one frame, in arrival order, before anything has seen it. The
 /// raw-input hook may append to it (scripted input goes through the same path as typing).
 struct RawInput {
     std::vector<InputEvent> events;

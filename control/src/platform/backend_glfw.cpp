@@ -342,6 +342,13 @@ public:
         append_utf8(text, codepoint);
         m_events.push_back(TextEvent{std::move(text)});
     }
+    void on_button(int button, int action) {
+        m_activity = true;
+        if (button != GLFW_MOUSE_BUTTON_LEFT || action == GLFW_REPEAT) return;
+        double x = 0, y = 0;
+        glfwGetCursorPos(m_window, &x, &y);
+        m_events.push_back(PointerEvent{float(x), float(y), action == GLFW_PRESS, true});
+    }
     void on_drop(int count, const char** paths) {
         m_activity = true;
         for (int i = 0; i < count; ++i) m_dropped.emplace_back(paths[i]);
@@ -501,8 +508,8 @@ private:
                 pending.push_back({glfw_key(k->key), k->pressed, k->repeat});
             } else if (const auto* t = std::get_if<TextEvent>(&event)) {
                 io.AddInputCharactersUTF8(t->text.c_str());
-            } else {
-                m_pointer_steps.push_back(std::get<PointerEvent>(event));
+            } else if (const auto& p = std::get<PointerEvent>(event); !p.from_window) {
+                m_pointer_steps.push_back(p);
             }
         }
         for (const auto& t : m_toolkit_keys) pending.push_back(t);
@@ -582,7 +589,9 @@ GlfwShell* shell_of(GLFWwindow* window) { return static_cast<GlfwShell*>(glfwGet
 
 void install_callbacks_before_toolkit(GLFWwindow* window) {
     // The toolkit's backend chains to these, so they see every pointer event it handles.
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { shell_of(w)->mark_activity(); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+        shell_of(w)->on_button(button, action);
+    });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { shell_of(w)->mark_activity(); });
     glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { shell_of(w)->mark_activity(); });
     glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { shell_of(w)->mark_activity(); });

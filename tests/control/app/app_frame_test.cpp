@@ -533,7 +533,7 @@ std::vector<InputEvent> typing(std::string_view text) {
         const bool upper = ch >= 'A' && ch <= 'Z';
         const char lower = upper ? char(ch - 'A' + 'a') : ch;
         const Key key = lower == ' ' ? Key::Space : static_cast<Key>(int(Key::A) + (lower - 'a'));
-        const unsigned mods = upper ? k_mod_shift : 0;
+        const unsigned mods = upper ? unsigned(k_mod_shift) : 0u;
         events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{key, true, false, mods});
         events.emplace_back(std::in_place_type<TextEvent>, TextEvent{std::string(1, ch)});
         events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{key, false, false, mods});
@@ -585,7 +585,9 @@ TEST_F(AppFrame, WhatIsTypedBeforeTheOpenedFieldHasTheKeyboardReachesItInOrder) 
             const std::vector<InputEvent> frame_events = typed_frame(*app, 1 + 0.02 * double(i), events, field);
             // The opener's own frame reaches the frame whole; it takes out what follows the key.
             if (i == 0) continue;
-            if (!field) EXPECT_EQ(texts_of(frame_events), "") << "frame " << i << ": typed before the field was up";
+            if (!field) {
+                EXPECT_EQ(texts_of(frame_events), "") << "frame " << i << ": typed before the field was up";
+            }
             given += texts_of(frame_events);
         }
         EXPECT_EQ(given, typed_in_all);
@@ -604,6 +606,67 @@ TEST_F(AppFrame, KeysHeldForAFieldThatNeverComesUpComeBack) {
     for (std::uint32_t i = 0; i <= k_field_wait_frames; ++i) given += texts_of(typed_frame(*app, 2, {}));
     EXPECT_EQ(given, "x");
     EXPECT_FALSE(app->field_keys.awaiting);
+}
+
+// A click on the drawing may drop a mark, whose note field then comes up; the drawing knows
+// only once it has seen the release, a frame after the press at the latest. What is typed from
+// the press on waits for it: the new mark's note when one was dropped, ordinary input in order
+// when none was.
+TEST_F(AppFrame, WhatIsTypedRightAfterAClickWaitsForWhatTheClickOpens) {
+    const InputEvent down = PointerEvent{450, 400, true, true};
+    const InputEvent up = PointerEvent{450, 400, false, true};
+    const auto then = [](std::vector<InputEvent> first, const std::vector<InputEvent>& next) {
+        first.insert(first.end(), next.begin(), next.end());
+        return first;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<InputEvent>> frames;  ///< as the window gives them, one list a frame
+        bool dropped;                                 ///< the drawing of the second frame drops a mark
+    };
+    const Case cases[] = {
+        {"a click and \"apex\" in one frame", {then({down, up}, typing("apex"))}, true},
+        {"a press, then the release and \"apex\"", {{down}, then({up}, typing("apex"))}, true},
+        {"a click, then \"apex\" a frame later", {{down, up}, typing("apex")}, true},
+        {"a click that opens nothing, \"apex\" with it", {then({down, up}, typing("apex"))}, false},
+    };
+    constexpr std::size_t k_drop_frame = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "clicked" + std::to_string(&c - cases) + ".vellumar";
+        auto app = open(write_project(fonts / name, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
+        std::string given;
+        for (std::size_t i = 0; i < c.frames.size() + 5; ++i) {
+            // The note field has the keyboard from the second frame after the mark's.
+            const bool field = c.dropped && i >= k_drop_frame + 2;
+            const std::vector<InputEvent> events = i < c.frames.size() ? c.frames[i] : std::vector<InputEvent>{};
+            // What the frame itself takes out after the press is not the toolkit's either.
+            const std::size_t withdrawn = shell.withdrawn_texts.size();
+            std::string frame_given = texts_of(typed_frame(*app, 1 + 0.02 * double(i), events, field));
+            for (std::size_t w = withdrawn; w < shell.withdrawn_texts.size(); ++w) {
+                const std::size_t at = frame_given.find(shell.withdrawn_texts[w]);
+                if (at != std::string::npos) frame_given.erase(at, shell.withdrawn_texts[w].size());
+            }
+            if (c.dropped && !field) {
+                EXPECT_EQ(frame_given, "") << "frame " << i << ": typed before the field was up";
+            }
+            given += frame_given;
+            // As the drawing does when the click lands on an empty spot of the item.
+            if (c.dropped && i == k_drop_frame && app->add_mark(0, 12.5, -3.5, "")) app->await_text_field();
+        }
+        EXPECT_EQ(given, "apex");
+        EXPECT_FALSE(app->field_keys.awaiting);
+        EXPECT_TRUE(app->field_keys.events.empty());
+        if (c.dropped) {
+            // Neither P (points) nor X (to fix, which takes the new mark away) ran.
+            EXPECT_FALSE(app->settings.points);
+            ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review);
+            EXPECT_EQ(app->pass()->st.begin()->second.m.size(), 1u) << review_json(app->review);
+        } else {
+            // Given back after the click, the letters are shortcuts as ever.
+            EXPECT_TRUE(app->settings.points);
+        }
+    }
 }
 
 // Keys of one action pressed together count once, though the second arrives a frame later.

@@ -166,6 +166,10 @@ TEST_F(ReviewScreenTest, EnterInTheGoToFieldJumpsAndKeepsTheField) {
     press_enter(nav);
     EXPECT_EQ(app->current_item_name(), "R");
     EXPECT_TRUE(app->nav.focus_goto) << "the field asks for the focus again";
+    // Typed before the field has the focus back, the next query is the field's, not shortcuts.
+    RawInput typed{{KeyEvent{Key::P, true, false, 0}, TextEvent{"p"}}};
+    app->raw_input_hook(typed);
+    EXPECT_TRUE(typed.events.empty()) << "the letters were not held for the field";
 }
 
 // Another font starts the go-to field afresh: the query was about the font before, also when
