@@ -660,8 +660,8 @@ TEST_F(AppFrame, WhatIsTypedRightAfterAClickWaitsForWhatTheClickOpens) {
         if (c.dropped) {
             // Neither P (points) nor X (to fix, which takes the new mark away) ran.
             EXPECT_FALSE(app->settings.points);
-            ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review);
-            EXPECT_EQ(app->pass()->st.begin()->second.m.size(), 1u) << review_json(app->review);
+            ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review());
+            EXPECT_EQ(app->pass()->st.begin()->second.m.size(), 1u) << review_json(app->review());
         } else {
             // Given back after the click, the letters are shortcuts as ever.
             EXPECT_TRUE(app->settings.points);
