@@ -11,8 +11,9 @@ namespace control {
 namespace {
 
 /// The pass shown, as the window picks it: `current`, or the last when past the end.
-Pass* shown_pass(Review& review) {
-    if (review.passes.empty()) return nullptr;
+template <class R>
+auto* shown_pass(R& review) {
+    if (review.passes.empty()) return decltype(&review.passes[0])(nullptr);
     return &review.passes[std::min<std::size_t>(review.current, review.passes.size() - 1)];
 }
 
@@ -27,7 +28,7 @@ bool ReviewKeeper::review_unsaved() const { return (m_dirty && (m_failing || m_b
 ReviewBefore ReviewKeeper::before(std::optional<std::string_view> current) const {
     ReviewBefore before;
     before.current = m_review.current;
-    const Pass* p = shown_pass(const_cast<Review&>(m_review));
+    const Pass* p = shown_pass(m_review);
     if (!p) return before;
     before.list = p->list;
     if (current) {

@@ -27,6 +27,7 @@
 namespace control {
 
 class ReviewSaver;
+struct ReviewSaveDone;
 
 inline constexpr double k_autosave_delay = 0.8;  ///< seconds after the last save
 inline constexpr double k_save_retry_delay = 5;  ///< seconds between tries of a failing save
@@ -124,7 +125,7 @@ private:
     void start_background(double now, std::optional<std::string_view> current);
     /// Waits for the save under way, if any, and takes in its result.
     void finish_background(std::optional<std::string_view> current, SaveReport& report);
-    void take_result(struct ReviewSaveDone done, std::optional<std::string_view> current, SaveReport& report);
+    void take_result(ReviewSaveDone done, std::optional<std::string_view> current, SaveReport& report);
     void note_outcome(const core::Result<ReviewSave>& saved, SaveReport& report);
     void set_aside_if_failing(double now);
     /// Records the current item's name in the pass, as a save writes it.
