@@ -48,12 +48,7 @@ void goto_field(App& app, LeftToRight& row, float width) {
         ImGui::InputTextWithHint("##goto", hint, &app.nav.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopID();
     toolkit_state_border(app.palette);
-    if (entered) {
-        const std::string text = app.nav.goto_text;
-        app.go_to(text);
-        app.nav.focus_goto = true;
-        app.await_text_field();
-    }
+    if (entered) app.go_to_from_field(std::string(app.nav.goto_text));
 }
 
 void group_menu(App& app, LeftToRight& row, float width) {
@@ -68,8 +63,7 @@ void group_menu(App& app, LeftToRight& row, float width) {
     for (const GroupMenuEntry& entry : group_menu_contents(app, app.lang)) {
         ImGui::PushID(entry.group ? int(*entry.group) : -1);
         if (ImGui::Selectable(entry.label.empty() ? " " : entry.label.c_str(), entry.selected)) {
-            app.nav.group_filter = entry.group;
-            refilter_position(app);
+            app.choose_group_filter(entry.group);
         }
         ImGui::PopID();
     }
@@ -104,8 +98,7 @@ void filter_chips(App& app, LeftToRight& row, const std::vector<Chip>& chips, fl
         ImGui::PushID(int(c.filter));
         row.place(chip_width(c.label), 22, &c == &chips.front() ? k_spacing : spacing);
         if (chip(app.palette, c.label, c.filter == app.nav.filter).clicked && c.filter != app.nav.filter) {
-            app.nav.filter = c.filter;
-            refilter_position(app);
+            app.choose_status_filter(c.filter);
         }
         ImGui::PopID();
     }
@@ -262,13 +255,6 @@ std::vector<GroupMenuEntry> group_menu_contents(App& app, Lang lang) {
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
     for (std::uint64_t g : groups) entries.push_back({g, group_label(g, lang), app.nav.group_filter == g});
     return entries;
-}
-
-void refilter_position(App& app) {
-    app.nav.at_end = false;
-    app.invalidate_counts();
-    if (app.matches_filter(app.nav.pos)) return;
-    if (const auto first = app.first_match_position()) app.go_to_position(*first, true);
 }
 
 std::string suspicious_chip_label(App& app) {

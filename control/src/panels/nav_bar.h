@@ -65,10 +65,6 @@ struct GroupMenuEntry {
 /// "All groups" first, then each group that occurs among the pass's items, in group order.
 std::vector<GroupMenuEntry> group_menu_contents(App& app, Lang lang);
 
-/// Chooses a status filter or a group: leaves the end of the list and, when the current item
-/// no longer passes, moves to the first that does (the back key returns).
-void refilter_position(App& app);
-
 /// The suspicious chip's text: the measuring progress in whole percent while measuring, then
 /// the number of suspicious pairs.
 std::string suspicious_chip_label(App& app);

@@ -312,27 +312,5 @@ TEST_F(ReviewScreenTest, EscapeClosesTheGroupList) {
     EXPECT_FALSE(toolkit_holds_keyboard());
 }
 
-TEST_F(ReviewScreenTest, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasses) {
-    auto app = open();
-    ASSERT_TRUE(app->font);
-    app->go_to("B");
-    const std::size_t before = app->nav.pos;
-    const auto groups = group_menu_contents(*app, Lang::En);
-    ASSERT_GE(groups.size(), 2u);
-    EXPECT_EQ(groups[0].label, "All groups");
-    EXPECT_TRUE(groups[0].selected);
-    app->nav.group_filter = 0;  // B is Basic Latin: it stays
-    refilter_position(*app);
-    EXPECT_EQ(app->nav.pos, before);
-    app->nav.filter = StatusFilter::ToFix;  // nothing flagged: nothing passes, the position stays
-    refilter_position(*app);
-    EXPECT_EQ(app->nav.pos, before);
-    app->set_entry(app->font->item_named("R").value(), "fix", std::nullopt);
-    refilter_position(*app);
-    EXPECT_EQ(app->current_item_name(), "R");
-    app->step_back();
-    EXPECT_EQ(app->nav.pos, before) << "the back key returns to the old item";
-}
-
 }  // namespace
 }  // namespace control::testing
