@@ -278,6 +278,18 @@ public:
     std::string keep_mapped_chars(std::string_view text, std::uint32_t code) const;
     bool font_maps_char(std::uint32_t code) const;
 
+    // ---- the navigation bar's requests ---------------------------------------------------------
+    /// Enter in the go-to field: jumps to what the text names, and gives the field the keyboard
+    /// back for the next jump (what is typed meanwhile is held for it).
+    void go_to_from_field(std::string_view text);
+    /// A status filter chosen: the list is refiltered (see refilter_position).
+    void choose_status_filter(StatusFilter filter);
+    /// A group chosen in the group menu, none for all groups: the list is refiltered.
+    void choose_group_filter(std::optional<std::uint64_t> group);
+    /// After a change of the status filter or the group: leaves the end of the list and, when
+    /// the current item no longer passes, moves to the first that does (the back key returns).
+    void refilter_position();
+
     // ---- passes, previous versions, export and import (their own file) -----------------------
     void new_pass_from_fixes();
     void select_pass(std::size_t index);

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/lang.h"
+#include "record/status_filter.h"
 
 namespace control {
 
@@ -25,6 +27,7 @@ struct AppCommand {
         // The view and the settings.
         ToggleMarkMode, EndMarkMode, ResetZoom, ZoomIn, ZoomOut, SwallowFocusKeyTexts, FocusNote, FocusGoto,
         TogglePoints, ToggleShowOld, ToggleGhost, ToggleStyleHidden, SetTheme, SetLanguage, OpenHelpPage,
+        GoToFromField, ChooseStatusFilter, ChooseGroupFilter,  // The navigation bar.
     };
 
     AppCommand(Kind kind = OpenFontDialog) : kind(kind) {}
@@ -36,6 +39,9 @@ struct AppCommand {
     Theme theme = Theme::Dark;                 ///< SetTheme
     Lang lang = Lang::Fr;                      ///< SetLanguage
     std::string url;                           ///< OpenHelpPage
+    std::string text;                          ///< GoToFromField: the go-to field's text
+    StatusFilter filter = StatusFilter::All;   ///< ChooseStatusFilter
+    std::optional<std::uint64_t> group;        ///< ChooseGroupFilter: none for all groups
 
     bool operator==(const AppCommand&) const = default;
 };

@@ -222,6 +222,10 @@ void App::run(const AppCommand& command, FrameContext& frame) {
         case AppCommand::SetTheme: set_theme(frame.toolkit, command.theme); break;
         case AppCommand::SetLanguage: set_language(command.lang); break;
         case AppCommand::OpenHelpPage: m_platform->dialogs().open_url(command.url); break;
+        // The navigation bar.
+        case AppCommand::GoToFromField: go_to_from_field(command.text); break;
+        case AppCommand::ChooseStatusFilter: choose_status_filter(command.filter); break;
+        case AppCommand::ChooseGroupFilter: choose_group_filter(command.group); break;
     }
 }
 

@@ -239,4 +239,29 @@ std::string App::keep_mapped_chars(std::string_view text, std::uint32_t code) co
 
 bool App::font_maps_char(std::uint32_t code) const { return font && control::font_maps_char(*font, code); }
 
+// The navigation bar's requests.
+
+void App::go_to_from_field(std::string_view text) {
+    go_to(text);
+    nav.focus_goto = true;
+    await_text_field();
+}
+
+void App::choose_status_filter(StatusFilter filter) {
+    nav.filter = filter;
+    refilter_position();
+}
+
+void App::choose_group_filter(std::optional<std::uint64_t> group) {
+    nav.group_filter = group;
+    refilter_position();
+}
+
+void App::refilter_position() {
+    nav.at_end = false;
+    invalidate_counts();
+    if (matches_filter(nav.pos)) return;
+    if (const auto first = first_match_position()) go_to_position(*first, true);
+}
+
 }  // namespace control

@@ -70,7 +70,10 @@ public:
     }
 
     // The review screen's bars and side panel.
-    void nav_bar(FrameContext&, const Rect& rect) override { control::nav_bar(m_app, rect); }
+    void nav_bar(FrameContext& frame, const Rect& rect) override {
+        if (!m_app.font) return;
+        for (const AppCommand& command : control::nav_bar(nav_bar_view(), rect)) m_app.run(command, frame);
+    }
     std::optional<std::string> item_bar(FrameContext&, const Rect& rect) override {
         if (!m_app.font) return std::nullopt;
         const std::optional<std::size_t> item = m_app.current_item();
@@ -134,6 +137,29 @@ public:
     }
 
 private:
+    // The navigation bar's view of the open font's review.
+    NavBarView nav_bar_view() {
+        NavBarView view;
+        view.lang = m_app.lang;
+        view.palette = &m_app.palette;
+        view.joins = m_app.joins;
+        view.review_key = m_app.keeper().key();
+        view.goto_text = &m_app.nav.goto_text;
+        view.focus_goto = &m_app.nav.focus_goto;
+        view.filter = m_app.nav.filter;
+        view.group_filter = m_app.nav.group_filter;
+        view.items = m_app.nav.items;
+        view.font_items = m_app.font->items;
+        view.changes = m_app.changes.has_value();
+        if (m_app.joins) {
+            const auto [measured, total] = m_app.measure_progress();
+            view.suspicious = {measured, total, measured < total ? 0 : m_app.count_suspicious()};
+        }
+        view.counts = m_app.list_counts().statuses;
+        view.toggles = NavToggles{&m_app.settings.points, &m_app.editing.mark_mode, &m_app.settings.context};
+        return view;
+    }
+
     App& m_app;
     std::vector<MenuStyle> m_styles;
     std::vector<std::string> m_paths;

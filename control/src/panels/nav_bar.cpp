@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "platform/fonts.h"
 #include "source/char_groups.h"
 #include "ui/icons.h"
@@ -29,47 +28,41 @@ void divider(ImDrawList* painter, LeftToRight& row, const ThemePalette& p) {
     painter->AddRectFilled(at, ImVec2(at.x + 1, at.y + 18), p[7]);
 }
 
-void goto_field(App& app, LeftToRight& row, float width) {
+void goto_field(const NavBarView& view, LeftToRight& row, float width, std::vector<AppCommand>& asked) {
     const float height = ImGui::GetFrameHeight();
     row.place(width, height);
     ImGui::SetNextItemWidth(width);
-    if (app.nav.focus_goto) {
+    if (*view.focus_goto) {
         ImGui::SetKeyboardFocusHere();
-        app.nav.focus_goto = false;
+        *view.focus_goto = false;
     }
-    const char* hint = app.joins ? tr(app.lang, "Aller à : an, a→n", "Go to: an, a→n").data()
-                                 : tr(app.lang, "Aller à : Ж, a.ss01, U+05D0", "Go to: Ж, a.ss01, U+05D0").data();
+    const char* hint = view.joins ? tr(view.lang, "Aller à : an, a→n", "Go to: an, a→n").data()
+                                  : tr(view.lang, "Aller à : Ж, a.ss01, U+05D0", "Go to: Ж, a.ss01, U+05D0").data();
     // The field belongs to the open review: when another font is opened while it is being
     // edited, the toolkit's copy of the old query goes with the old field, and the new one
     // shows the cleared text.
-    ImGui::PushID(app.keeper().key().c_str());
+    ImGui::PushID(std::string(view.review_key).c_str());
     // Enter leaves the field: it jumps, and takes the focus back for the next jump.
     const bool entered =
-        ImGui::InputTextWithHint("##goto", hint, &app.nav.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
+        ImGui::InputTextWithHint("##goto", hint, view.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopID();
-    toolkit_state_border(app.palette);
-    if (entered) {
-        const std::string text = app.nav.goto_text;
-        app.go_to(text);
-        app.nav.focus_goto = true;
-        app.await_text_field();
-    }
+    toolkit_state_border(*view.palette);
+    if (entered) asked.emplace_back(AppCommand::GoToFromField).text = *view.goto_text;
 }
 
-void group_menu(App& app, LeftToRight& row, float width) {
-    const std::string preview = app.nav.group_filter ? group_label(*app.nav.group_filter, app.lang)
-                                                      : std::string(tr(app.lang, "Tous les groupes", "All groups"));
+void group_menu(const NavBarView& view, LeftToRight& row, float width, std::vector<AppCommand>& asked) {
+    const std::string preview = view.group_filter ? group_label(*view.group_filter, view.lang)
+                                                  : std::string(tr(view.lang, "Tous les groupes", "All groups"));
     row.place(width, ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(width);
     if (!ImGui::BeginCombo("##group", preview.c_str())) {
-        toolkit_state_border(app.palette);
+        toolkit_state_border(*view.palette);
         return;
     }
-    for (const GroupMenuEntry& entry : group_menu_contents(app, app.lang)) {
+    for (const GroupMenuEntry& entry : group_menu_contents(view.items, view.font_items, view.group_filter, view.lang)) {
         ImGui::PushID(entry.group ? int(*entry.group) : -1);
         if (ImGui::Selectable(entry.label.empty() ? " " : entry.label.c_str(), entry.selected)) {
-            app.nav.group_filter = entry.group;
-            refilter_position(app);
+            asked.emplace_back(AppCommand::ChooseGroupFilter).group = entry.group;
         }
         ImGui::PopID();
     }
@@ -84,28 +77,29 @@ struct Chip {
     std::string label;
 };
 
-std::vector<Chip> filter_chip_list(App& app) {
+std::vector<Chip> filter_chip_list(const NavBarView& view) {
+    const Lang lang = view.lang;
     std::vector<Chip> chips = {
-        {StatusFilter::All, std::string(tr(app.lang, "Tout", "All"))},
-        {StatusFilter::NotSeen, std::string(tr(app.lang, "Pas encore vus", "Not seen yet"))},
-        {StatusFilter::ToFix, std::string(tr(app.lang, "À corriger", "To fix"))},
-        {StatusFilter::Approved, std::string(tr(app.lang, "Validés", "Approved"))},
+        {StatusFilter::All, std::string(tr(lang, "Tout", "All"))},
+        {StatusFilter::NotSeen, std::string(tr(lang, "Pas encore vus", "Not seen yet"))},
+        {StatusFilter::ToFix, std::string(tr(lang, "À corriger", "To fix"))},
+        {StatusFilter::Approved, std::string(tr(lang, "Validés", "Approved"))},
     };
-    if (app.changes) {
-        chips.push_back({StatusFilter::Changed, std::string(app.joins ? tr(app.lang, "Modifiées", "Changed")
-                                                                      : tr(app.lang, "Modifiés", "Changed"))});
+    if (view.changes) {
+        chips.push_back({StatusFilter::Changed,
+                         std::string(view.joins ? tr(lang, "Modifiées", "Changed") : tr(lang, "Modifiés", "Changed"))});
     }
-    if (app.joins) chips.push_back({StatusFilter::Suspicious, suspicious_chip_label(app)});
+    if (view.joins) chips.push_back({StatusFilter::Suspicious, suspicious_chip_label(lang, view.suspicious)});
     return chips;
 }
 
-void filter_chips(App& app, LeftToRight& row, const std::vector<Chip>& chips, float spacing) {
+void filter_chips(const NavBarView& view, LeftToRight& row, const std::vector<Chip>& chips, float spacing,
+                  std::vector<AppCommand>& asked) {
     for (const Chip& c : chips) {
         ImGui::PushID(int(c.filter));
         row.place(chip_width(c.label), 22, &c == &chips.front() ? k_spacing : spacing);
-        if (chip(app.palette, c.label, c.filter == app.nav.filter).clicked && c.filter != app.nav.filter) {
-            app.nav.filter = c.filter;
-            refilter_position(app);
+        if (chip(*view.palette, c.label, c.filter == view.filter).clicked && c.filter != view.filter) {
+            asked.emplace_back(AppCommand::ChooseStatusFilter).filter = c.filter;
         }
         ImGui::PopID();
     }
@@ -117,39 +111,38 @@ struct Toggle {
     std::string tooltip;
 };
 
-std::vector<Toggle> toggle_list(App& app) {
-    const Lang lang = app.lang;
+std::vector<Toggle> toggle_list(const NavBarView& view) {
+    const Lang lang = view.lang;
     return {
-        {"Points", &app.settings.points, "P"},
-        {tr(lang, "Repère", "Mark"), &app.editing.mark_mode,
+        {"Points", view.toggles.points, "P"},
+        {tr(lang, "Repère", "Mark"), view.toggles.mark_mode,
          std::string("R · ") + std::string(tr(lang, "un clic sur le dessin pose un cercle et sa note",
                                               "a click on the drawing drops a circle and its note"))},
-        {tr(lang, "Contexte", "Context"), &app.settings.context, ""},
+        {tr(lang, "Contexte", "Context"), view.toggles.context, ""},
     };
 }
 
-void toggles(App& app, LeftToRight& row, const std::vector<Toggle>& list, float spacing) {
+void toggles(const ThemePalette& p, LeftToRight& row, const std::vector<Toggle>& list, float spacing) {
     for (const Toggle& t : list) {
         ImGui::PushID(t.flag);
         row.place(chip_width(t.label), 22, &t == &list.front() ? k_spacing : spacing);
-        if (chip(app.palette, t.label, *t.flag).clicked) *t.flag = !*t.flag;
+        if (chip(p, t.label, *t.flag).clicked) *t.flag = !*t.flag;
         if (!t.tooltip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", t.tooltip.c_str());
         ImGui::PopID();
     }
 }
 
-std::string progress_text(App& app) {
-    const StatusCounts counts = app.list_counts().statuses;
-    return format_count(counts.ok + counts.fix, app.lang) + " / " + format_count(counts.total, app.lang) + " " +
-           std::string(tr(app.lang, "vus", "seen")) + " · " + format_count(counts.fix, app.lang) + " " +
-           std::string(tr(app.lang, "à corriger", "to fix"));
+std::string progress_text(const StatusCounts& counts, Lang lang) {
+    return format_count(counts.ok + counts.fix, lang) + " / " + format_count(counts.total, lang) + " " +
+           std::string(tr(lang, "vus", "seen")) + " · " + format_count(counts.fix, lang) + " " +
+           std::string(tr(lang, "à corriger", "to fix"));
 }
 
 // The bar, and left of it its counts unless the row of filters needs their room: then they
 // show when the pointer is on the bar.
-void progress(App& app, const Rect& bar, const std::string& text, float length, bool with_text) {
-    const ThemePalette& p = app.palette;
-    const StatusCounts counts = app.list_counts().statuses;
+void progress(const NavBarView& view, const Rect& bar, const std::string& text, float length, bool with_text) {
+    const ThemePalette& p = *view.palette;
+    const StatusCounts& counts = view.counts;
     ImDrawList* painter = ImGui::GetWindowDrawList();
     RightToLeft row(bar.max_x - 12, bar.centre_y(), 10);
     row.place(length, 6);
@@ -174,36 +167,37 @@ void progress(App& app, const Rect& bar, const std::string& text, float length, 
 
 }  // namespace
 
-void nav_bar(App& app, const Rect& bar) {
-    if (!app.font) return;
-    const ThemePalette& p = app.palette;
+std::vector<AppCommand> nav_bar(const NavBarView& view, const Rect& bar) {
+    const ThemePalette& p = *view.palette;
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    const std::vector<Chip> chips = filter_chip_list(app);
-    const std::vector<Toggle> toggle_chips = toggle_list(app);
+    const std::vector<Chip> chips = filter_chip_list(view);
+    const std::vector<Toggle> toggle_chips = toggle_list(view);
     NavRowContent content;
     for (const Chip& c : chips) content.chip_texts += text_width(c.label);
     for (const Toggle& t : toggle_chips) content.chip_texts += text_width(t.label);
     content.filters = chips.size();
     content.toggles = toggle_chips.size();
-    const std::string counts = progress_text(app);
+    const std::string counts = progress_text(view.counts, view.lang);
     content.counts = text_size(monospace(11), counts).x;
     const NavRowWidths widths = nav_row_widths(bar.width(), content);
+    std::vector<AppCommand> asked;
     ImGui::PushClipRect(ImVec2(bar.min_x, bar.min_y), ImVec2(bar.min_x + widths.left, bar.max_y), true);
     LeftToRight row(bar.min_x + 12, bar.centre_y(), k_spacing);
     row.place(14, 14);
     const ImVec2 icon = ImGui::GetCursorScreenPos();
     paint_action_icon(painter, icon, ImVec2(icon.x + 14, icon.y + 14), ActionIcon::Magnifier, p[12]);
-    goto_field(app, row, widths.go_to);
+    goto_field(view, row, widths.go_to, asked);
     divider(painter, row, p);
-    group_menu(app, row, widths.group);
+    group_menu(view, row, widths.group, asked);
     divider(painter, row, p);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(widths.chip_padding, ImGui::GetStyle().FramePadding.y));
-    filter_chips(app, row, chips, widths.chip_spacing);
+    filter_chips(view, row, chips, widths.chip_spacing, asked);
     divider(painter, row, p);
-    toggles(app, row, toggle_chips, widths.chip_spacing);
+    toggles(p, row, toggle_chips, widths.chip_spacing);
     ImGui::PopStyleVar();
     ImGui::PopClipRect();
-    progress(app, bar, counts, widths.progress_bar, widths.progress_text);
+    progress(view, bar, counts, widths.progress_bar, widths.progress_text);
+    return asked;
 }
 
 NavRowWidths nav_row_widths(float bar_width, const NavRowContent& content) {
@@ -249,33 +243,26 @@ NavRowWidths nav_row_widths(float bar_width, const NavRowContent& content) {
     return w;
 }
 
-std::vector<GroupMenuEntry> group_menu_contents(App& app, Lang lang) {
+std::vector<GroupMenuEntry> group_menu_contents(std::span<const std::size_t> items,
+                                                std::span<const ReviewItem> font_items,
+                                                std::optional<std::uint64_t> selected, Lang lang) {
     std::vector<GroupMenuEntry> entries;
-    entries.push_back({std::nullopt, std::string(tr(lang, "Tous les groupes", "All groups")), !app.nav.group_filter});
-    if (!app.font) return entries;
+    entries.push_back({std::nullopt, std::string(tr(lang, "Tous les groupes", "All groups")), !selected});
     std::vector<std::uint64_t> groups;
-    groups.reserve(app.nav.items.size());
-    for (std::size_t index : app.nav.items) {
-        if (index < app.font->items.size()) groups.push_back(app.font->items[index].group);
+    groups.reserve(items.size());
+    for (std::size_t index : items) {
+        if (index < font_items.size()) groups.push_back(font_items[index].group);
     }
     std::sort(groups.begin(), groups.end());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-    for (std::uint64_t g : groups) entries.push_back({g, group_label(g, lang), app.nav.group_filter == g});
+    for (std::uint64_t g : groups) entries.push_back({g, group_label(g, lang), selected == g});
     return entries;
 }
 
-void refilter_position(App& app) {
-    app.nav.at_end = false;
-    app.invalidate_counts();
-    if (app.matches_filter(app.nav.pos)) return;
-    if (const auto first = app.first_match_position()) app.go_to_position(*first, true);
-}
-
-std::string suspicious_chip_label(App& app) {
-    const std::string word(tr(app.lang, "Suspectes", "Suspicious"));
-    const auto [measured, total] = app.measure_progress();
-    if (measured < total) return word + " · " + std::to_string(measured * 100 / total) + "%";
-    return word + " · " + format_count(app.count_suspicious(), app.lang);
+std::string suspicious_chip_label(Lang lang, const SuspiciousCount& count) {
+    const std::string word(tr(lang, "Suspectes", "Suspicious"));
+    if (count.measured < count.total) return word + " · " + std::to_string(count.measured * 100 / count.total) + "%";
+    return word + " · " + format_count(count.suspicious, lang);
 }
 
 }  // namespace control

@@ -5,18 +5,60 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/app_command.h"
 #include "base/lang.h"
+#include "record/review.h"
+#include "record/status_filter.h"
+#include "source/loaded_font.h"
 #include "ui/geometry.h"
+#include "ui/palette.h"
 
 namespace control {
 
-class App;
+/// How far the joins mode's measuring has got, for the suspicious chip.
+struct SuspiciousCount {
+    std::size_t measured = 0;    ///< slots measured
+    std::size_t total = 0;       ///< pairs × visible styles
+    std::size_t suspicious = 0;  ///< the suspicious pairs; read only once every slot is measured
+};
 
-/// Draws the bar into the current panel over `bar` and writes every change into the app.
-void nav_bar(App& app, const Rect& bar);
+/// The three display toggles, each flipped by its chip as the bar is drawn.
+struct NavToggles {
+    bool* points = nullptr;
+    bool* mark_mode = nullptr;
+    bool* context = nullptr;
+};
+
+/// What the bar draws from, for one frame. The go-to field writes its text and takes its focus
+/// request through it, and the toggles flip their flags; all else the bar asks for comes back as
+/// commands.
+struct NavBarView {
+    Lang lang = Lang::Fr;
+    const ThemePalette* palette = nullptr;
+    bool joins = false;
+    /// The open review's key: the go-to field belongs to it, so that another font's field
+    /// starts afresh though the toolkit still holds the old one's text.
+    std::string_view review_key;
+    std::string* goto_text = nullptr;  ///< the go-to field's text
+    bool* focus_goto = nullptr;        ///< set: the field takes the keyboard, and clears it
+    StatusFilter filter = StatusFilter::All;
+    std::optional<std::uint64_t> group_filter;
+    std::span<const std::size_t> items;      ///< the pass's items, as indices into `font_items`
+    std::span<const ReviewItem> font_items;  ///< the open font's items
+    bool changes = false;                    ///< the change set is computed: its chip is offered
+    SuspiciousCount suspicious;              ///< read in the joins mode only
+    StatusCounts counts;                     ///< the pass's progress
+    NavToggles toggles;
+};
+
+/// Draws the bar into the current panel over `bar`; answers what was asked in it, in order: a
+/// jump from the go-to field, a group chosen, a status filter chosen.
+std::vector<AppCommand> nav_bar(const NavBarView& view, const Rect& bar);
 
 /// The room of the navigation bar's parts. The progress at the right end, its bar and its
 /// counts, is laid out first; the row from the left takes what it leaves. When the row does not
@@ -62,15 +104,14 @@ struct GroupMenuEntry {
     bool operator==(const GroupMenuEntry&) const = default;
 };
 
-/// "All groups" first, then each group that occurs among the pass's items, in group order.
-std::vector<GroupMenuEntry> group_menu_contents(App& app, Lang lang);
-
-/// Chooses a status filter or a group: leaves the end of the list and, when the current item
-/// no longer passes, moves to the first that does (the back key returns).
-void refilter_position(App& app);
+/// "All groups" first, then each group that occurs among the pass's items (indices into
+/// `font_items`), in group order; `selected` is the group filter.
+std::vector<GroupMenuEntry> group_menu_contents(std::span<const std::size_t> items,
+                                                std::span<const ReviewItem> font_items,
+                                                std::optional<std::uint64_t> selected, Lang lang);
 
 /// The suspicious chip's text: the measuring progress in whole percent while measuring, then
 /// the number of suspicious pairs.
-std::string suspicious_chip_label(App& app);
+std::string suspicious_chip_label(Lang lang, const SuspiciousCount& count);
 
 }  // namespace control

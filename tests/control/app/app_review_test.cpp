@@ -1,5 +1,5 @@
 // The application object reviewing a font: a whole review saved and found again, the walk
-// through the items with its messages, the filters and go-to.
+// through the items with its messages, the filters and go-to, and the navigation bar's requests.
 #include "test_files.h"
 #include "app_fixture.h"
 
@@ -262,6 +262,68 @@ TEST_F(AppReview, GoToMessagesAndFilters) {
     EXPECT_EQ(app->nav.filter, StatusFilter::All);
     EXPECT_FALSE(app->nav.group_filter);
     EXPECT_EQ(app->nav.back_stack, std::vector<std::size_t>{0});
+}
+
+// The navigation bar's requests. A group or a status filter chosen leaves the end of the list
+// and moves only when the current item no longer passes, to the first that does.
+TEST_F(AppReview, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasses) {
+    StartOptions start;
+    start.fonts = {letters()};
+    auto app = make_app(start);
+    FrameContext frame(shell, nullptr);
+    AppCommand group{AppCommand::ChooseGroupFilter};
+    AppCommand status{AppCommand::ChooseStatusFilter};
+    app->go_to_position(1, false);  // B
+    app->nav.at_end = true;
+    group.group = 0;  // B is Basic Latin: it stays
+    app->run(group, frame);
+    EXPECT_EQ(app->nav.group_filter, 0u);
+    EXPECT_FALSE(app->nav.at_end);
+    EXPECT_EQ(app->nav.pos, 1u);
+    status.filter = StatusFilter::ToFix;  // nothing flagged: nothing passes, the position stays
+    app->run(status, frame);
+    EXPECT_EQ(app->nav.filter, StatusFilter::ToFix);
+    EXPECT_EQ(app->nav.pos, 1u);
+    app->set_entry(2, "fix", std::nullopt);
+    app->run(status, frame);
+    EXPECT_EQ(app->current_item_name(), "q");
+    app->step_back();
+    EXPECT_EQ(app->nav.pos, 1u) << "the back key returns to the old item";
+
+    group.group = 1;  // nothing to fix in Latin-1 yet; then the same group chosen again
+    app->run(group, frame);
+    EXPECT_EQ(app->nav.pos, 1u);
+    app->set_entry(4, "fix", std::nullopt);
+    app->run(group, frame);
+    EXPECT_EQ(app->current_item_name(), "eacute");
+    group.group.reset();  // all groups: eacute still passes
+    app->run(group, frame);
+    EXPECT_FALSE(app->nav.group_filter);
+    EXPECT_EQ(app->current_item_name(), "eacute");
+    EXPECT_EQ(app->nav.back_stack, (std::vector<std::size_t>{1}));
+}
+
+// Enter in the go-to field jumps and gives the field the keyboard back, found or not: what is
+// typed before it has it is the field's next query, not shortcuts.
+TEST_F(AppReview, AJumpFromTheGoToFieldGivesTheFieldTheKeyboardBack) {
+    StartOptions start;
+    start.fonts = {letters()};
+    auto app = make_app(start);
+    FrameContext frame(shell, nullptr);
+    for (const char* text : {"eacute", "zzz"}) {
+        SCOPED_TRACE(text);
+        AppCommand jump{AppCommand::GoToFromField};
+        jump.text = text;
+        app->nav.focus_goto = false;
+        app->field_keys = {};
+        app->run(jump, frame);
+        EXPECT_EQ(app->current_item_name(), "eacute");
+        EXPECT_TRUE(app->nav.focus_goto) << "the field asks for the keyboard again";
+        RawInput typed{{KeyEvent{Key::P, true, false, 0}, TextEvent{"p"}}};
+        app->raw_input_hook(typed);
+        EXPECT_TRUE(typed.events.empty()) << "the letters were not held for the field";
+    }
+    EXPECT_EQ(app->message_line.message, "Not found: zzz");
 }
 
 TEST_F(AppReview, MappedCharacters) {
