@@ -25,6 +25,7 @@ struct AppCommand {
         // The view and the settings.
         ToggleMarkMode, EndMarkMode, ResetZoom, ZoomIn, ZoomOut, SwallowFocusKeyTexts, FocusNote, FocusGoto,
         TogglePoints, ToggleShowOld, ToggleGhost, ToggleStyleHidden, SetTheme, SetLanguage, OpenHelpPage,
+        RevealPosition, PickGroup,  // The side panel.
     };
 
     AppCommand(Kind kind = OpenFontDialog) : kind(kind) {}
@@ -36,6 +37,8 @@ struct AppCommand {
     Theme theme = Theme::Dark;                 ///< SetTheme
     Lang lang = Lang::Fr;                      ///< SetLanguage
     std::string url;                           ///< OpenHelpPage
+    std::size_t position = 0;                  ///< RevealPosition: a position in the current list
+    std::uint64_t group = 0;                   ///< PickGroup: a row of the character groups
 
     bool operator==(const AppCommand&) const = default;
 };

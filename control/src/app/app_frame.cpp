@@ -222,6 +222,9 @@ void App::run(const AppCommand& command, FrameContext& frame) {
         case AppCommand::SetTheme: set_theme(frame.toolkit, command.theme); break;
         case AppCommand::SetLanguage: set_language(command.lang); break;
         case AppCommand::OpenHelpPage: m_platform->dialogs().open_url(command.url); break;
+        // The side panel.
+        case AppCommand::RevealPosition: reveal_position(command.position); break;
+        case AppCommand::PickGroup: pick_group(command.group); break;
     }
 }
 
