@@ -8,9 +8,10 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/frame_update.h"
 #include "app_bench_support.h"
 #include "record/changes.h"
-#include "panels/side_panel.h"
+#include "main/app_host.h"
 #include "source/load_font.h"
 #include "platform/fonts.h"
 #include "ui/frame_layout.h"
@@ -45,11 +46,12 @@ void BM_SidePanelFrame(benchmark::State& state) {
     app->view.side_tab = groups ? SideTab::Groups : SideTab::Fix;
     QuietShell shell;
     FrameContext frame(shell, context);
+    const std::unique_ptr<FrameHost> host = make_app_host(*app);
     const Rect rect = *frame_layout(1380, 880, true).side_panel;
     const auto one_frame = [&] {
         ImGui::NewFrame();
         begin_panel("##side-panel", rect, app->palette[2], 0, 0, PanelEdge::Left, app->palette[7]);
-        side_panel_ui(*app, frame, rect);
+        host->side_panel(frame, rect);
         end_panel();
         ImGui::Render();
     };

@@ -290,6 +290,14 @@ public:
     /// the current item no longer passes, moves to the first that does (the back key returns).
     void refilter_position();
 
+    // ---- the side panel's moves ----------------------------------------------------------------
+    /// Moves the review to a position of the current list: when the filters hide it they
+    /// are cleared first; a move pushes the old position on the back-stack.
+    void reveal_position(std::size_t position);
+    /// The same group again clears the group filter; another one becomes the filter and the
+    /// review moves to its first item not seen yet, else its first item.
+    void pick_group(std::uint64_t group);
+
     // ---- passes, previous versions, export and import (their own file) -----------------------
     void new_pass_from_fixes();
     void select_pass(std::size_t index);

@@ -28,6 +28,7 @@ struct AppCommand {
         ToggleMarkMode, EndMarkMode, ResetZoom, ZoomIn, ZoomOut, SwallowFocusKeyTexts, FocusNote, FocusGoto,
         TogglePoints, ToggleShowOld, ToggleGhost, ToggleStyleHidden, SetTheme, SetLanguage, OpenHelpPage,
         GoToFromField, ChooseStatusFilter, ChooseGroupFilter,  // The navigation bar.
+        RevealPosition, PickGroup,  // The side panel.
     };
 
     AppCommand(Kind kind = OpenFontDialog) : kind(kind) {}
@@ -41,7 +42,8 @@ struct AppCommand {
     std::string url;                           ///< OpenHelpPage
     std::string text;                          ///< GoToFromField: the go-to field's text
     StatusFilter filter = StatusFilter::All;   ///< ChooseStatusFilter
-    std::optional<std::uint64_t> group;        ///< ChooseGroupFilter: none for all groups
+    std::optional<std::uint64_t> group;        ///< ChooseGroupFilter (none for all groups), PickGroup
+    std::size_t position = 0;                  ///< RevealPosition: a position in the current list
 
     bool operator==(const AppCommand&) const = default;
 };

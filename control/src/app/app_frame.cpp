@@ -226,6 +226,11 @@ void App::run(const AppCommand& command, FrameContext& frame) {
         case AppCommand::GoToFromField: go_to_from_field(command.text); break;
         case AppCommand::ChooseStatusFilter: choose_status_filter(command.filter); break;
         case AppCommand::ChooseGroupFilter: choose_group_filter(command.group); break;
+        // The side panel.
+        case AppCommand::RevealPosition: reveal_position(command.position); break;
+        case AppCommand::PickGroup:
+            if (command.group) pick_group(*command.group);
+            break;
     }
 }
 

@@ -118,6 +118,27 @@ void App::go_to_position(std::size_t position, bool push) {
     m_keeper.mark_position_dirty();  // the pass remembers where it was left; no status changed
 }
 
+void App::reveal_position(std::size_t position) {
+    if (position >= nav.items.size()) return;
+    if (!matches_filter(position)) show_everything();
+    if (position != nav.pos) go_to_position(position, true);
+}
+
+void App::pick_group(std::uint64_t group) {
+    if (nav.group_filter == group) {
+        nav.group_filter.reset();
+        nav.at_end = false;
+        return;
+    }
+    nav.group_filter = group;
+    std::optional<std::size_t> target;
+    for (std::size_t p = 0; p < nav.items.size() && !target; ++p)
+        if (matches_filter(p) && item_status(nav.items[p]).empty()) target = p;
+    for (std::size_t p = 0; p < nav.items.size() && !target; ++p)
+        if (matches_filter(p)) target = p;
+    if (target) go_to_position(*target, true);
+}
+
 void App::approve_next() {
     const std::optional<std::size_t> item = current_item();
     if (!item || nav.at_end) return;

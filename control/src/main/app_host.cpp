@@ -17,6 +17,7 @@
 #include "ui/status_bar.h"
 #include "ui/welcome.h"
 #include "view/review_body.h"
+#include "view/review_screen.h"
 
 namespace control {
 
@@ -87,7 +88,11 @@ public:
         if (answer.note_changed) m_app.commit_note();
         return std::move(answer.word);
     }
-    void side_panel(FrameContext& frame, const Rect& rect) override { side_panel_ui(m_app, frame, rect); }
+    void side_panel(FrameContext& frame, const Rect& rect) override {
+        if (!m_app.font) return;
+        // Carried out after the panel: an operation may change what the panel read.
+        for (const AppCommand& command : side_panel_ui(side_panel_view(), rect)) m_app.run(command, frame);
+    }
 
     void status_bar(FrameContext&, const Rect& rect) override {
         StatusBarState state{m_app.lang, m_app.message_line.message, std::nullopt};
@@ -163,6 +168,38 @@ private:
     App& m_app;
     std::vector<MenuStyle> m_styles;
     std::vector<std::string> m_paths;
+
+    // The side panel's view of the application, with a font open.
+    SidePanelView side_panel_view() {
+        const ListCounts& counts = m_app.list_counts();
+        SidePanelView view;
+        view.lang = m_app.lang;
+        view.palette = &m_app.palette;
+        view.joins = m_app.joins;
+        view.font = m_app.font.get();
+        view.pass = m_app.pass();
+        view.items = m_app.nav.items;
+        view.current_item = m_app.current_item();
+        view.visible_styles = m_app.visible_styles();
+        view.fixes = counts.fixes;
+        view.groups = counts.groups;
+        view.group_filter = m_app.nav.group_filter;
+        PassPanelState& pass = view.pass_panel;
+        pass.lang = m_app.lang;
+        pass.joins = m_app.joins;
+        pass.pass_index = m_app.review().current;
+        pass.pass = m_app.pass();
+        pass.counts = counts.statuses;
+        pass.previous_error = m_app.previous_error;
+        if (m_app.changes) pass.changed = counts.changed;
+        pass.changes_running = m_app.changes_running();
+        view.thumbnail = [this](std::string_view name, std::size_t style) {
+            return cached_outline(m_app, name, style, false);
+        };
+        view.side_tab = &m_app.view.side_tab;
+        view.main_tab = &m_app.view.main_tab;
+        return view;
+    }
 };
 
 }  // namespace

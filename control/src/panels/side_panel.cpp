@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <utility>
 
-#include "app/app.h"
 #include "panels/font_panel.h"
 #include "panels/pass_panel.h"
 #include "platform/fonts.h"
@@ -22,7 +22,6 @@
 #include "view/fill_mesh.h"
 #include "view/outline_paint.h"
 #include "view/review_layout.h"
-#include "view/review_screen.h"
 
 namespace control {
 
@@ -51,10 +50,12 @@ void margin_frame(const char* id, Body&& body) {
     ImGui::Dummy(v(0, 12));
 }
 
-void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optional<std::size_t>& clicked) {
-    const std::size_t index = app.nav.items[position];
-    const ReviewItem& item = app.font->items[index];
-    const ThemePalette& palette = app.palette;
+void fix_row(const SidePanelView& view, std::size_t position, std::size_t thumb_style,
+             std::optional<std::size_t>& clicked) {
+    const std::size_t index = view.items[position];
+    const LoadedFont& font = *view.font;
+    const ReviewItem& item = font.items[index];
+    const ThemePalette& palette = *view.palette;
     ImGui::PushID(static_cast<int>(position));
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     const bool pressed = ImGui::InvisibleButton("##fix-row", v(width, k_fix_row_height));
@@ -65,22 +66,22 @@ void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optio
 
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    const bool current = app.current_item() == index;
+    const bool current = view.current_item == index;
     if (current) painter->AddRectFilled(min, max, palette[4]);
     else if (hovered) painter->AddRectFilled(min, max, palette[3]);
     hairline_above(painter, min.x, max.x, max.y, palette[6]);
 
-    if (thumb_style < app.font->styles.size()) {
-        if (const std::shared_ptr<const CachedOutline> outline = cached_outline(app, item.name, thumb_style, false)) {
+    if (thumb_style < font.styles.size() && view.thumbnail) {
+        if (const std::shared_ptr<const CachedOutline> outline = view.thumbnail(item.name, thumb_style)) {
             const FillMesh* mesh = &outline->mesh;
-            const FontStyle& style = app.font->styles[thumb_style];
+            const FontStyle& style = font.styles[thumb_style];
             const double s = 28 / std::max(style.ascender - style.descender, 1.0);
             double centre = 0;
             if (!mesh->vertices.empty()) {
                 const auto [lo, hi] = std::minmax_element(mesh->vertices.begin(), mesh->vertices.end(),
                                                           [](const MeshVertex& a, const MeshVertex& b) { return a.x < b.x; });
                 centre = (double(lo->x) + double(hi->x)) / 2;
-            } else if (const auto advance = item_advance(*app.font, item.name, thumb_style)) {
+            } else if (const auto advance = item_advance(font, item.name, thumb_style)) {
                 centre = *advance / 2;
             }
             const Placement placement{float(min.x + 25 - centre * s), float(min.y + 6 + style.ascender * s), float(s)};
@@ -90,7 +91,7 @@ void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optio
     const float text_width = (max.x - 10) - (min.x + 50);
     paint_text_at(painter, min.x + 50, min.y + 7, {0, 0}, item.name, monospace(11), palette[current ? 10 : 11],
                   text_width);
-    const FixRowLine line = fix_row_line(app.lang, app.entry_of(index));
+    const FixRowLine line = fix_row_line(view.lang, view.pass ? find_entry(*view.pass, item.name) : nullptr);
     paint_text_at(painter, min.x + 50, min.y + 29, {0, 1}, line.text, proportional(12), palette[line.slot], text_width);
     if (hovered) {
         ImGui::BeginTooltip();
@@ -99,34 +100,37 @@ void fix_row(App& app, std::size_t position, std::size_t thumb_style, std::optio
     }
 }
 
-void fix_rows(App& app, const std::vector<std::size_t>& fixes) {
-    if (fixes.empty()) {
-        margin_frame("##fix-empty", [&] { fix_list_empty(app.palette, app.lang, app.joins); });
-        return;
+std::optional<AppCommand> fix_rows(const SidePanelView& view) {
+    if (view.fixes.empty()) {
+        margin_frame("##fix-empty", [&] { fix_list_empty(*view.palette, view.lang, view.joins); });
+        return std::nullopt;
     }
-    const std::vector<std::size_t>& visible = app.visible_styles();
+    const std::span<const std::size_t> visible = view.visible_styles;
     const std::size_t thumb_style = visible.empty() ? 0 : visible[visible.size() / 2];
     std::optional<std::size_t> clicked;
     // Only the rows in view are laid out and painted: a list of thousands costs a screenful.
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(fixes.size()), k_fix_row_height + ImGui::GetStyle().ItemSpacing.y);
+    clipper.Begin(static_cast<int>(view.fixes.size()), k_fix_row_height + ImGui::GetStyle().ItemSpacing.y);
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
-            fix_row(app, fixes[static_cast<std::size_t>(i)], thumb_style, clicked);
+            fix_row(view, view.fixes[static_cast<std::size_t>(i)], thumb_style, clicked);
     }
     clipper.End();
-    if (clicked) side_panel_go_to(app, *clicked);
+    if (!clicked) return std::nullopt;
+    AppCommand reveal{AppCommand::RevealPosition};
+    reveal.position = *clicked;
+    return reveal;
 }
 
-void group_rows(App& app, const std::array<StatusCounts, k_char_group_count>& groups) {
-    const ThemePalette& palette = app.palette;
+std::optional<AppCommand> group_rows(const SidePanelView& view) {
+    const ThemePalette& palette = *view.palette;
     std::optional<std::uint64_t> clicked;
     for (std::uint64_t g = 0; g < k_char_group_count; ++g) {
-        const StatusCounts& counts = groups[g];
+        const StatusCounts& counts = view.groups[g];
         if (counts.total == 0) continue;
         const CharGroup& row = CHAR_GROUPS[g];
-        const Response r = list_row(palette, app.nav.group_filter == g, app.lang == Lang::Fr ? row.fr : row.en,
-                                    group_progress_text(app.lang, counts));
+        const Response r = list_row(palette, view.group_filter == g, view.lang == Lang::Fr ? row.fr : row.en,
+                                    group_progress_text(view.lang, counts));
         if (r.clicked) clicked = g;
         if (ImGui::IsItemVisible() && counts.total > 0) {
             ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -138,42 +142,35 @@ void group_rows(App& app, const std::array<StatusCounts, k_char_group_count>& gr
             if (fix > 0) painter->AddRectFilled(v(x0 + ok, y0), v(x0 + ok + fix, y0 + 2), palette[20]);
         }
     }
-    if (clicked) side_panel_pick_group(app, *clicked);
+    if (!clicked) return std::nullopt;
+    AppCommand pick{AppCommand::PickGroup};
+    pick.group = *clicked;
+    return pick;
 }
 
-void side_tabs(App& app, float height, const std::vector<std::size_t>& fixes) {
+std::optional<AppCommand> side_tabs(const SidePanelView& view, float height) {
     ImGui::BeginChild("##side-upper", v(0, height), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
     const std::array<std::string, 2> labels = {
-        std::string(tr(app.lang, "À corriger", "To fix")) + " · " + std::to_string(fixes.size()),
-        std::string(tr(app.lang, "Groupes", "Groups"))};
-    std::size_t selected = app.view.side_tab == SideTab::Groups ? 1 : 0;
-    if (segmented_tabs(app.palette, labels, selected)) {
-        app.view.side_tab = selected == 1 ? SideTab::Groups : SideTab::Fix;
-    }
+        std::string(tr(view.lang, "À corriger", "To fix")) + " · " + std::to_string(view.fixes.size()),
+        std::string(tr(view.lang, "Groupes", "Groups"))};
+    SideTab& tab = *view.side_tab;
+    std::size_t selected = tab == SideTab::Groups ? 1 : 0;
+    if (segmented_tabs(*view.palette, labels, selected)) tab = selected == 1 ? SideTab::Groups : SideTab::Fix;
     ImGui::BeginChild("##side-list", v(0, 0), false, ImGuiWindowFlags_NoBackground);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(6, 4));
-    if (app.view.side_tab == SideTab::Fix) fix_rows(app, fixes);
-    else group_rows(app, app.list_counts().groups);
+    const std::optional<AppCommand> command = tab == SideTab::Fix ? fix_rows(view) : group_rows(view);
     ImGui::PopStyleVar();
     ImGui::EndChild();
     ImGui::EndChild();
+    return command;
 }
 
-void run_pass_word(App& app, FrameContext& frame, const std::string& word) {
-    if (word == "export") app.export_review();
-    else if (word == "import") app.import_review_dialog();
-    else if (word == "copy") app.copy_fix_list(frame);
-    else if (word == "pass") app.new_pass_from_fixes();
-    else if (word == "stop") app.stop_comparing();
-    else if (word == "compare") app.previous_version_dialog();
-}
-
-void style_rows(App& app) {
-    const ThemePalette& palette = app.palette;
-    const std::vector<std::size_t>& visible = app.visible_styles();
+std::optional<AppCommand> style_rows(const SidePanelView& view) {
+    const ThemePalette& palette = *view.palette;
+    const std::span<const std::size_t> visible = view.visible_styles;
     std::optional<std::size_t> clicked;
-    for (std::size_t s = 0; s < app.font->styles.size(); ++s) {
-        const FontStyle& style = app.font->styles[s];
+    for (std::size_t s = 0; s < view.font->styles.size(); ++s) {
+        const FontStyle& style = view.font->styles[s];
         const bool shown = std::find(visible.begin(), visible.end(), s) != visible.end();
         ImGui::PushID(static_cast<int>(s));
         const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -195,47 +192,34 @@ void style_rows(App& app) {
                       right.min_x - 8 - (min.x + 34));
         if (hovered) {
             ImGui::BeginTooltip();
-            ImGui::TextUnformatted(tr(app.lang, "Montrer ou masquer cette colonne", "Show or hide this column").data());
+            ImGui::TextUnformatted(tr(view.lang, "Montrer ou masquer cette colonne", "Show or hide this column").data());
             ImGui::EndTooltip();
         }
     }
-    if (clicked) app.toggle_style_hidden(*clicked);
+    if (!clicked) return std::nullopt;
+    AppCommand toggle{AppCommand::ToggleStyleHidden};
+    toggle.index = *clicked;
+    return toggle;
 }
 
-void main_tab_body(App& app, FrameContext& frame) {
+std::optional<AppCommand> main_tab_body(const SidePanelView& view) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(6, 4));
-    if (app.view.main_tab == MainTab::Review) {
+    std::optional<AppCommand> command;
+    if (*view.main_tab == MainTab::Review) {
         std::string word;
-        margin_frame("##pass-frame", [&] {
-            PassPanelState state;
-            state.lang = app.lang;
-            state.joins = app.joins;
-            state.pass_index = app.review().current;
-            state.pass = app.pass();
-            state.counts = app.list_counts().statuses;
-            state.previous_error = app.previous_error;
-            if (app.changes) state.changed = app.list_counts().changed;
-            state.changes_running = app.changes_running();
-            word = pass_panel(app.palette, state);
-        });
-        // Carried out after the panel: the operation may change what the panel read.
-        if (!word.empty()) run_pass_word(app, frame, word);
-    } else if (app.font) {
-        margin_frame("##font-frame", [&] { font_panel(app.palette, *app.font, app.lang, app.joins); });
-        style_rows(app);
+        margin_frame("##pass-frame", [&] { word = pass_panel(*view.palette, view.pass_panel); });
+        command = pass_word_command(word);
+    } else {
+        margin_frame("##font-frame", [&] { font_panel(*view.palette, *view.font, view.lang, view.joins); });
+        command = style_rows(view);
     }
     ImGui::PopStyleVar();
+    return command;
 }
 
 }  // namespace
 
 float side_upper_height(float available) { return std::max(0.56f * available, 220.0f); }
-
-const std::vector<std::size_t>& fix_list_positions(App& app) {
-    static const std::vector<std::size_t> none;
-    if (!app.font) return none;
-    return app.list_counts().fixes;
-}
 
 FixRowLine fix_row_line(Lang lang, const Entry* entry) {
     const std::string_view note = entry ? std::string_view(entry->n) : std::string_view();
@@ -258,49 +242,40 @@ std::string group_progress_text(Lang lang, const StatusCounts& counts) {
     return format_count(counts.ok, lang) + "/" + format_count(counts.total, lang);
 }
 
-void side_panel_go_to(App& app, std::size_t position) {
-    if (position >= app.nav.items.size()) return;
-    if (!app.matches_filter(position)) app.show_everything();
-    if (position != app.nav.pos) app.go_to_position(position, true);
+std::optional<AppCommand> pass_word_command(std::string_view word) {
+    static constexpr std::pair<std::string_view, AppCommand::Kind> k_words[] = {
+        {"export", AppCommand::ExportReview},   {"import", AppCommand::ImportReviewDialog},
+        {"copy", AppCommand::CopyFixList},      {"pass", AppCommand::NewPassFromFixes},
+        {"stop", AppCommand::StopComparing},    {"compare", AppCommand::PreviousVersionDialog},
+    };
+    for (const auto& [known, kind] : k_words)
+        if (word == known) return AppCommand{kind};
+    return std::nullopt;
 }
 
-void side_panel_pick_group(App& app, std::uint64_t group) {
-    if (app.nav.group_filter == group) {
-        app.nav.group_filter.reset();
-        app.nav.at_end = false;
-        return;
-    }
-    app.nav.group_filter = group;
-    std::optional<std::size_t> target;
-    for (std::size_t p = 0; p < app.nav.items.size() && !target; ++p)
-        if (app.matches_filter(p) && app.item_status(app.nav.items[p]).empty()) target = p;
-    for (std::size_t p = 0; p < app.nav.items.size() && !target; ++p)
-        if (app.matches_filter(p)) target = p;
-    if (target) app.go_to_position(*target, true);
-}
-
-void side_panel_ui(App& app, FrameContext& frame, const Rect& rect) {
-    if (!app.font) return;
+std::vector<AppCommand> side_panel_ui(const SidePanelView& view, const Rect& rect) {
+    std::vector<AppCommand> commands;
+    if (!view.font) return commands;
+    const ThemePalette& palette = *view.palette;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(0, 0));
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    vertical_line(painter, whole_point(rect.min_x), rect.min_y, rect.max_y, app.palette[7]);
+    vertical_line(painter, whole_point(rect.min_x), rect.min_y, rect.max_y, palette[7]);
     const float upper = side_upper_height(ImGui::GetContentRegionAvail().y);
-    const std::vector<std::size_t>& fixes = fix_list_positions(app);
-    side_tabs(app, upper, fixes);
+    if (std::optional<AppCommand> command = side_tabs(view, upper)) commands.push_back(std::move(*command));
 
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    hairline_above(painter, rect.min_x, rect.max_x, at.y + 1, app.palette[7]);
+    hairline_above(painter, rect.min_x, rect.max_x, at.y + 1, palette[7]);
     ImGui::Dummy(v(0, 1));
-    const std::array<std::string, 2> labels = {std::string(tr(app.lang, "Revue", "Review")),
-                                               std::string(tr(app.lang, "Fonte", "Font"))};
-    std::size_t selected = app.view.main_tab == MainTab::Font ? 1 : 0;
-    if (segmented_tabs(app.palette, labels, selected)) {
-        app.view.main_tab = selected == 1 ? MainTab::Font : MainTab::Review;
-    }
+    const std::array<std::string, 2> labels = {std::string(tr(view.lang, "Revue", "Review")),
+                                               std::string(tr(view.lang, "Fonte", "Font"))};
+    MainTab& tab = *view.main_tab;
+    std::size_t selected = tab == MainTab::Font ? 1 : 0;
+    if (segmented_tabs(palette, labels, selected)) tab = selected == 1 ? MainTab::Font : MainTab::Review;
     ImGui::BeginChild("##side-lower", v(0, 0), false, ImGuiWindowFlags_NoBackground);
-    main_tab_body(app, frame);
+    if (std::optional<AppCommand> command = main_tab_body(view)) commands.push_back(std::move(*command));
     ImGui::EndChild();
     ImGui::PopStyleVar();
+    return commands;
 }
 
 }  // namespace control

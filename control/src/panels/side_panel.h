@@ -2,29 +2,64 @@
 // groups with their progress above, the pass panel or the font panel with its styles below.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/app_command.h"
+#include "app/start_options.h"
 #include "base/lang.h"
+#include "panels/pass_panel.h"
 #include "record/review.h"
+#include "source/char_groups.h"
+#include "source/loaded_font.h"
 #include "ui/geometry.h"
+#include "ui/palette.h"
+#include "view/outline_cache.h"
 
 namespace control {
 
-class App;
-class FrameContext;
+/// The filled outline of an item's name in a style, for the to-fix rows' drawings; none
+/// when it has none.
+using ThumbnailSource = std::function<std::shared_ptr<const CachedOutline>(std::string_view name, std::size_t style)>;
 
-/// Draws the panel in the open side panel covering `rect`, and carries out what its rows
-/// and buttons ask for.
-void side_panel_ui(App& app, FrameContext& frame, const Rect& rect);
+/// What the panel draws from, for one frame. Only the two tab choices are written, as
+/// their tabs are clicked.
+struct SidePanelView {
+    Lang lang = Lang::Fr;
+    const ThemePalette* palette = nullptr;
+    bool joins = false;
+    const LoadedFont* font = nullptr;         ///< the open font; nothing is drawn without one
+    const Pass* pass = nullptr;               ///< the current pass: the rows' notes and marks
+    std::span<const std::size_t> items;       ///< the current list, as font item indices
+    std::optional<std::size_t> current_item;  ///< the font item under review
+    std::span<const std::size_t> visible_styles;
+    std::span<const std::size_t> fixes;       ///< the positions in `items` flagged "fix", in order
+    std::array<StatusCounts, k_char_group_count> groups{};  ///< the list's counts by group
+    std::optional<std::uint64_t> group_filter;
+    PassPanelState pass_panel;
+    ThumbnailSource thumbnail;
+    SideTab* side_tab = nullptr;
+    MainTab* main_tab = nullptr;
+};
+
+/// Draws the panel in the open side panel covering `rect`; answers what its rows and
+/// buttons ask for, in the order they were drawn.
+std::vector<AppCommand> side_panel_ui(const SidePanelView& view, const Rect& rect);
+
+/// The command of a pass panel's word ("export", "import", "copy", "pass", "stop",
+/// "compare"); none for any other word.
+std::optional<AppCommand> pass_word_command(std::string_view word);
 
 /// The height of the upper part: 56 % of the panel's height, at least 220.
 float side_upper_height(float available);
-
-/// The positions of the current list whose item is flagged "fix", in list order; kept
-/// until the review, the list or the font changes.
-const std::vector<std::size_t>& fix_list_positions(App& app);
 
 /// The second line of a to-fix row: the note and the number of marks, and its palette slot.
 struct FixRowLine {
@@ -35,13 +70,5 @@ FixRowLine fix_row_line(Lang lang, const Entry* entry);
 
 /// "{seen}/{n} · {f} ⚑" with items flagged, else "{approved}/{n}".
 std::string group_progress_text(Lang lang, const StatusCounts& counts);
-
-/// Moves the review to a position the side panel chose: when the filters hide it they are
-/// cleared first; a move pushes the old position on the back-stack.
-void side_panel_go_to(App& app, std::size_t position);
-
-/// A click on a group: the same group again clears the group filter; another one becomes
-/// the filter and the review moves to its first item not seen yet, else its first item.
-void side_panel_pick_group(App& app, std::uint64_t group);
 
 }  // namespace control

@@ -2,125 +2,176 @@
 
 #include <gtest/gtest.h>
 
-#include "control/app/app_fixture.h"
+#include <numeric>
+#include <optional>
+#include <utility>
+
 #include "control/ui/toolkit_fixture.h"
-#include "source/char_groups.h"
+#include "platform/fonts.h"
 #include "ui/frame_layout.h"
+#include "ui/theme.h"
 
 namespace control::testing {
 namespace {
 
-class SidePanel : public AppFixture {
-protected:
-    std::unique_ptr<App> open_glyphs(std::size_t count) {
-        std::vector<GlyphSpec> glyphs;
-        for (std::size_t i = 0; i < count; ++i) glyphs.push_back({"g" + std::to_string(i), {0x4E00 + std::uint32_t(i)}});
-        glyphs.push_back({"a", {'a'}});
-        glyphs.push_back({"b", {'b'}});
-        StartOptions start;
-        start.fonts = {write_project(fonts / "many.vellumar", glyphs)};
-        auto app = make_app(start);
-        EXPECT_TRUE(app->font);
-        return app;
+const Rect k_side = *frame_layout(1380, 880, true).side_panel;
+
+/// A panel over a font of `count` items named g0, g1…, in two styles, every item in the list.
+struct Panel {
+    ThemePalette palette = theme_palette(Theme::Dark);
+    LoadedFont font;
+    std::vector<std::size_t> items, visible{0, 1}, fixes;
+    SideTab side_tab = SideTab::Fix;
+    MainTab main_tab = MainTab::Review;
+    std::shared_ptr<CachedOutline> outline = std::make_shared<CachedOutline>();
+    std::size_t thumbnails = 0;  ///< the drawings asked for
+    std::vector<AppCommand> commands;
+    SidePanelView view;
+
+    explicit Panel(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            font.items.emplace_back().name = "g" + std::to_string(i);
+            items.push_back(i);
+        }
+        for (const char* name : {"Light", "Bold"}) {
+            FontStyle& style = font.styles.emplace_back();
+            style.name = name;
+            style.ascender = 800;
+            style.descender = -200;
+        }
+        outline->mesh.vertices = {{0, 0}, {500, 0}, {250, 700}};
+        outline->mesh.indices = {0, 1, 2};
+        outline->mesh.parts = {{0, 3, 0, 3}};
+        view.lang = Lang::En;
+        view.palette = &palette;
+        view.font = &font;
+        view.items = items;
+        view.visible_styles = visible;
+        view.thumbnail = [this](std::string_view, std::size_t) {
+            ++thumbnails;
+            return std::shared_ptr<const CachedOutline>(outline);
+        };
+        view.side_tab = &side_tab;
+        view.main_tab = &main_tab;
+    }
+    void flag(std::vector<std::size_t> positions) {
+        fixes = std::move(positions);
+        view.fixes = fixes;
     }
 
     /// One frame of the panel in its place in a 1380 × 880 window, the pointer at `at`;
     /// answers the number of vertices it painted.
-    std::size_t draw(Toolkit& toolkit, App& app, ImVec2 at = ImVec2(-1, -1), bool down = false) {
-        const Rect rect = *frame_layout(1380, 880, true).side_panel;
-        std::size_t vertices = 0;
+    std::size_t draw(Toolkit& toolkit, ImVec2 at = ImVec2(-1, -1), bool down = false) {
         toolkit.frame(
             [&] {
-                FrameContext f(shell, &toolkit.context());
-                begin_panel("##side-panel", rect, app.palette[2], 0, 0, PanelEdge::Left, app.palette[7]);
-                side_panel_ui(app, f, rect);
+                begin_panel("##side-panel", k_side, palette[2], 0, 0, PanelEdge::Left, palette[7]);
+                for (AppCommand& command : side_panel_ui(view, k_side)) commands.push_back(std::move(command));
                 end_panel();
             },
             at, down);
         const ImDrawData* data = ImGui::GetDrawData();
+        std::size_t vertices = 0;
         for (int i = 0; i < data->CmdListsCount; ++i) vertices += static_cast<std::size_t>(data->CmdLists[i]->VtxBuffer.Size);
         return vertices;
     }
-    void click(Toolkit& toolkit, App& app, ImVec2 at) {
-        draw(toolkit, app, at, false);
-        draw(toolkit, app, at, true);
-        draw(toolkit, app, at, false);
+    /// Clicks at `at` after a frame that lays the panel out; answers what the click asked for.
+    std::vector<AppCommand> click(Toolkit& toolkit, ImVec2 at) {
+        draw(toolkit);
+        commands.clear();
+        draw(toolkit, at, false);
+        draw(toolkit, at, true);
+        draw(toolkit, at, false);
+        return std::exchange(commands, {});
     }
-    static void flag_all(App& app, std::size_t count) {
-        for (std::size_t p = 0; p < count; ++p) {
-            app.nav.pos = p;
-            app.toggle_fix();
-        }
-    }
-    const Rect side = *frame_layout(1380, 880, true).side_panel;
-    /// The centre of the k-th to-fix row: below the 28-high tabs, one row every 44.
-    ImVec2 fix_row(std::size_t k) const { return ImVec2(side.min_x + 120, side.min_y + 28 + 20 + 44 * float(k)); }
 };
 
-TEST_F(SidePanel, OnlyTheRowsInViewArePainted) {
+/// The centre of the k-th row of the upper list: below the 28-high tabs, one row every 44.
+ImVec2 fix_row(std::size_t k) { return ImVec2(k_side.min_x + 120, k_side.min_y + 28 + 20 + 44 * float(k)); }
+
+AppCommand command_with(AppCommand::Kind kind, std::size_t position, std::optional<std::uint64_t> group = std::nullopt, std::size_t index = 0) {
+    AppCommand command{kind};
+    command.position = position;
+    command.group = group;
+    command.index = index;
+    return command;
+}
+
+TEST(SidePanel, OnlyTheRowsInViewArePaintedWithTheirDrawings) {
     Toolkit toolkit;
-    auto few = open_glyphs(40);
-    flag_all(*few, 40);
-    draw(toolkit, *few);
-    const std::size_t forty = draw(toolkit, *few);
-    auto many = open_glyphs(5000);
-    flag_all(*many, 5000);
-    draw(toolkit, *many);
-    const std::size_t thousands = draw(toolkit, *many);
+    const auto screenful = [&](std::size_t count) {
+        Panel panel(count);
+        std::vector<std::size_t> all(count);
+        std::iota(all.begin(), all.end(), std::size_t(0));
+        panel.flag(all);
+        panel.draw(toolkit);
+        panel.thumbnails = 0;
+        const std::size_t vertices = panel.draw(toolkit);
+        return std::pair{vertices, panel.thumbnails};
+    };
+    const auto [forty, forty_drawings] = screenful(40);
+    const auto [thousands, thousands_drawings] = screenful(5000);
     // Both lists overflow the view: the painting is that of a screenful either way.
     EXPECT_LT(thousands, forty + forty / 4) << forty << " " << thousands;
+    EXPECT_GT(forty_drawings, 0u);
+    EXPECT_LT(forty_drawings, 40u);
+    EXPECT_EQ(thousands_drawings, forty_drawings);
 }
 
-TEST_F(SidePanel, AFlaggedRowMovesTheReview) {
+TEST(SidePanel, ARowOrAGroupAsksForItsMove) {
     Toolkit toolkit;
-    auto app = open_glyphs(3);
-    ASSERT_EQ(item_names(*app), (std::vector<std::string>{"a", "b", "g0", "g1", "g2"}));
-    app->nav.pos = 1;
-    app->toggle_fix();  // b
-    app->nav.pos = 3;
-    app->toggle_fix();  // g1
-    app->nav.pos = 0;
-    ASSERT_EQ(fix_list_positions(*app), (std::vector<std::size_t>{1, 3}));
-    // A group filter that hides g1: the click clears it and shows everything.
-    app->nav.group_filter = 0;
-    app->nav.filter = StatusFilter::ToFix;
-    draw(toolkit, *app);
-    click(toolkit, *app, fix_row(1));
-    EXPECT_EQ(app->current_item_name(), "g1");
-    EXPECT_EQ(app->nav.back_stack, std::vector<std::size_t>{0});
-    EXPECT_FALSE(app->nav.group_filter);
-    EXPECT_EQ(app->nav.filter, StatusFilter::All);
+    Panel panel(5);
+    panel.flag({1, 3});
+    panel.view.current_item = 0;
+    EXPECT_EQ(panel.click(toolkit, fix_row(1)), std::vector{command_with(AppCommand::RevealPosition, 3)});
+    EXPECT_EQ(panel.click(toolkit, fix_row(0)), std::vector{command_with(AppCommand::RevealPosition, 1)});
+    EXPECT_TRUE(panel.click(toolkit, fix_row(2)).empty());  // below the last row
 
-    // The list follows the review: unflagging the current item drops its row.
-    app->toggle_fix();
-    draw(toolkit, *app);
-    EXPECT_EQ(fix_list_positions(*app), (std::vector<std::size_t>{1}));
+    // The groups tab, from its tab: groups without items have no row, so Basic Latin is
+    // followed by the CJK row; 26 high each, spacing 4.
+    const float groups_tab = k_side.min_x + text_size(proportional(12.5f), "To fix · 2").x + 24 + 20;
+    EXPECT_TRUE(panel.click(toolkit, ImVec2(groups_tab, k_side.min_y + 14)).empty());
+    EXPECT_EQ(panel.side_tab, SideTab::Groups);
+    panel.view.groups[0] = StatusCounts{1, 0, 2};
+    panel.view.groups[11] = StatusCounts{0, 1, 3};
+    const ImVec2 latin(k_side.min_x + 100, k_side.min_y + 28 + 13);
+    const ImVec2 cjk(k_side.min_x + 100, k_side.min_y + 28 + 30 + 13);
+    EXPECT_EQ(panel.click(toolkit, cjk), std::vector{command_with(AppCommand::PickGroup, 0, 11)});
+    panel.view.group_filter = 11;
+    EXPECT_EQ(panel.click(toolkit, latin), std::vector{command_with(AppCommand::PickGroup, 0, 0)});
 }
 
-TEST_F(SidePanel, GroupsFilterAndUnfilter) {
+TEST(SidePanel, StyleRowsToggleTheirStyle) {
     Toolkit toolkit;
-    auto app = open_glyphs(3);
-    app->view.side_tab = SideTab::Groups;
-    app->nav.pos = 2;
-    app->approve_next();  // g0 ok
-    app->nav.pos = 0;
-    draw(toolkit, *app);
-    // Rows: Basic Latin (a, b) first, then Chinese… (g0 g1 g2); 26 high each, spacing 4.
-    const ImVec2 latin(side.min_x + 100, side.min_y + 28 + 13);
-    const ImVec2 cjk(side.min_x + 100, side.min_y + 28 + 30 + 13);
-    click(toolkit, *app, cjk);
-    EXPECT_EQ(app->nav.group_filter, 11u);
-    EXPECT_EQ(app->current_item_name(), "g1");  // the first not seen yet
-    click(toolkit, *app, latin);
-    EXPECT_EQ(app->nav.group_filter, 0u);
-    EXPECT_EQ(app->current_item_name(), "a");
-    EXPECT_EQ(app->nav.back_stack, (std::vector<std::size_t>{2, 0, 3}));  // approve_next pushed 2
-    click(toolkit, *app, latin);  // the same group again: no filter, no move
-    EXPECT_FALSE(app->nav.group_filter);
-    EXPECT_EQ(app->current_item_name(), "a");
+    Panel panel(3);
+    panel.main_tab = MainTab::Font;
+    panel.visible = {1};
+    panel.view.visible_styles = panel.visible;
+    // The style rows end the lower part, below the font panel: walked down from the tabs,
+    // each style's row answers its own index, in order, and nothing else answers.
+    std::vector<std::size_t> toggled;
+    const float lower = k_side.min_y + side_upper_height(k_side.height()) + 1;
+    for (float y = lower + 40; y < k_side.max_y; y += 9) {
+        for (const AppCommand& command : panel.click(toolkit, ImVec2(k_side.min_x + 100, y))) {
+            ASSERT_EQ(command.kind, AppCommand::ToggleStyleHidden) << y;
+            if (toggled.empty() || toggled.back() != command.index) toggled.push_back(command.index);
+        }
+    }
+    EXPECT_EQ(toggled, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(panel.main_tab, MainTab::Font);
 }
 
-TEST_F(SidePanel, RowTexts) {
+TEST(SidePanel, PassButtonsAskForTheirOperation) {
+    const std::pair<const char*, AppCommand::Kind> words[] = {
+        {"export", AppCommand::ExportReview},    {"import", AppCommand::ImportReviewDialog},
+        {"copy", AppCommand::CopyFixList},       {"pass", AppCommand::NewPassFromFixes},
+        {"stop", AppCommand::StopComparing},     {"compare", AppCommand::PreviousVersionDialog},
+    };
+    for (const auto& [word, kind] : words) EXPECT_EQ(pass_word_command(word), AppCommand{kind}) << word;
+    EXPECT_EQ(pass_word_command(""), std::nullopt);
+    EXPECT_EQ(pass_word_command("Export"), std::nullopt);
+}
+
+TEST(SidePanel, RowTexts) {
     EXPECT_EQ(side_upper_height(800), 448);
     EXPECT_EQ(side_upper_height(300), 220);
     struct Case {
