@@ -88,7 +88,7 @@ void mode_tabs(const ModeTabsView& view, const Rect& row, ModeTabRequests& reque
         const bool selected = m.joins == view.joins;
         Response r = tab_button(p, std::string(tr(lang, m.fr, m.en)), selected, x, mid, "mode", m.joins ? 1 : 0);
         tooltip(r, tr(lang, m.tip_fr, m.tip_en));
-        if (r.clicked && !selected) requests.mode = m.joins;
+        if (r.clicked && !selected) requests.mode = m.joins ? ReviewMode::Joins : ReviewMode::Glyphs;
         x = r.rect.min_x - k_item_spacing;
     }
 }
