@@ -211,7 +211,7 @@ void App::select_review(const LoadedFont& loaded) {
     if (unreadable) show_error(unreadable_review_text(*unreadable, lang));
 }
 
-void App::put_in_mode(LoadedFont& loaded) const { set_joins_mode(loaded, mode == ReviewMode::Joins); }
+void App::put_in_mode(LoadedFont& loaded) const { set_joins_mode(loaded, mode); }
 
 void App::drop_font_derived_state() {
     previous.reset();

@@ -51,7 +51,7 @@ ReviewExport current_export(App& app, std::string exported) {
     source.pass_index = app.review().current;
     source.item_names = names;
     if (app.current_item()) source.position = app.nav.pos;
-    source.joins = app.mode == ReviewMode::Joins;
+    source.mode = app.mode;
     source.exported = std::move(exported);
     source.describe = [&](std::size_t k, FixItem& out) {
         const std::size_t index = app.nav.items[k];
@@ -113,7 +113,7 @@ void App::load_previous_version() {
     invalidate_counts();
     if (before.empty()) return;
     const std::vector<std::filesystem::path> paths(before.begin(), before.end());
-    core::Result<LoadedFont> loaded = load_font(paths, previous_needs_compile(before, mode == ReviewMode::Joins));
+    core::Result<LoadedFont> loaded = load_font(paths, previous_needs_compile(before, mode));
     if (!loaded) {
         previous_error = loaded.error();
         return;
@@ -181,7 +181,7 @@ void App::new_pass_from_fixes() {
     nav.pos = 0;
     load_previous_version();
     save_review();
-    show_message(new_pass_text(lang, number, nav.items.size(), mode == ReviewMode::Joins));
+    show_message(new_pass_text(lang, number, nav.items.size(), mode));
 }
 
 void App::confirm_delete_pass() {
@@ -250,7 +250,7 @@ void App::import_review_json(const std::filesystem::path& path) {
         import_rescue_copy(path, *text);
         return;
     }
-    if (auto refusal = import_mode_refusal(review_export_joins(*text), mode == ReviewMode::Joins, lang)) {
+    if (auto refusal = import_mode_refusal(review_export_mode(*text), mode, lang)) {
         show_message_long(std::move(*refusal));
         return;
     }
