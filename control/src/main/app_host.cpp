@@ -57,7 +57,7 @@ public:
         view.menu = MenuView{m_app.lang,
                              m_app.settings.theme,
                              m_app.font != nullptr,
-                             (m_app.mode == ReviewMode::Joins),
+                             m_app.mode,
                              m_app.previous != nullptr,
                              pass && !pass->before.empty(),
                              m_app.review().current,
@@ -66,7 +66,7 @@ public:
                              &m_app.palette};
         view.toggles = ViewToggles{&m_app.settings.points, &m_app.settings.context, &m_app.settings.ghost,
                                    &m_app.view.show_old};
-        view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review().current, (m_app.mode == ReviewMode::Joins)};
+        view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review().current, m_app.mode};
         return document_bar(view, rect);
     }
 
@@ -102,7 +102,7 @@ public:
             f.items = m_app.font->items.size();
             f.styles = m_app.font->styles.size();
             f.upm = m_app.font->upm;
-            f.joins = (m_app.mode == ReviewMode::Joins);
+            f.mode = m_app.mode;
             f.previous_loaded = m_app.previous != nullptr;
             f.measured = m_app.measure_progress().first;
             f.visible_styles = m_app.visible_styles().size();
@@ -175,7 +175,7 @@ private:
         SidePanelView view;
         view.lang = m_app.lang;
         view.palette = &m_app.palette;
-        view.joins = m_app.mode == ReviewMode::Joins;
+        view.mode = m_app.mode;
         view.font = m_app.font.get();
         view.pass = m_app.pass();
         view.items = m_app.nav.items;
@@ -186,7 +186,7 @@ private:
         view.group_filter = m_app.nav.group_filter;
         PassPanelState& pass = view.pass_panel;
         pass.lang = m_app.lang;
-        pass.joins = m_app.mode == ReviewMode::Joins;
+        pass.mode = m_app.mode;
         pass.pass_index = m_app.review().current;
         pass.pass = m_app.pass();
         pass.counts = counts.statuses;

@@ -51,13 +51,13 @@ StatusFilter filter_of(const App& app) { return app.nav.filter; }
 
 void show_empty_card(App& app, const Rect& area) {
     const auto [measured, needed] = app.measure_progress();
-    const EmptyListFacts facts{app.nav.items.empty(), (app.mode == ReviewMode::Joins), filter_of(app), app.nav.at_end,
+    const EmptyListFacts facts{app.nav.items.empty(), app.mode, filter_of(app), app.nav.at_end,
                                needed > 0 && measured >= needed};
     const std::string_view reason = empty_list_reason(facts, app.lang);
     const StatusCounts counts = app.list_counts().statuses;
     ImGui::SetCursorScreenPos(v(area.centre_x() - 260, area.centre_y() - 100));
     ImGui::BeginChild("##empty-list", v(520, 200), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-    const EmptyCardAction action = empty_list_card(app.palette, app.lang, (app.mode == ReviewMode::Joins), reason, counts);
+    const EmptyCardAction action = empty_list_card(app.palette, app.lang, app.mode, reason, counts);
     ImGui::EndChild();
     if (action == EmptyCardAction::ShowEverything) {
         app.show_everything();
@@ -335,7 +335,7 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         in.show_old = app.view.show_old;
         in.points = app.settings.points;
         in.ghost = app.settings.ghost;
-        in.joins = (app.mode == ReviewMode::Joins);
+        in.mode = app.mode;
         in.compile_pending = pending;
         if (app.mode == ReviewMode::Joins && !app.join_walk.measurements.empty()) {
             if (auto m = app.join_walk.measurements.find({item_index, s}); m != app.join_walk.measurements.end()) {
