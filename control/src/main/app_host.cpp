@@ -147,7 +147,7 @@ private:
         NavBarView view;
         view.lang = m_app.lang;
         view.palette = &m_app.palette;
-        view.joins = m_app.mode == ReviewMode::Joins;
+        view.mode = m_app.mode;
         view.review_key = m_app.keeper().key();
         view.goto_text = &m_app.nav.goto_text;
         view.focus_goto = &m_app.nav.focus_goto;
