@@ -16,7 +16,7 @@ const std::filesystem::path k_great_vibes = std::filesystem::path(VELLUMAR_CORPU
 control::LoadedFont great_vibes() {
     auto font = control::load_font({k_great_vibes}, false);
     if (!font) std::abort();
-    control::set_joins_mode(*font, true);
+    control::set_joins_mode(*font, control::ReviewMode::Joins);
     return std::move(*font);
 }
 
@@ -60,7 +60,7 @@ BENCHMARK(BM_MeasureJoinOnly)->Unit(benchmark::kMillisecond);
 void BM_ReportTwoStyles(benchmark::State& state) {
     for (auto _ : state) {
         auto font = control::load_font({k_great_vibes, k_great_vibes}, false);
-        control::set_joins_mode(*font, true);
+        control::set_joins_mode(*font, control::ReviewMode::Joins);
         const auto measures = control::measure_every_join(*font);
         benchmark::DoNotOptimize(control::links_report_rows(*font, measures, control::mostly_touching_groups(measures, font->items)));
     }

@@ -66,7 +66,7 @@ App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang
     script.scripted_keys = std::move(start.keys);
     script.export_path = std::move(start.export_);
     script.screenshot_path = std::move(start.screenshot);
-    joins = start.links;
+    mode = start.review_mode;
     m_fonts_requested = !start.fonts.empty();
 
     if (!start.fonts.empty()) open_fonts(start.fonts);
@@ -188,14 +188,15 @@ void App::tell_dialog_unavailable(const DialogTrouble& why, std::string_view com
 
 std::string App::count_text(std::size_t count) const {
     const bool plural = count >= 2;
-    std::string_view word = joins ? (plural ? tr(lang, "paires", "pairs") : tr(lang, "paire", "pair"))
-                                  : (plural ? tr(lang, "glyphes", "glyphs") : tr(lang, "glyphe", "glyph"));
+    std::string_view word = mode == ReviewMode::Joins
+                                ? (plural ? tr(lang, "paires", "pairs") : tr(lang, "paire", "pair"))
+                                : (plural ? tr(lang, "glyphes", "glyphs") : tr(lang, "glyphe", "glyph"));
     return format_count(count, lang) + " " + std::string(word);
 }
 
 void App::select_review(const LoadedFont& loaded) {
     std::string key = font_key(loaded.paths);
-    if (joins) key += "\nliaisons";
+    if (mode == ReviewMode::Joins) key += "\nliaisons";
     std::filesystem::path path = review_file_path(loaded.family, key);
     const auto start_new = [&loaded] {
         Review started = new_review(loaded.family, loaded.paths);
@@ -210,7 +211,7 @@ void App::select_review(const LoadedFont& loaded) {
     if (unreadable) show_error(unreadable_review_text(*unreadable, lang));
 }
 
-void App::put_in_mode(LoadedFont& loaded) const { set_joins_mode(loaded, joins); }
+void App::put_in_mode(LoadedFont& loaded) const { set_joins_mode(loaded, mode); }
 
 void App::drop_font_derived_state() {
     previous.reset();
@@ -278,14 +279,14 @@ void App::close_font() {
     nav.at_end = false;
 }
 
-void App::set_review_mode(bool joins_mode) {
-    if (joins == joins_mode) return;
+void App::set_review_mode(ReviewMode review_mode) {
+    if (mode == review_mode) return;
     if (current_item()) {
         pass()->pos = current_item_name();
         mark_dirty();
     }
     save_review();
-    joins = joins_mode;
+    mode = review_mode;
     if (!font) return;
     put_in_mode(*font);
     select_review(*font);
@@ -295,8 +296,8 @@ void App::set_review_mode(bool joins_mode) {
     editing.selected_mark.reset();
     rebuild_item_list();
     load_previous_version();
-    show_message(std::string(joins ? tr(lang, "Liaisons", "Joins") : tr(lang, "Glyphes", "Glyphs")) +
-                 std::string(label_separator(lang)) + count_text(font->items.size()));
+    const std::string_view name = mode == ReviewMode::Joins ? tr(lang, "Liaisons", "Joins") : tr(lang, "Glyphes", "Glyphs");
+    show_message(std::string(name) + std::string(label_separator(lang)) + count_text(font->items.size()));
     tell_unsaved_reviews();
 }
 

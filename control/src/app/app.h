@@ -24,6 +24,7 @@
 #include "app/screenshot_mode.h"
 #include "app/start_options.h"
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "links/join_walk.h"
 #include "platform/app_interface.h"
 #include "record/review.h"
@@ -192,7 +193,7 @@ public:
     /// Opens the font given by the paths, or imports a review when they are one JSON file.
     void open_fonts(const std::vector<std::filesystem::path>& paths);
     void close_font();
-    void set_review_mode(bool joins_mode);
+    void set_review_mode(ReviewMode review_mode);
     void open_font_dialog();
     void ufo_folder_dialog();
     /// Loads the open font again from its files, keeping the review and the current item.
@@ -341,7 +342,7 @@ public:
     /// The review's file, its saves and the reviews whose save failed.
     ReviewKeeper& keeper() { return m_keeper; }
     const ReviewKeeper& keeper() const { return m_keeper; }
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
     std::vector<std::string> loaded_before;
     std::string previous_error;
     std::optional<std::set<std::string, std::less<>>> changes;

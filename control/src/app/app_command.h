@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "record/status_filter.h"
 
 namespace control {
@@ -36,7 +37,7 @@ struct AppCommand {
     Kind kind;
     std::vector<std::filesystem::path> paths;  ///< OpenFonts
     std::size_t index = 0;                     ///< SelectPass, ToggleStyleHidden
-    bool joins = false;                        ///< SetReviewMode
+    ReviewMode mode = ReviewMode::Glyphs;      ///< SetReviewMode
     Theme theme = Theme::Dark;                 ///< SetTheme
     Lang lang = Lang::Fr;                      ///< SetLanguage
     std::string url;                           ///< OpenHelpPage

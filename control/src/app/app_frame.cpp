@@ -34,7 +34,7 @@ void App::app_logic(FrameContext& frame) {
     }
     compute_changes();
     if (changes_running()) frame.services().request_repaint_after(0);
-    if (joins && font && !compile_pending(*font)) measure_joins_slice(frame);
+    if (mode == ReviewMode::Joins && font && !compile_pending(*font)) measure_joins_slice(frame);
     if (!frame.dropped_files.empty()) {
         const auto paths = dropped_paths(frame.dropped_files);
         if (!paths.empty()) open_fonts(paths);
@@ -189,8 +189,8 @@ void App::run(const AppCommand& command, FrameContext& frame) {
         case AppCommand::ConfirmDeletePass: confirm_delete_pass(); break;
         case AppCommand::ConfirmClearPass: confirm_clear_pass(); break;
         case AppCommand::SelectPass: select_pass(command.index); break;
-        case AppCommand::SetReviewMode: set_review_mode(command.joins); break;
-        case AppCommand::SwitchReviewMode: set_review_mode(!joins); break;
+        case AppCommand::SetReviewMode: set_review_mode(command.mode); break;
+        case AppCommand::SwitchReviewMode: set_review_mode(other_mode(mode)); break;
         case AppCommand::ToggleMarkMode:
             editing.mark_mode = !editing.mark_mode;
             editing.selected_mark.reset();
@@ -271,7 +271,7 @@ ScreenshotReadiness App::screenshot_readiness() {
     ScreenshotReadiness r;
     r.font_open = font != nullptr;
     r.fonts_requested = m_fonts_requested;
-    if (font && joins) {
+    if (font && mode == ReviewMode::Joins) {
         const auto [visited, total] = measure_progress();
         r.measured = visited >= total;
     }

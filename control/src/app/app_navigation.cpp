@@ -196,7 +196,7 @@ bool App::go_to(std::string_view text) {
     if (has_code_prefix(t) && code) {
         found = search([&](const ReviewItem& item, std::size_t) { return has_code(item, *code); });
     }
-    if (!found && joins) {
+    if (!found && mode == ReviewMode::Joins) {
         const std::string letters = strip_whitespace(t);
         const auto points = utf8_code_points(letters);
         if (points && points->size() == 2) {

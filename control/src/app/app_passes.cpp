@@ -51,7 +51,7 @@ ReviewExport current_export(App& app, std::string exported) {
     source.pass_index = app.review().current;
     source.item_names = names;
     if (app.current_item()) source.position = app.nav.pos;
-    source.joins = app.joins;
+    source.mode = app.mode;
     source.exported = std::move(exported);
     source.describe = [&](std::size_t k, FixItem& out) {
         const std::size_t index = app.nav.items[k];
@@ -59,7 +59,7 @@ ReviewExport current_export(App& app, std::string exported) {
         out.car = item_characters(item);
         out.code = item_codes(item);
         out.groupe = std::string(char_group_label(item.group, app.lang == Lang::En).value_or(""));
-        if (!app.joins || !main_style) return;
+        if (app.mode != ReviewMode::Joins || !main_style) return;
         // In the joins mode the item index is the pair index.
         if (const auto shaped = shaped_pair(*app.font, index, *main_style)) {
             for (const PairGlyph& g : shaped->glyphs) out.glyphes.push_back(g.name);
@@ -113,7 +113,7 @@ void App::load_previous_version() {
     invalidate_counts();
     if (before.empty()) return;
     const std::vector<std::filesystem::path> paths(before.begin(), before.end());
-    core::Result<LoadedFont> loaded = load_font(paths, previous_needs_compile(before, joins));
+    core::Result<LoadedFont> loaded = load_font(paths, previous_needs_compile(before, mode));
     if (!loaded) {
         previous_error = loaded.error();
         return;
@@ -135,7 +135,9 @@ void App::stop_comparing() {
 void App::compute_changes() {
     if (changes_pending) {
         // Pairs are compared as shaped: both compilations have to be done.
-        if (joins && ((font && compile_pending(*font)) || (previous && compile_pending(*previous)))) return;
+        if (mode == ReviewMode::Joins &&
+            ((font && compile_pending(*font)) || (previous && compile_pending(*previous))))
+            return;
         changes_pending = false;
         if (font && previous) {
             changes.emplace();
@@ -179,7 +181,7 @@ void App::new_pass_from_fixes() {
     nav.pos = 0;
     load_previous_version();
     save_review();
-    show_message(new_pass_text(lang, number, nav.items.size(), joins));
+    show_message(new_pass_text(lang, number, nav.items.size(), mode));
 }
 
 void App::confirm_delete_pass() {
@@ -248,7 +250,7 @@ void App::import_review_json(const std::filesystem::path& path) {
         import_rescue_copy(path, *text);
         return;
     }
-    if (auto refusal = import_mode_refusal(review_export_joins(*text), joins, lang)) {
+    if (auto refusal = import_mode_refusal(review_export_mode(*text), mode, lang)) {
         show_message_long(std::move(*refusal));
         return;
     }

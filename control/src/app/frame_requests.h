@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "ui/palette.h"
 
 namespace control {
 
 /// What the menus were asked for in one frame; empty at the start of every frame.
 struct MenuActions {
-    std::optional<bool> mode_choice;  ///< View › Letter joins: true for joins, false for glyphs
+    std::optional<ReviewMode> mode_choice;  ///< View › Letter joins, ticked or not
     bool open_font = false;
     bool open_ufo_folder = false;
     std::optional<std::vector<std::string>> open_recent;  ///< the path texts of the entry
@@ -42,7 +43,7 @@ struct MenuActions {
 
 /// What the tabs were asked for in one frame.
 struct ModeTabRequests {
-    std::optional<bool> mode;         ///< true: joins, false: glyphs
+    std::optional<ReviewMode> mode;
     std::optional<std::size_t> pass;  ///< a pass button was clicked (the current one too)
     bool new_pass = false;
     bool operator==(const ModeTabRequests&) const = default;

@@ -72,7 +72,7 @@ std::vector<AppCommand> top_bar_commands(const TopBarRequests& requests, Lang la
     auto add = [&](bool wanted, C::Kind kind) {
         if (wanted) push(kind);
     };
-    if (m.mode_choice) push(C::SetReviewMode).joins = *m.mode_choice;
+    if (m.mode_choice) push(C::SetReviewMode).mode = *m.mode_choice;
     add(m.open_font, C::OpenFontDialog);
     add(m.open_ufo_folder, C::UfoFolderDialog);
     if (m.open_recent) {
@@ -100,7 +100,7 @@ std::vector<AppCommand> top_bar_commands(const TopBarRequests& requests, Lang la
     if (m.help_page) push(C::OpenHelpPage).url = help_page_url(lang);
 
     const ModeTabRequests& t = requests.tabs;
-    if (t.mode) push(C::SetReviewMode).joins = *t.mode;
+    if (t.mode) push(C::SetReviewMode).mode = *t.mode;
     if (t.pass) push(C::SelectPass).index = *t.pass;
     add(t.new_pass, C::NewPassFromFixes);
     add(requests.close, C::CloseFont);

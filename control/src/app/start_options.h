@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/review_mode.h"
 #include "record/status_filter.h"
 
 namespace control {
@@ -32,8 +33,8 @@ struct StartOptions {
     bool new_pass = false;
     bool show_old = false;
     bool fix = false;
-    bool links = false;
-    std::optional<StatusFilter> mode;
+    ReviewMode review_mode = ReviewMode::Glyphs;  ///< --links: the joins
+    std::optional<StatusFilter> mode;             ///< --mode=: the status filter
 
     bool operator==(const StartOptions&) const = default;
 };

@@ -57,7 +57,7 @@ public:
         view.menu = MenuView{m_app.lang,
                              m_app.settings.theme,
                              m_app.font != nullptr,
-                             m_app.joins,
+                             m_app.mode,
                              m_app.previous != nullptr,
                              pass && !pass->before.empty(),
                              m_app.review().current,
@@ -66,7 +66,7 @@ public:
                              &m_app.palette};
         view.toggles = ViewToggles{&m_app.settings.points, &m_app.settings.context, &m_app.settings.ghost,
                                    &m_app.view.show_old};
-        view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review().current, m_app.joins};
+        view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review().current, m_app.mode};
         return document_bar(view, rect);
     }
 
@@ -102,7 +102,7 @@ public:
             f.items = m_app.font->items.size();
             f.styles = m_app.font->styles.size();
             f.upm = m_app.font->upm;
-            f.joins = m_app.joins;
+            f.mode = m_app.mode;
             f.previous_loaded = m_app.previous != nullptr;
             f.measured = m_app.measure_progress().first;
             f.visible_styles = m_app.visible_styles().size();
@@ -147,7 +147,7 @@ private:
         NavBarView view;
         view.lang = m_app.lang;
         view.palette = &m_app.palette;
-        view.joins = m_app.joins;
+        view.mode = m_app.mode;
         view.review_key = m_app.keeper().key();
         view.goto_text = &m_app.nav.goto_text;
         view.focus_goto = &m_app.nav.focus_goto;
@@ -156,7 +156,7 @@ private:
         view.items = m_app.nav.items;
         view.font_items = m_app.font->items;
         view.changes = m_app.changes.has_value();
-        if (m_app.joins) {
+        if (m_app.mode == ReviewMode::Joins) {
             const auto [measured, total] = m_app.measure_progress();
             view.suspicious = {measured, total, measured < total ? 0 : m_app.count_suspicious()};
         }
@@ -175,7 +175,7 @@ private:
         SidePanelView view;
         view.lang = m_app.lang;
         view.palette = &m_app.palette;
-        view.joins = m_app.joins;
+        view.mode = m_app.mode;
         view.font = m_app.font.get();
         view.pass = m_app.pass();
         view.items = m_app.nav.items;
@@ -186,7 +186,7 @@ private:
         view.group_filter = m_app.nav.group_filter;
         PassPanelState& pass = view.pass_panel;
         pass.lang = m_app.lang;
-        pass.joins = m_app.joins;
+        pass.mode = m_app.mode;
         pass.pass_index = m_app.review().current;
         pass.pass = m_app.pass();
         pass.counts = counts.statuses;

@@ -117,7 +117,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
         else if (auto v = value_of(arg, "--size=")) {
             if (auto size = parse_window_size(*v)) cl.size = size;
         } else if (auto v = value_of(arg, "--screenshot=")) s.screenshot = std::string(*v);
-        else if (arg == "--links") s.links = true;
+        else if (arg == "--links") s.review_mode = ReviewMode::Joins;
         else if (auto v = value_of(arg, "--links-report=")) s.links_report = std::string(*v);
         // Any other "--" argument is ignored without a word.
     }

@@ -105,7 +105,7 @@ int run_links_report(const std::vector<std::filesystem::path>& fonts, const std:
     core::Result<LoadedFont> loaded = load_font(fonts, true);
     if (!loaded) return fail(loaded.error());
     LoadedFont& font = *loaded;
-    set_joins_mode(font, true);
+    set_joins_mode(font, ReviewMode::Joins);
 
     const core::Result<std::string> compiled = wait_for_compilation(font, k_compile_limit, k_compile_poll);
     if (!compiled) return fail(compiled.error());

@@ -46,15 +46,16 @@ std::string shaping_context_line(Lang lang, const CompileStatus& status) {
     return std::string(tr(lang, "contexte sans mise en forme : ", "context without shaping: ")) + status.message;
 }
 
-void font_panel(const ThemePalette& palette, const LoadedFont& font, Lang lang, bool joins) {
+void font_panel(const ThemePalette& palette, const LoadedFont& font, Lang lang, ReviewMode mode) {
     section_heading(palette, font.family);
     for (const auto& path : font.paths) {
         muted_label(palette, path_text(path.filename()));
         tooltip_if_hovered(path_text(path));
     }
-    const std::size_t glyphs = joins && font.joins_state ? font.joins_state->glyph_items.size() : font.items.size();
+    const std::size_t glyphs =
+        mode == ReviewMode::Joins && font.joins_state ? font.joins_state->glyph_items.size() : font.items.size();
     muted_label(palette, font_size_line(lang, glyphs, font.upm));
-    if (joins) {
+    if (mode == ReviewMode::Joins) {
         muted_label(palette, format_count(font.items.size(), lang) +
                                  std::string(tr(lang, " paires de liaison", " join pairs")));
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "source/compile_slot.h"
 #include "source/loaded_font.h"
 #include "ui/palette.h"
@@ -12,7 +13,7 @@
 namespace control {
 
 /// Draws the panel, ending with the "Styles" heading that the style rows follow.
-void font_panel(const ThemePalette& palette, const LoadedFont& font, Lang lang, bool joins);
+void font_panel(const ThemePalette& palette, const LoadedFont& font, Lang lang, ReviewMode mode);
 
 /// "{glyphs} glyphes · UPM {upm}", the count always with the plural noun.
 std::string font_size_line(Lang lang, std::size_t glyphs, double upm);

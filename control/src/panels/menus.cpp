@@ -96,10 +96,10 @@ void show_lines(const std::vector<MenuLine>& lines, const MenuView& view, MenuAc
 void view_menu(const MenuView& view, const ViewToggles& toggles, MenuActions& actions) {
     const Lang lang = view.lang;
     const ViewMenuRules rules = view_menu_rules(view);
-    bool joins = view.joins;
+    bool ticked = view.mode == ReviewMode::Joins;  // the toolkit's check mark
     // The mode switch reloads the items: it closes the menu, and the frame update does it.
-    if (ImGui::MenuItem(tr(lang, "Liaisons des lettres (L)", "Letter joins (L)").data(), nullptr, &joins, rules.joins)) {
-        actions.mode_choice = joins;
+    if (ImGui::MenuItem(tr(lang, "Liaisons des lettres (L)", "Letter joins (L)").data(), nullptr, &ticked, rules.joins)) {
+        actions.mode_choice = ticked ? ReviewMode::Joins : ReviewMode::Glyphs;
     }
     ImGui::Separator();
     menu_check(tr(lang, "Points et poignées (P)", "Points and handles (P)"), toggles.points, true);

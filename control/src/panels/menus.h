@@ -12,6 +12,7 @@
 
 #include "app/frame_requests.h"
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "ui/palette.h"
 
 namespace control {
@@ -27,7 +28,7 @@ struct MenuView {
     Lang lang = Lang::Fr;
     Theme theme = Theme::Dark;
     bool font_open = false;
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
     bool previous_loaded = false;   ///< a previous version of the font is loaded
     bool pass_has_before = false;   ///< the current pass names files of a previous version
     std::uint64_t current_pass = 0;

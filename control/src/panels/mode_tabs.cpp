@@ -76,19 +76,20 @@ void mode_tabs(const ModeTabsView& view, const Rect& row, ModeTabRequests& reque
     x -= 10;
 
     struct ModeButton {
-        bool joins;
+        ReviewMode mode;
         std::string_view fr, en, tip_fr, tip_en;
     };
     static constexpr ModeButton k_modes[] = {
-        {true, "Liaisons", "Joins", "Relire les liaisons des lettres, deux à deux (L)",
+        {ReviewMode::Joins, "Liaisons", "Joins", "Relire les liaisons des lettres, deux à deux (L)",
          "Review how letters join, two by two (L)"},
-        {false, "Glyphes", "Glyphs", "Relire les glyphes un à un (L)", "Review the glyphs one by one (L)"},
+        {ReviewMode::Glyphs, "Glyphes", "Glyphs", "Relire les glyphes un à un (L)",
+         "Review the glyphs one by one (L)"},
     };
     for (const ModeButton& m : k_modes) {
-        const bool selected = m.joins == view.joins;
-        Response r = tab_button(p, std::string(tr(lang, m.fr, m.en)), selected, x, mid, "mode", m.joins ? 1 : 0);
+        const bool selected = m.mode == view.mode;
+        Response r = tab_button(p, std::string(tr(lang, m.fr, m.en)), selected, x, mid, "mode", int(m.mode));
         tooltip(r, tr(lang, m.tip_fr, m.tip_en));
-        if (r.clicked && !selected) requests.mode = m.joins;
+        if (r.clicked && !selected) requests.mode = m.mode;
         x = r.rect.min_x - k_item_spacing;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "app/frame_requests.h"
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 
@@ -25,7 +26,7 @@ struct ModeTabsView {
     const ThemePalette* palette = nullptr;
     std::span<const PassTab> passes;
     std::uint64_t current = 0;  ///< index of the current pass
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
 };
 
 /// "Passe 1 · tout" / "Pass 2 · 1,204 to review": the word, the pass number (index + 1), and

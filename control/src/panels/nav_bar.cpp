@@ -36,8 +36,9 @@ void goto_field(const NavBarView& view, LeftToRight& row, float width, std::vect
         ImGui::SetKeyboardFocusHere();
         *view.focus_goto = false;
     }
-    const char* hint = view.joins ? tr(view.lang, "Aller à : an, a→n", "Go to: an, a→n").data()
-                                  : tr(view.lang, "Aller à : Ж, a.ss01, U+05D0", "Go to: Ж, a.ss01, U+05D0").data();
+    const char* hint = view.mode == ReviewMode::Joins
+                           ? tr(view.lang, "Aller à : an, a→n", "Go to: an, a→n").data()
+                           : tr(view.lang, "Aller à : Ж, a.ss01, U+05D0", "Go to: Ж, a.ss01, U+05D0").data();
     // The field belongs to the open review: when another font is opened while it is being
     // edited, the toolkit's copy of the old query goes with the old field, and the new one
     // shows the cleared text.
@@ -87,9 +88,10 @@ std::vector<Chip> filter_chip_list(const NavBarView& view) {
     };
     if (view.changes) {
         chips.push_back({StatusFilter::Changed,
-                         std::string(view.joins ? tr(lang, "Modifiées", "Changed") : tr(lang, "Modifiés", "Changed"))});
+                         std::string(view.mode == ReviewMode::Joins ? tr(lang, "Modifiées", "Changed")
+                                                                    : tr(lang, "Modifiés", "Changed"))});
     }
-    if (view.joins) chips.push_back({StatusFilter::Suspicious, suspicious_chip_label(lang, view.suspicious)});
+    if (view.mode == ReviewMode::Joins) chips.push_back({StatusFilter::Suspicious, suspicious_chip_label(lang, view.suspicious)});
     return chips;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/app_command.h"
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "record/review.h"
 #include "record/status_filter.h"
 #include "source/loaded_font.h"
@@ -40,7 +41,7 @@ struct NavToggles {
 struct NavBarView {
     Lang lang = Lang::Fr;
     const ThemePalette* palette = nullptr;
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
     /// The open review's key: the go-to field belongs to it, so that another font's field
     /// starts afresh though the toolkit still holds the old one's text.
     std::string_view review_key;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "record/review.h"
 #include "ui/palette.h"
 
@@ -17,7 +18,7 @@ namespace control {
 /// What the panel shows, read from the application each frame.
 struct PassPanelState {
     Lang lang = Lang::Fr;
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
     std::size_t pass_index = 0;   ///< the current pass, from 0
     const Pass* pass = nullptr;   ///< the current pass
     StatusCounts counts;          ///< over the pass's item list
@@ -35,14 +36,14 @@ std::string pass_panel(const ThemePalette& palette, const PassPanelState& state)
 // ---- its texts, also for tests --------------------------------------------------------
 
 /// "glyphe"/"glyphes", "paire"/"paires" (and English): singular for 0 and 1.
-std::string_view item_noun(Lang lang, bool joins, std::uint64_t count);
+std::string_view item_noun(Lang lang, ReviewMode mode, std::uint64_t count);
 /// The date of a creation text: its first ten bytes, empty when it is shorter or cut
 /// inside a character.
 std::string_view created_date(std::string_view created);
-std::string pass_scope_text(Lang lang, bool joins, std::size_t pass_index);
-std::string pass_created_line(Lang lang, bool joins, std::string_view created, std::uint64_t total);
+std::string pass_scope_text(Lang lang, ReviewMode mode, std::size_t pass_index);
+std::string pass_created_line(Lang lang, ReviewMode mode, std::string_view created, std::uint64_t total);
 std::string pass_status_line(Lang lang, const StatusCounts& counts);
-std::string new_pass_button_label(Lang lang, bool joins, std::uint64_t fix);
-std::string change_sentence(Lang lang, bool joins, std::uint64_t changed);
+std::string new_pass_button_label(Lang lang, ReviewMode mode, std::uint64_t fix);
+std::string change_sentence(Lang lang, ReviewMode mode, std::uint64_t changed);
 
 }  // namespace control

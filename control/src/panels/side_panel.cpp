@@ -102,7 +102,7 @@ void fix_row(const SidePanelView& view, std::size_t position, std::size_t thumb_
 
 std::optional<AppCommand> fix_rows(const SidePanelView& view) {
     if (view.fixes.empty()) {
-        margin_frame("##fix-empty", [&] { fix_list_empty(*view.palette, view.lang, view.joins); });
+        margin_frame("##fix-empty", [&] { fix_list_empty(*view.palette, view.lang, view.mode); });
         return std::nullopt;
     }
     const std::span<const std::size_t> visible = view.visible_styles;
@@ -210,7 +210,7 @@ std::optional<AppCommand> main_tab_body(const SidePanelView& view) {
         margin_frame("##pass-frame", [&] { word = pass_panel(*view.palette, view.pass_panel); });
         command = pass_word_command(word);
     } else {
-        margin_frame("##font-frame", [&] { font_panel(*view.palette, *view.font, view.lang, view.joins); });
+        margin_frame("##font-frame", [&] { font_panel(*view.palette, *view.font, view.lang, view.mode); });
         command = style_rows(view);
     }
     ImGui::PopStyleVar();

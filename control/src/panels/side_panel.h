@@ -16,6 +16,7 @@
 #include "app/app_command.h"
 #include "app/start_options.h"
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "panels/pass_panel.h"
 #include "record/review.h"
 #include "source/char_groups.h"
@@ -35,7 +36,7 @@ using ThumbnailSource = std::function<std::shared_ptr<const CachedOutline>(std::
 struct SidePanelView {
     Lang lang = Lang::Fr;
     const ThemePalette* palette = nullptr;
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
     const LoadedFont* font = nullptr;         ///< the open font; nothing is drawn without one
     const Pass* pass = nullptr;               ///< the current pass: the rows' notes and marks
     std::span<const std::size_t> items;       ///< the current list, as font item indices

@@ -39,8 +39,8 @@ bool delete_current_pass(Review& review) {
     return true;
 }
 
-bool previous_needs_compile(std::span<const std::string> paths, bool joins) {
-    if (!joins) return false;
+bool previous_needs_compile(std::span<const std::string> paths, ReviewMode mode) {
+    if (mode != ReviewMode::Joins) return false;
     return std::any_of(paths.begin(), paths.end(),
                        [](const std::string& path) { return is_source_extension(file_extension(path)); });
 }
@@ -50,13 +50,14 @@ std::string no_fix_to_review_text(Lang lang) {
                           "No glyph to fix in this pass: nothing to review again."));
 }
 
-std::string new_pass_text(Lang lang, std::uint64_t pass_number, std::size_t count, bool joins) {
+std::string new_pass_text(Lang lang, std::uint64_t pass_number, std::size_t count, ReviewMode mode) {
     std::string text(tr(lang, "Passe ", "Pass "));
     text += std::to_string(pass_number);
     text += tr(lang, " : ", ": ");
     text += std::to_string(count);
     text += ' ';
-    text += joins ? tr(lang, "paires à revoir", "pairs to review") : tr(lang, "glyphes à revoir", "glyphs to review");
+    text += mode == ReviewMode::Joins ? tr(lang, "paires à revoir", "pairs to review")
+                                      : tr(lang, "glyphes à revoir", "glyphs to review");
     return text;
 }
 

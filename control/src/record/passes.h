@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "record/review.h"
 
 namespace control {
@@ -38,14 +39,14 @@ bool delete_current_pass(Review& review);
 
 /// Whether a previous version is compiled when it loads: only in the joins mode (its
 /// pairs have to be shaped), and only when one of its files is a source.
-bool previous_needs_compile(std::span<const std::string> paths, bool joins);
+bool previous_needs_compile(std::span<const std::string> paths, ReviewMode mode);
 
 // ---- texts ----------------------------------------------------------------------------
 
 /// "Aucun glyphe à corriger dans cette passe : rien à revoir." (the same in the joins mode).
 std::string no_fix_to_review_text(Lang lang);
 /// "Passe N : C glyphes à revoir" / "Pass N: C pairs to review".
-std::string new_pass_text(Lang lang, std::uint64_t pass_number, std::size_t count, bool joins);
+std::string new_pass_text(Lang lang, std::uint64_t pass_number, std::size_t count, ReviewMode mode);
 std::string clear_pass_question(Lang lang);
 /// "Supprimer la passe N ?" / "Delete pass N ?".
 std::string delete_pass_question(Lang lang, std::uint64_t pass_number);

@@ -60,7 +60,7 @@ ReviewExport build_review_export(const ExportSource& source) {
     out.passe = source.pass_index + 1;
     out.exporte = source.exported;
     out.total = source.item_names.size();
-    out.liaisons = source.joins;
+    out.mode = source.mode;
     if (source.position && *source.position < source.item_names.size())
         out.position = std::string(source.item_names[*source.position]);
     if (!source.pass) return out;
@@ -135,7 +135,7 @@ std::string write_review_export(const ReviewExport& record) {
     root.set("valides", record.valides);
     root.set("a_corriger", record.a_corriger);
     root.set("position", record.position ? Value(*record.position) : Value());
-    if (record.liaisons) root.set("liaisons", true);
+    if (record.mode == ReviewMode::Joins) root.set("liaisons", true);
     root.set("liste_a_corriger", std::move(fix_list));
     root.set("statuts", std::move(statuses));
     return core::json::to_pretty_string(root);
@@ -386,25 +386,25 @@ bool is_review_file_text(std::string_view text) {
     return root && *root && passes && !statuses;
 }
 
-std::optional<bool> review_export_joins(std::string_view text) {
-    std::optional<bool> joins;
+std::optional<ReviewMode> review_export_mode(std::string_view text) {
+    std::optional<ReviewMode> mode;
     auto root = read_root(text, [&](const std::string& key, Reader& r) {
         if (key != "liaisons") return skip_any(r);
-        joins.reset();
+        mode.reset();
         if (r.peek_kind() != Kind::Bool) return skip_any(r);
-        bool value = false;
-        if (!r.read_bool(value)) return false;
-        joins = value;
+        bool liaisons = false;
+        if (!r.read_bool(liaisons)) return false;
+        mode = liaisons ? ReviewMode::Joins : ReviewMode::Glyphs;
         return true;
     });
     if (!root) return std::nullopt;
-    return joins;
+    return mode;
 }
 
-std::optional<std::string> import_mode_refusal(std::optional<bool> file_joins, bool joins, Lang lang) {
-    const bool of_joins = file_joins.value_or(false);
-    if (of_joins == joins) return std::nullopt;
-    if (of_joins)
+std::optional<std::string> import_mode_refusal(std::optional<ReviewMode> file_mode, ReviewMode mode, Lang lang) {
+    const ReviewMode of_file = file_mode.value_or(ReviewMode::Glyphs);
+    if (of_file == mode) return std::nullopt;
+    if (of_file == ReviewMode::Joins)
         return std::string(tr(lang,
                               "Cette revue porte sur les liaisons : passez en mode Liaisons (L) pour l'importer.",
                               "This review is about joins: switch to Joins mode (L) to import it."));

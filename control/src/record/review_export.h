@@ -18,6 +18,7 @@
 #include "json/writer.h"
 #include "result.h"
 #include "base/lang.h"
+#include "base/review_mode.h"
 
 namespace control {
 
@@ -57,7 +58,7 @@ struct ReviewExport {
     std::uint64_t valides = 0;     ///< items "ok"
     std::uint64_t a_corriger = 0;  ///< items "fix"
     std::optional<std::string> position;  ///< the current item; written null when absent
-    bool liaisons = false;                ///< joins mode; written only when true
+    ReviewMode mode = ReviewMode::Glyphs;  ///< "liaisons": true, written in the joins mode only
     std::vector<FixItem> liste_a_corriger;
     std::map<std::string, std::string> statuts;  ///< in byte order of the names
 
@@ -84,7 +85,7 @@ struct ExportSource {
     std::uint64_t pass_index = 0;
     std::span<const std::string_view> item_names;  ///< the pass's item list, in order
     std::optional<std::size_t> position;           ///< index into item_names
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
     std::string exported;  ///< now_string
     /// Fills car, code, groupe, glyphes and mesure of the item at that index.
     std::function<void(std::size_t, FixItem&)> describe;
@@ -133,13 +134,14 @@ core::Result<ImportedEntries> read_review_export(std::string_view text);
 /// not parse.
 bool is_review_file_text(std::string_view text);
 
-/// The mode an exported text declares: its root's boolean "liaisons", or none when the
-/// text does not parse, its root is no object or the member is missing or not a boolean.
-std::optional<bool> review_export_joins(std::string_view text);
+/// The mode an exported text declares: its root's boolean "liaisons" (true for the joins),
+/// or none when the text does not parse, its root is no object or the member is missing or
+/// not a boolean.
+std::optional<ReviewMode> review_export_mode(std::string_view text);
 
 /// The refusal to import a file of the other mode (a file without "liaisons" counts as
 /// a glyph review), or none when the modes agree.
-std::optional<std::string> import_mode_refusal(std::optional<bool> file_joins, bool joins, Lang lang);
+std::optional<std::string> import_mode_refusal(std::optional<ReviewMode> file_mode, ReviewMode mode, Lang lang);
 
 /// Keeps the entries (and skipped marks) whose names are among the pass's item names.
 void keep_listed_entries(ImportedEntries& imported, std::span<const std::string_view> item_names);

@@ -37,7 +37,7 @@ std::string empty_card_counts(Lang lang, const StatusCounts& counts) {
     return text;
 }
 
-EmptyCardAction empty_list_card(const ThemePalette& palette, Lang lang, bool joins, std::string_view reason,
+EmptyCardAction empty_list_card(const ThemePalette& palette, Lang lang, ReviewMode mode, std::string_view reason,
                                 const StatusCounts& counts) {
     EmptyCardAction action = EmptyCardAction::None;
     centred_text(semibold(15), reason, palette[11]);
@@ -52,20 +52,22 @@ EmptyCardAction empty_list_card(const ThemePalette& palette, Lang lang, bool joi
         action = EmptyCardAction::ShowEverything;
     if (counts.fix > 0) {
         ImGui::SameLine();
-        const std::string_view label = joins ? tr(lang, "Nouvelle passe avec les paires à corriger", "New pass with the pairs to fix")
-                                             : tr(lang, "Nouvelle passe avec les glyphes à corriger", "New pass with the glyphs to fix");
+        const std::string_view label =
+            mode == ReviewMode::Joins
+                ? tr(lang, "Nouvelle passe avec les paires à corriger", "New pass with the pairs to fix")
+                : tr(lang, "Nouvelle passe avec les glyphes à corriger", "New pass with the glyphs to fix");
         if (card_button(label, palette[16], palette[14], palette[14], 0)) action = EmptyCardAction::NewPass;
     }
     return action;
 }
 
-void fix_list_empty(const ThemePalette& palette, Lang lang, bool joins) {
+void fix_list_empty(const ThemePalette& palette, Lang lang, ReviewMode mode) {
     ImGui::Dummy(ImVec2(0, 10));
     const std::string_view text =
-        joins ? tr(lang, "Rien de coché pour l'instant. Touche X sur une paire qui se lie mal.",
-                   "Nothing flagged yet. Press X on a pair that joins badly.")
-              : tr(lang, "Rien de coché pour l'instant. Touche X sur un glyphe qui ne va pas.",
-                   "Nothing flagged yet. Press X on a glyph that is not right.");
+        mode == ReviewMode::Joins ? tr(lang, "Rien de coché pour l'instant. Touche X sur une paire qui se lie mal.",
+                                       "Nothing flagged yet. Press X on a pair that joins badly.")
+                                  : tr(lang, "Rien de coché pour l'instant. Touche X sur un glyphe qui ne va pas.",
+                                       "Nothing flagged yet. Press X on a glyph that is not right.");
     wrapped_label(text, palette[12]);
 }
 

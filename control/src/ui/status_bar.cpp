@@ -23,7 +23,7 @@ std::string shortest(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string legend(Lang lang, bool joins, bool previous_loaded, std::string_view separator) {
+std::string legend(Lang lang, ReviewMode mode, bool previous_loaded, std::string_view separator) {
     struct Entry {
         std::string_view key_fr, key_en, fr, en;
     };
@@ -36,7 +36,7 @@ std::string legend(Lang lang, bool joins, bool previous_loaded, std::string_view
         {"R", "R", "repère", "mark"},
         {"Ctrl", "Ctrl", "molette zoom", "wheel zoom"},
         {"/", "/", "aller à", "go to"},
-        {"L", "L", joins ? "glyphes" : "liaisons", joins ? "glyphs" : "joins"},
+        {"L", "L", mode == ReviewMode::Joins ? "glyphes" : "liaisons", mode == ReviewMode::Joins ? "glyphs" : "joins"},
     };
     if (previous_loaded) {
         entries.push_back({"A", "A", "avant / après", "before / after"});
@@ -57,7 +57,7 @@ std::string legend(Lang lang, bool joins, bool previous_loaded, std::string_view
 StatusPiece status_left(const StatusBarState& state) {
     if (state.message) return {*state.message, 10};
     if (!state.font) return {std::string(tr(state.lang, "Glissez une fonte sur la fenêtre", "Drop a font on the window")), 12};
-    return {legend(state.lang, state.font->joins, state.font->previous_loaded, k_legend_separator), 12};
+    return {legend(state.lang, state.font->mode, state.font->previous_loaded, k_legend_separator), 12};
 }
 
 StatusPiece fit_status_left(const StatusBarState& state, float room) {
@@ -66,7 +66,7 @@ StatusPiece fit_status_left(const StatusBarState& state, float room) {
     if (!legend_shown || text_size(k_status_font, piece.text).x <= room) return piece;
     // Closed-up separators keep every key and its word in view. A smaller size would gain
     // nothing: the monospace letters of 10 and 11 points fall on the same whole-pixel advance.
-    piece.text = legend(state.lang, state.font->joins, state.font->previous_loaded, k_close_legend_separator);
+    piece.text = legend(state.lang, state.font->mode, state.font->previous_loaded, k_close_legend_separator);
     return piece;
 }
 
@@ -81,13 +81,14 @@ std::vector<StatusPiece> loading_banner(const StatusBarState& state) {
     }
     const StatusFont& f = *state.font;
     const bool plural = f.items > 1;
-    std::string_view noun = f.joins ? (plural ? tr(lang, "paires", "pairs") : tr(lang, "paire", "pair"))
-                                    : (plural ? tr(lang, "glyphes", "glyphs") : tr(lang, "glyphe", "glyph"));
+    std::string_view noun = f.mode == ReviewMode::Joins
+                                ? (plural ? tr(lang, "paires", "pairs") : tr(lang, "paire", "pair"))
+                                : (plural ? tr(lang, "glyphes", "glyphs") : tr(lang, "glyphe", "glyph"));
     pieces.push_back({format_count(f.items, lang) + " " + std::string(noun) + " · " + std::to_string(f.styles) +
                           " style(s) · UPM " + shortest(f.upm),
                       12});
     const std::uint64_t total = f.items * f.visible_styles;
-    if (f.joins && f.measured < total) {
+    if (f.mode == ReviewMode::Joins && f.measured < total) {
         pieces.push_back({std::string(tr(lang, "mesure des jonctions", "measuring joins")) + " " +
                               std::to_string(f.measured * 100 / total) + "%",
                           14});

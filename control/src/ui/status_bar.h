@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 
@@ -18,7 +19,7 @@ struct StatusFont {
     std::uint64_t items = 0;
     std::uint64_t styles = 0;
     double upm = 1000;
-    bool joins = false;             ///< the items are letter pairs
+    ReviewMode mode = ReviewMode::Glyphs;  ///< in the joins mode the items are letter pairs
     bool previous_loaded = false;   ///< a previous version is loaded for comparison
     std::uint64_t measured = 0;     ///< join measurements done
     std::uint64_t visible_styles = 0;

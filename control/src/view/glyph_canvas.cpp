@@ -180,7 +180,7 @@ void paint_join(ImDrawList* painter, const CanvasInput& in, const Placement& at)
 void paint_empty_state(ImDrawList* painter, const CanvasInput& in, const std::optional<CanvasOutline>& drawn) {
     if (drawn && !drawn->path.empty()) return;
     std::string_view text;
-    if (in.joins && in.compile_pending) {
+    if (in.mode == ReviewMode::Joins && in.compile_pending) {
         text = tr(in.lang, "composition de la paire…", "composing the pair…");
     } else if (drawn) {
         text = tr(in.lang, "sans contour", "no outline");
@@ -283,7 +283,7 @@ CanvasResult glyph_canvas(ImDrawList* painter, const CanvasInput& in, CanvasView
         const double tolerance = std::min(std::max(0.2 / at.s, 0.001), 2.0);
         paint_dashed_outline(painter, in.previous->path, tolerance, at, Stroke{1.5f, p[20]});
     }
-    if (in.joins && !showing_old && in.join && in.join->measure) paint_join(painter, in, at);
+    if (in.mode == ReviewMode::Joins && !showing_old && in.join && in.join->measure) paint_join(painter, in, at);
     paint_empty_state(painter, in, showing_old ? in.previous : in.current);
 
     const std::string advance = whole(in.advance);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "geometry/path.h"
 #include "links/join_measure.h"
 #include "record/review.h"
@@ -49,7 +50,7 @@ struct CanvasInput {
     bool show_old = false;
     bool points = false;
     bool ghost = false;
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
     bool compile_pending = false;  ///< the font's compilation has not finished
     std::optional<CanvasJoin> join;
     std::span<const Mark> marks;           ///< the item's marks in the current pass, all styles

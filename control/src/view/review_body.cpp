@@ -51,13 +51,13 @@ StatusFilter filter_of(const App& app) { return app.nav.filter; }
 
 void show_empty_card(App& app, const Rect& area) {
     const auto [measured, needed] = app.measure_progress();
-    const EmptyListFacts facts{app.nav.items.empty(), app.joins, filter_of(app), app.nav.at_end,
+    const EmptyListFacts facts{app.nav.items.empty(), app.mode, filter_of(app), app.nav.at_end,
                                needed > 0 && measured >= needed};
     const std::string_view reason = empty_list_reason(facts, app.lang);
     const StatusCounts counts = app.list_counts().statuses;
     ImGui::SetCursorScreenPos(v(area.centre_x() - 260, area.centre_y() - 100));
     ImGui::BeginChild("##empty-list", v(520, 200), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-    const EmptyCardAction action = empty_list_card(app.palette, app.lang, app.joins, reason, counts);
+    const EmptyCardAction action = empty_list_card(app.palette, app.lang, app.mode, reason, counts);
     ImGui::EndChild();
     if (action == EmptyCardAction::ShowEverything) {
         app.show_everything();
@@ -110,7 +110,7 @@ void information_line(App& app, ImDrawList* painter, std::size_t item_index, con
     const std::string total = format_count(app.nav.items.size(), app.lang);
     const std::string_view advance_word = tr(app.lang, "chasse", "advance");
     std::string text = group + " · n° " + position + " / " + total + " · ";
-    if (!app.joins) {
+    if (app.mode != ReviewMode::Joins) {
         const std::shared_ptr<const CachedOutline> outline = cached_outline(app, item.name, main_style, false);
         const std::size_t contours = outline ? path_contour_count(outline->path) : 0;
         text += std::string(advance_word) + " " + whole(advance) + " · " + std::to_string(contours) +
@@ -335,9 +335,9 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         in.show_old = app.view.show_old;
         in.points = app.settings.points;
         in.ghost = app.settings.ghost;
-        in.joins = app.joins;
+        in.mode = app.mode;
         in.compile_pending = pending;
-        if (app.joins && !app.join_walk.measurements.empty()) {
+        if (app.mode == ReviewMode::Joins && !app.join_walk.measurements.empty()) {
             if (auto m = app.join_walk.measurements.find({item_index, s}); m != app.join_walk.measurements.end()) {
                 in.join = CanvasJoin{&m->second, app.join_walk.touching_groups.contains(item.group)};
             }

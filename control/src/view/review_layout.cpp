@@ -9,13 +9,14 @@ namespace control {
 std::string_view empty_list_reason(const EmptyListFacts& f, Lang lang) {
     if (f.at_end) return tr(lang, "Fin de la liste pour ce filtre.", "End of the list for this filter.");
     if (f.no_items) {
-        return f.joins ? tr(lang, "Cette passe ne contient aucune paire de la fonte.", "This pass holds no pair of the font.")
-                       : tr(lang, "Cette passe ne contient aucun glyphe de la fonte.", "This pass holds no glyph of the font.");
+        return f.mode == ReviewMode::Joins
+                   ? tr(lang, "Cette passe ne contient aucune paire de la fonte.", "This pass holds no pair of the font.")
+                   : tr(lang, "Cette passe ne contient aucun glyphe de la fonte.", "This pass holds no glyph of the font.");
     }
     switch (f.filter) {
         case StatusFilter::All:
-            return f.joins ? tr(lang, "Aucune paire dans ce groupe.", "No pair in this group.")
-                           : tr(lang, "Aucun glyphe dans ce groupe.", "No glyph in this group.");
+            return f.mode == ReviewMode::Joins ? tr(lang, "Aucune paire dans ce groupe.", "No pair in this group.")
+                                               : tr(lang, "Aucun glyphe dans ce groupe.", "No glyph in this group.");
         case StatusFilter::NotSeen:
             return tr(lang, "Plus rien à voir dans ce filtre.", "Nothing left to see in this filter.");
         case StatusFilter::ToFix:
@@ -23,10 +24,10 @@ std::string_view empty_list_reason(const EmptyListFacts& f, Lang lang) {
         case StatusFilter::Approved:
             return tr(lang, "Rien de validé dans ce filtre.", "Nothing approved in this filter.");
         case StatusFilter::Changed:
-            return f.joins ? tr(lang, "Aucune paire modifiée depuis la version d'avant.",
-                                "No pair changed since the previous version.")
-                           : tr(lang, "Aucun glyphe modifié depuis la version d'avant.",
-                                "No glyph changed since the previous version.");
+            return f.mode == ReviewMode::Joins ? tr(lang, "Aucune paire modifiée depuis la version d'avant.",
+                                                    "No pair changed since the previous version.")
+                                               : tr(lang, "Aucun glyphe modifié depuis la version d'avant.",
+                                                    "No glyph changed since the previous version.");
         case StatusFilter::Suspicious:
             return f.measuring_done
                        ? tr(lang, "Aucune paire suspecte : les jonctions mesurées n'ont ni coin ni écart.",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/lang.h"
+#include "base/review_mode.h"
 #include "geometry/segment.h"
 #include "record/review.h"
 #include "record/status_filter.h"
@@ -26,7 +27,7 @@ namespace control {
 /// Why the filtered list shows nothing.
 struct EmptyListFacts {
     bool no_items = false;        ///< the pass holds no item of the font
-    bool joins = false;
+    ReviewMode mode = ReviewMode::Glyphs;
     StatusFilter filter = StatusFilter::All;
     bool at_end = false;          ///< the end of the filtered list was reached
     bool measuring_done = false;  ///< every pair is measured in every visible style

@@ -390,10 +390,10 @@ TEST_F(AppFrame, TheEndOfTheListIsForgottenWhenTheListIsRebuilt) {
     app->nav.filter = StatusFilter::NotSeen;
     for (int i = 0; i < 3; ++i) app->approve_next();
     ASSERT_TRUE(app->nav.at_end);
-    app->set_review_mode(true);
+    app->set_review_mode(ReviewMode::Joins);
     EXPECT_FALSE(app->nav.at_end);
     EXPECT_EQ(app->message_line.message->substr(0, 7), "Joins: ");
-    app->set_review_mode(false);
+    app->set_review_mode(ReviewMode::Glyphs);
     app->nav.filter = StatusFilter::NotSeen;
     app->nav.at_end = true;
     app->open_fonts({fonts / "abc.vellumar"});
@@ -485,7 +485,7 @@ TEST_F(AppFrame, SingleKeyShortcuts) {
     auto app = open(abc());
     frame(*app, 1, {press(Key::L), press(Key::R), press(Key::Space), press(Key::X)});
     EXPECT_FALSE(app->editing.mark_mode);  // toggled by R, then reset by the mode switch
-    EXPECT_TRUE(app->joins);
+    EXPECT_EQ(app->mode, ReviewMode::Joins);
     EXPECT_EQ(app->nav.pos, 0u);
     frame(*app, 2, {press(Key::L)});
     frame(*app, 3, {press(Key::Space), press(Key::Enter), press(Key::Right)});
@@ -861,12 +861,12 @@ TEST_F(AppModes, EachModeKeepsItsOwnReview) {
     const std::filesystem::path glyph_review = app->keeper().path();
     const std::string glyph_key = app->keeper().key();
     app->approve_next();
-    app->set_review_mode(true);
+    app->set_review_mode(ReviewMode::Joins);
     EXPECT_TRUE(std::filesystem::exists(glyph_review));  // saved on the way
     EXPECT_EQ(app->keeper().key(), glyph_key + "\nliaisons");
     EXPECT_NE(app->keeper().path(), glyph_review);
     EXPECT_TRUE(app->pass()->st.empty());
-    app->set_review_mode(false);
+    app->set_review_mode(ReviewMode::Glyphs);
     EXPECT_EQ(app->keeper().path(), glyph_review);
     EXPECT_EQ(app->item_status(0), "ok");
     EXPECT_EQ(app->current_item_name(), "b");

@@ -14,7 +14,7 @@ protected:
     std::unique_ptr<App> open_pairs(const std::vector<JoinPair>& pairs) {
         StartOptions start;
         start.fonts = {testfiles::fixture("fonts/MutatorSans-VF.ttf")};
-        start.links = true;
+        start.review_mode = ReviewMode::Joins;
         auto app = make_app(start);
         if (!app->font) {
             ADD_FAILURE() << "MutatorSans-VF.ttf did not open";
@@ -58,7 +58,7 @@ TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
     app->toggle_style_hidden(0);
     EXPECT_EQ(app->measure_progress().second, pairs.size() * (styles - 1));
     EXPECT_EQ(app->join_walk.measurements.size(), pairs.size() * styles);
-    app->set_review_mode(false);
+    app->set_review_mode(ReviewMode::Glyphs);
     EXPECT_TRUE(app->join_walk.measurements.empty());
     EXPECT_EQ(app->join_walk.measured_count, 0u);
 }
@@ -66,7 +66,7 @@ TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
 TEST_F(AppJoins, OpeningInJoinsModeReviewsTheFontsPairs) {
     StartOptions start;
     start.fonts = {testfiles::fixture("fonts/GreatVibes-Regular.subset.ttf")};
-    start.links = true;
+    start.review_mode = ReviewMode::Joins;
     auto app = make_app(start);
     ASSERT_TRUE(app->font && app->font->joins_state);
     EXPECT_FALSE(app->font->joins_state->pairs.empty());

@@ -107,11 +107,11 @@ TEST_F(AppUnsaved, AFailedSaveSurvivesModeSwitchesAndOpeningTheFontAgain) {
             app->open_fonts({font});
         } else {
             frame(*app, 2.1, {press(Key::L)});
-            EXPECT_TRUE(app->joins);
+            EXPECT_EQ(app->mode, ReviewMode::Joins);
             ASSERT_TRUE(app->message_line.message);
             EXPECT_TRUE(app->message_line.message->starts_with("Review not saved yet: ")) << *app->message_line.message;
             frame(*app, 2.2, {press(Key::L)});
-            EXPECT_FALSE(app->joins);
+            EXPECT_EQ(app->mode, ReviewMode::Glyphs);
         }
         // The flags are still there, and still to be written.
         EXPECT_EQ(app->item_status(0), "fix");
@@ -289,7 +289,7 @@ TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
     EXPECT_EQ(*app->entry_of(2), (Entry{"fix", "trop haut", {Mark{12.5, -3.5, "Regular", ""}}}));
 
     // The same file in the joins mode: the file does not say its mode, its names decide.
-    app->set_review_mode(true);
+    app->set_review_mode(ReviewMode::Joins);
     app->import_review_json(rescue);
     EXPECT_EQ(app->message_line.message, "0 status(es) imported into pass 1");
 }

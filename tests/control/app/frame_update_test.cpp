@@ -223,10 +223,10 @@ TEST(FrameUpdate, TheItemBarWordRunsItsCommand) {
 TEST(TopBarCommands, MenuActionsRunInTheirOrderThenTheTabsThenClose) {
     TopBarRequests r;
     r.close = true;
-    r.tabs = {true, 2, true};
+    r.tabs = {ReviewMode::Joins, 2, true};
     r.menu.help_page = true;
     r.menu.open_recent = std::vector<std::string>{"/a/B.ttf", "/a/C.ttf"};
-    r.menu.mode_choice = false;
+    r.menu.mode_choice = ReviewMode::Glyphs;
     r.menu.theme_choice = Theme::Light;
     r.menu.language_choice = Lang::Fr;
     r.menu.style_toggle = 3;
@@ -237,13 +237,13 @@ TEST(TopBarCommands, MenuActionsRunInTheirOrderThenTheTabsThenClose) {
               (std::vector<C::Kind>{C::SetReviewMode, C::OpenFonts, C::Quit, C::StepBack, C::SetTheme, C::SetLanguage,
                                     C::ToggleStyleHidden, C::OpenHelpPage, C::SetReviewMode, C::SelectPass,
                                     C::NewPassFromFixes, C::CloseFont}));
-    EXPECT_FALSE(commands[0].joins);
+    EXPECT_EQ(commands[0].mode, ReviewMode::Glyphs);
     EXPECT_EQ(commands[1].paths, (std::vector<std::filesystem::path>{"/a/B.ttf", "/a/C.ttf"}));
     EXPECT_EQ(commands[4].theme, Theme::Light);
     EXPECT_EQ(commands[5].lang, Lang::Fr);
     EXPECT_EQ(commands[6].index, 3u);
     EXPECT_EQ(commands[7].url, "https://vellumar.org/en/outils.html");
-    EXPECT_TRUE(commands[8].joins);
+    EXPECT_EQ(commands[8].mode, ReviewMode::Joins);
     EXPECT_EQ(commands[9].index, 2u);
     EXPECT_TRUE(top_bar_commands(TopBarRequests{}, Lang::Fr).empty());
 }

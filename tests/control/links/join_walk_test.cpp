@@ -103,7 +103,7 @@ TEST(JoinWalk, WaitsForTheCompilationAndForJoinsMode) {
     EXPECT_FALSE(measure_join_slice(*font, Styles{0}, walk, k_plenty));  // glyph mode
     EXPECT_EQ(walk.measured_count, 0u);
 
-    set_joins_mode(*font, true);
+    set_joins_mode(*font, ReviewMode::Joins);
     font->compile = std::make_shared<CompileSlot>();  // as while a worker still compiles
     EXPECT_FALSE(measure_join_slice(*font, Styles{0}, walk, k_plenty));
     EXPECT_EQ(walk.measured_count, 0u);
@@ -122,33 +122,33 @@ TEST(JoinsSwitch, OnAndOff) {
     const auto glyph_lookups = testutil::item_lookups(font);
     const auto char_map = font.char_map;
 
-    set_joins_mode(font, false);  // already in glyph mode
+    set_joins_mode(font, ReviewMode::Glyphs);  // already in glyph mode
     EXPECT_EQ(font.items, glyph_items);
 
-    set_joins_mode(font, true);
+    set_joins_mode(font, ReviewMode::Joins);
     ASSERT_TRUE(font.joins_state);
     EXPECT_EQ(font.items.size(), font.joins_state->pairs.size());
     const std::size_t no = font.item_named("n\u2192o").value();
     EXPECT_EQ(font.items[no].codes, (std::vector<std::uint32_t>{'n', 'o'}));
     EXPECT_EQ(font.items[no].group, 21u);
     ASSERT_TRUE(shaped_pair(font, no, 0));
-    set_joins_mode(font, true);  // again: the cache keeps its entry
+    set_joins_mode(font, ReviewMode::Joins);  // again: the cache keeps its entry
     EXPECT_EQ(font.joins_state->pair_cache->pairs.size(), 1u);
 
-    set_joins_mode(font, false);
+    set_joins_mode(font, ReviewMode::Glyphs);
     EXPECT_FALSE(font.joins_state);
     EXPECT_EQ(font.items, glyph_items);
     EXPECT_EQ(testutil::item_lookups(font), glyph_lookups);
     EXPECT_EQ(font.char_map, char_map);
-    set_joins_mode(font, true);
+    set_joins_mode(font, ReviewMode::Joins);
     EXPECT_TRUE(font.joins_state->pair_cache->pairs.empty());
 
     // A font that maps none of the join letters has no pair to review.
     font.char_map.clear();
-    set_joins_mode(font, false);
-    set_joins_mode(font, true);
+    set_joins_mode(font, ReviewMode::Glyphs);
+    set_joins_mode(font, ReviewMode::Joins);
     EXPECT_TRUE(font.items.empty());
     EXPECT_TRUE(font.item_index.empty());
-    set_joins_mode(font, false);
+    set_joins_mode(font, ReviewMode::Glyphs);
     EXPECT_EQ(font.items, glyph_items);
 }

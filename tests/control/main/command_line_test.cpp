@@ -72,7 +72,8 @@ TEST(CommandLine, EveryOptionOfTheTable) {
         {{"--pass= 1"}, [](CommandLine&) {}},
         {{"--new-pass", "--fix", "--show-old", "--links", "--points"},
          [](CommandLine& c) {
-             c.start.new_pass = c.start.fix = c.start.show_old = c.start.links = true;
+             c.start.new_pass = c.start.fix = c.start.show_old = true;
+             c.start.review_mode = ReviewMode::Joins;
              c.points = true;
          }},
         {{"--glyph="}, [](CommandLine& c) { c.start.glyph = ""; }},

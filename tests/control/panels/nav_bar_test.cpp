@@ -128,28 +128,29 @@ TEST(NavBar, EverythingFitsTheSmallestWindow) {
     const StatusFilter none = static_cast<StatusFilter>(99);  // the value of no chip
     struct Case {
         const char* what;
-        bool joins;
+        ReviewMode mode;
         bool changes;
         StatusFilter chosen;
         SuspiciousCount suspicious;
         std::set<StatusFilter> reached;
     };
     // Some 900 pairs in the joins mode, measured or not yet.
+    using M = ReviewMode;
     const Case cases[] = {
-        {"glyphs, changed", false, true, none, {}, {F::All, F::NotSeen, F::ToFix, F::Approved, F::Changed}},
-        {"joins, measuring", true, false, F::All, {891, 912, 0}, {F::NotSeen, F::ToFix, F::Approved, F::Suspicious}},
-        {"joins, changed", true, true, F::Suspicious, {912, 912, 1204},
+        {"glyphs, changed", M::Glyphs, true, none, {}, {F::All, F::NotSeen, F::ToFix, F::Approved, F::Changed}},
+        {"joins, measuring", M::Joins, false, F::All, {891, 912, 0}, {F::NotSeen, F::ToFix, F::Approved, F::Suspicious}},
+        {"joins, changed", M::Joins, true, F::Suspicious, {912, 912, 1204},
          {F::All, F::NotSeen, F::ToFix, F::Approved, F::Changed}},
     };
     for (Lang lang : {Lang::Fr, Lang::En}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(lang == Lang::Fr ? "fr, " : "en, ") + c.what);
             Bar b(lang);
-            b.view.joins = c.joins;
+            b.view.mode = c.mode;
             b.view.changes = c.changes;
             b.view.filter = c.chosen;
             b.view.suspicious = c.suspicious;
-            b.view.counts = c.joins ? StatusCounts{412, 36, 912} : StatusCounts{0, 0, 48};
+            b.view.counts = c.mode == M::Joins ? StatusCounts{412, 36, 912} : StatusCounts{0, 0, 48};
             const auto nav = b.body(bar);
             std::set<StatusFilter> reached;
             float toggles_end = 0;

@@ -9,13 +9,14 @@ namespace control {
 namespace {
 
 TEST(PassPanelTexts, CountsNounsAndDates) {
-    EXPECT_EQ(pass_scope_text(Lang::En, false, 0), "The whole font");
-    EXPECT_EQ(pass_scope_text(Lang::Fr, true, 0), "Toutes les paires");
-    EXPECT_EQ(pass_scope_text(Lang::En, false, 2), "The glyphs to fix from pass 2");  // pass 3 names pass 2
-    EXPECT_EQ(pass_scope_text(Lang::Fr, true, 1), "Les paires à corriger de la passe 1");
+    using M = ReviewMode;
+    EXPECT_EQ(pass_scope_text(Lang::En, M::Glyphs, 0), "The whole font");
+    EXPECT_EQ(pass_scope_text(Lang::Fr, M::Joins, 0), "Toutes les paires");
+    EXPECT_EQ(pass_scope_text(Lang::En, M::Glyphs, 2), "The glyphs to fix from pass 2");  // pass 3 names pass 2
+    EXPECT_EQ(pass_scope_text(Lang::Fr, M::Joins, 1), "Les paires à corriger de la passe 1");
 
-    EXPECT_EQ(pass_created_line(Lang::En, false, "2026-12-13T21:27:05Z", 1), "created 2026-12-13 · 1 glyph");
-    EXPECT_EQ(pass_created_line(Lang::Fr, true, "2026-12-13", 1234), "créée le 2026-12-13 · 1\u00A0234 paires");
+    EXPECT_EQ(pass_created_line(Lang::En, M::Glyphs, "2026-12-13T21:27:05Z", 1), "created 2026-12-13 · 1 glyph");
+    EXPECT_EQ(pass_created_line(Lang::Fr, M::Joins, "2026-12-13", 1234), "créée le 2026-12-13 · 1\u00A0234 paires");
     EXPECT_EQ(created_date("2026-12"), "");
     EXPECT_EQ(created_date("2026-12-1\xC3\xA9"), "");  // the tenth byte starts a character cut by the date
     EXPECT_EQ(created_date("2026-12-13é"), "2026-12-13");
@@ -25,13 +26,13 @@ TEST(PassPanelTexts, CountsNounsAndDates) {
     EXPECT_EQ(pass_status_line(Lang::En, StatusCounts{0, 1234, 2000}), "0 approved · 1,234 to fix · 766 to see");
 
     // The button writes its count in plain digits, the status line with the separator.
-    EXPECT_EQ(new_pass_button_label(Lang::En, false, 1234), "New pass (1234 glyphs)");
-    EXPECT_EQ(new_pass_button_label(Lang::En, false, 0), "New pass (0 glyph)");
-    EXPECT_EQ(new_pass_button_label(Lang::Fr, true, 1), "Nouvelle passe (1 paire)");
+    EXPECT_EQ(new_pass_button_label(Lang::En, M::Glyphs, 1234), "New pass (1234 glyphs)");
+    EXPECT_EQ(new_pass_button_label(Lang::En, M::Glyphs, 0), "New pass (0 glyph)");
+    EXPECT_EQ(new_pass_button_label(Lang::Fr, M::Joins, 1), "Nouvelle passe (1 paire)");
 
-    EXPECT_EQ(change_sentence(Lang::En, false, 0), "No glyph of this pass has changed since this version.");
-    EXPECT_EQ(change_sentence(Lang::Fr, true, 1), "Une paire de la passe a changé depuis cette version.");
-    EXPECT_EQ(change_sentence(Lang::En, true, 1500), "1,500 pairs of this pass have changed since this version.");
+    EXPECT_EQ(change_sentence(Lang::En, M::Glyphs, 0), "No glyph of this pass has changed since this version.");
+    EXPECT_EQ(change_sentence(Lang::Fr, M::Joins, 1), "Une paire de la passe a changé depuis cette version.");
+    EXPECT_EQ(change_sentence(Lang::En, M::Joins, 1500), "1,500 pairs of this pass have changed since this version.");
 
     EXPECT_EQ(empty_card_counts(Lang::Fr, StatusCounts{1000, 234, 5000}), "1\u00A0234 / 5\u00A0000 vus · 234 à corriger");
 }

@@ -164,7 +164,7 @@ TEST(DocumentBar, ModeTabsReadGlyphsJoinsPassesPlusFromTheLeft) {
         bar.click(x, 25);
         TopBarRequests r = bar.take();
         std::string what;
-        if (r.tabs.mode) what = *r.tabs.mode ? "joins" : "glyphs";
+        if (r.tabs.mode) what = *r.tabs.mode == ReviewMode::Joins ? "joins" : "glyphs";
         if (r.tabs.pass) what = "pass " + std::to_string(*r.tabs.pass + 1);
         if (r.tabs.new_pass) what = "new pass";
         if (r.close) what = "close";

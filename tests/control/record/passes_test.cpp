@@ -46,8 +46,8 @@ TEST(Passes, NewPassFromTheFlaggedItems) {
     EXPECT_FALSE(second.pos.has_value());
     EXPECT_EQ(second.created, "2026-01-02T03:04:05Z");
 
-    EXPECT_EQ(new_pass_text(Lang::En, 2, 2, false), "Pass 2: 2 glyphs to review");
-    EXPECT_EQ(new_pass_text(Lang::Fr, 3, 1, true), "Passe 3 : 1 paires à revoir");
+    EXPECT_EQ(new_pass_text(Lang::En, 2, 2, ReviewMode::Glyphs), "Pass 2: 2 glyphs to review");
+    EXPECT_EQ(new_pass_text(Lang::Fr, 3, 1, ReviewMode::Joins), "Passe 3 : 1 paires à revoir");
     EXPECT_EQ(no_fix_to_review_text(Lang::En), "No glyph to fix in this pass: nothing to review again.");
 }
 
@@ -84,11 +84,11 @@ TEST(Passes, PreviousVersionCompiledOnlyForSourcesInJoinsMode) {
     const std::vector<std::string> ufo = {"/a/Font.UFO"};
     const std::vector<std::string> ttfs = {"/a/A.ttf", "/a/B.otf"};
     const std::vector<std::string> mixed = {"/a/A.ttf", "/a/F.glyphspackage"};
-    EXPECT_TRUE(previous_needs_compile(ufo, true));
-    EXPECT_FALSE(previous_needs_compile(ufo, false));
-    EXPECT_FALSE(previous_needs_compile(ttfs, true));
-    EXPECT_TRUE(previous_needs_compile(mixed, true));
-    EXPECT_FALSE(previous_needs_compile({}, true));
+    EXPECT_TRUE(previous_needs_compile(ufo, ReviewMode::Joins));
+    EXPECT_FALSE(previous_needs_compile(ufo, ReviewMode::Glyphs));
+    EXPECT_FALSE(previous_needs_compile(ttfs, ReviewMode::Joins));
+    EXPECT_TRUE(previous_needs_compile(mixed, ReviewMode::Joins));
+    EXPECT_FALSE(previous_needs_compile({}, ReviewMode::Joins));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(ReviewExport, JoinsModeMatchesGoldenFile) {
     s.pass = &pass;
     s.item_names = names;
     s.position = 2;  // past the end of the list
-    s.joins = true;
+    s.mode = ReviewMode::Joins;
     s.exported = "2026-01-02T03:04:05Z";
     s.describe = [](std::size_t, FixItem& item) {
         const std::uint32_t cps[] = {0x0628, 0x0647};
@@ -229,18 +229,19 @@ TEST(ReviewImport, ReadRepereDirectly) {
 }
 
 TEST(ReviewImport, ModeOfTheFile) {
-    EXPECT_EQ(review_export_joins(R"({"liaisons": true, "statuts": {}})"), true);
-    EXPECT_EQ(review_export_joins(R"({"liaisons": false})"), false);
-    EXPECT_EQ(review_export_joins(R"({"liaisons": "true"})"), std::nullopt);
-    EXPECT_EQ(review_export_joins(R"([true])"), std::nullopt);
-    EXPECT_EQ(review_export_joins(R"({"liaisons": true)"), std::nullopt);
+    using M = ReviewMode;
+    EXPECT_EQ(review_export_mode(R"({"liaisons": true, "statuts": {}})"), M::Joins);
+    EXPECT_EQ(review_export_mode(R"({"liaisons": false})"), M::Glyphs);
+    EXPECT_EQ(review_export_mode(R"({"liaisons": "true"})"), std::nullopt);
+    EXPECT_EQ(review_export_mode(R"([true])"), std::nullopt);
+    EXPECT_EQ(review_export_mode(R"({"liaisons": true)"), std::nullopt);
 
-    EXPECT_EQ(import_mode_refusal(true, false, Lang::En),
+    EXPECT_EQ(import_mode_refusal(M::Joins, M::Glyphs, Lang::En),
               "This review is about joins: switch to Joins mode (L) to import it.");
-    EXPECT_EQ(import_mode_refusal(std::nullopt, true, Lang::Fr),
+    EXPECT_EQ(import_mode_refusal(std::nullopt, M::Joins, Lang::Fr),
               "Cette revue porte sur les glyphes : passez en mode Glyphes (L) pour l'importer.");
-    EXPECT_EQ(import_mode_refusal(std::nullopt, false, Lang::En), std::nullopt);
-    EXPECT_EQ(import_mode_refusal(true, true, Lang::En), std::nullopt);
+    EXPECT_EQ(import_mode_refusal(std::nullopt, M::Glyphs, Lang::En), std::nullopt);
+    EXPECT_EQ(import_mode_refusal(M::Joins, M::Joins, Lang::En), std::nullopt);
 }
 
 TEST(ReviewImport, KeepsOnlyTheNamesOfThePass) {

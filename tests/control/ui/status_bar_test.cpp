@@ -33,7 +33,7 @@ TEST(StatusBar, LeftPartByPriority) {
 
 TEST(StatusBar, LegendFollowsModeAndPreviousVersion) {
     StatusBarState state{Lang::Fr, std::nullopt, one_glyph_font()};
-    state.font->joins = true;
+    state.font->mode = ReviewMode::Joins;
     state.font->previous_loaded = true;
     const std::string legend = status_left(state).text;
     EXPECT_EQ(legend.rfind("Espace valider  ·  X à corriger", 0), 0u);
@@ -53,7 +53,7 @@ TEST(StatusBar, BannerWithoutAndWithAFont) {
     f.styles = 3;
     f.visible_styles = 2;
     f.upm = 2048.5;
-    f.joins = true;
+    f.mode = ReviewMode::Joins;
     f.measured = 1204;  // a third of 2408
     f.compiling = true;
     state.lang = Lang::Fr;
@@ -64,7 +64,7 @@ TEST(StatusBar, BannerWithoutAndWithAFont) {
     f.compiling = false;
     EXPECT_EQ(loading_banner(state).size(), 1u);
     f.items = 0;
-    f.joins = false;
+    f.mode = ReviewMode::Glyphs;
     EXPECT_EQ(loading_banner(state).front().text, "0 glyphe · 3 style(s) · UPM 2048.5");
 }
 
@@ -99,14 +99,15 @@ TEST(StatusBar, TheWholeLegendFitsTheSmallestWindow) {
     ImGui::GetStyle().AntiAliasedLinesUseTex = false;
     const ThemePalette palette = theme_palette(Theme::Dark);
     for (Lang lang : {Lang::Fr, Lang::En}) {
-        for (bool joins : {false, true}) {
-            SCOPED_TRACE(std::string(lang == Lang::Fr ? "fr" : "en") + (joins ? ", joins" : ", glyphs"));
+        for (ReviewMode mode : {ReviewMode::Glyphs, ReviewMode::Joins}) {
+            SCOPED_TRACE(std::string(lang == Lang::Fr ? "fr" : "en") +
+                         (mode == ReviewMode::Joins ? ", joins" : ", glyphs"));
             StatusFont f;
             f.items = 1204;
             f.styles = 12;
             f.visible_styles = 12;
             f.measured = f.items * f.visible_styles;
-            f.joins = joins;
+            f.mode = mode;
             f.previous_loaded = true;
             const StatusBarState state{lang, std::nullopt, f};
             const std::string legend = status_left(state).text;

@@ -121,7 +121,7 @@ TEST(BuildContextRun, FallsBackToTheItemBetweenFrameLetters) {
 TEST(BuildContextRun, APairIsShownInItsProofLineWithItsThreeRunsTagged) {
     auto font = load_font({testfiles::fixture("fonts/GreatVibes-Regular.subset.ttf")}, false);
     ASSERT_TRUE(font.ok()) << font.error();
-    set_joins_mode(*font, true);
+    set_joins_mode(*font, ReviewMode::Joins);
     const std::size_t pair = font->item_named(pair_name('r', 'n')).value();
     const auto run = build_context_run(*font, pair, 0, CompileState::Ready);
     ASSERT_TRUE(run);

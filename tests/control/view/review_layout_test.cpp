@@ -13,17 +13,18 @@ TEST(EmptyListReason, NamesTheFilterAndTheEndOfTheListOutranksIt) {
         Lang lang;
         std::string_view reason;
     };
+    using M = ReviewMode;
     const Case cases[] = {
-        {{true, true, StatusFilter::ToFix, false, false}, Lang::En, "This pass holds no pair of the font."},
-        {{true, false, StatusFilter::All, false, false}, Lang::Fr, "Cette passe ne contient aucun glyphe de la fonte."},
-        {{false, false, StatusFilter::All, false, false}, Lang::En, "No glyph in this group."},
-        {{false, false, StatusFilter::NotSeen, false, false}, Lang::Fr, "Plus rien à voir dans ce filtre."},
-        {{false, true, StatusFilter::Changed, false, false}, Lang::En, "No pair changed since the previous version."},
-        {{false, true, StatusFilter::Suspicious, false, false}, Lang::En, "Measuring the joins…"},
-        {{false, true, StatusFilter::Suspicious, false, true}, Lang::En,
+        {{true, M::Joins, StatusFilter::ToFix, false, false}, Lang::En, "This pass holds no pair of the font."},
+        {{true, M::Glyphs, StatusFilter::All, false, false}, Lang::Fr, "Cette passe ne contient aucun glyphe de la fonte."},
+        {{false, M::Glyphs, StatusFilter::All, false, false}, Lang::En, "No glyph in this group."},
+        {{false, M::Glyphs, StatusFilter::NotSeen, false, false}, Lang::Fr, "Plus rien à voir dans ce filtre."},
+        {{false, M::Joins, StatusFilter::Changed, false, false}, Lang::En, "No pair changed since the previous version."},
+        {{false, M::Joins, StatusFilter::Suspicious, false, false}, Lang::En, "Measuring the joins…"},
+        {{false, M::Joins, StatusFilter::Suspicious, false, true}, Lang::En,
          "No suspicious pair: the measured joins have no corner and no gap."},
-        {{true, true, StatusFilter::Suspicious, true, false}, Lang::En, "End of the list for this filter."},
-        {{false, false, StatusFilter::Approved, true, true}, Lang::Fr, "Fin de la liste pour ce filtre."},
+        {{true, M::Joins, StatusFilter::Suspicious, true, false}, Lang::En, "End of the list for this filter."},
+        {{false, M::Glyphs, StatusFilter::Approved, true, true}, Lang::Fr, "Fin de la liste pour ce filtre."},
     };
     for (const Case& c : cases) EXPECT_EQ(empty_list_reason(c.facts, c.lang), c.reason);
 }
