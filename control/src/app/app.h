@@ -169,10 +169,12 @@ public:
     void replay_scripted_keys(RawInput& input);
     /// A text field was asked to take the keyboard: until it has, keys and texts are held for it.
     void await_text_field();
-    /// Holds these events, typed after a key that opened a field in the current frame.
+    /// Holds these events, typed after a key that opened a field in the current frame, before
+    /// what is held already (which came after the frame's events).
     void hold_field_keys(std::vector<InputEvent> events);
     /// Moves the frame's keys and texts into the hold while a field is awaited; once it has
-    /// the keyboard (or after k_field_wait_frames), gives back all that was held, in order.
+    /// the keyboard (or after k_field_wait_frames), gives back what was held, in order, as
+    /// much a frame as events_for_one_frame allows.
     void hold_or_release_field_keys(RawInput& input);
     void screenshot_mode_tick(FrameContext& frame);
 

@@ -140,7 +140,8 @@ void App::await_text_field() {
 }
 
 void App::hold_field_keys(std::vector<InputEvent> events) {
-    field_keys.events.insert(field_keys.events.end(), std::make_move_iterator(events.begin()),
+    // Anything held already came after this frame's events.
+    field_keys.events.insert(field_keys.events.begin(), std::make_move_iterator(events.begin()),
                              std::make_move_iterator(events.end()));
 }
 
@@ -164,9 +165,12 @@ void App::hold_or_release_field_keys(RawInput& input) {
         return;
     }
     held.awaiting = false;
-    input.events.insert(input.events.begin(), std::make_move_iterator(held.events.begin()),
-                        std::make_move_iterator(held.events.end()));
-    held.events.clear();
+    // What waits beyond this frame's share stays held, in order, for the next frame.
+    std::vector<InputEvent> all = std::move(held.events);
+    all.insert(all.end(), std::make_move_iterator(input.events.begin()), std::make_move_iterator(input.events.end()));
+    const auto taken = static_cast<std::ptrdiff_t>(events_for_one_frame(all));
+    input.events.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.begin() + taken));
+    held.events.assign(std::make_move_iterator(all.begin() + taken), std::make_move_iterator(all.end()));
 }
 
 void App::run(const AppCommand& command, FrameContext& frame) {
