@@ -106,6 +106,8 @@ struct FieldKeys {
     bool button_down = false;
     bool release_unseen = false;
     std::uint32_t click_frames = 0;  ///< frames held for the click
+    /// A frame has run: the toolkit has laid out what a click of the window lands on.
+    bool frame_run = false;
     std::vector<InputEvent> events;  ///< held, in the order they came
 };
 

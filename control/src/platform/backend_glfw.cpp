@@ -398,6 +398,7 @@ public:
             m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts);
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            apply_window_button();
             apply_scripted_pointer();
             ImGui::NewFrame();
 
@@ -518,6 +519,8 @@ private:
                 io.AddInputCharactersUTF8(t->text.c_str());
             } else if (const auto& p = std::get<PointerEvent>(event); !p.from_window) {
                 m_pointer_steps.push_back(p);
+            } else {
+                m_button_steps.push_back(p);
             }
         }
         for (const auto& t : m_toolkit_keys) pending.push_back(t);
@@ -533,7 +536,8 @@ private:
             if (io.KeysDown[t.code] != t.down) changed[t.code] = true;
             io.KeysDown[t.code] = t.down;
         }
-        if (!m_held_back.empty() || !m_pointer_steps.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        if (!m_held_back.empty() || !m_pointer_steps.empty() || !m_button_steps.empty())
+            m_extra_frames = std::max(m_extra_frames, 1);
         set_modifier_flags(io);
     }
 
@@ -542,6 +546,21 @@ private:
         io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
         io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
         io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+    }
+
+    // The window's primary button as the frame's events have it, which the application may
+    // have held back, one change a frame, at the place it changed: the toolkit's backend would
+    // show the button as the window system has it now.
+    void apply_window_button() {
+        ImGuiIO& io = ImGui::GetIO();
+        if (!m_button_steps.empty()) {
+            const PointerEvent step = m_button_steps.front();
+            m_button_steps.pop_front();
+            m_button_down = step.pressed;
+            io.MousePos = ImVec2(step.x, step.y);
+            if (!m_button_steps.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        }
+        io.MouseDown[ImGuiMouseButton_Left] = m_button_down;
     }
 
     // A scripted pointer, once it moved, stands in for the real one; one step a frame.
@@ -582,6 +601,8 @@ private:
     std::vector<ToolkitKey> m_toolkit_keys;
     std::deque<ToolkitKey> m_held_back;
     std::deque<PointerEvent> m_pointer_steps;
+    std::deque<PointerEvent> m_button_steps;  ///< the window's own primary button
+    bool m_button_down = false;
     std::optional<PointerEvent> m_scripted_pointer;
     std::vector<std::filesystem::path> m_dropped;
     double m_repaint_at = std::numeric_limits<double>::infinity();

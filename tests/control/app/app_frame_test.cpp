@@ -679,12 +679,13 @@ TEST_F(AppFrame, WhatIsTypedRightAfterAClickWaitsForWhatTheClickOpens) {
         bool dropped;                                 ///< the drawing of the second frame drops a mark
     };
     const Case cases[] = {
-        {"a click and \"apex\" in one frame", {then({down, up}, typing("apex"))}, true},
-        {"a press, then the release and \"apex\"", {{down}, then({up}, typing("apex"))}, true},
-        {"a click, then \"apex\" a frame later", {{down, up}, typing("apex")}, true},
-        {"a click that opens nothing, \"apex\" with it", {then({down, up}, typing("apex"))}, false},
+        {"a click and \"apex\" in one frame", {{}, then({down, up}, typing("apex"))}, true},
+        {"a press, then the release and \"apex\"", {{}, {down}, then({up}, typing("apex"))}, true},
+        {"a click, then \"apex\" a frame later", {{}, {down, up}, typing("apex")}, true},
+        {"a click that opens nothing, \"apex\" with it", {{}, then({down, up}, typing("apex"))}, false},
     };
-    constexpr std::size_t k_drop_frame = 1;
+    // The first frame runs before the click: one before any frame would wait for it.
+    constexpr std::size_t k_drop_frame = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "clicked" + std::to_string(&c - cases) + ".vellumar";
