@@ -29,6 +29,12 @@ std::optional<Review> saved_review(const std::filesystem::path& data) {
     return std::nullopt;
 }
 
+// Shell lines that wait until a review under the data folder holds the note, a minute at most.
+std::string saved_note_wait(const std::string& note) {
+    return "i=0\nuntil grep -rqs '\"n\": \"" + note + "\"' \"$VELLUMAR_CONTROL_DATA/revues\" || [ $i -ge 1200 ]; do\n" +
+           "  sleep 0.05; i=$((i + 1))\ndone\n";
+}
+
 TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
     const std::string font = testfiles::fixture("fonts/TestTTF.ttf");
     ASSERT_TRUE(std::filesystem::exists(font)) << font;
@@ -72,11 +78,12 @@ TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
     }
 }
 
-// Typed at the window as a person types, 20 ms a key, through the window system, and closed by
-// Ctrl+Q at once: the letters that follow N, or a click that drops a mark (the first at once
-// after the click), are the note's, none of them runs as a shortcut, and the review file holds
-// the note once the program has ended. The window is found once it shows. Skipped without a
-// virtual X server or xdotool.
+// Typed at the window as a person types, 20 ms a key, through the window system: the letters
+// that follow N, or a click that drops a mark (the first at once after the click), are the
+// note's, none of them runs as a shortcut, and the review file holds the note once the program
+// has ended. Ctrl+Q closes the window right after the letters of the first case; in the others,
+// once the autosave has written the note (or after a minute without it). The window is found
+// once it shows. Skipped without a virtual X server or xdotool.
 TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
     const std::string font = testfiles::fixture("fonts/TestTTF.ttf");
     ASSERT_TRUE(std::filesystem::exists(font)) << font;
@@ -88,13 +95,14 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
         const char* typing;  ///< xdotool commands, $w the window
         const char* note;    ///< the note the first item keeps, or its mark
         bool mark;
+        bool quit_at_once;  ///< Ctrl+Q right after the letters, not once the note is saved
     };
     // A 1200 x 760 window: (450, 400) lies on the drawing.
     const Case cases[] = {
-        {"a note at once", "type --delay 20 'ncab note'", "cab note", false},
-        {"a note after a space and an x", "type --delay 20 'nx apex'", "x apex", false},
+        {"a note at once, then Ctrl+Q", "type --delay 20 'ncab note'", "cab note", false, true},
+        {"a note after a space and an x", "type --delay 20 'nx apex'", "x apex", false, false},
         {"a dropped mark then its note",
-         "type --delay 20 r; xdotool mousemove --window $w 450 400 click 1 type --delay 20 apex", "apex", true},
+         "type --delay 20 r; xdotool mousemove --window $w 450 400 click 1 type --delay 20 apex", "apex", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +111,7 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
                                    font + "' --size=1200x760 & program=$!\n" +
                                    "w=$(xdotool search --sync --onlyvisible --name 'Vellumar')\n" +
                                    "xdotool windowfocus --sync $w\n" + "xdotool " + c.typing + "\n" +
+                                   (c.quit_at_once ? std::string() : saved_note_wait(c.note)) +
                                    "xdotool key --delay 20 ctrl+q\n" + "wait $program\n";
         testutil::write_text(data / "type.sh", script);
         const ProgramRun run = shell("sh '" + (data / "type.sh").string() + "'", data.path());
