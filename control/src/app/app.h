@@ -107,6 +107,8 @@ struct FieldKeys {
     bool button_down = false;
     bool release_unseen = false;
     std::uint32_t click_frames = 0;  ///< frames held for the click
+    /// A frame has run: the toolkit has laid out what a click of the window lands on.
+    bool frame_run = false;
     std::vector<InputEvent> events;  ///< held, in the order they came
 };
 
@@ -170,10 +172,12 @@ public:
     void replay_scripted_keys(RawInput& input);
     /// A text field was asked to take the keyboard: until it has, keys and texts are held for it.
     void await_text_field();
-    /// Holds these events, typed after a key that opened a field in the current frame.
+    /// Holds these events, typed after a key that opened a field in the current frame, before
+    /// what is held already (which came after the frame's events).
     void hold_field_keys(std::vector<InputEvent> events);
     /// Moves the frame's keys and texts into the hold while a field is awaited; once it has
-    /// the keyboard (or after k_field_wait_frames), gives back all that was held, in order.
+    /// the keyboard (or after k_field_wait_frames), gives back what was held, in order, as
+    /// much a frame as events_for_one_frame allows.
     void hold_or_release_field_keys(RawInput& input);
     void screenshot_mode_tick(FrameContext& frame);
 

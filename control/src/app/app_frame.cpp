@@ -127,6 +127,7 @@ void App::update(FrameContext& frame) {
         released = released || !p->pressed;
     }
     run_frame(*m_host, frame);
+    field_keys.frame_run = true;
     field_keys.release_unseen = released;
     if (field_keys.awaiting) field_keys.asked_earlier = true;
     if (field_keys.awaiting || !field_keys.events.empty()) frame.services().request_repaint_after(0);
@@ -140,7 +141,8 @@ void App::await_text_field() {
 }
 
 void App::hold_field_keys(std::vector<InputEvent> events) {
-    field_keys.events.insert(field_keys.events.end(), std::make_move_iterator(events.begin()),
+    // Anything held already came after this frame's events.
+    field_keys.events.insert(field_keys.events.begin(), std::make_move_iterator(events.begin()),
                              std::make_move_iterator(events.end()));
 }
 
@@ -164,9 +166,12 @@ void App::hold_or_release_field_keys(RawInput& input) {
         return;
     }
     held.awaiting = false;
-    input.events.insert(input.events.begin(), std::make_move_iterator(held.events.begin()),
-                        std::make_move_iterator(held.events.end()));
-    held.events.clear();
+    // What waits beyond this frame's share stays held, in order, for the next frame.
+    std::vector<InputEvent> all = std::move(held.events);
+    all.insert(all.end(), std::make_move_iterator(input.events.begin()), std::make_move_iterator(input.events.end()));
+    const auto taken = static_cast<std::ptrdiff_t>(events_for_one_frame(all, !held.frame_run));
+    input.events.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.begin() + taken));
+    held.events.assign(std::make_move_iterator(all.begin() + taken), std::make_move_iterator(all.end()));
 }
 
 void App::run(const AppCommand& command, FrameContext& frame) {

@@ -52,9 +52,12 @@ Dialogs& WatchedPlatform::dialogs() { return *m_watch; }
 bool WatchedPlatform::take_dialog_held() { return std::exchange(m_held, false); }
 
 void drop_presses_and_text(std::vector<InputEvent>& events) {
+    // Releases stay: the toolkit takes the pointer's button from the events too, and would
+    // keep it down.
     std::erase_if(events, [](const InputEvent& event) {
-        const auto* key = std::get_if<KeyEvent>(&event);
-        return !key || key->pressed;
+        if (const auto* key = std::get_if<KeyEvent>(&event)) return key->pressed;
+        if (const auto* pointer = std::get_if<PointerEvent>(&event)) return pointer->pressed;
+        return true;
     });
 }
 

@@ -32,8 +32,8 @@ private:
     bool m_held = false;
 };
 
-/// Takes out every key press (auto-repeats included) and every piece of typed text; key
-/// releases stay, so that no key stays down for the toolkit.
+/// Takes out every key press (auto-repeats included), pointer press and piece of typed text;
+/// releases stay, so that no key or button stays down for the toolkit.
 void drop_presses_and_text(std::vector<InputEvent>& events);
 
 }  // namespace control

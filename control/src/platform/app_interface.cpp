@@ -15,7 +15,8 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> k_k
     "PAGEDOWN", "LEFT", "RIGHT", "UP", "DOWN",
     "MINUS", "PLUS", "EQUALS", "SLASH", "BACKSLASH", "COMMA", "PERIOD", "SEMICOLON", "APOSTROPHE",
     "BACKTICK", "OPENBRACKET", "CLOSEBRACKET",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "LEFTSHIFT", "RIGHTSHIFT", "LEFTCTRL", "RIGHTCTRL", "LEFTALT", "RIGHTALT", "LEFTSUPER", "RIGHTSUPER"};
 
 }  // namespace
 

@@ -25,8 +25,12 @@ enum class Key : std::uint8_t {
     Minus, Plus, Equals, Slash, Backslash, Comma, Period, Semicolon, Apostrophe, Backtick,
     OpenBracket, CloseBracket,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, LeftSuper, RightSuper,
     Count
 };
+
+/// Shift, Ctrl, Alt or Super, on either side.
+constexpr bool is_modifier(Key key) { return key >= Key::LeftShift && key <= Key::RightSuper; }
 
 /// A set of keys, one bit per Key.
 using KeySet = std::bitset<static_cast<std::size_t>(Key::Count)>;
@@ -74,7 +78,8 @@ struct RawInput {
 /// The key of an upper-case name: a letter "A".."Z", a digit "0".."9", "F1".."F12" or one of
 /// "SPACE", "ENTER", "ESCAPE", "TAB", "BACKSPACE", "DELETE", "INSERT", "HOME", "END", "PAGEUP",
 /// "PAGEDOWN", "LEFT", "RIGHT", "UP", "DOWN", "MINUS", "PLUS", "EQUALS", "SLASH", "BACKSLASH",
-/// "COMMA", "PERIOD", "SEMICOLON". None for any other name.
+/// "COMMA", "PERIOD", "SEMICOLON", and the modifiers "LEFTSHIFT", "RIGHTSHIFT", "LEFTCTRL",
+/// "RIGHTCTRL", "LEFTALT", "RIGHTALT", "LEFTSUPER", "RIGHTSUPER". None for any other name.
 std::optional<Key> key_from_name(std::string_view name);
 
 /// A picture of the window, rows from the top, 8-bit RGBA.

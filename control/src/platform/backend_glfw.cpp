@@ -1,8 +1,9 @@
 // The GLFW and OpenGL side of the window shell.
 //
-// One frame: wait for input or a repaint deadline → collect this frame's key and text events →
-// raw_input_hook → hand the events to the toolkit → toolkit frame start → update (which may
-// consume key presses before any widget reads them) → render → optional screenshot → swap.
+// One frame: wait for input or a repaint deadline → collect this frame's key (modifiers too),
+// text and button events → raw_input_hook → hand the events to the toolkit → toolkit frame
+// start → update (which may consume key presses before any widget reads them) → render →
+// optional screenshot → swap.
 //
 // The toolkit (Dear ImGui 1.86) keeps keys as state, not as events, so a press and its release
 // in one frame would never be seen by a widget: such a release is held back to the next frame.
@@ -58,7 +59,9 @@ constexpr std::array<int, static_cast<std::size_t>(Key::Count)> k_glfw_keys = {
     GLFW_KEY_COMMA, GLFW_KEY_PERIOD, GLFW_KEY_SEMICOLON, GLFW_KEY_APOSTROPHE, GLFW_KEY_GRAVE_ACCENT,
     GLFW_KEY_LEFT_BRACKET, GLFW_KEY_RIGHT_BRACKET,
     GLFW_KEY_F1, GLFW_KEY_F2, GLFW_KEY_F3, GLFW_KEY_F4, GLFW_KEY_F5, GLFW_KEY_F6, GLFW_KEY_F7,
-    GLFW_KEY_F8, GLFW_KEY_F9, GLFW_KEY_F10, GLFW_KEY_F11, GLFW_KEY_F12};
+    GLFW_KEY_F8, GLFW_KEY_F9, GLFW_KEY_F10, GLFW_KEY_F11, GLFW_KEY_F12,
+    GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL,
+    GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT, GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER};
 
 int glfw_key(Key key) { return k_glfw_keys[static_cast<std::size_t>(key)]; }
 
@@ -306,6 +309,11 @@ public:
         io.KeysDown[code] = false;
         io.KeysDownDuration[code] = -1.0f;
         io.KeysDownDurationPrev[code] = -1.0f;
+        if (is_modifier(key)) {
+            // The toolkit reads the modifiers from its flags, in this frame already.
+            set_modifier_flags(io);
+            io.KeyMods = ImGui::GetMergedKeyModFlags();
+        }
     }
     void withdraw_text(const std::string& text) override {
         ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
@@ -329,7 +337,7 @@ public:
         m_activity = true;
         auto key = key_of_glfw(code);
         if (!key) {
-            // Modifiers and keys the program has no name for go straight to the toolkit.
+            // Keys the program has no name for go straight to the toolkit.
             if (code >= 0 && code < 512) m_toolkit_keys.push_back({code, action != GLFW_RELEASE, action == GLFW_REPEAT});
             return;
         }
@@ -390,6 +398,7 @@ public:
             m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts);
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            apply_window_button();
             apply_scripted_pointer();
             ImGui::NewFrame();
 
@@ -510,6 +519,8 @@ private:
                 io.AddInputCharactersUTF8(t->text.c_str());
             } else if (const auto& p = std::get<PointerEvent>(event); !p.from_window) {
                 m_pointer_steps.push_back(p);
+            } else {
+                m_button_steps.push_back(p);
             }
         }
         for (const auto& t : m_toolkit_keys) pending.push_back(t);
@@ -525,11 +536,31 @@ private:
             if (io.KeysDown[t.code] != t.down) changed[t.code] = true;
             io.KeysDown[t.code] = t.down;
         }
-        if (!m_held_back.empty() || !m_pointer_steps.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        if (!m_held_back.empty() || !m_pointer_steps.empty() || !m_button_steps.empty())
+            m_extra_frames = std::max(m_extra_frames, 1);
+        set_modifier_flags(io);
+    }
+
+    static void set_modifier_flags(ImGuiIO& io) {
         io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
         io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
         io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
         io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+    }
+
+    // The window's primary button as the frame's events have it, which the application may
+    // have held back, one change a frame, at the place it changed: the toolkit's backend would
+    // show the button as the window system has it now.
+    void apply_window_button() {
+        ImGuiIO& io = ImGui::GetIO();
+        if (!m_button_steps.empty()) {
+            const PointerEvent step = m_button_steps.front();
+            m_button_steps.pop_front();
+            m_button_down = step.pressed;
+            io.MousePos = ImVec2(step.x, step.y);
+            if (!m_button_steps.empty()) m_extra_frames = std::max(m_extra_frames, 1);
+        }
+        io.MouseDown[ImGuiMouseButton_Left] = m_button_down;
     }
 
     // A scripted pointer, once it moved, stands in for the real one; one step a frame.
@@ -570,6 +601,8 @@ private:
     std::vector<ToolkitKey> m_toolkit_keys;
     std::deque<ToolkitKey> m_held_back;
     std::deque<PointerEvent> m_pointer_steps;
+    std::deque<PointerEvent> m_button_steps;  ///< the window's own primary button
+    bool m_button_down = false;
     std::optional<PointerEvent> m_scripted_pointer;
     std::vector<std::filesystem::path> m_dropped;
     double m_repaint_at = std::numeric_limits<double>::infinity();

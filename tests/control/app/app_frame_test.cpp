@@ -598,6 +598,60 @@ TEST_F(AppFrame, WhatIsTypedBeforeTheOpenedFieldHasTheKeyboardReachesItInOrder) 
     }
 }
 
+// A Ctrl shortcut typed right after the letters of a field: the toolkit types a frame's texts
+// with the one state of Ctrl it holds in that frame (its first change there), and drops those
+// it sees with Ctrl down. The letters reach the field with Ctrl as it was when they were typed,
+// and the shortcut runs after them.
+TEST_F(AppFrame, ACtrlShortcutRightAfterAFieldsLettersWaitsForThem) {
+    const KeyEvent ctrl_down{Key::LeftCtrl, true, false, 0}, ctrl_up{Key::LeftCtrl, false, false, k_mod_ctrl};
+    const std::vector<InputEvent> quit = {ctrl_down, KeyEvent{Key::Q, true, false, k_mod_ctrl},
+                                          KeyEvent{Key::Q, false, false, k_mod_ctrl}, ctrl_up};
+    const auto then = [](std::vector<InputEvent> first, const std::vector<InputEvent>& next) {
+        first.insert(first.end(), next.begin(), next.end());
+        return first;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<InputEvent>> frames;  ///< as typed, one list a frame
+        bool quits;
+    };
+    const Case cases[] = {
+        {"N, \"cab note\" and Ctrl+Q at once", {then(typing("ncab note"), quit)}, true},
+        {"N, then \"cab note\" and Ctrl+Q once the field is up", {typing("n"), {}, {}, then(typing("cab note"), quit)}, true},
+        {"Ctrl pressed and let go between N and the letters", {then(typing("n"), {ctrl_down, ctrl_up}), typing("cab note")}, false},
+    };
+    constexpr std::size_t k_field_frame = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "quit" + std::to_string(&c - cases) + ".vellumar";
+        auto app = open(write_project(fonts / name, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
+        shell.close = false;
+        bool ctrl = false;  // as typed
+        std::string given;
+        for (std::size_t i = 0; i < c.frames.size() + 6 && !shell.close; ++i) {
+            const std::vector<InputEvent> events = i < c.frames.size() ? c.frames[i] : std::vector<InputEvent>{};
+            const std::vector<InputEvent> frame_events = typed_frame(*app, 1 + 0.02 * double(i), events, i >= k_field_frame);
+            std::optional<bool> toolkit_ctrl;
+            for (const InputEvent& e : frame_events) {
+                const auto* k = std::get_if<KeyEvent>(&e);
+                if (k && k->key == Key::LeftCtrl && !toolkit_ctrl) toolkit_ctrl = k->pressed;
+            }
+            for (const InputEvent& e : frame_events) {
+                if (const auto* k = std::get_if<KeyEvent>(&e); k && k->key == Key::LeftCtrl) ctrl = k->pressed;
+                const auto* t = std::get_if<TextEvent>(&e);
+                if (!t || i == 0) continue;  // N's frame: it takes out what follows the key
+                EXPECT_GE(i, k_field_frame) << "frame " << i << ": typed before the field was up";
+                EXPECT_EQ(toolkit_ctrl.value_or(ctrl), ctrl) << "frame " << i << ": \"" << t->text << "\" seen with Ctrl";
+                given += t->text;
+            }
+        }
+        EXPECT_EQ(given, "cab note");
+        EXPECT_EQ(shell.close, c.quits);
+        EXPECT_FALSE(app->settings.points);
+        EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review());
+    }
+}
+
 // A field that never takes the keyboard holds nothing for ever: what was held comes back.
 TEST_F(AppFrame, KeysHeldForAFieldThatNeverComesUpComeBack) {
     auto app = open(abc());
@@ -625,12 +679,13 @@ TEST_F(AppFrame, WhatIsTypedRightAfterAClickWaitsForWhatTheClickOpens) {
         bool dropped;                                 ///< the drawing of the second frame drops a mark
     };
     const Case cases[] = {
-        {"a click and \"apex\" in one frame", {then({down, up}, typing("apex"))}, true},
-        {"a press, then the release and \"apex\"", {{down}, then({up}, typing("apex"))}, true},
-        {"a click, then \"apex\" a frame later", {{down, up}, typing("apex")}, true},
-        {"a click that opens nothing, \"apex\" with it", {then({down, up}, typing("apex"))}, false},
+        {"a click and \"apex\" in one frame", {{}, then({down, up}, typing("apex"))}, true},
+        {"a press, then the release and \"apex\"", {{}, {down}, then({up}, typing("apex"))}, true},
+        {"a click, then \"apex\" a frame later", {{}, {down, up}, typing("apex")}, true},
+        {"a click that opens nothing, \"apex\" with it", {{}, then({down, up}, typing("apex"))}, false},
     };
-    constexpr std::size_t k_drop_frame = 1;
+    // The first frame runs before the click: one before any frame would wait for it.
+    constexpr std::size_t k_drop_frame = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "clicked" + std::to_string(&c - cases) + ".vellumar";

@@ -2,8 +2,11 @@
 // state, with and without a font, and their requests reach it.
 #include "app_fixture.h"
 
+#include <deque>
+
 #include "../ui/toolkit_fixture.h"
 #include "platform/backend.h"
+#include "record/review_file.h"
 
 namespace control::testing {
 namespace {
@@ -81,6 +84,52 @@ TEST_F(AppWindow, TheNavigationBarsRequestsReachTheApplication) {
         next(ImVec2(x, 66));
     }
     EXPECT_EQ(app->nav.filter, StatusFilter::NotSeen);
+}
+
+// The window shown and typed on before its first frame has run: R, a click on the drawing, then
+// "apex". The toolkit lands a click on what an earlier frame laid out, and before the first
+// frame there is none: the click waits for it, then drops a mark whose note takes the letters.
+// The toolkit gets the pointer's button from the frames' events, one change a frame, as the
+// window shell gives it.
+TEST_F(AppWindow, AClickBeforeTheFirstFrameDropsItsMarkAndTakesItsNote) {
+    auto app = open_font(write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}}));
+    const ImVec2 at(450, 400);
+    std::vector<InputEvent> typed = {KeyEvent{Key::R, true, false, 0}, TextEvent{"r"}, KeyEvent{Key::R, false, false, 0},
+                                     PointerEvent{at.x, at.y, true, true}, PointerEvent{at.x, at.y, false, true}};
+    for (char c : std::string("apex")) {
+        const Key key = static_cast<Key>(int(Key::A) + (c - 'a'));
+        typed.insert(typed.end(), {KeyEvent{key, true, false, 0}, TextEvent{std::string(1, c)}, KeyEvent{key, false, false, 0}});
+    }
+    std::deque<bool> button_steps;
+    bool button = false;
+    for (int n = 0; n < 12; ++n) {
+        RawInput input{n == 0 ? typed : std::vector<InputEvent>{}};
+        app->raw_input_hook(input);
+        for (const InputEvent& e : input.events) {
+            if (const auto* p = std::get_if<PointerEvent>(&e)) button_steps.push_back(p->pressed);
+            if (const auto* t = std::get_if<TextEvent>(&e)) ImGui::GetIO().AddInputCharactersUTF8(t->text.c_str());
+        }
+        if (!button_steps.empty()) {
+            button = button_steps.front();
+            button_steps.pop_front();
+        }
+        FrameContext f(shell, &toolkit.context());
+        f.time = 1 + 0.02 * n;
+        f.window_w = 1380;
+        f.window_h = 880;
+        f.set_events(std::move(input.events));
+        toolkit.frame(
+            [&] {
+                f.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+                app->update(f);
+            },
+            at, button);
+    }
+    ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review());
+    const Entry& entry = app->pass()->st.begin()->second;
+    ASSERT_EQ(entry.m.size(), 1u) << review_json(app->review());
+    EXPECT_EQ(entry.m[0].n, "apex");
+    EXPECT_FALSE(app->settings.points);
 }
 
 }  // namespace

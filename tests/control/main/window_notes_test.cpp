@@ -29,6 +29,12 @@ std::optional<Review> saved_review(const std::filesystem::path& data) {
     return std::nullopt;
 }
 
+// Shell lines that wait until a review under the data folder holds the note, a minute at most.
+std::string saved_note_wait(const std::string& note) {
+    return "i=0\nuntil grep -rqs '\"n\": \"" + note + "\"' \"$VELLUMAR_CONTROL_DATA/revues\" || [ $i -ge 1200 ]; do\n" +
+           "  sleep 0.05; i=$((i + 1))\ndone\n";
+}
+
 TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
     const std::string font = testfiles::fixture("fonts/TestTTF.ttf");
     ASSERT_TRUE(std::filesystem::exists(font)) << font;
@@ -73,12 +79,11 @@ TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
 }
 
 // Typed at the window as a person types, 20 ms a key, through the window system: the letters
-// that follow N are the note's, none of them runs as a shortcut. Letters right after a click
-// that drops a mark are held frame by frame in app_frame_test: through a real window on a
-// heavily loaded machine they can still outrun the mark's field.
-// The window is found once it shows; Ctrl+Q closes it once the autosave has written the note (a
-// Ctrl held while the field takes its letters would keep them out), or after a minute without
-// it. Skipped without a virtual X server or xdotool.
+// that follow N, or a click that drops a mark (the first at once after the click), are the
+// note's, none of them runs as a shortcut, and the review file holds the note once the program
+// has ended. Ctrl+Q closes the window right after the letters of the first case; in the others,
+// once the autosave has written the note (or after a minute without it). The window is found
+// once it shows. Skipped without a virtual X server or xdotool.
 TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
     const std::string font = testfiles::fixture("fonts/TestTTF.ttf");
     ASSERT_TRUE(std::filesystem::exists(font)) << font;
@@ -88,33 +93,43 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
     struct Case {
         const char* what;
         const char* typing;  ///< xdotool commands, $w the window
-        const char* note;    ///< the note the first item keeps
+        const char* note;    ///< the note the first item keeps, or its mark
+        bool mark;
+        bool quit_at_once;  ///< Ctrl+Q right after the letters, not once the note is saved
     };
+    // A 1200 x 760 window: (450, 400) lies on the drawing.
     const Case cases[] = {
-        {"a note at once", "type --delay 20 'ncab note'", "cab note"},
-        {"a note after a space and an x", "type --delay 20 'nx apex'", "x apex"},
+        {"a note at once, then Ctrl+Q", "type --delay 20 'ncab note'", "cab note", false, true},
+        {"a note after a space and an x", "type --delay 20 'nx apex'", "x apex", false, false},
+        {"a dropped mark then its note",
+         "type --delay 20 r; xdotool mousemove --window $w 450 400 click 1 type --delay 20 apex", "apex", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder data;
-        const std::string script =
-            "DISPLAY=" + x.display() + "; export DISPLAY\n" + VELLUMAR_CONTROL_BIN + " '" + font +
-            "' --size=1200x760 & program=$!\n" + "w=$(xdotool search --sync --onlyvisible --name 'Vellumar')\n" +
-            "xdotool windowfocus --sync $w\n" + "xdotool " + c.typing + "\n" + "i=0\n" +
-            "until grep -rqs '\"n\": \"" + c.note + "\"' \"$VELLUMAR_CONTROL_DATA/revues\" || [ $i -ge 1200 ]; do\n" +
-            "  sleep 0.05; i=$((i + 1))\ndone\n" + "xdotool key --delay 20 ctrl+q\n" + "wait $program\n";
+        const std::string script = "DISPLAY=" + x.display() + "; export DISPLAY\n" + VELLUMAR_CONTROL_BIN + " '" +
+                                   font + "' --size=1200x760 & program=$!\n" +
+                                   "w=$(xdotool search --sync --onlyvisible --name 'Vellumar')\n" +
+                                   "xdotool windowfocus --sync $w\n" + "xdotool " + c.typing + "\n" +
+                                   (c.quit_at_once ? std::string() : saved_note_wait(c.note)) +
+                                   "xdotool key --delay 20 ctrl+q\n" + "wait $program\n";
         testutil::write_text(data / "type.sh", script);
         const ProgramRun run = shell("sh '" + (data / "type.sh").string() + "'", data.path());
         ASSERT_EQ(run.status, 0) << run.err;
         const std::optional<Review> review = saved_review(data.path());
         ASSERT_TRUE(review) << "no review saved";
         const Pass& pass = review->passes.at(review->current);
-        // The item stays the one typed on, flagged by its note, and nothing else changed.
+        // The item stays the one typed on, flagged by its note or mark, and nothing else changed.
         ASSERT_EQ(pass.st.size(), 1u) << review_json(*review);
         const auto& [name, entry] = *pass.st.begin();
         EXPECT_EQ(pass.pos, name) << review_json(*review);
         EXPECT_EQ(entry.s, "fix") << review_json(*review);
-        EXPECT_EQ(entry.n, c.note) << review_json(*review);
+        if (c.mark) {
+            ASSERT_EQ(entry.m.size(), 1u) << review_json(*review);
+            EXPECT_EQ(entry.m[0].n, c.note) << review_json(*review);
+        } else {
+            EXPECT_EQ(entry.n, c.note) << review_json(*review);
+        }
         const std::string settings = testutil::read_text(data / "settings.json");
         EXPECT_EQ(settings.find("\"points\": true"), std::string::npos) << settings;
     }

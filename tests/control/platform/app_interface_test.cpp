@@ -56,7 +56,8 @@ TEST(KeyNames, EveryKeyHasANameThatReadsBack) {
     for (const char* word : {"SPACE", "ENTER", "ESCAPE", "TAB", "BACKSPACE", "DELETE", "INSERT", "HOME", "END",
                              "PAGEUP", "PAGEDOWN", "LEFT", "RIGHT", "UP", "DOWN", "MINUS", "PLUS", "EQUALS",
                              "SLASH", "BACKSLASH", "COMMA", "PERIOD", "SEMICOLON", "APOSTROPHE", "BACKTICK",
-                             "OPENBRACKET", "CLOSEBRACKET"})
+                             "OPENBRACKET", "CLOSEBRACKET", "LEFTSHIFT", "RIGHTSHIFT", "LEFTCTRL", "RIGHTCTRL",
+                             "LEFTALT", "RIGHTALT", "LEFTSUPER", "RIGHTSUPER"})
         names.emplace_back(word);
     std::set<Key> keys;
     for (const std::string& name : names) {

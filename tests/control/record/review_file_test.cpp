@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <functional>
@@ -182,6 +183,36 @@ TEST(ReviewFile, LoadMissingAndReadable) {
     EXPECT_FALSE(loaded.unreadable);
     for (const auto& entry : fs::directory_iterator(path.parent_path()))
         EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();  // no temporary file left
+}
+
+// An earlier version, which named a pass's snapshot relative to the folder it started from,
+// rewrote the file since this window read it. The save reads that path from the data folder,
+// as the load did: only the other window's entry comes in, and the path is written whole.
+TEST(ReviewFile, ASaveOverAnEarlierVersionsWriteKeepsTheSnapshotPathWhole) {
+    testutil::ScopedDataDir data;
+    const fs::path path = data / "revues" / "sans-0123.json";
+    const std::string folder = std::string(16, 'a') + "-passe2";
+    const std::string whole = path_text(data.path() / "versions" / folder / "1" / "Sans.ufo");
+    Review old = sample_review();
+    old.passes[1].before = {"data/versions/" + folder + "/1/Sans.ufo"};
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(write_review_file(old, path));
+    const ReviewLoad loaded = load_review(path);
+    ASSERT_TRUE(loaded.review);
+    ASSERT_EQ(loaded.review->passes[1].before, std::vector<std::string>{whole});
+    StoredReview known{*loaded.review, loaded.stamp};
+    Review mine = known.review;
+    mine.passes[1].st["b"] = Entry{"ok", "", {}};
+
+    old.passes[1].st["c"] = Entry{"fix", "", {}};
+    ASSERT_TRUE(write_review_file(old, path));
+    const core::Result<ReviewSave> saved = save_review_file(mine, known, path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(*saved, ReviewSave::Merged);
+    const core::Result<Review> written = parse_review(read_file(path).value());
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(written->passes[1].before, std::vector<std::string>{whole});
+    EXPECT_EQ(written->passes[1].st.size(), 2u) << review_json(*written);
 }
 
 TEST(ReviewFile, UnreadableFileIsSetAsideNotOverwritten) {

@@ -6,6 +6,7 @@
 #include "base/data_dir.h"
 #include "base/file_stamp.h"
 #include "control/temp_folder.h"
+#include "record/review_file.h"
 #include "record/snapshot.h"
 
 using namespace control;
@@ -105,6 +106,26 @@ TEST(Snapshot, FailuresGiveNoCopies) {
     EXPECT_TRUE(snapshot_version({"/"}, k_key, 2, Review{}).empty());
     EXPECT_TRUE(snapshot_version({src / ".."}, k_key, 2, Review{}).empty());
     EXPECT_EQ(snapshot_version({}, k_key, 2, Review{}), std::vector<std::string>{});
+}
+
+// Another review file of the same font, written by an earlier version, names its pass's
+// snapshot relative to the folder that program started from: the folder is still in use.
+TEST(Snapshot, AFolderNamedRelativelyByAnotherReviewIsNotReused) {
+    testutil::ScopedDataDir data;
+    testutil::TempFolder src;
+    write_text(src / "Sans.ttf", "v2");
+    const fs::path kept = snapshot_folder(k_key, 2) / "1" / "Sans.ttf";
+    write_text(kept, "v1");
+    Review other;
+    other.passes.resize(2);
+    other.passes[1].before = {"data/versions/" + key_hash(k_key) + "-passe2/1/Sans.ttf"};
+    fs::create_directories(data / "revues");
+    ASSERT_TRUE(write_review_file(other, data / "revues" / ("Old-" + key_hash(k_key) + ".json")));
+
+    const auto copies = snapshot_version({src / "Sans.ttf"}, k_key, 2, Review{});
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0], path_text(snapshot_folder(k_key, 3) / "1" / "Sans.ttf"));
+    EXPECT_EQ(read_text(kept), "v1");
 }
 
 TEST(Snapshot, ARelativeSnapshotPathIsTakenFromTheDataFolder) {
