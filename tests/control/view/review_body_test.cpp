@@ -20,6 +20,10 @@ const Rect k_area{0, 0, 1000, 760};
 
 class ReviewScreenTest : public AppFixture {
 protected:
+    // The body's caches and the frame its requests run in, as the window's host keeps them.
+    ReviewScreen caches;
+    FrameContext context{shell, nullptr};
+
     std::unique_ptr<App> open() {
         StartOptions start;
         start.fonts = {k_font};
@@ -31,7 +35,7 @@ protected:
 
     void frame(App& app, ImVec2 pointer, bool left = false, bool right = false) {
         ImGui::GetIO().MouseDown[1] = right;
-        toolkit.frame(Toolkit::in_window([&] { review_body(app, k_area); }), pointer, left);
+        toolkit.frame(Toolkit::in_window([&] { app_review_body(app, caches, context, k_area); }), pointer, left);
     }
     void click(App& app, ImVec2 at, bool right = false) {
         frame(app, at);
