@@ -16,7 +16,6 @@
 #include "main/app_host.h"
 #include "source/item_queries.h"
 #include "platform/fonts.h"
-#include "view/review_body.h"
 #include "view/review_screen.h"
 
 namespace {
@@ -33,6 +32,9 @@ struct Screen {
     ImGuiContext* toolkit = nullptr;
     std::string item;
     double first_frame_ms = -1;  ///< the frame that filled the meshes
+    ReviewScreen caches;
+    bench::QuietShell shell;
+    FrameContext context{shell, nullptr};
 
     Screen() {
         ::setenv("VELLUMAR_CONTROL_DATA", (bench::bench_folder() / "data").c_str(), 1);
@@ -85,7 +87,7 @@ struct Screen {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        review_body(*app, Rect{0, 0, 1096, 762});
+        app_review_body(*app, caches, context, Rect{0, 0, 1096, 762});
         ImGui::End();
         ImGui::Render();
         if (first_frame_ms < 0) {
@@ -110,7 +112,7 @@ void run(benchmark::State& state, bool points, bool context) {
     s.frame();  // fills what this configuration adds: the proofing lines
     for (auto _ : state) s.frame();
     state.counters["first_frame_ms"] = s.first_frame_ms;
-    state.counters["meshes"] = double(review_screen(*s.app).outlines.size());
+    state.counters["meshes"] = double(s.caches.outlines.size());
     state.counters["elements"] = double(item_outline_at(*s.app->font, *s.app->font->item_named(s.item), 0).elements.size());
     state.SetLabel(s.item);
 }

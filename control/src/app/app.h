@@ -47,7 +47,6 @@ struct FileVerdict;
 struct JoinMeasure;
 struct Notice;
 struct ZoomStep;
-struct ReviewScreen;
 
 inline constexpr double k_reload_check_interval = 1.5;  ///< seconds between file-change checks
 inline constexpr double k_message_seconds = 3;
@@ -332,6 +331,16 @@ public:
     /// (measured, total) for the progress display; (0, 0) without a font.
     std::pair<std::size_t, std::size_t> measure_progress();
 
+    // ---- the review body ------------------------------------------------------------------
+    /// The font item the review body shows this frame: the current one when it passes the
+    /// filters, else the first item that does, the position moving there; none when no item
+    /// passes or the list is at its end. With one, the view is reset when it is another item
+    /// than the one shown last.
+    std::optional<std::size_t> settle_shown_item();
+    /// Takes a mark off an item in the current pass, ending the mark's selection; nothing
+    /// happens when the item has no such mark.
+    void remove_mark(std::size_t item, std::size_t mark);
+
     // ---- state read and written by the screens ----------------------------------------------
     Settings settings;
     Lang lang = Lang::Fr;
@@ -360,10 +369,8 @@ public:
     ViewState view;
 
     /// Goes up whenever the screens' outline and shaping caches must be emptied (another
-    /// font, version or mode); the screens keep their caches and compare it each frame.
+    /// font, version or mode); the window's host keeps their caches and compares it each frame.
     std::uint64_t cache_generation = 0;
-    /// The review screen's caches, made by its first frame (see view/review_screen.h).
-    std::shared_ptr<ReviewScreen> review_screen;
     /// The joins mode's measures, walked a slice per frame.
     JoinWalk join_walk;
 

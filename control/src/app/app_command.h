@@ -30,6 +30,7 @@ struct AppCommand {
         TogglePoints, ToggleShowOld, ToggleGhost, ToggleStyleHidden, SetTheme, SetLanguage, OpenHelpPage,
         GoToFromField, ChooseStatusFilter, ChooseGroupFilter,  // The navigation bar.
         RevealPosition, PickGroup,  // The side panel.
+        AddMark, RemoveMark, SetMarkNote, ShowEverything, AwaitTextField,  // The review body.
     };
 
     AppCommand(Kind kind = OpenFontDialog) : kind(kind) {}
@@ -41,10 +42,14 @@ struct AppCommand {
     Theme theme = Theme::Dark;                 ///< SetTheme
     Lang lang = Lang::Fr;                      ///< SetLanguage
     std::string url;                           ///< OpenHelpPage
-    std::string text;                          ///< GoToFromField: the go-to field's text
+    std::string text;                          ///< GoToFromField: the go-to field's text; SetMarkNote: the note
     StatusFilter filter = StatusFilter::All;   ///< ChooseStatusFilter
     std::optional<std::uint64_t> group;        ///< ChooseGroupFilter (none for all groups), PickGroup
     std::size_t position = 0;                  ///< RevealPosition: a position in the current list
+    std::size_t item = 0;                      ///< AddMark, RemoveMark, SetMarkNote: the font item
+    std::size_t mark = 0;                      ///< RemoveMark, SetMarkNote: its index among the item's marks
+    double x = 0, y = 0;                       ///< AddMark: where, in font units
+    std::string style;                         ///< AddMark: the style's name, the mark's column
 
     bool operator==(const AppCommand&) const = default;
 };

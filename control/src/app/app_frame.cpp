@@ -236,6 +236,15 @@ void App::run(const AppCommand& command, FrameContext& frame) {
         case AppCommand::PickGroup:
             if (command.group) pick_group(*command.group);
             break;
+        // The review body.
+        case AppCommand::AddMark:
+            // The mark's note field comes up at once: what is typed from now on is its note.
+            if (add_mark(command.item, command.x, command.y, command.style)) await_text_field();
+            break;
+        case AppCommand::RemoveMark: remove_mark(command.item, command.mark); break;
+        case AppCommand::SetMarkNote: set_mark_note(command.item, command.mark, command.text); break;
+        case AppCommand::ShowEverything: show_everything(); break;
+        case AppCommand::AwaitTextField: await_text_field(); break;
     }
 }
 

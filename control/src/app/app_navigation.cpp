@@ -92,6 +92,18 @@ std::optional<std::size_t> App::first_match_position() {
     return std::nullopt;
 }
 
+std::optional<std::size_t> App::settle_shown_item() {
+    if (nav.items.empty() || nav.at_end) return std::nullopt;
+    // The current item passing means something does; only otherwise is the list searched.
+    if (!matches_filter(nav.pos)) {
+        const std::optional<std::size_t> first = first_match_position();
+        if (!first) return std::nullopt;
+        nav.pos = *first;
+    }
+    reset_view_on_item_change();
+    return nav.items[nav.pos];
+}
+
 std::optional<std::size_t> App::position_of_name(std::string_view name) const {
     if (!font) return std::nullopt;
     const std::optional<std::size_t> found = font->item_named(name);

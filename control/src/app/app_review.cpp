@@ -53,6 +53,16 @@ void App::set_mark_note(std::size_t item, std::size_t mark, std::string_view not
     if (p && control::set_mark_note(*p, item_name(item), mark, note)) mark_item_dirty(item_name(item));
 }
 
+void App::remove_mark(std::size_t item, std::size_t mark) {
+    Pass* p = pass();
+    if (!p) return;
+    const auto found = p->st.find(item_name(item));
+    if (found == p->st.end() || mark >= found->second.m.size()) return;
+    found->second.m.erase(found->second.m.begin() + std::ptrdiff_t(mark));
+    editing.selected_mark.reset();
+    mark_item_dirty(found->first);
+}
+
 std::string_view App::item_status(std::size_t item) const {
     const Pass* p = pass();
     return p ? control::item_status(*p, item_name(item)) : std::string_view();

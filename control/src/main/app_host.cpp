@@ -130,7 +130,7 @@ public:
             }
             return;
         }
-        review_body(m_app, rect);
+        app_review_body(m_app, m_review_screen, frame, rect);
     }
 
     void screenshot_mode_tick(FrameContext& frame) override { m_app.screenshot_mode_tick(frame); }
@@ -194,15 +194,80 @@ private:
         if (m_app.changes) pass.changed = counts.changed;
         pass.changes_running = m_app.changes_running();
         view.thumbnail = [this](std::string_view name, std::size_t style) {
-            return cached_outline(m_app, name, style, false);
+            return cached_outline(review_screen(), m_app.font.get(), m_app.previous.get(), name, style, false);
         };
         view.side_tab = &m_app.view.side_tab;
         view.main_tab = &m_app.view.main_tab;
         return view;
     }
+
+    // The review screen's caches, shared by the review body and the side panel's thumbnails.
+    ReviewScreen m_review_screen;
+    // The caches, emptied first when the application's cache generation moved.
+    ReviewScreen& review_screen() {
+        follow_cache_generation(m_review_screen, m_app.cache_generation);
+        return m_review_screen;
+    }
 };
 
 }  // namespace
+
+// ---- the review body --------------------------------------------------------------------------
+
+namespace {
+
+// The body's view of the application, the shown item settled first.
+ReviewBodyView review_body_view(App& app, ReviewScreen& screen) {
+    ReviewBodyView view;
+    view.lang = app.lang;
+    view.palette = &app.palette;
+    view.font = app.font.get();
+    view.previous = app.previous.get();
+    view.screen = &screen;
+    view.mode = app.mode;
+    view.item = app.settle_shown_item();
+    view.zoom = &app.view.zoom;
+    view.pan = &app.view.pan;
+    view.show_old = &app.view.show_old;
+    view.ghost = &app.settings.ghost;
+    view.selected_mark = &app.editing.selected_mark;
+    view.mark_note_draft = &app.editing.mark_note_draft;
+    view.focus_mark_note = &app.editing.focus_mark_note;
+    if (!view.item) {
+        const auto [measured, needed] = app.measure_progress();
+        view.empty = EmptyListFacts{app.nav.items.empty(), app.mode, app.nav.filter, app.nav.at_end,
+                                    needed > 0 && measured >= needed};
+        view.counts = app.list_counts().statuses;
+        return view;
+    }
+    const ReviewItem& item = app.font->items[*view.item];
+    const Review& review = app.review();
+    view.position = app.nav.pos;
+    view.total = app.nav.items.size();
+    view.review = &review;
+    view.entry = app.entry_of(*view.item);
+    if (app.pass() && review.current > 0) {
+        view.entry_before = find_entry(review.passes[review.current - 1], item.name);
+        view.pass_before = review.current;
+    }
+    if (app.changes) view.changed = app.changes->contains(item.name);
+    view.visible = app.visible_styles();
+    view.main_style = app.main_style_index().value_or(0);
+    view.measurements = &app.join_walk.measurements;
+    view.touching_group = app.join_walk.touching_groups.contains(item.group);
+    view.points = app.settings.points;
+    view.context = app.settings.context;
+    view.mark_mode = app.editing.mark_mode;
+    return view;
+}
+
+}  // namespace
+
+void app_review_body(App& app, ReviewScreen& screen, FrameContext& frame, const Rect& rect) {
+    if (!app.font) return;
+    follow_cache_generation(screen, app.cache_generation);
+    for (const AppCommand& command : review_body(review_body_view(app, screen), rect)) app.run(command, frame);
+}
 
 std::unique_ptr<FrameHost> make_app_host(App& app) { return std::make_unique<AppHost>(app); }
 

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app.h"
 #include "geometry/path_ops.h"
 #include "links/join_label.h"
 #include "platform/fonts.h"
@@ -47,71 +46,66 @@ bool printable(std::string_view text) {
     return true;
 }
 
-StatusFilter filter_of(const App& app) { return app.nav.filter; }
-
-void show_empty_card(App& app, const Rect& area) {
-    const auto [measured, needed] = app.measure_progress();
-    const EmptyListFacts facts{app.nav.items.empty(), app.mode, filter_of(app), app.nav.at_end,
-                               needed > 0 && measured >= needed};
-    const std::string_view reason = empty_list_reason(facts, app.lang);
-    const StatusCounts counts = app.list_counts().statuses;
+void show_empty_card(const ReviewBodyView& view, const Rect& area, std::vector<AppCommand>& commands) {
+    const std::string_view reason = empty_list_reason(view.empty, view.lang);
     ImGui::SetCursorScreenPos(v(area.centre_x() - 260, area.centre_y() - 100));
     ImGui::BeginChild("##empty-list", v(520, 200), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-    const EmptyCardAction action = empty_list_card(app.palette, app.lang, app.mode, reason, counts);
+    const EmptyCardAction action = empty_list_card(*view.palette, view.lang, view.mode, reason, view.counts);
     ImGui::EndChild();
     if (action == EmptyCardAction::ShowEverything) {
-        app.show_everything();
+        commands.emplace_back(AppCommand::ShowEverything);
     } else if (action == EmptyCardAction::NewPass) {
-        app.new_pass_from_fixes();
+        commands.emplace_back(AppCommand::NewPassFromFixes);
     }
 }
 
 // The name, code points, characters and badges; answers nothing, the running y is fixed.
-void item_header(App& app, ImDrawList* painter, const ReviewItem& item, float x0, float y0) {
-    const ThemePalette& p = app.palette;
+void item_header(const ReviewBodyView& view, ImDrawList* painter, const ReviewItem& item, float x0, float y0) {
+    const ThemePalette& p = *view.palette;
+    const Lang lang = view.lang;
     float r = paint_text_at(painter, x0, y0, {0, 0}, item.name, semibold(20), p[10], 1e9f).max_x;
     std::string codes = item_codes(item);
-    if (codes.empty()) codes = tr(app.lang, "non codé", "unencoded");
+    if (codes.empty()) codes = tr(lang, "non codé", "unencoded");
     r = paint_text_at(painter, r + 14, y0 + 6, {0, 0}, codes, monospace(11), p[12], 1e9f).max_x + 14;
     const std::string characters = item_characters(item);
     if (printable(characters)) {
         r = paint_text_at(painter, r, y0 + 2, {0, 0}, characters, proportional(16), p[12], 1e9f).max_x + 14;
     }
-    const Pass* pass = app.pass();
-    const Entry* entry = pass ? find_entry(*pass, item.name) : nullptr;
-    const std::string_view status = entry ? std::string_view(entry->s) : std::string_view();
+    const std::string_view status = view.entry ? std::string_view(view.entry->s) : std::string_view();
     float right = 0;
     if (status == k_status_fix) {
-        right = status_badge(painter, r, y0 + 3, tr(app.lang, "À CORRIGER", "TO FIX"), p.colour(20), true, p[20],
+        right = status_badge(painter, r, y0 + 3, tr(lang, "À CORRIGER", "TO FIX"), p.colour(20), true, p[20],
                              p.colour(12));
     } else if (status == k_status_ok) {
-        right = status_badge(painter, r, y0 + 3, tr(app.lang, "VALIDÉ", "APPROVED"), p.colour(14), false, p[14],
+        right = status_badge(painter, r, y0 + 3, tr(lang, "VALIDÉ", "APPROVED"), p.colour(14), false, p[14],
                              p.colour(12));
     } else {
-        right = status_badge(painter, r, y0 + 3, tr(app.lang, "PAS ENCORE VU", "NOT SEEN YET"), p.colour(12), false,
+        right = status_badge(painter, r, y0 + 3, tr(lang, "PAS ENCORE VU", "NOT SEEN YET"), p.colour(12), false,
                              p[9], p.colour(12));
     }
-    if (app.changes) {
-        const bool changed = app.changes->contains(item.name);
+    if (view.changed) {
+        const bool changed = *view.changed;
         const Rgba8 colour = p.colour(changed ? 20 : 13);
         status_badge(painter, right + 8, y0 + 3,
-                     changed ? tr(app.lang, "MODIFIÉ", "CHANGED") : tr(app.lang, "INCHANGÉ", "UNCHANGED"), colour, false,
+                     changed ? tr(lang, "MODIFIÉ", "CHANGED") : tr(lang, "INCHANGÉ", "UNCHANGED"), colour, false,
                      packed(colour), p.colour(12));
     }
 }
 
-void information_line(App& app, ImDrawList* painter, std::size_t item_index, const ReviewItem& item, float x0,
-                      float y) {
-    const LoadedFont& font = *app.font;
-    const std::size_t main_style = app.main_style_index().value_or(0);
+void information_line(const ReviewBodyView& view, ImDrawList* painter, std::size_t item_index, const ReviewItem& item,
+                      float x0, float y) {
+    const LoadedFont& font = *view.font;
+    const Lang lang = view.lang;
+    const std::size_t main_style = view.main_style;
     const double advance = item_advance(font, item.name, main_style).value_or(0);
-    const std::string group(char_group_label(item.group, app.lang == Lang::En).value_or(""));
-    const std::string position = format_count(app.nav.pos + 1, app.lang);
-    const std::string total = format_count(app.nav.items.size(), app.lang);
-    const std::string_view advance_word = tr(app.lang, "chasse", "advance");
+    const std::string group(char_group_label(item.group, lang == Lang::En).value_or(""));
+    const std::string position = format_count(view.position + 1, lang);
+    const std::string total = format_count(view.total, lang);
+    const std::string_view advance_word = tr(lang, "chasse", "advance");
     std::string text = group + " · n° " + position + " / " + total + " · ";
-    if (app.mode != ReviewMode::Joins) {
-        const std::shared_ptr<const CachedOutline> outline = cached_outline(app, item.name, main_style, false);
+    if (view.mode != ReviewMode::Joins) {
+        const std::shared_ptr<const CachedOutline> outline =
+            cached_outline(*view.screen, view.font, view.previous, item.name, main_style, false);
         const std::size_t contours = outline ? path_contour_count(outline->path) : 0;
         text += std::string(advance_word) + " " + whole(advance) + " · " + std::to_string(contours) +
                 (contours < 2 ? " contour" : " contours");
@@ -120,105 +114,119 @@ void information_line(App& app, ImDrawList* painter, std::size_t item_index, con
         if (auto pair = shaped_pair(font, item_index, main_style)) {
             for (std::size_t i = 0; i < pair->glyphs.size(); ++i) names += (i ? " + " : "") + pair->glyphs[i].name;
         }
-        const auto measure = app.join_walk.measurements.find({item_index, main_style});
-        const std::string verdict = measure != app.join_walk.measurements.end()
-                                        ? join_label(measure->second, app.lang == Lang::En)
-                                        : std::string(tr(app.lang, "mesure…", "measuring…"));
+        const JoinMeasure* measure = nullptr;
+        if (view.measurements) {
+            if (const auto found = view.measurements->find({item_index, main_style}); found != view.measurements->end()) {
+                measure = &found->second;
+            }
+        }
+        const std::string verdict = measure ? join_label(*measure, lang == Lang::En)
+                                            : std::string(tr(lang, "mesure…", "measuring…"));
         text += names + " · " + std::string(advance_word) + " " + whole(advance) + " · " + verdict;
     }
-    paint_text_at(painter, x0, y, {0, 0}, text, monospace(11), app.palette[12], 1e9f);
+    paint_text_at(painter, x0, y, {0, 0}, text, monospace(11), (*view.palette)[12], 1e9f);
 }
 
 // The style header of one column: its name, the "before" marker and its location.
-void column_header(App& app, ImDrawList* painter, const FontStyle& style, float x, float width, float y) {
-    const ThemePalette& p = app.palette;
+void column_header(const ReviewBodyView& view, ImDrawList* painter, const FontStyle& style, float x, float width,
+                   float y) {
+    const ThemePalette& p = *view.palette;
     const float mid = y + 11;
     const Rect name = paint_text_at(painter, x, mid, {0, 1}, style.name, semibold(12.5f), p[11], width);
-    if (app.previous && app.view.show_old) {
-        paint_text_at(painter, name.max_x + 8, mid, {0, 1}, tr(app.lang, "· avant", "· before"), proportional(12.5f),
+    if (view.previous && *view.show_old) {
+        paint_text_at(painter, name.max_x + 8, mid, {0, 1}, tr(view.lang, "· avant", "· before"), proportional(12.5f),
                       p[20], width);
     }
     const std::string location = join_texts(location_labels(style.location), " ");
     paint_text_at(painter, x + width, mid, {2, 1}, location, monospace(10.5f), p[12], width);
 }
 
-void zoom_toolbar(App& app, float right, float y) {
-    const ThemePalette& p = app.palette;
+void zoom_toolbar(const ReviewBodyView& view, float right, float y) {
+    const ThemePalette& p = *view.palette;
+    const Lang lang = view.lang;
+    float& zoom = *view.zoom;
     ImGui::PushID("zoom-bar");
     RightToLeft row(right - 6, y + 41, 4);
     std::optional<float> factor;
-    if (app.view.zoom > 1) {
-        const std::string_view fit = tr(app.lang, "Dessin entier (0)", "Fit (0)");
+    if (zoom > 1) {
+        const std::string_view fit = tr(lang, "Dessin entier (0)", "Fit (0)");
         row.place(chip_width(fit), 22);
         if (chip(p, fit, false).clicked) {
-            app.view.zoom = 1;
-            app.view.pan.reset();
+            zoom = 1;
+            view.pan->reset();
         }
     }
     row.place(chip_width("+"), 22);
     if (chip(p, "+", false).clicked) factor = 1.5f;
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", tr(app.lang, "Zoomer (+, ou Ctrl et molette, ou pincer)",
+        ImGui::SetTooltip("%s", tr(lang, "Zoomer (+, ou Ctrl et molette, ou pincer)",
                                    "Zoom in (+, or Ctrl and wheel, or pinch)").data());
     }
     char label[32];
-    std::snprintf(label, sizeof label, "×%.1f", double(app.view.zoom));
+    std::snprintf(label, sizeof label, "×%.1f", double(zoom));
     const FontId mono = monospace(11);
     const float w = text_size(mono, label).x;
     row.place(w, text_size(mono, label).y);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    draw_text(ImGui::GetWindowDrawList(), mono, at, p[app.view.zoom > 1 ? 10 : 13], label);
+    draw_text(ImGui::GetWindowDrawList(), mono, at, p[zoom > 1 ? 10 : 13], label);
     row.place(chip_width("−"), 22);
     if (chip(p, "−", false).clicked) factor = 1 / 1.5f;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(app.lang, "Dézoomer (−)", "Zoom out (−)").data());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(lang, "Dézoomer (−)", "Zoom out (−)").data());
     if (factor) {
-        const CanvasView view = zoom_by_button({app.view.zoom, std::nullopt}, *factor);
-        app.view.zoom = view.zoom;
-        if (app.view.zoom == 1) app.view.pan.reset();
+        const CanvasView zoomed = zoom_by_button({zoom, std::nullopt}, *factor);
+        zoom = zoomed.zoom;
+        if (zoom == 1) view.pan->reset();
     }
     ImGui::PopID();
 }
 
-void mark_note_field(App& app, std::size_t item, ImVec2 mark, float column_right, float top, float bottom) {
+void mark_note_field(const ReviewBodyView& view, std::size_t item, ImVec2 mark, float column_right, float top,
+                     float bottom, std::vector<AppCommand>& commands) {
     const ImVec2 at = mark_note_field_at(mark, column_right, top, bottom);
     ImGui::SetCursorScreenPos(at);
     ImGui::SetNextItemWidth(240);
-    if (app.editing.focus_mark_note) {
+    if (*view.focus_mark_note) {
         ImGui::SetKeyboardFocusHere();
-        app.editing.focus_mark_note = false;
+        *view.focus_mark_note = false;
     }
-    const char* hint = tr(app.lang, "Ce qui ne va pas ici (Entrée)", "What is wrong here (Enter)").data();
+    const char* hint = tr(view.lang, "Ce qui ne va pas ici (Entrée)", "What is wrong here (Enter)").data();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v(8, (28 - ImGui::GetFontSize()) / 2));
-    const bool changed = typed_text_field("##mark-note", hint, app.editing.mark_note_draft);
+    const bool changed = typed_text_field("##mark-note", hint, *view.mark_note_draft);
     ImGui::PopStyleVar();
-    toolkit_state_border(app.palette);
-    if (changed && app.editing.selected_mark) {
-        app.set_mark_note(item, *app.editing.selected_mark, app.editing.mark_note_draft);
+    toolkit_state_border(*view.palette);
+    if (changed && *view.selected_mark) {
+        AppCommand note{AppCommand::SetMarkNote};
+        note.item = item;
+        note.mark = **view.selected_mark;
+        note.text = *view.mark_note_draft;
+        commands.push_back(std::move(note));
     }
-    if (ImGui::IsItemDeactivated()) app.editing.selected_mark.reset();
+    if (ImGui::IsItemDeactivated()) view.selected_mark->reset();
 }
 
-// Carries out what a canvas asked for, before the next column is drawn.
-void apply_canvas(App& app, std::size_t item, const std::string& style_name, const CanvasResult& result) {
-    // The mark's note field comes up at once: what is typed from now on is its note.
-    if (result.drop && app.add_mark(item, result.drop->x, result.drop->y, style_name)) app.await_text_field();
-    if (result.select) {
-        const Entry* entry = app.entry_of(item);
-        if (entry && *result.select < entry->m.size()) {
-            app.editing.selected_mark = *result.select;
-            app.editing.mark_note_draft = entry->m[*result.select].n;
-            app.editing.focus_mark_note = true;
-            app.await_text_field();
-        }
+// What a canvas asked for: a mark clicked is selected at once, so that the columns after it
+// show it; the marks dropped and removed are the application's to carry out.
+void apply_canvas(const ReviewBodyView& view, std::size_t item, const std::string& style_name,
+                  const CanvasResult& result, std::vector<AppCommand>& commands) {
+    if (result.drop) {
+        AppCommand add{AppCommand::AddMark};
+        add.item = item;
+        add.x = result.drop->x;
+        add.y = result.drop->y;
+        add.style = style_name;
+        commands.push_back(std::move(add));
     }
-    Pass* pass = app.pass();
-    if (result.remove && pass) {
-        const auto found = pass->st.find(app.item_name(item));
-        if (found != pass->st.end() && *result.remove < found->second.m.size()) {
-            found->second.m.erase(found->second.m.begin() + std::ptrdiff_t(*result.remove));
-            app.editing.selected_mark.reset();
-            app.mark_item_dirty(found->first);
-        }
+    if (result.select && view.entry && *result.select < view.entry->m.size()) {
+        *view.selected_mark = *result.select;
+        *view.mark_note_draft = view.entry->m[*result.select].n;
+        *view.focus_mark_note = true;
+        commands.emplace_back(AppCommand::AwaitTextField);
+    }
+    if (result.remove) {
+        AppCommand remove{AppCommand::RemoveMark};
+        remove.item = item;
+        remove.mark = *result.remove;
+        commands.push_back(std::move(remove));
     }
 }
 
@@ -236,78 +244,110 @@ std::optional<core::Rect> bounds_of(const std::shared_ptr<const CachedOutline>& 
     return entry->bounds;
 }
 
-void context_strip(App& app, ImDrawList* painter, const StripBox& box, std::size_t item, std::size_t style) {
-    ReviewScreen& screen = review_screen(app);
-    const ThemePalette& p = app.palette;
+
+std::shared_ptr<const CachedOutline> outline_of(const ReviewBodyView& view, std::string_view name, std::size_t style,
+                                                bool previous) {
+    return cached_outline(*view.screen, view.font, view.previous, name, style, previous);
+}
+
+void context_strip(const ReviewBodyView& view, ImDrawList* painter, const StripBox& box, std::size_t item,
+                   std::size_t style) {
+    ReviewScreen& screen = *view.screen;
+    const LoadedFont& font = *view.font;
+    const ThemePalette& p = *view.palette;
     paint_strip_hairline(painter, box, p);
     std::shared_ptr<const ContextRun> run;
     if (auto found = screen.contexts.find({item, style}); found != screen.contexts.end()) {
         run = found->second;
     } else {
-        const CompileStatus status = poll_compile_status(*app.font);
-        if (status.state != CompileState::Pending) run = build_context_run(*app.font, item, style, status.state);
+        const CompileStatus status = poll_compile_status(font);
+        if (status.state != CompileState::Pending) run = build_context_run(font, item, style, status.state);
         if (run) screen.contexts[{item, style}] = run;
     }
     if (!run) {
-        paint_context_waiting(painter, box, p, app.lang);
+        paint_context_waiting(painter, box, p, view.lang);
         return;
     }
-    const FontStyle& fs = app.font->styles[style];
+    const FontStyle& fs = font.styles[style];
     ContextPaint paint;
-    paint.show_old = app.previous && app.view.show_old;
+    paint.show_old = view.previous && *view.show_old;
     paint.mesh = [&](const std::string& name, bool previous) -> std::shared_ptr<const FillMesh> {
-        auto entry = cached_outline(app, name, style, previous);
+        auto entry = outline_of(view, name, style, previous);
         if (!entry) return nullptr;
         return std::shared_ptr<const FillMesh>(entry, &entry->mesh);
     };
-    paint.advance = [&](const std::string& name) { return item_advance(*app.font, name, style).value_or(0); };
+    paint.advance = [&](const std::string& name) { return item_advance(font, name, style).value_or(0); };
     paint_context_run(painter, *run, box, fs.ascender, fs.descender, p, paint);
 }
 
-void show_item(App& app, const Rect& area, std::size_t item_index) {
-    const LoadedFont& font = *app.font;
+// The inputs of the canvas of visible style `s`, all but its rectangle and its outlines.
+CanvasInput canvas_input(const ReviewBodyView& view, std::size_t item_index, std::size_t s) {
+    const FontStyle& style = view.font->styles[s];
+    CanvasInput in;
+    in.style_name = style.name;
+    in.style_index = int(s);
+    in.metrics = metrics_of(style);
+    in.upm = view.font->upm;
+    in.previous_loaded = view.previous != nullptr;
+    in.show_old = *view.show_old;
+    in.points = view.points;
+    in.ghost = *view.ghost;
+    in.mode = view.mode;
+    if (view.mode == ReviewMode::Joins && view.measurements && !view.measurements->empty()) {
+        if (auto m = view.measurements->find({item_index, s}); m != view.measurements->end()) {
+            in.join = CanvasJoin{&m->second, view.touching_group};
+        }
+    }
+    if (view.entry) in.marks = view.entry->m;
+    if (view.entry_before) in.previous_marks = view.entry_before->m;
+    in.previous_pass_number = view.pass_before;
+    in.selected_mark = *view.selected_mark;
+    in.mark_mode = view.mark_mode;
+    in.palette = view.palette;
+    in.lang = view.lang;
+    return in;
+}
+
+void show_item(const ReviewBodyView& view, const Rect& area, std::size_t item_index, std::vector<AppCommand>& commands) {
+    const LoadedFont& font = *view.font;
     const ReviewItem& item = font.items[item_index];
-    const std::string name = item.name;  // the lookup key, kept while the review changes below
+    const std::string name = item.name;  // the lookup key
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    const ThemePalette& p = app.palette;
+    const ThemePalette& p = *view.palette;
     const float x0 = area.min_x + 20, y0 = area.min_y + 16;
     const float content_width = (area.max_x - 20) - x0;
 
-    item_header(app, painter, item, x0, y0);
-    information_line(app, painter, item_index, item, x0, y0 + 30);
+    item_header(view, painter, item, x0, y0);
+    information_line(view, painter, item_index, item, x0, y0 + 30);
     float y = y0 + 52;
-    if (const Entry* entry = app.entry_of(item_index); entry && !entry->m.empty()) {
-        const std::string text = std::string(tr(app.lang, "Repères", "Marks")) + std::string(label_separator(app.lang)) +
-                                 join_texts(mark_labels(entry->m, 1), "  ·  ");
+    if (const Entry* entry = view.entry; entry && !entry->m.empty()) {
+        const std::string text = std::string(tr(view.lang, "Repères", "Marks")) +
+                                 std::string(label_separator(view.lang)) + join_texts(mark_labels(entry->m, 1), "  ·  ");
         paint_text_at(painter, x0, y - 4, {0, 0}, text, monospace(11), p[20], content_width);
         y += 18;
     }
 
-    if (comparison_strip_shown(std::size_t(app.review().current), app.previous != nullptr)) {
-        const ComparisonStripState strip{&app.review(), std::size_t(app.review().current), name, app.previous != nullptr,
-                                         app.lang};
-        y = comparison_strip(painter, p, strip, x0, y, content_width, app.view.show_old, app.settings.ghost);
+    const std::size_t current_pass = std::size_t(view.review->current);
+    if (comparison_strip_shown(current_pass, view.previous != nullptr)) {
+        const ComparisonStripState strip{view.review, current_pass, name, view.previous != nullptr, view.lang};
+        y = comparison_strip(painter, p, strip, x0, y, content_width, *view.show_old, *view.ghost);
     }
 
-    const std::vector<std::size_t> visible = app.visible_styles();
-    const StyleColumns columns = style_columns(content_width, visible.size(), app.settings.context);
+    const std::span<const std::size_t> visible = view.visible;
+    const StyleColumns columns = style_columns(content_width, visible.size(), view.context);
     const float ch = columns.context_height;
     std::vector<std::shared_ptr<const CachedOutline>> current(visible.size()), previous(visible.size());
     std::vector<FrameInput> frame(visible.size());
     for (std::size_t i = 0; i < visible.size(); ++i) {
         const std::size_t s = visible[i];
-        current[i] = cached_outline(app, name, s, false);
-        if (app.previous) previous[i] = cached_outline(app, name, s, true);
+        current[i] = outline_of(view, name, s, false);
+        if (view.previous) previous[i] = outline_of(view, name, s, true);
         frame[i] = {item_advance(font, name, s).value_or(0), metrics_of(font.styles[s]), bounds_of(current[i]),
                     bounds_of(previous[i])};
     }
     const ContentBox box = content_box(frame, font.upm);
     const float dh = drawing_height(area.max_y, y, ch);
     const float base = base_scale(columns.width, dh, box);
-
-    const Pass* pass = app.pass();
-    const Pass* before = pass && app.review().current > 0 ? &app.review().passes[app.review().current - 1] : nullptr;
-    const Entry* before_entry = before ? find_entry(*before, name) : nullptr;
     const bool pending = compile_pending(font);
 
     std::optional<ImVec2> mark_pos;
@@ -316,61 +356,39 @@ void show_item(App& app, const Rect& area, std::size_t item_index) {
         const std::size_t s = visible[i];
         const FontStyle& style = font.styles[s];
         const float x = columns.x(x0, i);
-        column_header(app, painter, style, x, columns.width, y);
+        column_header(view, painter, style, x, columns.width, y);
 
-        const Entry* entry = app.entry_of(item_index);
-        CanvasInput in;
+        CanvasInput in = canvas_input(view, item_index, s);
         in.rect = Rect{x, y + 22, x + columns.width, y + 22 + dh};
-        in.style_name = style.name;
-        in.style_index = int(s);
         in.first_column = i == 0;
         in.content_box = box;
         in.base = base;
-        in.metrics = metrics_of(style);
         in.advance = frame[i].advance;
-        in.upm = font.upm;
         in.current = canvas_outline(current[i]);
         in.previous = canvas_outline(previous[i]);
-        in.previous_loaded = app.previous != nullptr;
-        in.show_old = app.view.show_old;
-        in.points = app.settings.points;
-        in.ghost = app.settings.ghost;
-        in.mode = app.mode;
         in.compile_pending = pending;
-        if (app.mode == ReviewMode::Joins && !app.join_walk.measurements.empty()) {
-            if (auto m = app.join_walk.measurements.find({item_index, s}); m != app.join_walk.measurements.end()) {
-                in.join = CanvasJoin{&m->second, app.join_walk.touching_groups.contains(item.group)};
-            }
-        }
-        if (entry) in.marks = entry->m;
-        if (before_entry) in.previous_marks = before_entry->m;
-        in.previous_pass_number = before ? app.review().current : 0;
-        in.selected_mark = app.editing.selected_mark;
-        in.mark_mode = app.editing.mark_mode;
-        in.palette = &p;
-        in.lang = app.lang;
 
-        const auto& pan = app.view.pan;
-        CanvasView view{app.view.zoom,
-                        pan ? std::optional<core::Point>(core::Point{pan->first, pan->second}) : std::nullopt};
-        const CanvasResult result = glyph_canvas(painter, in, view);
-        app.view.zoom = view.zoom;
-        if (view.pan) {
-            app.view.pan = std::pair{view.pan->x, view.pan->y};
+        const auto& pan = *view.pan;
+        CanvasView canvas_view{*view.zoom,
+                               pan ? std::optional<core::Point>(core::Point{pan->first, pan->second}) : std::nullopt};
+        const CanvasResult result = glyph_canvas(painter, in, canvas_view);
+        *view.zoom = canvas_view.zoom;
+        if (canvas_view.pan) {
+            *view.pan = std::pair{canvas_view.pan->x, canvas_view.pan->y};
         } else {
-            app.view.pan.reset();
+            view.pan->reset();
         }
         if (result.mark_shown) {
             mark_pos = result.mark_pos;
             mark_column_right = in.rect.max_x;
         }
-        apply_canvas(app, item_index, style.name, result);
+        apply_canvas(view, item_index, style.name, result, commands);
 
-        if (i + 1 == visible.size()) zoom_toolbar(app, x + columns.width, y);
-        if (ch > 0) context_strip(app, painter, StripBox{x, columns.width, y + 22 + dh + 8, ch}, item_index, s);
+        if (i + 1 == visible.size()) zoom_toolbar(view, x + columns.width, y);
+        if (ch > 0) context_strip(view, painter, StripBox{x, columns.width, y + 22 + dh + 8, ch}, item_index, s);
     }
-    if (mark_pos && app.editing.selected_mark) {
-        mark_note_field(app, item_index, *mark_pos, mark_column_right, y + 22, y + 22 + dh);
+    if (mark_pos && *view.selected_mark) {
+        mark_note_field(view, item_index, *mark_pos, mark_column_right, y + 22, y + 22 + dh, commands);
     }
 }
 
@@ -388,30 +406,18 @@ float status_badge(ImDrawList* painter, float x, float y, std::string_view text,
     return x + w;
 }
 
-void review_body(App& app, const Rect& area) {
-    if (!app.font) return;
-    review_screen(app);
-    const std::size_t n = app.nav.items.size();
-    bool any = false;
-    if (n > 0 && !app.nav.at_end) {
-        // The current item passing means something does; only otherwise is the list searched.
-        any = app.matches_filter(app.nav.pos);
-        if (!any) {
-            if (const auto first = app.first_match_position()) {
-                app.nav.pos = *first;
-                any = true;
-            }
-        }
-    }
+
+std::vector<AppCommand> review_body(const ReviewBodyView& view, const Rect& area) {
+    std::vector<AppCommand> commands;
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->PushClipRect(v(area.min_x, area.min_y), v(area.max_x, area.max_y), true);
-    if (!any || app.nav.pos >= n) {
-        show_empty_card(app, area);
+    if (view.item) {
+        show_item(view, area, *view.item, commands);
     } else {
-        app.reset_view_on_item_change();
-        show_item(app, area, app.nav.items[app.nav.pos]);
+        show_empty_card(view, area, commands);
     }
     painter->PopClipRect();
+    return commands;
 }
 
 }  // namespace control

@@ -4,25 +4,25 @@
 
 #include <cstdint>
 
+#include "source/loaded_font.h"
 #include "view/context_run.h"
 #include "view/outline_cache.h"
 
 namespace control {
 
-class App;
-
 struct ReviewScreen {
     OutlineCache outlines;
     ContextCache contexts;
-    std::uint64_t generation = 0;
+    std::uint64_t generation = 0;  ///< the cache generation the caches were filled under
 };
 
-/// The application's review-screen state, made on first use, its caches emptied when the
-/// application's cache generation moved since the last frame.
-ReviewScreen& review_screen(App& app);
+/// Empties the caches when `generation` (the application's cache generation) moved since
+/// they were filled.
+void follow_cache_generation(ReviewScreen& screen, std::uint64_t generation);
 
-/// `OutlineCache::get` over the application's font and previous version.
-std::shared_ptr<const CachedOutline> cached_outline(App& app, std::string_view name, std::size_t style,
-                                                    bool previous);
+/// `OutlineCache::get` of the screen's outlines over the font and its previous version.
+std::shared_ptr<const CachedOutline> cached_outline(ReviewScreen& screen, const LoadedFont* font,
+                                                    const LoadedFont* previous_font, std::string_view name,
+                                                    std::size_t style, bool previous);
 
 }  // namespace control

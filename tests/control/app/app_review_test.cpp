@@ -1,7 +1,10 @@
 // The application object reviewing a font: a whole review saved and found again, the walk
-// through the items with its messages, the filters and go-to, and the navigation bar's requests.
+// through the items with its messages, the filters and go-to, and the requests of the navigation
+// bar and the review body.
 #include "test_files.h"
 #include "app_fixture.h"
+
+#include <cmath>
 
 #include "record/review_file.h"
 
@@ -352,6 +355,79 @@ TEST_F(AppReview, APassListKeepsFontOrderAndRestoresItsPosition) {
     app->select_pass(0);
     app->select_pass(1);
     EXPECT_EQ(app->current_item_name(), "B");  // each pass keeps where it was left
+}
+
+// The review body's item: the current one while it passes the filters, else the first that does,
+// the position moving there (approving or unflagging the shown item under the "to fix" filter
+// goes back to the first still flagged, not on to the next); none at the end of the list or when
+// nothing passes. Only another item starts the view afresh.
+TEST_F(AppReview, TheBodyShowsTheFirstItemThatPassesWhenTheCurrentIsHidden) {
+    auto app = open_font(basic(4));
+    app->set_entry(1, "fix", std::nullopt);
+    app->set_entry(3, "fix", std::nullopt);
+    EXPECT_EQ(app->settle_shown_item(), 0u);
+    app->view.zoom = 3;
+    app->editing.selected_mark = 0;
+    EXPECT_EQ(app->settle_shown_item(), 0u);
+    EXPECT_EQ(app->view.zoom, 3) << "the same item keeps its view";
+    EXPECT_EQ(app->editing.selected_mark, 0u);
+
+    app->nav.filter = StatusFilter::ToFix;
+    app->go_to_position(3, false);
+    app->toggle_fix();
+    EXPECT_EQ(app->settle_shown_item(), 1u);
+    EXPECT_EQ(app->nav.pos, 1u);
+    EXPECT_EQ(app->view.zoom, 1) << "another item starts at the whole drawing";
+    EXPECT_FALSE(app->editing.selected_mark);
+
+    app->toggle_fix();
+    EXPECT_EQ(app->settle_shown_item(), std::nullopt) << "nothing flagged";
+    EXPECT_EQ(app->nav.pos, 1u);
+    app->nav.filter = StatusFilter::All;
+    app->nav.at_end = true;
+    EXPECT_EQ(app->settle_shown_item(), std::nullopt) << "at the end of the list";
+}
+
+// The review body's mark commands: a mark dropped awaits its note field, a note set, a mark
+// taken off with the others kept in order and the selection ended. A mark or an entry that is
+// not there changes nothing.
+TEST_F(AppReview, TheMarkCommandsOfTheBody) {
+    auto app = open_font(basic(3));
+    FrameContext frame(shell, nullptr);
+    auto command = [](AppCommand::Kind kind, std::size_t item, std::size_t mark, double x = 0) {
+        AppCommand c{kind};
+        c.item = item;
+        c.mark = mark;
+        c.x = x;
+        c.y = 20;
+        c.style = "Regular";
+        c.text = "trop fin";
+        return c;
+    };
+    app->run(command(AppCommand::AddMark, 1, 0, std::nan("")), frame);
+    EXPECT_FALSE(app->entry_of(1)) << "a mark off the drawing";
+    EXPECT_FALSE(app->field_keys.awaiting);
+    for (double x : {10, 20, 30}) app->run(command(AppCommand::AddMark, 1, 0, x), frame);
+    ASSERT_TRUE(app->entry_of(1));
+    ASSERT_EQ(app->entry_of(1)->m.size(), 3u);
+    EXPECT_EQ(app->entry_of(1)->m[2], (Mark{30, 20, "Regular", ""}));
+    EXPECT_EQ(app->editing.selected_mark, 2u) << "the mark dropped is selected";
+    EXPECT_TRUE(app->field_keys.awaiting) << "what is typed next is the mark's note";
+    app->run(command(AppCommand::SetMarkNote, 1, 2), frame);
+    EXPECT_EQ(app->entry_of(1)->m[2].n, "trop fin");
+
+    app->keeper().forget_changes();
+    app->run(command(AppCommand::RemoveMark, 1, 3), frame);
+    app->run(command(AppCommand::RemoveMark, 0, 0), frame);
+    EXPECT_EQ(app->entry_of(1)->m.size(), 3u);
+    EXPECT_EQ(app->editing.selected_mark, 2u);
+    EXPECT_FALSE(app->keeper().dirty());
+    app->run(command(AppCommand::RemoveMark, 1, 1), frame);
+    ASSERT_EQ(app->entry_of(1)->m.size(), 2u);
+    EXPECT_EQ(app->entry_of(1)->m[0].x, 10);
+    EXPECT_EQ(app->entry_of(1)->m[1].x, 30);
+    EXPECT_FALSE(app->editing.selected_mark);
+    EXPECT_TRUE(app->keeper().dirty());
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
-// The review screen over a real application object: marks dropped, selected and deleted on the
-// canvas columns.
+// The review body given a view alone (the commands its canvases, note field and empty-list card
+// answer), and over a real application object (marks dropped, selected and deleted).
 #include "test_files.h"
 #include "view/review_body.h"
 
 #include <imgui.h>
 
+#include <set>
+
 #include "../app/app_fixture.h"
 #include "../ui/toolkit_fixture.h"
 #include "geometry/path_ops.h"
 #include "source/item_queries.h"
+#include "source/load_font.h"
 #include "view/review_layout.h"
 #include "view/review_screen.h"
 
@@ -18,8 +21,211 @@ namespace {
 const std::filesystem::path k_font = testfiles::fixture("fonts/MutatorSans.ttf");
 const Rect k_area{0, 0, 1000, 760};
 
+// Where column i of an item draws over k_area at zoom 1, from the layout rules of the body; the
+// marks line moves the columns down.
+Placement placement_of_column(const LoadedFont& font, std::span<const std::size_t> visible, std::size_t i,
+                           std::string_view name, bool marks_line) {
+    const float x0 = k_area.min_x + 20, width = (k_area.max_x - 20) - x0;
+    const StyleColumns columns = style_columns(width, visible.size(), false);
+    std::vector<FrameInput> frames;
+    for (std::size_t s : visible) {
+        const FontStyle& st = font.styles[s];
+        const auto outline = item_outline(font, name, s);
+        frames.push_back({item_advance(font, name, s).value_or(0),
+                          {st.ascender, st.cap_height, st.x_height, st.descender},
+                          outline ? core::path_bounds(*outline) : std::nullopt, std::nullopt});
+    }
+    const float y = k_area.min_y + 16 + 52 + (marks_line ? 18 : 0);
+    const float dh = drawing_height(k_area.max_y, y, 0);
+    const ContentBox box = content_box(frames, font.upm);
+    const float x = columns.x(x0, i);
+    const Rect rect{x, y + 22, x + columns.width, y + 22 + dh};
+    CanvasView view{1, std::nullopt};
+    return canvas_placement(rect, box, base_scale(columns.width, dh, box), view);
+}
+
+// The body over a view of a font loaded without an application: the state the view points to
+// lives here, and each frame's commands are kept.
+class ReviewBodyViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto loaded = load_font({k_font}, false);
+        ASSERT_TRUE(loaded) << loaded.error();
+        font = std::move(*loaded);
+        ASSERT_GE(font.styles.size(), 2u);
+        review.passes.push_back(first_pass());
+        view.lang = Lang::En;
+        view.palette = &palette;
+        view.font = &font;
+        view.screen = &caches;
+        view.review = &review;
+        view.visible = visible;
+        view.total = font.items.size();
+        view.measurements = &measurements;
+        view.zoom = &zoom;
+        view.pan = &pan;
+        view.show_old = &show_old;
+        view.ghost = &ghost;
+        view.selected_mark = &selected_mark;
+        view.mark_note_draft = &mark_note_draft;
+        view.focus_mark_note = &focus_mark_note;
+    }
+
+    // Shows the item with these marks in the current pass.
+    void show(std::string_view name, std::vector<Mark> marks) {
+        view.item = font.item_named(name);
+        ASSERT_TRUE(view.item);
+        entry = Entry{};
+        entry.m = std::move(marks);
+        view.entry = &entry;
+    }
+    Placement column(std::size_t i) const {
+        return placement_of_column(font, visible, i, font.items[*view.item].name, !entry.m.empty());
+    }
+
+    std::vector<AppCommand> frame(ImVec2 pointer, bool left = false, bool right = false) {
+        ImGui::GetIO().MouseDown[1] = right;
+        std::vector<AppCommand> commands;
+        toolkit.frame(Toolkit::in_window([&] { commands = review_body(view, k_area); }), pointer, left);
+        return commands;
+    }
+    // The commands of the three frames of a click.
+    std::vector<AppCommand> click(ImVec2 at, bool right = false) {
+        std::vector<AppCommand> commands = frame(at);
+        for (AppCommand& c : frame(at, !right, right)) commands.push_back(std::move(c));
+        for (AppCommand& c : frame(at)) commands.push_back(std::move(c));
+        return commands;
+    }
+
+    LoadedFont font;
+    ThemePalette palette = theme_palette(Theme::Dark);
+    ReviewScreen caches;
+    Review review;
+    Entry entry;
+    JoinMeasures measurements;
+    std::vector<std::size_t> visible{0, 1};
+    float zoom = 1;
+    std::optional<std::pair<double, double>> pan;
+    bool show_old = false, ghost = false;
+    std::optional<std::size_t> selected_mark;
+    std::string mark_note_draft;
+    bool focus_mark_note = false;
+    ReviewBodyView view;
+    Toolkit toolkit{1380, 880};
+};
+
+// The commands as the failure messages show them: kind, item, mark, point, style and text.
+std::string described(const std::vector<AppCommand>& commands) {
+    std::string text;
+    for (const AppCommand& c : commands) {
+        text += "[kind " + std::to_string(int(c.kind)) + ", item " + std::to_string(c.item) + ", mark " +
+                std::to_string(c.mark) + ", at " + std::to_string(c.x) + " " + std::to_string(c.y) + ", style \"" +
+                c.style + "\", text \"" + c.text + "\"] ";
+    }
+    return text;
+}
+
+AppCommand mark_command(AppCommand::Kind kind, std::size_t item, std::size_t mark) {
+    AppCommand command{kind};
+    command.item = item;
+    command.mark = mark;
+    return command;
+}
+
+// A right click on a mark asks for its removal, a click in mark mode selects the mark under the
+// pointer at once or asks for a mark where there is none; the body changes no entry itself.
+TEST_F(ReviewBodyViewTest, CanvasGesturesAnswerTheMarkCommands) {
+    show("O", {{100, 100, font.styles[0].name, ""}, {300, 500, "", "trop fin"}});
+    const std::size_t item = *view.item;
+    frame(ImVec2(-1, -1));
+    const Placement first = column(0), second = column(1);
+    const ImVec2 on_mark = second.to_screen({300, 500});
+    // The toolkit floors the pointer's position.
+    const ImVec2 target = second.to_screen({600.4, 200.6});
+    const ImVec2 empty(std::floor(target.x), std::floor(target.y));
+    AppCommand dropped{AppCommand::AddMark};
+    dropped.item = item;
+    dropped.x = mark_drop_point(second, empty).x;
+    dropped.y = mark_drop_point(second, empty).y;
+    dropped.style = font.styles[1].name;
+    struct Case {
+        const char* what;
+        bool mark_mode;
+        ImVec2 at;
+        bool right;
+        std::vector<AppCommand> expected;
+        std::optional<std::size_t> selected;
+    };
+    const Case cases[] = {
+        {"right click on a mark of every style", false, on_mark, true, {mark_command(AppCommand::RemoveMark, item, 1)}, std::nullopt},
+        {"right click on a mark of the first style", true, first.to_screen({100, 100}), true,
+         {mark_command(AppCommand::RemoveMark, item, 0)}, std::nullopt},
+        {"right click beside the marks", false, empty, true, {}, std::nullopt},
+        {"click on a mark in mark mode", true, ImVec2(on_mark.x + 4, on_mark.y + 4), false,
+         {AppCommand{AppCommand::AwaitTextField}}, 1},
+        {"click beside the marks in mark mode", true, empty, false, {dropped}, std::nullopt},
+        {"click without mark mode", false, empty, false, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.mark_mode = c.mark_mode;
+        selected_mark.reset();
+        mark_note_draft.clear();
+        focus_mark_note = false;
+        const std::vector<AppCommand> answered = click(c.at, c.right);
+        EXPECT_EQ(answered, c.expected) << described(answered) << "instead of " << described(c.expected);
+        EXPECT_EQ(selected_mark, c.selected);
+        EXPECT_EQ(mark_note_draft, c.selected ? "trop fin" : "") << "the note field holds the mark's note";
+        EXPECT_EQ(entry.m.size(), 2u);
+        click(ImVec2(5, 5));  // away from the canvases: the note field lets the selection go
+    }
+}
+
+// The selected mark's note field takes the keyboard when asked, and each change of its text
+// is answered as the mark's note.
+TEST_F(ReviewBodyViewTest, TheMarkNoteFieldAnswersItsText) {
+    show("O", {{100, 100, "", ""}, {300, 500, "", ""}});
+    selected_mark = 1;
+    focus_mark_note = true;
+    frame(ImVec2(-1, -1));
+    frame(ImVec2(-1, -1));
+    EXPECT_FALSE(focus_mark_note) << "the field took the request";
+    ImGui::GetIO().AddInputCharactersUTF8("fin");
+    AppCommand note = mark_command(AppCommand::SetMarkNote, *view.item, 1);
+    note.text = "fin";
+    const std::vector<AppCommand> typed = frame(ImVec2(-1, -1));
+    EXPECT_EQ(typed, std::vector<AppCommand>{note}) << described(typed);
+    EXPECT_EQ(mark_note_draft, "fin");
+    EXPECT_TRUE(frame(ImVec2(-1, -1)).empty()) << "nothing typed, nothing to keep";
+}
+
+// Without an item the card stands in the body's place: its buttons answer "show everything"
+// and, with items flagged, a new pass from them.
+TEST_F(ReviewBodyViewTest, TheEmptyListCardAnswersItsButtons) {
+    view.empty = EmptyListFacts{false, ReviewMode::Glyphs, StatusFilter::Approved, false, false};
+    for (const std::size_t flagged : {0u, 3u}) {
+        SCOPED_TRACE(flagged);
+        view.counts = StatusCounts{0, flagged, 49};
+        std::set<AppCommand::Kind> answered;
+        for (float y = k_area.centre_y() - 100; y < k_area.centre_y() + 100; y += 8) {
+            for (float x = k_area.centre_x() - 260; x < k_area.centre_x() + 260; x += 20) {
+                const std::vector<AppCommand> commands = click(ImVec2(x, y));
+                ASSERT_LE(commands.size(), 1u);
+                if (!commands.empty()) answered.insert(commands.front().kind);
+            }
+        }
+        std::set<AppCommand::Kind> expected{AppCommand::ShowEverything};
+        if (flagged) expected.insert(AppCommand::NewPassFromFixes);
+        EXPECT_EQ(answered, expected);
+    }
+}
+
 class ReviewScreenTest : public AppFixture {
 protected:
+    // The body's caches and the frame its requests run in, as the window's host keeps them.
+    ReviewScreen caches;
+    FrameContext context{shell, nullptr};
+
     std::unique_ptr<App> open() {
         StartOptions start;
         start.fonts = {k_font};
@@ -31,7 +237,7 @@ protected:
 
     void frame(App& app, ImVec2 pointer, bool left = false, bool right = false) {
         ImGui::GetIO().MouseDown[1] = right;
-        toolkit.frame(Toolkit::in_window([&] { review_body(app, k_area); }), pointer, left);
+        toolkit.frame(Toolkit::in_window([&] { app_review_body(app, caches, context, k_area); }), pointer, left);
     }
     void click(App& app, ImVec2 at, bool right = false) {
         frame(app, at);
@@ -39,29 +245,10 @@ protected:
         frame(app, at);
     }
 
-    // Where column i of the current item draws, from the layout rules of the body.
+    // Where column i of the current item draws.
     Placement column_placement(App& app, std::size_t i, std::string_view name) {
-        const std::vector<std::size_t> visible = app.visible_styles();
-        const float x0 = k_area.min_x + 20, width = (k_area.max_x - 20) - x0;
-        const StyleColumns columns = style_columns(width, visible.size(), false);
-        std::vector<FrameInput> frames;
-        for (std::size_t s : visible) {
-            const FontStyle& st = app.font->styles[s];
-            const auto outline = item_outline(*app.font, name, s);
-            frames.push_back({item_advance(*app.font, name, s).value_or(0),
-                              {st.ascender, st.cap_height, st.x_height, st.descender},
-                              outline ? core::path_bounds(*outline) : std::nullopt, std::nullopt});
-        }
-        const float y = k_area.min_y + 16 + 52 + (app.entry_of(*app.current_item()) &&
-                                                          !app.entry_of(*app.current_item())->m.empty()
-                                                      ? 18
-                                                      : 0);
-        const float dh = drawing_height(k_area.max_y, y, 0);
-        const ContentBox box = content_box(frames, app.font->upm);
-        const float x = columns.x(x0, i);
-        const Rect rect{x, y + 22, x + columns.width, y + 22 + dh};
-        CanvasView view{app.view.zoom, std::nullopt};
-        return canvas_placement(rect, box, base_scale(columns.width, dh, box), view);
+        const Entry* entry = app.entry_of(*app.current_item());
+        return placement_of_column(*app.font, app.visible_styles(), i, name, entry && !entry->m.empty());
     }
 
     Toolkit toolkit{1380, 880};
