@@ -282,26 +282,6 @@ public:
     std::string keep_mapped_chars(std::string_view text, std::uint32_t code) const;
     bool font_maps_char(std::uint32_t code) const;
 
-    // ---- the navigation bar's requests ---------------------------------------------------------
-    /// Enter in the go-to field: jumps to what the text names, and gives the field the keyboard
-    /// back for the next jump (what is typed meanwhile is held for it).
-    void go_to_from_field(std::string_view text);
-    /// A status filter chosen: the list is refiltered (see refilter_position).
-    void choose_status_filter(StatusFilter filter);
-    /// A group chosen in the group menu, none for all groups: the list is refiltered.
-    void choose_group_filter(std::optional<std::uint64_t> group);
-    /// After a change of the status filter or the group: leaves the end of the list and, when
-    /// the current item no longer passes, moves to the first that does (the back key returns).
-    void refilter_position();
-
-    // ---- the side panel's moves ----------------------------------------------------------------
-    /// Moves the review to a position of the current list: when the filters hide it they
-    /// are cleared first; a move pushes the old position on the back-stack.
-    void reveal_position(std::size_t position);
-    /// The same group again clears the group filter; another one becomes the filter and the
-    /// review moves to its first item not seen yet, else its first item.
-    void pick_group(std::uint64_t group);
-
     // ---- passes, previous versions, export and import (their own file) -----------------------
     void new_pass_from_fixes();
     void select_pass(std::size_t index);
@@ -337,9 +317,6 @@ public:
     /// passes or the list is at its end. With one, the view is reset when it is another item
     /// than the one shown last.
     std::optional<std::size_t> settle_shown_item();
-    /// Takes a mark off an item in the current pass, ending the mark's selection; nothing
-    /// happens when the item has no such mark.
-    void remove_mark(std::size_t item, std::size_t mark);
 
     // ---- state read and written by the screens ----------------------------------------------
     Settings settings;
@@ -384,6 +361,29 @@ public:
     int* exit_status = nullptr;
 
 private:
+    // ---- what the screens' commands ask for (reached through run) ---------------------------
+    /// Enter in the go-to field: jumps to what the text names, and gives the field the keyboard
+    /// back for the next jump (what is typed meanwhile is held for it).
+    void go_to_from_field(std::string_view text);
+    /// A status filter chosen: the list is refiltered (see refilter_position).
+    void choose_status_filter(StatusFilter filter);
+    /// A group chosen in the group menu, none for all groups: the list is refiltered.
+    void choose_group_filter(std::optional<std::uint64_t> group);
+    /// After a change of the status filter or the group: leaves the end of the list and, when
+    /// the current item no longer passes, moves to the first that does (the back key returns).
+    void refilter_position();
+
+    /// Moves the review to a position of the current list: when the filters hide it they
+    /// are cleared first; a move pushes the old position on the back-stack.
+    void reveal_position(std::size_t position);
+    /// The same group again clears the group filter; another one becomes the filter and the
+    /// review moves to its first item not seen yet, else its first item.
+    void pick_group(std::uint64_t group);
+
+    /// Takes a mark off an item in the current pass, ending the mark's selection; nothing
+    /// happens when the item has no such mark.
+    void remove_mark(std::size_t item, std::size_t mark);
+
     void apply_start_options(StartOptions start);
     /// Puts a font's items in the current mode: its join pairs or its glyphs.
     void put_in_mode(LoadedFont& loaded) const;
