@@ -27,6 +27,7 @@
 #include "platform/backend.h"
 #include "platform/fonts.h"
 #include "platform/pointer_cursor.h"
+#include "platform/toolkit_keys.h"
 
 // The X headers last: their macros (None, Bool, Status…) would rename what follows them.
 #include <X11/Xlib.h>
@@ -500,14 +501,9 @@ private:
         return cursor;
     }
 
-    struct ToolkitKey {
-        int code;
-        bool down;
-        bool repeat;
-    };
-
-    // Applies key state to the toolkit, one change per key per frame: a later change of the
-    // same key (the release of a quick tap) waits for the next frame.
+    // Applies key state to the toolkit, in the order it was typed, one change per key per
+    // frame: a later change of the same key (the release of a quick tap), and all that came
+    // after it, wait for the next frame.
     void feed_toolkit(const std::vector<InputEvent>& events) {
         ImGuiIO& io = ImGui::GetIO();
         std::deque<ToolkitKey> pending = std::move(m_held_back);
@@ -526,16 +522,7 @@ private:
         for (const auto& t : m_toolkit_keys) pending.push_back(t);
         m_toolkit_keys.clear();
 
-        std::array<bool, 512> changed{};
-        for (const auto& t : pending) {
-            if (t.repeat) continue;
-            if (changed[t.code]) {
-                m_held_back.push_back(t);
-                continue;
-            }
-            if (io.KeysDown[t.code] != t.down) changed[t.code] = true;
-            io.KeysDown[t.code] = t.down;
-        }
+        m_held_back = apply_toolkit_keys(io.KeysDown, std::move(pending));
         if (!m_held_back.empty() || !m_pointer_steps.empty() || !m_button_steps.empty())
             m_extra_frames = std::max(m_extra_frames, 1);
         set_modifier_flags(io);

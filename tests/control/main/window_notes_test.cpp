@@ -81,8 +81,9 @@ TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
 // Typed at the window as a person types, 20 ms a key, through the window system: the letters
 // that follow N, or a click that drops a mark (the first at once after the click), are the
 // note's, none of them runs as a shortcut, and the review file holds the note once the program
-// has ended. Ctrl+Q closes the window right after the letters of the first case; in the others,
-// once the autosave has written the note (or after a minute without it). The window is found
+// has ended. Ctrl+Q closes the window right after the letters of the first two cases (an x
+// reaching the field with Ctrl already down would cut the whole note); in the others, once
+// the autosave has written the note (or after a minute without it). The window is found
 // once it shows. Skipped without a virtual X server or xdotool.
 TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
     const std::string font = testfiles::fixture("fonts/TestTTF.ttf");
@@ -100,6 +101,7 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
     // A 1200 x 760 window: (450, 400) lies on the drawing.
     const Case cases[] = {
         {"a note at once, then Ctrl+Q", "type --delay 20 'ncab note'", "cab note", false, true},
+        {"an x first and last, then Ctrl+Q", "type --delay 20 'nx apex'", "x apex", false, true},
         {"a note after a space and an x", "type --delay 20 'nx apex'", "x apex", false, false},
         {"a dropped mark then its note",
          "type --delay 20 r; xdotool mousemove --window $w 450 400 click 1 type --delay 20 apex", "apex", true, false},
