@@ -165,10 +165,6 @@ private:
         return view;
     }
 
-    App& m_app;
-    std::vector<MenuStyle> m_styles;
-    std::vector<std::string> m_paths;
-
     // The side panel's view of the application, with a font open.
     SidePanelView side_panel_view() {
         const ListCounts& counts = m_app.list_counts();
@@ -201,13 +197,17 @@ private:
         return view;
     }
 
-    // The review screen's caches, shared by the review body and the side panel's thumbnails.
-    ReviewScreen m_review_screen;
     // The caches, emptied first when the application's cache generation moved.
     ReviewScreen& review_screen() {
         follow_cache_generation(m_review_screen, m_app.cache_generation);
         return m_review_screen;
     }
+
+    App& m_app;
+    std::vector<MenuStyle> m_styles;
+    std::vector<std::string> m_paths;
+    // The review screen's caches, shared by the review body and the side panel's thumbnails.
+    ReviewScreen m_review_screen;
 };
 
 }  // namespace
