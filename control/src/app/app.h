@@ -296,6 +296,8 @@ public:
     /// The change walk still has items to compare: `changes` is not complete yet.
     bool changes_running() const;
     void export_review();
+    /// The scripted export: the current pass's export written to `path`. A file that cannot
+    /// be written is told as an error and makes the run end with status 1.
     void export_review_to(const std::filesystem::path& path);
     void import_review_dialog();
     void import_review_json(const std::filesystem::path& path);

@@ -221,7 +221,11 @@ void App::export_review() {
 }
 
 void App::export_review_to(const std::filesystem::path& path) {
-    show_notice(write_export_file(path, write_review_export(current_export(*this, now_string())), lang));
+    const Notice notice = write_export_file(path, write_review_export(current_export(*this, now_string())), lang);
+    // The run was asked for this file: one that could not be written fails the run, so
+    // that a script running the program can tell.
+    if (notice.kind == Notice::Kind::Error && exit_status) *exit_status = 1;
+    show_notice(notice);
 }
 
 void App::import_review_dialog() {

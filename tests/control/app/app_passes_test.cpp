@@ -1,9 +1,12 @@
 // The review as a process through the application object: passes with their snapshots, the
 // previous version and its change set, export and import, the clipboard, the rescue.
+#include <algorithm>
 #include <functional>
 
 #include "test_files.h"
 #include "app_fixture.h"
+#include "../in_child.h"
+#include "../small_filesystem.h"
 
 #include "app/exports.h"
 #include "base/data_dir.h"
@@ -59,6 +62,23 @@ protected:
             app.nav.pos = p;
             app.toggle_fix();
         }
+    }
+    /// An unattended run that exports to `path` once the font is open; its exit status.
+    int scripted_export(const fs::path& path) {
+        StartOptions start;
+        start.fonts = {abcd()};
+        start.export_ = path;
+        start.screenshot = fonts / "shot.png";
+        auto app = make_app(start);
+        int status = 0;
+        app->exit_status = &status;
+        for (int n = 1; n <= 200 && app->script.export_path; ++n) {
+            RawInput input;
+            app->raw_input_hook(input);
+            frame(*app, n * 0.016, std::move(input.events));
+        }
+        if (app->script.export_path) return -1;
+        return status;
     }
     /// Runs frames until the change walk is done; the number of frames it took.
     int walk_changes(App& app) {
@@ -239,6 +259,56 @@ TEST_F(AppPasses, APassFindsItsSnapshotWhereverTheDataFolderIsNamedFrom) {
         app->on_exit();
         EXPECT_NE(read_text(review_file).find("\"" + snapshot + "\""), std::string::npos);
     }
+}
+
+// The export an unattended run was asked for decides its exit status: a script that runs the
+// program can tell that the file is not there.
+TEST_F(AppPasses, AScriptedExportThatCannotBeWrittenFailsTheRun) {
+    struct Case {
+        const char* label;
+        fs::path path;
+        std::string error;  ///< the error line; empty: the export is written
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", fonts / "nowhere" / "review.json", "No such file or directory"},
+        {"a device that is always full", "/dev/full", "No space left on device"},
+        {"a folder that takes it", fonts / "review.json", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        desktop.error_lines.clear();
+        EXPECT_EQ(scripted_export(c.path), c.error.empty() ? 0 : 1);
+        if (c.error.empty()) {
+            EXPECT_TRUE(desktop.error_lines.empty());
+            EXPECT_NE(read_text(c.path).find("\"statuts\""), std::string::npos);
+        } else {
+            EXPECT_EQ(desktop.error_lines, std::vector<std::string>{path_text(c.path) + " : " + c.error});
+        }
+    }
+}
+
+TEST_F(AppPasses, AScriptedExportOntoAFullDiskFailsTheRun) {
+    testutil::TempFolder probe;
+    if (const auto refused = testutil::small_filesystem_refusal(probe / "mounted"))
+        GTEST_SKIP() << "no small file system can be mounted here to fill: " << *refused;
+    const fs::path out = fonts / "out";
+    testutil::expect_in_child([&] {
+        if (const auto refused = testutil::mount_small_filesystem(out, 64 * 1024)) {
+            std::fprintf(stderr, "%s\n", refused->c_str());
+            return false;
+        }
+        if (!testutil::fill_filesystem(out)) return false;
+        const int status = scripted_export(out / "review.json");
+        const std::vector<std::string> expected{path_text(out / "review.json") + " : No space left on device"};
+        if (status != 1 || desktop.error_lines != expected) {
+            std::fprintf(stderr, "status %d, %zu error lines\n", status, desktop.error_lines.size());
+            return false;
+        }
+        // Nothing of the attempt stays on the full disk.
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out)) ++entries;
+        return entries == 1;
+    });
 }
 
 TEST_F(AppPasses, DeletingAndClearingPasses) {
