@@ -173,7 +173,9 @@ void App::new_pass_from_fixes() {
     }
     if (current_item()) leave_current_pass(review(), current_item_name());
     const std::uint64_t number = review().passes.size() + 1;
-    std::vector<std::string> before = snapshot_version(font->paths, m_keeper.key(), number, review());
+    core::Result<std::vector<std::string>> snapshot = snapshot_version(font->paths, m_keeper.key(), number, review());
+    // Without its copies the pass starts all the same, with nothing to compare against.
+    std::vector<std::string> before = snapshot ? std::move(*snapshot) : std::vector<std::string>{};
     append_pass(review(), std::move(names), std::move(before), now_string());
     mark_dirty();
     show_everything();
@@ -181,7 +183,13 @@ void App::new_pass_from_fixes() {
     nav.pos = 0;
     load_previous_version();
     save_review();
-    show_message(new_pass_text(lang, number, nav.items.size(), mode));
+    std::string told = new_pass_text(lang, number, nav.items.size(), mode);
+    if (snapshot) {
+        show_message(std::move(told));
+        return;
+    }
+    m_platform->error_line("version précédente non gardée : " + snapshot.error());
+    show_message_long(told + previous_not_kept_text(lang, snapshot.error()));
 }
 
 void App::confirm_delete_pass() {

@@ -25,12 +25,15 @@ core::Failure errno_failure(int err) { return core::fail(std::strerror(err)); }
 /// As many links as the system itself follows before it gives up with ELOOP.
 constexpr int k_max_links = 40;
 
-/// Makes the rename itself durable; a folder that cannot be synced is not an error.
-void sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+/// Flushes one file or folder, opened without following a link.
+core::Result<void> sync_one(const fs::path& path, int flags) {
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | flags);
+    if (fd < 0) return errno_failure(errno);
+    // EINVAL: a file system that keeps nothing to flush for it.
+    const int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
+    if (err) return errno_failure(err);
+    return {};
 }
 
 /// Writes all the bytes to an open file, going on after interrupted or short writes.
@@ -119,6 +122,23 @@ std::optional<int> named_descriptor(const fs::path& path) {
 
 core::Result<std::string> read_file(const fs::path& path) { return core::read_file_bytes(path); }
 
+core::Result<void> sync_folder(const fs::path& folder) { return sync_one(folder, O_DIRECTORY); }
+
+core::Result<void> sync_tree(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        core::Result<void> synced;
+        if (fs::is_directory(status)) synced = sync_tree(it->path());
+        else if (fs::is_regular_file(status)) synced = sync_one(it->path(), 0);
+        if (!synced) return synced;
+    }
+    if (ec) return core::fail(ec.message());
+    return sync_folder(folder);
+}
+
 bool is_temporary_of(std::string_view name, std::string_view target) {
     if (name.size() != target.size() + 1 + k_temporary_random + k_temporary_suffix.size()) return false;
     if (!name.starts_with(target) || !name.ends_with(k_temporary_suffix) || name[target.size()] != '.') return false;
@@ -175,7 +195,8 @@ core::Result<void> commit_staged(const StagedFile& staged) {
         ::unlink(staged.temporary.c_str());
         return errno_failure(err);
     }
-    sync_folder(staged.target.parent_path());
+    // The rename made durable; a folder that cannot be flushed is not an error.
+    (void)sync_folder(staged.target.parent_path());
     return {};
 }
 

@@ -14,6 +14,15 @@ namespace control {
 /// files are read: a pipe or a device is refused, and so is a file of 2 GiB or more.
 core::Result<std::string> read_file(const std::filesystem::path& path);
 
+/// Flushes a folder's entries to the disk: the names that new files and renames put there.
+/// On failure the error is the system's text.
+core::Result<void> sync_folder(const std::filesystem::path& folder);
+
+/// Flushes a whole folder tree to the disk, as a copy made of it must be before anything
+/// names it: every file's content, then each folder's entries, the folder's own last.
+/// Links are not followed. Stops at the first failure; its error is the system's text.
+core::Result<void> sync_tree(const std::filesystem::path& folder);
+
 /// Where a write to `path` lands: the file at the end of its chain of symbolic links
 /// (a relative link taken from the folder the link is in), so that a link kept elsewhere
 /// stays a link and its target is written. A path that is no link is returned as given;

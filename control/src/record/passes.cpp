@@ -61,6 +61,13 @@ std::string new_pass_text(Lang lang, std::uint64_t pass_number, std::size_t coun
     return text;
 }
 
+std::string previous_not_kept_text(Lang lang, std::string_view why) {
+    std::string text(tr(lang, ". Version précédente non gardée", ". Previous version not kept"));
+    text += tr(lang, " : ", ": ");
+    text += why;
+    return text;
+}
+
 std::string clear_pass_question(Lang lang) {
     return std::string(tr(lang, "Effacer tous les statuts et notes de cette passe ?",
                           "Clear every status and note of this pass?"));

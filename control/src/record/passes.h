@@ -47,6 +47,9 @@ bool previous_needs_compile(std::span<const std::string> paths, ReviewMode mode)
 std::string no_fix_to_review_text(Lang lang);
 /// "Passe N : C glyphes à revoir" / "Pass N: C pairs to review".
 std::string new_pass_text(Lang lang, std::uint64_t pass_number, std::size_t count, ReviewMode mode);
+/// What follows new_pass_text when the pass's snapshot could not be made: ". Version
+/// précédente non gardée : why" / ". Previous version not kept: why".
+std::string previous_not_kept_text(Lang lang, std::string_view why);
 std::string clear_pass_question(Lang lang);
 /// "Supprimer la passe N ?" / "Delete pass N ?".
 std::string delete_pass_question(Lang lang, std::uint64_t pass_number);

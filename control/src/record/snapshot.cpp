@@ -167,8 +167,35 @@ fs::path snapshot_folder(std::string_view key, std::uint64_t number) {
     return data_dir() / "versions" / (key_hash(key) + "-passe" + std::to_string(number));
 }
 
-std::vector<std::string> snapshot_version(const std::vector<fs::path>& files, std::string_view key,
-                                          std::uint64_t pass_number, const Review& review) {
+namespace {
+
+/// Copies the font's files into `folder`, which exists and is empty; the copies' path texts.
+core::Result<std::vector<std::string>> copy_into_snapshot(const std::vector<fs::path>& files, const fs::path& folder) {
+    std::vector<std::string> copies;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const fs::path& file = files[i];
+        const auto name = last_component(file);
+        if (!name) return core::fail("pas de nom de fichier dans " + path_text(file));
+        // One sub-folder per file: two sources may share a name.
+        const fs::path into = folder / std::to_string(i + 1);
+        fs::path target = into / *name;
+        std::error_code ec;
+        if (is_designspace(file) && fs::is_regular_file(file, ec)) {
+            auto copied = copy_designspace(file, into);
+            if (!copied) return copied.failure();
+            target = *copied;
+        } else if (auto copied = copy_entry(file, target); !copied) {
+            return copied.failure();
+        }
+        copies.push_back(path_text(target));
+    }
+    return copies;
+}
+
+}  // namespace
+
+core::Result<std::vector<std::string>> snapshot_version(const std::vector<fs::path>& files, std::string_view key,
+                                                        std::uint64_t pass_number, const Review& review) {
     const std::vector<fs::path> refs = referenced_files(key, review);
     // Absolute, as the pass keeps the copies: the data folder may be named relative to
     // the folder this program started from, which the next one need not share.
@@ -181,24 +208,21 @@ std::vector<std::string> snapshot_version(const std::vector<fs::path>& files, st
     std::error_code ec;
     fs::remove_all(folder, ec);  // a leftover of a pass since deleted
     fs::create_directories(folder, ec);
-    if (ec) return {};
-
-    std::vector<std::string> copies;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const fs::path& file = files[i];
-        const auto name = last_component(file);
-        if (!name) return {};
-        // One sub-folder per file: two sources may share a name.
-        const fs::path into = folder / std::to_string(i + 1);
-        fs::path target = into / *name;
-        if (is_designspace(file) && fs::is_regular_file(file, ec)) {
-            auto copied = copy_designspace(file, into);
-            if (!copied) return {};
-            target = *copied;
-        } else if (auto copied = copy_entry(file, target); !copied) {
-            return {};
-        }
-        copies.push_back(path_text(target));
+    core::Result<std::vector<std::string>> copies =
+        ec ? core::Result<std::vector<std::string>>(io_failure(ec)) : copy_into_snapshot(files, folder);
+    // The review that names the copies is written next: they reach the disk before it, and
+    // so do the entries that lead to them, the folder's in "versions" and that of "versions"
+    // in the data folder, both perhaps new.
+    if (copies) {
+        core::Result<void> synced = sync_tree(folder);
+        if (synced) synced = sync_folder(folder.parent_path());
+        if (synced) synced = sync_folder(folder.parent_path().parent_path());
+        if (!synced) copies = synced.failure();
+    }
+    if (!copies) {
+        // Half a copy is no previous version: nothing of it stays to fill the disk.
+        fs::remove_all(folder, ec);
+        return core::fail(path_text(folder) + " : " + copies.error());
     }
     return copies;
 }

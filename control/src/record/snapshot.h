@@ -21,15 +21,16 @@ core::Result<void> copy_dir_all(const std::filesystem::path& from, const std::fi
 std::filesystem::path snapshot_folder(std::string_view key, std::uint64_t number);
 
 /// Copies the font's files into a fresh snapshot folder for pass `pass_number` and
-/// returns the copies' path texts, in the order of the files, or an empty list when any
-/// copy fails. A folder that a pass still references (in `review`, or in another review
+/// returns the copies' path texts, in the order of the files. The copies, and each folder
+/// holding them, are flushed to the disk before this returns. When any copy or flush
+/// fails, the folder is removed, and the error names it with the system's text. A folder that a pass still references (in `review`, or in another review
 /// file of the same key) is never reused or deleted: the next number is taken. Each
 /// file goes into its own numbered sub-folder, and a designspace document takes with it
 /// the sources it names by relative path, in their relative layout, so that the copy
 /// opens on its own.
-std::vector<std::string> snapshot_version(const std::vector<std::filesystem::path>& files,
-                                          std::string_view key, std::uint64_t pass_number,
-                                          const Review& review);
+core::Result<std::vector<std::string>> snapshot_version(const std::vector<std::filesystem::path>& files,
+                                                        std::string_view key, std::uint64_t pass_number,
+                                                        const Review& review);
 
 /// A previous-version file as a pass of an older review may name it: a snapshot under a
 /// data folder named relative to the folder that program started from

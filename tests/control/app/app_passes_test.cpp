@@ -2,6 +2,7 @@
 // previous version and its change set, export and import, the clipboard, the rescue.
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "test_files.h"
 #include "app_fixture.h"
@@ -16,6 +17,7 @@
 #include "record/review_export.h"
 #include "record/review_file.h"
 #include "record/review_helpers.h"
+#include "record/snapshot.h"
 
 namespace control::testing {
 namespace {
@@ -62,6 +64,39 @@ protected:
             app.nav.pos = p;
             app.toggle_fix();
         }
+    }
+    /// From pass 1 with b and d flagged, a new pass whose snapshot the data folder does not
+    /// take: `why` is the system's text of that. Run in a child process; what went wrong,
+    /// one line each, nothing when all is well.
+    std::string new_pass_without_its_snapshot(const fs::path& font, const std::string& why) {
+        std::string wrong;
+        const auto check = [&](bool holds, const std::string& what) {
+            if (!holds) wrong += what + "\n";
+        };
+        auto app = open({font});
+        if (!app->font) return "the font did not open";
+        const fs::path versions = data / "versions";
+        std::set<fs::path> there_before;
+        for (const auto& entry : fs::directory_iterator(versions)) there_before.insert(entry.path());
+        flag(*app, {1, 3});
+        app->new_pass_from_fixes();
+        const std::string folder = path_text(snapshot_folder(app->keeper().key(), 2));
+        const std::string said = app->message_line.message.value_or("(nothing)");
+        check(said == "Pass 2: 2 glyphs to review. Previous version not kept: " + folder + " : " + why,
+              "the message line says \"" + said + "\"");
+        check(std::find(desktop.error_lines.begin(), desktop.error_lines.end(),
+                        "version précédente non gardée : " + folder + " : " + why) != desktop.error_lines.end(),
+              "the error stream was not told");
+        check(app->review().passes.size() == 2 && app->review().current == 1, "no second pass");
+        check(app->pass() && app->pass()->before.empty() && !app->previous, "the pass has a previous version");
+        std::set<fs::path> there_after;
+        for (const auto& entry : fs::directory_iterator(versions)) there_after.insert(entry.path());
+        check(there_after == there_before, "something of the copy was left in the versions folder");
+        const ReviewLoad stored = load_review(app->keeper().path());
+        check(stored.review && stored.review->passes.size() == 2 && stored.review->passes[1].before.empty(),
+              "the new pass was not saved as it is");
+        if (!wrong.empty()) std::fprintf(stderr, "%s", wrong.c_str());
+        return wrong;
     }
     /// An unattended run that exports to `path` once the font is open; its exit status.
     int scripted_export(const fs::path& path) {
@@ -259,6 +294,38 @@ TEST_F(AppPasses, APassFindsItsSnapshotWhereverTheDataFolderIsNamedFrom) {
         app->on_exit();
         EXPECT_NE(read_text(review_file).find("\"" + snapshot + "\""), std::string::npos);
     }
+}
+
+// A data folder that takes no snapshot does not stop the new pass: it starts with no previous
+// version, and the reviewer is told why the pass panel reads none.
+TEST_F(AppPasses, ANewPassInAReadOnlyDataFolderSaysItsPreviousVersionWasNotKept) {
+    // The ordinary user below must reach the font and the data folder, but not write in
+    // "versions".
+    fs::permissions(data.path(), fs::perms::all);
+    fs::permissions(fonts.path(), fs::perms::all);
+    const fs::path font = abcd();
+    fs::create_directories(data / "versions");
+    fs::permissions(data / "versions", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    testutil::expect_in_child([&] {
+        return testutil::become_ordinary_user() && new_pass_without_its_snapshot(font, "Permission denied").empty();
+    });
+}
+
+// On a full disk the copy stops half-way: what it had written goes with its folder.
+TEST_F(AppPasses, ANewPassOnAFullDiskLeavesNoHalfCopyAndSaysWhy) {
+    testutil::TempFolder probe;
+    if (const auto refused = testutil::small_filesystem_refusal(probe / "mounted"))
+        GTEST_SKIP() << "no small file system can be mounted here to fill: " << *refused;
+    const fs::path font = abcd();
+    testutil::expect_in_child([&] {
+        if (const auto refused = testutil::mount_small_filesystem(data / "versions", 64 * 1024)) {
+            std::fprintf(stderr, "%s\n", refused->c_str());
+            return false;
+        }
+        return testutil::fill_filesystem(data / "versions") &&
+               new_pass_without_its_snapshot(font, "No space left on device").empty();
+    });
 }
 
 // The export an unattended run was asked for decides its exit status: a script that runs the

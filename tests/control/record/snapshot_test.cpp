@@ -43,8 +43,10 @@ TEST(Snapshot, CopiesEachFileIntoItsOwnFolder) {
     write_text(src / "v2" / "Sans.ttf", "two");
     make_ufo(src / "Sans.ufo", "glyph a");
 
-    const auto copies =
+    const auto made =
         snapshot_version({src / "v1" / "Sans.ttf", src / "v2" / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{});
+    ASSERT_TRUE(made) << made.error();
+    const std::vector<std::string>& copies = *made;
     ASSERT_EQ(copies.size(), 3u);
     const fs::path folder = snapshot_folder(k_key, 2);
     EXPECT_EQ(folder, data / "versions" / (key_hash(k_key) + "-passe2"));
@@ -66,9 +68,10 @@ TEST(Snapshot, DesignspaceTakesItsSourcesInTheirLayout) {
     make_ufo(src / "project" / "build" / "Sans-Bold.ufo", "bold");
 
     const auto copies = snapshot_version({doc}, k_key, 2, Review{});
-    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_TRUE(copies) << copies.error();
+    ASSERT_EQ(copies->size(), 1u);
     const fs::path root = snapshot_folder(k_key, 2) / "1";
-    EXPECT_EQ(copies[0], path_text(root / "build" / "Sans.designspace"));
+    EXPECT_EQ((*copies)[0], path_text(root / "build" / "Sans.designspace"));
     EXPECT_EQ(read_text(root / "masters" / "Sans-Light.ufo" / "glyphs" / "a.glif"), "light");
     EXPECT_EQ(read_text(root / "build" / "Sans-Bold.ufo" / "glyphs" / "a.glif"), "bold");
 }
@@ -82,7 +85,7 @@ TEST(Snapshot, ReferencedFoldersAreNeverReusedLeftoversAre) {
     write_text(snapshot_folder(k_key, 2) / "stale.txt", "x");
     Review review;
     review.passes.resize(1);
-    auto first = snapshot_version({src / "Sans.ttf"}, k_key, 2, review);
+    const std::vector<std::string> first = snapshot_version({src / "Sans.ttf"}, k_key, 2, review).value();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_FALSE(fs::exists(snapshot_folder(k_key, 2) / "stale.txt"));
 
@@ -91,21 +94,43 @@ TEST(Snapshot, ReferencedFoldersAreNeverReusedLeftoversAre) {
     review.passes.push_back(Pass{});
     review.passes.back().before = first;
     write_text(src / "Sans.ttf", "v2");
-    auto second = snapshot_version({src / "Sans.ttf"}, k_key, 2, review);
+    const std::vector<std::string> second = snapshot_version({src / "Sans.ttf"}, k_key, 2, review).value();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0], path_text(snapshot_folder(k_key, 3) / "1" / "Sans.ttf"));
     EXPECT_EQ(read_text(first[0]), "v1");
     EXPECT_EQ(read_text(second[0]), "v2");
 }
 
-TEST(Snapshot, FailuresGiveNoCopies) {
+// A copy that fails half-way leaves nothing behind: what was copied before it goes with the
+// folder, and the error names the folder and says why.
+TEST(Snapshot, AFailedCopyLeavesNoFolderAndSaysWhy) {
     testutil::ScopedDataDir data;
     testutil::TempFolder src;
     write_text(src / "a.ttf", "a");
-    EXPECT_TRUE(snapshot_version({src / "a.ttf", src / "missing.ttf"}, k_key, 2, Review{}).empty());
-    EXPECT_TRUE(snapshot_version({"/"}, k_key, 2, Review{}).empty());
-    EXPECT_TRUE(snapshot_version({src / ".."}, k_key, 2, Review{}).empty());
-    EXPECT_EQ(snapshot_version({}, k_key, 2, Review{}), std::vector<std::string>{});
+    make_ufo(src / "Sans.ufo", "glyph a");
+    const std::string folder = path_text(snapshot_folder(k_key, 2));
+    struct Case {
+        const char* label;
+        std::vector<fs::path> files;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a file gone after two were copied", {src / "a.ttf", src / "Sans.ufo", src / "missing.ttf"},
+         folder + " : No such file or directory"},
+        {"the root folder", {"/"}, folder + " : pas de nom de fichier dans /"},
+        {"a parent folder", {src / "a.ttf", src / ".."}, folder + " : pas de nom de fichier dans " + path_text(src / "..")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto made = snapshot_version(c.files, k_key, 2, Review{});
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error(), c.error);
+        EXPECT_FALSE(fs::exists(snapshot_folder(k_key, 2)));
+        EXPECT_TRUE(fs::is_empty(data / "versions"));
+    }
+    const auto none = snapshot_version({}, k_key, 2, Review{});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, std::vector<std::string>{});
 }
 
 // Another review file of the same font, written by an earlier version, names its pass's
@@ -122,7 +147,7 @@ TEST(Snapshot, AFolderNamedRelativelyByAnotherReviewIsNotReused) {
     fs::create_directories(data / "revues");
     ASSERT_TRUE(write_review_file(other, data / "revues" / ("Old-" + key_hash(k_key) + ".json")));
 
-    const auto copies = snapshot_version({src / "Sans.ttf"}, k_key, 2, Review{});
+    const std::vector<std::string> copies = snapshot_version({src / "Sans.ttf"}, k_key, 2, Review{}).value();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0], path_text(snapshot_folder(k_key, 3) / "1" / "Sans.ttf"));
     EXPECT_EQ(read_text(kept), "v1");
