@@ -5,8 +5,10 @@
 #include <deque>
 
 #include "../ui/toolkit_fixture.h"
+#include "panels/side_panel.h"
 #include "platform/backend.h"
 #include "record/review_file.h"
+#include "ui/frame_layout.h"
 
 namespace control::testing {
 namespace {
@@ -84,6 +86,49 @@ TEST_F(AppWindow, TheNavigationBarsRequestsReachTheApplication) {
         next(ImVec2(x, 66));
     }
     EXPECT_EQ(app->nav.filter, StatusFilter::NotSeen);
+}
+
+// The host assembles each screen's view from the application: the body is given the item the
+// filters let through, moved to it, and the navigation bar the list's counts.
+TEST_F(AppWindow, TheHostGivesTheBodyASettledItemAndTheBarTheCounts) {
+    auto app = open_font(write_project(fonts / "abcd.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}}));
+    ASSERT_TRUE(app->font);
+    app->set_entry(0, k_status_ok, std::nullopt);
+    app->set_entry(2, k_status_fix, std::nullopt);
+    app->nav.pos = 1;  // b, which the filter below hides
+    app->nav.filter = StatusFilter::ToFix;
+    for (int n = 1; n <= 3; ++n) toolkit_frame(*app, 0.1 * n);
+    EXPECT_EQ(app->current_item_name(), "c") << "the body was given an item the filter hides";
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##nav-bar");
+    ASSERT_NE(bar, nullptr);
+    const std::string drawn = drawn_text(*bar->DrawList);
+    EXPECT_NE(drawn.find("2/4seen·1tofix"), std::string::npos) << drawn;
+}
+
+// A row of the side panel asks once, and once is what it takes: a group row picks its group,
+// a style row hides its style, and either asked twice would undo itself.
+TEST_F(AppWindow, TheSidePanelsRowsReachTheApplicationOnce) {
+    auto app = open_font(write_project(fonts / "ab.vellumar", {{"a", {'a'}}, {"b", {'b'}}}, {"Light", "Bold"}));
+    ASSERT_TRUE(app->font);
+    ASSERT_EQ(app->font->styles.size(), 2u);
+    const Rect side = *frame_layout(1380, 880, true).side_panel;
+    double t = 0.1;
+    const auto click = [&](ImVec2 at) {
+        toolkit_frame(*app, t += 0.016, {}, at, false);
+        toolkit_frame(*app, t += 0.016, {}, at, true);
+        toolkit_frame(*app, t += 0.016, {}, at, false);
+    };
+    app->view.side_tab = SideTab::Groups;
+    toolkit_frame(*app, t += 0.016);
+    click(ImVec2(side.min_x + 100, side.min_y + 28 + 13));  // the first group's row: Basic Latin
+    EXPECT_EQ(app->nav.group_filter, std::optional<std::uint64_t>(0));
+
+    // The style rows end the font panel: walked down, the first one that answers hides its style.
+    app->view.main_tab = MainTab::Font;
+    toolkit_frame(*app, t += 0.016);
+    const float lower = side.min_y + side_upper_height(side.height()) + 1;
+    for (float y = lower + 40; y < side.max_y && app->review().hidden.empty(); y += 9) click(ImVec2(side.min_x + 100, y));
+    EXPECT_EQ(app->review().hidden, std::vector<std::string>{app->font->styles[0].name});
 }
 
 // The window shown and typed on before its first frame has run: R, a click on the drawing, then

@@ -281,17 +281,37 @@ TEST(Menus, TheHelpKeysFitTheirColumn) {
     }
 }
 
-// The open View menu of the bar, opened by a click on its title; null when it did not open.
-ImGuiWindow* open_view_menu(TopBar& bar, Lang lang) {
+// A point on the View menu's title in the bar.
+float view_menu_title_x(Lang lang) {
     const DocumentBarLayout layout = document_bar_layout(lang, {0, 0, 1380, 50});
     const FontId font = proportional(12.5f);
     float x = layout.menu_block.min_x + 6;
     for (const char* title : {lang == Lang::Fr ? "Fichier" : "File", lang == Lang::Fr ? "Revue" : "Review"}) {
         x += text_size(font, title).x + 12;
     }
-    bar.click(x + 10, 25);
+    return x + 10;
+}
+
+// The open View menu of the bar, opened by a click on its title; null when it did not open.
+ImGuiWindow* open_view_menu(TopBar& bar, Lang lang) {
+    bar.click(view_menu_title_x(lang), 25);
     ImGuiContext& g = bar.toolkit.context();
     return g.OpenPopupStack.Size == 1 ? g.OpenPopupStack[0].Window : nullptr;
+}
+
+// The View menu's joins entry asks for the mode that is not shown: Joins from the glyphs,
+// the glyphs from Joins.
+TEST(Menus, TheJoinsEntryAsksForTheOtherMode) {
+    for (const ReviewMode shown : {ReviewMode::Glyphs, ReviewMode::Joins}) {
+        SCOPED_TRACE(shown == ReviewMode::Joins ? "in Joins" : "in Glyphs");
+        TopBar bar;
+        bar.view.menu.mode = shown;
+        for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
+        std::vector<ReviewMode> asked;
+        for (const MenuActions& answer : click_down_menu(bar, view_menu_title_x(Lang::Fr)))
+            if (answer.mode_choice) asked.push_back(*answer.mode_choice);
+        EXPECT_EQ(asked, std::vector{shown == ReviewMode::Joins ? ReviewMode::Glyphs : ReviewMode::Joins});
+    }
 }
 
 // The pieces a window drew with the toolkit's white pixel in the text colour, ticks among

@@ -109,5 +109,49 @@ TEST(ReviewKeeper, AReviewThatCannotBeWrittenIsSetAsideTakenBackRetriedAndRescue
     EXPECT_EQ(status_on_disk(bad, "x"), "fix");
 }
 
+// Another window deleted the pass this one is on, while this one's save of an unchanged
+// pass was under way, and this window then flagged an item there. The merge brings the pass
+// back, which the saver's copy lacks: only a whole hand-off can write it, never the
+// changed entries alone.
+TEST(ReviewKeeper, AfterAMergeWhosePassesDifferTheNextSaveIsWhole) {
+    testutil::TempFolder folder;
+    const fs::path file = folder / "a.json";
+    Review two = started();
+    two.passes.push_back(Pass{std::vector<std::string>{"x", "y"}, {}, std::nullopt, {}, "2026-01-02T10:00:00Z"});
+    two.current = 1;
+    ASSERT_TRUE(write_review_file(two, file));
+
+    ReviewKeeper keeper;
+    keeper.select(0, file, "a", "Sans", started);
+    ASSERT_EQ(keeper.review().passes.size(), 2u);
+    keeper.review().passes[1].st["x"] = Entry{"fix", "", {}};
+    keeper.mark_item_dirty("x");
+    keeper.tick(1.0, "x", false);  // written whole: the saver now keeps a copy
+    ASSERT_FALSE(keeper.dirty());
+
+    // The other window deletes pass 2.
+    ReviewLoad other = load_review(file);
+    ASSERT_TRUE(other.review);
+    other.review->passes.resize(1);
+    other.review->current = 0;
+    ASSERT_TRUE(write_review_file(*other.review, file));
+
+    keeper.mark_position_dirty();  // a save with no entry to hand over
+    keeper.tick(2.0, "x");
+    keeper.review().passes[1].st["y"] = Entry{"fix", "", {}};
+    keeper.mark_item_dirty("y");
+    keeper.tick(3.0, "x", false);  // the merge is taken in, then the next save is handed over
+    keeper.tick(4.0, "x", false);
+    EXPECT_FALSE(keeper.dirty());
+
+    ASSERT_EQ(keeper.review().passes.size(), 2u);
+    const ReviewLoad stored = load_review(file);
+    ASSERT_TRUE(stored.review);
+    ASSERT_EQ(stored.review->passes.size(), 2u) << "the pass flagged in is not on disk";
+    const Entry* y = find_entry(stored.review->passes[1], "y");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->s, "fix");
+}
+
 }  // namespace
 }  // namespace control

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/fonts.h"
@@ -55,6 +56,35 @@ inline std::vector<ImRect> drawn_letters(const ImDrawList& list) {
         i += 4;
     }
     return letters;
+}
+
+/// The letters a draw list holds, as text, in drawing order: each letter's box is told by
+/// the place of its glyph in the shared atlas, at whatever size it was drawn. Spaces draw
+/// nothing and are not there.
+inline std::string drawn_text(const ImDrawList& list) {
+    const ImFontAtlas& atlas = shared_ui_atlas();
+    std::string text;
+    const ImVector<ImDrawVert>& v = list.VtxBuffer;
+    const ImVec2 white = atlas.TexUvWhitePixel;
+    for (int i = 0; i + 3 < v.Size;) {
+        if (v[i].uv.x == white.x && v[i].uv.y == white.y) {
+            ++i;
+            continue;
+        }
+        // A glyph's quad starts at its top left corner: (U0, V0).
+        for (const ImFont* font : atlas.Fonts) {
+            const ImFontGlyph* found = nullptr;
+            for (const ImFontGlyph& g : font->Glyphs)
+                if (g.U0 == v[i].uv.x && g.V0 == v[i].uv.y) found = &g;
+            if (!found) continue;
+            char utf8[5] = {};
+            ImTextCharToUtf8(utf8, found->Codepoint);
+            text += utf8;
+            break;
+        }
+        i += 4;
+    }
+    return text;
 }
 
 class Toolkit {
