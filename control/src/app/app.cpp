@@ -226,6 +226,9 @@ void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
     ++m_in->font_serial;
     drop_font_derived_state();
     m_in->failed_reload_stamps.reset();
+    // What was seen changing in the files of the font before says nothing of this one.
+    m_in->read_again = false;
+    m_in->read_again_seen.reset();
 }
 
 void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
@@ -321,25 +324,82 @@ void App::ufo_folder_dialog() {
     else if (folder.chosen) open_fonts({*folder.chosen});
 }
 
-void App::reload_font() {
+void App::reload_font() { start_reload(std::nullopt); }
+
+bool App::reloading() const { return m_in->reload.busy(); }
+
+void App::start_reload(std::optional<FileStamps> seen) {
     if (!font) return;
-    const std::vector<std::filesystem::path> paths = font->paths;
-    const std::optional<std::string> name = current_item() ? std::optional(current_item_name()) : std::nullopt;
-    core::Result<LoadedFont> loaded = load_font(paths, true);
-    if (!loaded) {
-        show_message(std::string(tr(lang, "Rechargement impossible", "Could not reload")) + std::string(label_separator(lang)) +
-                     loaded.error());
+    if (m_in->reload.busy()) {
+        // What the check saw may be what is being read; anything else is read when this ends.
+        if (!seen || m_in->reading_serial != m_in->font_serial || seen != m_in->reading_seen) {
+            m_in->read_again = true;
+            m_in->read_again_seen = std::move(seen);
+        }
         return;
     }
-    auto reloaded = std::make_unique<LoadedFont>(std::move(*loaded));
+    ReloadRequest request;
+    request.paths = font->paths;
+    request.mode = mode;
+    request.font_serial = m_in->font_serial;
+    request.seen = seen;
+    if (previous) {
+        request.previous_paths = previous->paths;
+        request.previous_stamps = previous->stamps;
+        request.previous_read_number = previous->read_number;
+    }
+    m_in->reading_serial = m_in->font_serial;
+    m_in->reading_seen = std::move(seen);
+    m_in->reload.start(std::move(request));
+    if (m_platform->background_reloads()) return;
+    m_in->reload.wait();
+    take_reload();
+}
+
+void App::take_reload() {
+    std::optional<ReloadOutcome> outcome = m_in->reload.take();
+    if (!outcome) return;
+    bool again = std::exchange(m_in->read_again, false);
+    std::optional<FileStamps> again_seen = std::exchange(m_in->read_again_seen, std::nullopt);
+    const ReloadRequest& asked = outcome->request;
+    // A read of a font closed or replaced since says nothing of the font open now.
+    const bool current = font && asked.font_serial == m_in->font_serial;
+    // The check saw no more than the read read: nothing to read again.
+    if (again && again_seen && outcome->font && (*outcome->font)->stamps == *again_seen) again = false;
+    if (current && !again) {
+        if (outcome->font) {
+            swap_in_reloaded(std::move(*outcome));
+        } else {
+            show_message(std::string(tr(lang, "Rechargement impossible", "Could not reload")) +
+                         std::string(label_separator(lang)) + outcome->font.error());
+            // The same broken files are not read again at every check, only once they change.
+            if (asked.seen) m_in->failed_reload_stamps = *asked.seen;
+        }
+    } else if (outcome->font) {
+        let_go_beside(std::move(*outcome->font));
+    }
+    if (again) start_reload(std::move(again_seen));
+}
+
+void App::swap_in_reloaded(ReloadOutcome outcome) {
+    std::unique_ptr<LoadedFont> reloaded = std::move(*outcome.font);
+    // The mode may have been switched while the font was read in the other one.
     put_in_mode(*reloaded);
+    const std::optional<std::string> name = current_item() ? std::optional(current_item_name()) : std::nullopt;
     std::vector<std::string> before = std::move(loaded_before);
     std::unique_ptr<LoadedFont> kept_previous = std::move(previous);
     // A previous version whose files did not change is kept: reading it again would only
     // redo the work. One that changed on disk is read again, or the change set would
-    // compare against files that are gone.
-    if (kept_previous && files_changed(*kept_previous)) kept_previous.reset();
+    // compare against files that are gone. The read looked at its files, unless another
+    // previous version came meanwhile.
+    if (kept_previous) {
+        const bool looked = !outcome.request.previous_paths.empty() &&
+                            kept_previous->read_number == outcome.request.previous_read_number;
+        if (looked ? outcome.previous_changed : files_changed(*kept_previous)) let_go_beside(std::move(kept_previous));
+    }
+    std::unique_ptr<LoadedFont> old = std::move(font);
     adopt_font(std::move(reloaded));
+    let_go_beside(std::move(old));
     previous = std::move(kept_previous);
     loaded_before = before;
     rebuild_item_list();

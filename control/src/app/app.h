@@ -44,6 +44,7 @@ class WatchedPlatform;
 enum class JoinVerdict : std::uint8_t;
 struct AppCommand;
 struct FileVerdict;
+struct ReloadOutcome;
 struct JoinMeasure;
 struct Notice;
 struct ZoomStep;
@@ -199,8 +200,13 @@ public:
     void set_review_mode(ReviewMode review_mode);
     void open_font_dialog();
     void ufo_folder_dialog();
-    /// Loads the open font again from its files, keeping the review and the current item.
+    /// Loads the open font again from its files, keeping the review and the current item. The
+    /// files are read beside the frames, which draw the old font until the new one is swapped
+    /// in at the start of a frame (see take_reload).
     void reload_font();
+    /// A reload's read is under way (or done and not swapped in yet): the frames draw the font
+    /// as it was.
+    bool reloading() const;
 
     // ---- saving ---------------------------------------------------------------------------
     /// Saves the review when it changed; false when the write failed or another window
@@ -415,6 +421,13 @@ private:
     /// Reloads the font when the walk found its files changed (and not into the same
     /// broken files as the last failed reload).
     void take_file_verdict(FileVerdict verdict);
+    /// Starts reading the font again, with the stamps the check found (none when asked by
+    /// hand); while a read is under way, has the files read again once it ends instead.
+    void start_reload(std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> seen);
+    /// Takes the read once it is done: swaps its font in, or tells why it failed, unless the
+    /// font was closed or replaced meanwhile or the files changed again (then read again).
+    void take_reload();
+    void swap_in_reloaded(ReloadOutcome outcome);
     void sync_note_field();
     void measure_joins_slice(FrameContext& frame);
     ScreenshotReadiness screenshot_readiness();

@@ -27,6 +27,8 @@ namespace control {
 void App::app_logic(FrameContext& frame) {
     now = frame.time;
     m_frame_began = m_platform->monotonic_seconds();
+    // A font read again beside the frames comes in before anything of this frame looks at it.
+    take_reload();
     if (rescue_file && ++rescue_frames > 2) {
         const std::filesystem::path file = *rescue_file;
         rescue_file.reset();
@@ -65,9 +67,7 @@ void App::take_file_verdict(FileVerdict verdict) {
     // Walked for a font that has been replaced or reloaded since: its verdict says nothing.
     if (!font || verdict.font_serial != m_in->font_serial || !verdict.changed) return;
     if (m_in->failed_reload_stamps == verdict.fresh) return;
-    const LoadedFont* before = font.get();
-    reload_font();
-    if (font.get() == before) m_in->failed_reload_stamps = std::move(verdict.fresh);
+    start_reload(std::move(verdict.fresh));
 }
 
 void App::sync_note_field() {

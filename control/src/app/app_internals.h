@@ -1,4 +1,5 @@
-// What the application object keeps to itself: the change walk and the file-change check.
+// What the application object keeps to itself: the change walk, the file-change check and the
+// reload's read.
 // Only the application's own sources include this, so the screens and tests that include
 // app/app.h do not compile the headers these need.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/file_change_check.h"
+#include "app/font_reload.h"
 #include "record/changes.h"
 #include "record/review_file.h"
 
@@ -29,6 +31,16 @@ struct App::Internals {
     /// it may be walking for: bumped each time another font (or a reload) takes its place.
     FileChangeCheck file_check;
     std::uint64_t font_serial = 0;
+
+    /// The reload's read, off the interface thread, and what it was asked with: the font's
+    /// number and the stamps the check had found (none for a reload asked for by hand).
+    FontReload reload;
+    std::uint64_t reading_serial = 0;
+    std::optional<FileStamps> reading_seen;
+    /// The files changed again while the read was under way: its font is dropped and the
+    /// files are read again when it ends (with the stamps the check then found, if any).
+    bool read_again = false;
+    std::optional<FileStamps> read_again_seen;
 };
 
 }  // namespace control

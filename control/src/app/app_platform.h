@@ -24,6 +24,9 @@ public:
     /// Whether the file-change check walks the font's files on its own thread while frames
     /// go on (the desktop), or is waited for in the frame that starts it (tests).
     virtual bool background_file_checks() const { return true; }
+    /// Whether a reload reads the font on its own thread while frames go on drawing the old
+    /// one (the desktop), or is waited for where it is asked (tests).
+    virtual bool background_reloads() const { return true; }
 };
 
 /// The desktop's dialogs (zenity), the steady clock and the real standard error stream.

@@ -21,6 +21,7 @@ public:
     void error_line(std::string_view text) override { m_desktop->error_line(text); }
     bool background_saves() const override { return m_desktop->background_saves(); }
     bool background_file_checks() const override { return m_desktop->background_file_checks(); }
+    bool background_reloads() const override { return m_desktop->background_reloads(); }
 
     /// Whether a dialog held the frame since the last call; clears the note.
     bool take_dialog_held();

@@ -112,7 +112,7 @@ core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& pat
         if (!source) return load_compiled_fonts(paths);
         core::Result<core::Font> model = read_source(paths.front(), extensions.front());
         if (!model) return model.failure();
-        if (after_read_hook()) after_read_hook()();
+        if (const std::function<void()> hook = after_read_hook()) hook();
         return from_source(std::move(*model), paths.front(), compile);
     }();
     if (loaded) {

@@ -28,8 +28,8 @@ bool is_compiled_font_extension(std::string_view extension);
 /// loaded, or a source reader's own text. Nothing is left behind on failure.
 core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, bool compile);
 
-/// For tests: called by `load_font` once a source's files have been read, before the font
-/// is built from them (none when empty). Interface thread only.
+/// For tests: called by `load_font`, on the thread that reads, once a source's files have been
+/// read, before the font is built from them (none when empty). Set while no font is read.
 void set_after_source_read_hook(std::function<void()> hook);
 
 /// `load_font` with the background compilation requested.

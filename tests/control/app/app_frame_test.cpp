@@ -199,45 +199,52 @@ TEST_F(AppFrame, AFilePutBackWithItsOwnOlderDateReloads) {
     EXPECT_EQ(std::ranges::find(reloaded, "b"), reloaded.end()) << ::testing::PrintToString(reloaded);
 }
 
-/// Holds each walk of the file-change check until the test lets it go: the first walk waits for
-/// `release`, at most a minute (a frame that waited for the walk would wait that long and fail).
-class HeldWalks {
+/// Holds the first call of a test hook (a walk of the file-change check, a reload's read) until
+/// the test lets it go, at most a minute (a frame that waited for it would wait that long and
+/// fail); the later calls are only counted.
+class HeldCalls {
 public:
-    HeldWalks() {
-        set_file_walk_hook([this] {
+    explicit HeldCalls(void (*set_hook)(std::function<void()>)) : m_set_hook(set_hook) {
+        m_set_hook([this] {
             std::unique_lock lock(m_mutex);
-            const bool first = m_walks++ == 0;
+            const bool first = m_calls++ == 0;
             m_changed.notify_all();
             if (first && !m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_released; }))
                 m_outwaited = true;
         });
     }
-    ~HeldWalks() {
+    ~HeldCalls() {
         release();
-        set_file_walk_hook({});
+        m_set_hook({});
     }
-    HeldWalks(const HeldWalks&) = delete;
-    HeldWalks& operator=(const HeldWalks&) = delete;
+    HeldCalls(const HeldCalls&) = delete;
+    HeldCalls& operator=(const HeldCalls&) = delete;
 
     void release() {
         std::lock_guard lock(m_mutex);
         m_released = true;
         m_changed.notify_all();
     }
-    int walks() {
+    int calls() {
         std::lock_guard lock(m_mutex);
-        return m_walks;
+        return m_calls;
     }
-    /// True when the first walk was held until the minute ran out: something waited for it.
+    /// Waits until the first call is being held; false when none came within a minute.
+    bool wait_held() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_calls > 0; });
+    }
+    /// True when the first call was held until the minute ran out: something waited for it.
     bool outwaited() {
         std::lock_guard lock(m_mutex);
         return m_outwaited;
     }
 
 private:
+    void (*m_set_hook)(std::function<void()>);
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_walks = 0;
+    int m_calls = 0;
     bool m_released = false;
     bool m_outwaited = false;
 };
@@ -248,7 +255,7 @@ TEST_F(AppFrame, TheFileChangeCheckWalksBesideTheFramesAndReloadsWhenItIsDone) {
     auto app = open(file);
     write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
     set_mtime(file, 5);
-    HeldWalks held;
+    HeldCalls held(set_file_walk_hook);
     double t = 1.6;
     frame(*app, t);  // starts the walk, which is held: the frame does not wait for it
     frame(*app, t += 0.001);
@@ -272,19 +279,131 @@ TEST_F(AppFrame, AVerdictOnAReplacedFontIsDropped) {
     write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
     set_mtime(file, 5);  // the walk for it finds it changed
     const auto other = write_project(fonts / "other.vellumar", {{"x", {'x'}}, {"y", {'y'}}});
-    HeldWalks held;
+    HeldCalls held(set_file_walk_hook);
     double t = 1.6;
     frame(*app, t);
     app->open_fonts({other});
     ASSERT_EQ(item_names(*app), (std::vector<std::string>{"x", "y"}));
     held.release();
     // The next walk starts once the verdict of the first was taken, in the same frame.
-    for (int polls = 0; polls < 4000 && held.walks() < 2; ++polls) {
+    for (int polls = 0; polls < 4000 && held.calls() < 2; ++polls) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         frame(*app, t += 0.5);
     }
-    ASSERT_EQ(held.walks(), 2);
+    ASSERT_EQ(held.calls(), 2);
     EXPECT_NE(app->message_line.message, "Font reloaded");
+}
+
+// A reload reads the font beside the frames, which go on with the old font until the read one
+// is swapped in at the start of a frame. The first read is held once it has read the files
+// (when it gets that far), the case acts meanwhile, then the read goes on; the frames run
+// until the case's end is seen, and no font it must never show is ever shown.
+TEST_F(AppFrame, AReloadReadsBesideTheFrames) {
+    using Names = std::vector<std::string>;
+    const Names abc_names{"a", "b", "c"};
+    const Names abcd_names{"a", "b", "c", "d"};
+    struct Case {
+        const char* name;
+        bool valid_change;  ///< the first change reads; else it breaks the source
+        /// Done while the read is held (or, for a read that fails, once it failed), in the fonts'
+        /// folder; `step` runs a frame that many seconds after the last.
+        std::function<void(App& app, const std::filesystem::path& folder, const std::function<void(double)>& step)> during;
+        Names seen_last;              ///< the items the frames show in the end
+        std::vector<Names> never;     ///< item lists never shown
+        std::string current;          ///< the current item in the end
+        const char* message;          ///< the message line in the end; not looked at when null
+    };
+    const Case cases[] = {
+        // Only the latest read comes in: the one under way is read again, never shown.
+        {"a change during the read", true,
+         [](App&, const std::filesystem::path& folder, const std::function<void(double)>& step) {
+             const auto file = folder / "abc.vellumar";
+             write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}, {"e", {'e'}}});
+             set_mtime(file, 10);
+             step(1.6);  // the check sees it while the first read is held
+         },
+         {"a", "b", "c", "d", "e"}, {abcd_names}, "b", "Font reloaded"},
+        // The current item is the one at the swap, not at the start of the read.
+        {"the designer moves on during the read", true,
+         [](App& app, const std::filesystem::path&, const std::function<void(double)>& step) {
+             app.go_to("c");
+             step(0.01);
+         },
+         abcd_names, {}, "c", "Font reloaded"},
+        // The old font stays, with the position, until the source is mended and read again.
+        {"a read that fails", false,
+         [](App& app, const std::filesystem::path& folder, const std::function<void(double)>& step) {
+             EXPECT_EQ(app.font->items.size(), 3u);  // the old font stays
+             app.go_to("c");
+             step(0.01);
+             write_project(folder / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+             set_mtime(folder / "abc.vellumar", 10);
+             step(1.6);
+         },
+         abcd_names, {}, "c", "Font reloaded"},
+        // The read of a closed font comes into no other font.
+        {"the font closed while its read runs", true,
+         [](App& app, const std::filesystem::path& folder, const std::function<void(double)>& step) {
+             app.close_font();
+             app.open_fonts({write_project(folder / "other.vellumar", {{"x", {'x'}}, {"y", {'y'}}})});
+             step(0.01);
+         },
+         {"x", "y"}, {abcd_names}, "x", nullptr},
+        // Nor does it keep the font opened after it from being read again when its files change.
+        {"the font closed while its read runs, the next one changed", true,
+         [](App& app, const std::filesystem::path& folder, const std::function<void(double)>& step) {
+             app.close_font();
+             const auto other = write_project(folder / "other.vellumar", {{"x", {'x'}}, {"y", {'y'}}});
+             app.open_fonts({other});
+             step(0.01);
+             write_project(other, {{"x", {'x'}}, {"y", {'y'}}, {"z", {'z'}}});
+             set_mtime(other, 10);
+             step(1.6);
+         },
+         {"x", "y", "z"}, {abcd_names}, "x", "Font reloaded"},
+    };
+    desktop.background_reloads = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = abc();
+        auto app = open(file);
+        app->go_to("b");
+        double t = 0.01;
+        frame(*app, t);
+        HeldCalls held(set_after_source_read_hook);
+        if (c.valid_change) write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+        else testutil::write_text(file, "{ this is not json");
+        set_mtime(file, 5);
+        frame(*app, t = 1.6);  // the check finds the change and starts the read
+        std::vector<Names> shown{item_names(*app)};
+        const auto run_until = [&](const std::function<bool()>& seen) {
+            for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                 !seen() && std::chrono::steady_clock::now() < deadline;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                frame(*app, t += 0.001);
+                if (app->font && item_names(*app) != shown.back()) shown.push_back(item_names(*app));
+            }
+            return seen();
+        };
+        if (c.valid_change) {
+            ASSERT_TRUE(held.wait_held());
+            frame(*app, t += 0.01);
+            EXPECT_EQ(item_names(*app), abc_names);  // the frames go on with the old font
+        } else {
+            ASSERT_TRUE(run_until([&] { return app->message_line.message.value_or("").starts_with("Could not reload: "); }));
+        }
+        c.during(*app, fonts.path(), [&](double after) { frame(*app, t += after); });
+        held.release();
+        EXPECT_FALSE(held.outwaited());
+        EXPECT_TRUE(run_until([&] { return app->font && item_names(*app) == c.seen_last; }))
+            << ::testing::PrintToString(shown);
+        EXPECT_TRUE(run_until([&] { return !app->reloading(); }));
+        EXPECT_EQ(item_names(*app), c.seen_last);
+        for (const Names& never : c.never)
+            EXPECT_EQ(std::ranges::find(shown, never), shown.end()) << ::testing::PrintToString(shown);
+        EXPECT_EQ(app->current_item_name(), c.current);
+        if (c.message) EXPECT_EQ(app->message_line.message, c.message);
+    }
 }
 
 TEST_F(AppFrame, ABrokenSourceFailsToOpenWithItsPaths) {

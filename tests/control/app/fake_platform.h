@@ -85,6 +85,7 @@ struct FakeDesktop {
     std::vector<std::string> error_lines;
     bool background_saves = false;  ///< autosaves waited for in their frame, unless set
     bool background_file_checks = false;  ///< file-change checks waited for in their frame, unless set
+    bool background_reloads = false;      ///< reloads' reads waited for where asked, unless set
 };
 
 class FakePlatform final : public AppPlatform {
@@ -98,6 +99,7 @@ public:
     void error_line(std::string_view text) override { m_desktop->error_lines.emplace_back(text); }
     bool background_saves() const override { return m_desktop->background_saves; }
     bool background_file_checks() const override { return m_desktop->background_file_checks; }
+    bool background_reloads() const override { return m_desktop->background_reloads; }
 
 private:
     FakeDesktop* m_desktop;

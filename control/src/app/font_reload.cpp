@@ -1,0 +1,78 @@
+#include "app/font_reload.h"
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "base/file_stamp.h"
+#include "links/joins_switch.h"
+#include "source/load_font.h"
+
+namespace control {
+
+namespace {
+
+ReloadOutcome read_again(ReloadRequest request) {
+    ReloadOutcome outcome{std::move(request)};
+    const ReloadRequest& asked = outcome.request;
+    try {
+        // Compiled as an open compiles: the worker starts here, beside the read's thread.
+        core::Result<LoadedFont> loaded = load_font(asked.paths, true);
+        if (loaded) {
+            auto font = std::make_unique<LoadedFont>(std::move(*loaded));
+            set_joins_mode(*font, asked.mode);
+            outcome.font = std::move(font);
+        } else {
+            outcome.font = loaded.failure();
+        }
+    } catch (const std::exception& e) {
+        outcome.font = core::fail(e.what());
+    }
+    if (!asked.previous_paths.empty()) outcome.previous_changed = file_stamps(asked.previous_paths) != asked.previous_stamps;
+    return outcome;
+}
+
+}  // namespace
+
+FontReload::FontReload() : m_shared(std::make_shared<Shared>()) {}
+
+FontReload::~FontReload() = default;
+
+bool FontReload::start(ReloadRequest request) {
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->reading || m_shared->outcome) return false;
+        m_shared->reading = true;
+    }
+    std::thread([shared = m_shared, request = std::move(request)]() mutable {
+        ReloadOutcome outcome = read_again(std::move(request));
+        std::unique_lock lock(shared->mutex);
+        shared->reading = false;
+        shared->finished.notify_all();
+        // Nobody is left to take it (the program is ending): it is freed here, not there.
+        if (shared.use_count() == 1) return;
+        shared->outcome = std::move(outcome);
+    }).detach();
+    return true;
+}
+
+std::optional<ReloadOutcome> FontReload::take() {
+    std::lock_guard lock(m_shared->mutex);
+    return std::exchange(m_shared->outcome, std::nullopt);
+}
+
+bool FontReload::busy() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->reading || m_shared->outcome;
+}
+
+void FontReload::wait() {
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->finished.wait(lock, [this] { return !m_shared->reading; });
+}
+
+void let_go_beside(std::unique_ptr<LoadedFont> font) {
+    if (font) std::thread([font = std::move(font)]() mutable { font.reset(); }).detach();
+}
+
+}  // namespace control
