@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "app/app_platform.h"
+#include "app/frame_update.h"
 #include "app/screenshot_mode.h"
 #include "app/start_options.h"
 #include "base/lang.h"
 #include "base/review_mode.h"
+#include "base/zoom.h"
 #include "links/join_walk.h"
 #include "platform/app_interface.h"
 #include "record/review.h"
@@ -34,20 +36,18 @@
 #include "record/status_filter.h"
 #include "source/char_groups.h"
 #include "source/loaded_font.h"
+#include "ui/app_command.h"
 #include "ui/palette.h"
 #include "ui/wordmark.h"
 
 namespace control {
 
-class FrameHost;
 class WatchedPlatform;
 enum class JoinVerdict : std::uint8_t;
-struct AppCommand;
 struct FileVerdict;
 struct ReloadOutcome;
 struct JoinMeasure;
 struct Notice;
-struct ZoomStep;
 
 inline constexpr double k_reload_check_interval = 1.5;  ///< seconds between file-change checks
 inline constexpr double k_message_seconds = 3;
@@ -139,7 +139,7 @@ struct ScriptedRun {
     ScreenshotState screenshot_state;
 };
 
-class App final : public AppInterface {
+class App final : public AppInterface, private FrameApp {
 public:
     struct Internals;
 
@@ -166,20 +166,21 @@ public:
     void set_host(std::unique_ptr<FrameHost> host);
 
     // ---- per-frame logic ------------------------------------------------------------------
-    void app_logic(FrameContext& frame);
-    /// Runs one operation, as the shortcuts, the menus and the panels ask for it.
-    void run(const AppCommand& command, FrameContext& frame);
+    void app_logic(FrameContext& frame) override;
+    /// Carries out one command, as the shortcuts, the screens and the tests ask for it: the one
+    /// way in for all of them.
+    void run(const AppCommand& command, FrameContext& frame) override;
     void replay_scripted_keys(RawInput& input);
     /// A text field was asked to take the keyboard: until it has, keys and texts are held for it.
     void await_text_field();
     /// Holds these events, typed after a key that opened a field in the current frame, before
     /// what is held already (which came after the frame's events).
-    void hold_field_keys(std::vector<InputEvent> events);
+    void hold_field_keys(std::vector<InputEvent> events) override;
     /// Moves the frame's keys and texts into the hold while a field is awaited; once it has
     /// the keyboard (or after k_field_wait_frames), gives back what was held, in order, as
     /// much a frame as events_for_one_frame allows.
     void hold_or_release_field_keys(RawInput& input);
-    void screenshot_mode_tick(FrameContext& frame);
+    void screenshot_mode_tick(FrameContext& frame) override;
 
     // ---- messages -------------------------------------------------------------------------
     void show_message(std::string text);
@@ -191,7 +192,7 @@ public:
     std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
     /// Shows what an operation wants said, by its kind.
     void show_notice(const Notice& notice);
-    bool screenshot_mode() const { return script.screenshot_path.has_value(); }
+    bool screenshot_mode() const override { return script.screenshot_path.has_value(); }
 
     // ---- opening, closing, modes -----------------------------------------------------------
     /// Opens the font given by the paths, or imports a review when they are one JSON file.
@@ -228,7 +229,8 @@ public:
     // ---- view and styles ------------------------------------------------------------------
     void set_language(Lang language);
     void set_theme(ImGuiContext* toolkit, Theme theme);
-    /// The one way the zoom changes: to the step's zoom, recentred when it says so.
+    /// The one way the zoom changes: to the step's zoom, recentred when it says so, then on
+    /// the step's centre when it has one.
     void set_zoom(const ZoomStep& step);
     void reset_view_on_item_change();
     /// The visible style indices, in style order; style 0 alone when every style is hidden;
@@ -369,6 +371,15 @@ public:
     int* exit_status = nullptr;
 
 private:
+    // ---- what the frame reads of the application (FrameApp) ---------------------------------
+    bool font_loaded() const override { return font != nullptr; }
+    ThemePalette frame_palette() const override { return palette; }
+    WindowSize window_size_setting() const override { return {settings.window_w, settings.window_h}; }
+    void set_window_size_setting(WindowSize size) override {
+        settings.window_w = size.w;
+        settings.window_h = size.h;
+    }
+
     // ---- what the screens' commands ask for (reached through run) ---------------------------
     /// Enter in the go-to field: jumps to what the text names, and gives the field the keyboard
     /// back for the next jump (what is typed meanwhile is held for it).

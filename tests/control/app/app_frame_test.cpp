@@ -1,6 +1,7 @@
 // The application object frame by frame, on a clock the test moves: saving, messages,
 // reloading, dropped files, the shortcuts, the start options and the scripted keys.
 #include "app_fixture.h"
+#include "panels/menus.h"
 
 #include <condition_variable>
 #include <fstream>
@@ -894,28 +895,21 @@ TEST_F(AppFrame, CommandShortcutsWorkWithoutAFont) {
     EXPECT_TRUE(shell.close);
 }
 
-TEST_F(AppFrame, MenuCommandsAndActionWords) {
+TEST_F(AppFrame, MenuCommandsAndItemBarCommands) {
     auto app = open(abc(), Lang::Fr);
-    TopBarRequests requests;
-    requests.menu.approve = true;
-    requests.menu.language_choice = Lang::En;
-    requests.menu.help_page = true;
     FrameContext f(shell, nullptr);
-    for (const AppCommand& command : top_bar_commands(requests, app->lang)) app->run(command, f);
+    for (const AppCommand& command : std::vector<AppCommand>{
+             cmd::ApproveNext{}, cmd::SetLanguage{Lang::En}, cmd::OpenHelpPage{help_page_url(Lang::Fr)}})
+        app->run(command, f);
     EXPECT_EQ(app->nav.pos, 1u);
     EXPECT_EQ(app->lang, Lang::En);
     EXPECT_EQ(load_settings().lang, Lang::En);  // written at once
     EXPECT_EQ(desktop.dialogs.urls, std::vector<std::string>{help_page_url(Lang::Fr)});
-    const auto word = [&](std::string_view w) {
-        if (auto command = item_word_command(w)) app->run(*command, f);
-    };
-    word("fix");
+    app->run(cmd::ToggleFix{}, f);
     EXPECT_EQ(app->item_status(1), "fix");
-    word("back");
+    app->run(cmd::StepBack{}, f);
     EXPECT_EQ(app->nav.pos, 0u);
-    word("next");
-    EXPECT_EQ(app->nav.pos, 1u);
-    word("other");
+    app->run(cmd::ApproveNext{}, f);
     EXPECT_EQ(app->nav.pos, 1u);
 }
 

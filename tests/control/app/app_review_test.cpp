@@ -274,8 +274,8 @@ TEST_F(AppReview, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasses) {
     start.fonts = {letters()};
     auto app = make_app(start);
     FrameContext frame(shell, nullptr);
-    AppCommand group{AppCommand::ChooseGroupFilter};
-    AppCommand status{AppCommand::ChooseStatusFilter};
+    cmd::ChooseGroupFilter group;
+    cmd::ChooseStatusFilter status;
     app->go_to_position(1, false);  // B
     app->nav.at_end = true;
     group.group = 0;  // B is Basic Latin: it stays
@@ -315,8 +315,7 @@ TEST_F(AppReview, AJumpFromTheGoToFieldGivesTheFieldTheKeyboardBack) {
     FrameContext frame(shell, nullptr);
     for (const char* text : {"eacute", "zzz"}) {
         SCOPED_TRACE(text);
-        AppCommand jump{AppCommand::GoToFromField};
-        jump.text = text;
+        const cmd::GoToFromField jump{text};
         app->nav.focus_goto = false;
         app->field_keys = {};
         app->run(jump, frame);
@@ -394,35 +393,26 @@ TEST_F(AppReview, TheBodyShowsTheFirstItemThatPassesWhenTheCurrentIsHidden) {
 TEST_F(AppReview, TheMarkCommandsOfTheBody) {
     auto app = open_font(basic(3));
     FrameContext frame(shell, nullptr);
-    auto command = [](AppCommand::Kind kind, std::size_t item, std::size_t mark, double x = 0) {
-        AppCommand c{kind};
-        c.item = item;
-        c.mark = mark;
-        c.x = x;
-        c.y = 20;
-        c.style = "Regular";
-        c.text = "trop fin";
-        return c;
-    };
-    app->run(command(AppCommand::AddMark, 1, 0, std::nan("")), frame);
+    auto add = [](std::size_t item, double x) { return cmd::AddMark{item, x, 20, "Regular"}; };
+    app->run(add(1, std::nan("")), frame);
     EXPECT_FALSE(app->entry_of(1)) << "a mark off the drawing";
     EXPECT_FALSE(app->field_keys.awaiting);
-    for (double x : {10, 20, 30}) app->run(command(AppCommand::AddMark, 1, 0, x), frame);
+    for (double x : {10, 20, 30}) app->run(add(1, x), frame);
     ASSERT_TRUE(app->entry_of(1));
     ASSERT_EQ(app->entry_of(1)->m.size(), 3u);
     EXPECT_EQ(app->entry_of(1)->m[2], (Mark{30, 20, "Regular", ""}));
     EXPECT_EQ(app->editing.selected_mark, 2u) << "the mark dropped is selected";
     EXPECT_TRUE(app->field_keys.awaiting) << "what is typed next is the mark's note";
-    app->run(command(AppCommand::SetMarkNote, 1, 2), frame);
+    app->run(cmd::SetMarkNote{1, 2, "trop fin"}, frame);
     EXPECT_EQ(app->entry_of(1)->m[2].n, "trop fin");
 
     app->keeper().forget_changes();
-    app->run(command(AppCommand::RemoveMark, 1, 3), frame);
-    app->run(command(AppCommand::RemoveMark, 0, 0), frame);
+    app->run(cmd::RemoveMark{1, 3}, frame);
+    app->run(cmd::RemoveMark{0, 0}, frame);
     EXPECT_EQ(app->entry_of(1)->m.size(), 3u);
     EXPECT_EQ(app->editing.selected_mark, 2u);
     EXPECT_FALSE(app->keeper().dirty());
-    app->run(command(AppCommand::RemoveMark, 1, 1), frame);
+    app->run(cmd::RemoveMark{1, 1}, frame);
     ASSERT_EQ(app->entry_of(1)->m.size(), 2u);
     EXPECT_EQ(app->entry_of(1)->m[0].x, 10);
     EXPECT_EQ(app->entry_of(1)->m[1].x, 30);

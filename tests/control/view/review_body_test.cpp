@@ -62,10 +62,6 @@ protected:
         view.visible = visible;
         view.total = font.items.size();
         view.measurements = &measurements;
-        view.zoom = &zoom;
-        view.pan = &pan;
-        view.show_old = &show_old;
-        view.ghost = &ghost;
         view.selected_mark = &selected_mark;
         view.mark_note_draft = &mark_note_draft;
         view.focus_mark_note = &focus_mark_note;
@@ -104,9 +100,6 @@ protected:
     Entry entry;
     JoinMeasures measurements;
     std::vector<std::size_t> visible{0, 1};
-    float zoom = 1;
-    std::optional<std::pair<double, double>> pan;
-    bool show_old = false, ghost = false;
     std::optional<std::size_t> selected_mark;
     std::string mark_note_draft;
     bool focus_mark_note = false;
@@ -114,22 +107,26 @@ protected:
     Toolkit toolkit{1380, 880};
 };
 
-// The commands as the failure messages show them: kind, item, mark, point, style and text.
+// The commands as the failure messages show them: which command, and a mark command's item,
+// mark, point, style and text.
 std::string described(const std::vector<AppCommand>& commands) {
     std::string text;
     for (const AppCommand& c : commands) {
-        text += "[kind " + std::to_string(int(c.kind)) + ", item " + std::to_string(c.item) + ", mark " +
-                std::to_string(c.mark) + ", at " + std::to_string(c.x) + " " + std::to_string(c.y) + ", style \"" +
-                c.style + "\", text \"" + c.text + "\"] ";
+        text += "[command " + std::to_string(c.index());
+        if (const auto* add = std::get_if<cmd::AddMark>(&c)) {
+            text += ", item " + std::to_string(add->item) + ", at " + std::to_string(add->x) + " " +
+                    std::to_string(add->y) + ", style \"" + add->style + "\"";
+        }
+        if (const auto* remove = std::get_if<cmd::RemoveMark>(&c)) {
+            text += ", item " + std::to_string(remove->item) + ", mark " + std::to_string(remove->mark);
+        }
+        if (const auto* note = std::get_if<cmd::SetMarkNote>(&c)) {
+            text += ", item " + std::to_string(note->item) + ", mark " + std::to_string(note->mark) + ", text \"" +
+                    note->note + "\"";
+        }
+        text += "] ";
     }
     return text;
-}
-
-AppCommand mark_command(AppCommand::Kind kind, std::size_t item, std::size_t mark) {
-    AppCommand command{kind};
-    command.item = item;
-    command.mark = mark;
-    return command;
 }
 
 // A right click on a mark asks for its removal, a click in mark mode selects the mark under the
@@ -143,11 +140,8 @@ TEST_F(ReviewBodyViewTest, CanvasGesturesAnswerTheMarkCommands) {
     // The toolkit floors the pointer's position.
     const ImVec2 target = second.to_screen({600.4, 200.6});
     const ImVec2 empty(std::floor(target.x), std::floor(target.y));
-    AppCommand dropped{AppCommand::AddMark};
-    dropped.item = item;
-    dropped.x = mark_drop_point(second, empty).x;
-    dropped.y = mark_drop_point(second, empty).y;
-    dropped.style = font.styles[1].name;
+    const AppCommand dropped =
+        cmd::AddMark{item, mark_drop_point(second, empty).x, mark_drop_point(second, empty).y, font.styles[1].name};
     struct Case {
         const char* what;
         bool mark_mode;
@@ -157,12 +151,12 @@ TEST_F(ReviewBodyViewTest, CanvasGesturesAnswerTheMarkCommands) {
         std::optional<std::size_t> selected;
     };
     const Case cases[] = {
-        {"right click on a mark of every style", false, on_mark, true, {mark_command(AppCommand::RemoveMark, item, 1)}, std::nullopt},
+        {"right click on a mark of every style", false, on_mark, true, {cmd::RemoveMark{item, 1}}, std::nullopt},
         {"right click on a mark of the first style", true, first.to_screen({100, 100}), true,
-         {mark_command(AppCommand::RemoveMark, item, 0)}, std::nullopt},
+         {cmd::RemoveMark{item, 0}}, std::nullopt},
         {"right click beside the marks", false, empty, true, {}, std::nullopt},
         {"click on a mark in mark mode", true, ImVec2(on_mark.x + 4, on_mark.y + 4), false,
-         {AppCommand{AppCommand::AwaitTextField}}, 1},
+         {cmd::AwaitTextField{}}, 1},
         {"click beside the marks in mark mode", true, empty, false, {dropped}, std::nullopt},
         {"click without mark mode", false, empty, false, {}, std::nullopt},
     };
@@ -191,8 +185,7 @@ TEST_F(ReviewBodyViewTest, TheMarkNoteFieldAnswersItsText) {
     frame(ImVec2(-1, -1));
     EXPECT_FALSE(focus_mark_note) << "the field took the request";
     ImGui::GetIO().AddInputCharactersUTF8("fin");
-    AppCommand note = mark_command(AppCommand::SetMarkNote, *view.item, 1);
-    note.text = "fin";
+    const AppCommand note = cmd::SetMarkNote{*view.item, 1, "fin"};
     const std::vector<AppCommand> typed = frame(ImVec2(-1, -1));
     EXPECT_EQ(typed, std::vector<AppCommand>{note}) << described(typed);
     EXPECT_EQ(mark_note_draft, "fin");
@@ -206,16 +199,16 @@ TEST_F(ReviewBodyViewTest, TheEmptyListCardAnswersItsButtons) {
     for (const std::size_t flagged : {0u, 3u}) {
         SCOPED_TRACE(flagged);
         view.counts = StatusCounts{0, flagged, 49};
-        std::set<AppCommand::Kind> answered;
+        std::set<std::size_t> answered;  // the commands' indices in AppCommand
         for (float y = k_area.centre_y() - 100; y < k_area.centre_y() + 100; y += 8) {
             for (float x = k_area.centre_x() - 260; x < k_area.centre_x() + 260; x += 20) {
                 const std::vector<AppCommand> commands = click(ImVec2(x, y));
                 ASSERT_LE(commands.size(), 1u);
-                if (!commands.empty()) answered.insert(commands.front().kind);
+                if (!commands.empty()) answered.insert(commands.front().index());
             }
         }
-        std::set<AppCommand::Kind> expected{AppCommand::ShowEverything};
-        if (flagged) expected.insert(AppCommand::NewPassFromFixes);
+        std::set<std::size_t> expected{AppCommand{cmd::ShowEverything{}}.index()};
+        if (flagged) expected.insert(AppCommand{cmd::NewPassFromFixes{}}.index());
         EXPECT_EQ(answered, expected);
     }
 }
@@ -237,7 +230,10 @@ protected:
 
     void frame(App& app, ImVec2 pointer, bool left = false, bool right = false) {
         ImGui::GetIO().MouseDown[1] = right;
-        toolkit.frame(Toolkit::in_window([&] { app_review_body(app, caches, context, k_area); }), pointer, left);
+        toolkit.frame(Toolkit::in_window([&] {
+                          for (const AppCommand& c : app_review_body(app, caches, k_area)) app.run(c, context);
+                      }),
+                      pointer, left);
     }
     void click(App& app, ImVec2 at, bool right = false) {
         frame(app, at);
