@@ -265,10 +265,28 @@ std::vector<TokenGlyph> token_glyphs(const GlyphsDocument& doc) {
     return out;
 }
 
-/// The glyph classes the Glyphs build gives the compiler, per master since
-/// they hang on each master's anchors; glyphs not exported get none. The
-/// nonspacing marks are told, the build giving them no advance.
-void write_glyph_classes(const GlyphsDocument& doc, Font& font) {
+/// The compiler's feature writers when the file has a kern feature of the
+/// designer's own (enabled or not): the Glyphs build adds the kerning to it
+/// rather than leaving it out, and runs these two writers only.
+OutPlist designer_feature_writers() {
+    const auto writer = [](const char* name, const char* mode) {
+        return OutPlist(OutPlist::Dict{{"class", name}, {"options", OutPlist::Dict{{"mode", mode}}}});
+    };
+    return OutPlist(OutPlist::Array{writer("KernFeatureWriter", "append"), writer("MarkFeatureWriter", "skip")});
+}
+
+bool has_own_kern_feature(const GlyphsDocument& doc) {
+    return std::any_of(doc.features.begin(), doc.features.end(), [](const FeatureSnippet& s) {
+        return s.kind == SnippetKind::Feature && s.name == "kern" && !s.automatic;
+    });
+}
+
+/// What the Glyphs build tells the compiler beside the sources: the glyph
+/// classes, per master since they hang on each master's anchors (glyphs not
+/// exported get none), and its feature writers. The nonspacing marks are told,
+/// the build giving them no advance.
+void write_compiler_libs(const GlyphsDocument& doc, Font& font) {
+    const bool own_kern = has_own_kern_feature(doc);
     const auto said = [&](const Glyph& glyph) {
         GlyphClassInput input{glyph.name, &glyph.unicodes, std::nullopt, std::nullopt, false};
         if (const auto it = doc.glyphs.find(glyph.name); it != doc.glyphs.end()) {
@@ -291,6 +309,7 @@ void write_glyph_classes(const GlyphsDocument& doc, Font& font) {
         }
         OutPlist::Dict lib;
         if (!classes.empty()) lib.emplace("public.openTypeCategories", std::move(classes));
+        if (own_kern) lib.emplace("com.github.googlei18n.ufo2ft.featureWriters", designer_feature_writers());
         master.compiler_lib = compiler_lib_text(lib);
     }
 }
@@ -376,10 +395,8 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
     std::string features;
     bool first = true;
     for (const FeatureSnippet& s : doc.features) {
-        const std::string& code = s.disabled ? s.code_when_disabled : s.code;
-        if (s.disabled && code.empty()) continue;
         if (!first) features += '\n';
-        features += code;
+        features += snippet_text(s, s.code);
         first = false;
     }
     // Glyph predicates select from the file's glyphs; number values are each
@@ -410,7 +427,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
 
     rebuild_glyph_index(font);
     if (doc.propagate_anchors) propagate_anchors(font, links);
-    write_glyph_classes(doc, font);
+    write_compiler_libs(doc, font);
     return font;
 }
 
