@@ -182,6 +182,10 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
          {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b sans crénage"},
         {"glyphs/OwnKern.glyphs", "AV|\xC3\x81V|To|ab|\xD7\x91\xD7\x90|AVATAR", {"kern"},
          {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b à -5"},
+        // Letters after the four digits of a "uni" name: no code point, so a base of
+        // its own width, not the combining mark U+1DF1.
+        {"glyphs/UniNames.glyphs", "A|A\xCC\x81|A\xE1\xB7\xB1", {"ss01"}, {{{"wght", 100}}, {{"wght", 900}}}, {},
+         "uni1DF1Adotless de 600 d'avance, l'accent placé dessus"},
         {"glyphs/ArabicMarks.glyphs",
          "\xD9\x84\xD9\x8E\xD8\xA7|\xD9\x84\xD9\x8E\xD9\x85|\xD8\xA8\xD9\x8E\xD9\x85\xD9\x8E|"
          "\xD9\x84\xD9\x84\xD9\x8E\xD9\x87|\xD9\x8A\xD9\x86\xD9\x8E|\xD9\x84\xEF\xB1\xA0|"
