@@ -172,10 +172,20 @@ TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
         // as ligatures and marks, and so do the .case forms of Latin marks.
         // A nonspacing mark drawn wide has no advance in the build (Gurmukhi, where
         // the shaper leaves marks' advances alone); the feature code's include resolves
-        // from the file's folder; the disabled dist stays an empty block, so that the
-        // kerning is not written into a dist of the compiler's own.
+        // from the file's folder; the disabled dist stays a block of comments, so that
+        // the kerning is not written into a dist of the compiler's own.
         {"glyphs/GurmukhiMarks.glyphs", "\xE0\xA8\x95\xE0\xA8\x82\xE0\xA8\x95|\xE0\xA8\x95\xE0\xA8\x95|\xE0\xA8\x82",
          {"ss01"}, {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« ਂ » de 0 d'avance, ਕ en ss01"},
+        // The designer's own kern feature, disabled (its code commented out, the
+        // marker of the kerning's place among it) or not: the kerning is added to it.
+        {"glyphs/DisabledKern.glyphs", "AV|\xC3\x81V|To|ab|\xD7\x91\xD7\x90|AVATAR", {"kern"},
+         {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b sans crénage"},
+        {"glyphs/OwnKern.glyphs", "AV|\xC3\x81V|To|ab|\xD7\x91\xD7\x90|AVATAR", {"kern"},
+         {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b à -5"},
+        // Letters after the four digits of a "uni" name: no code point, so a base of
+        // its own width, not the combining mark U+1DF1.
+        {"glyphs/UniNames.glyphs", "A|A\xCC\x81|A\xE1\xB7\xB1", {"ss01"}, {{{"wght", 100}}, {{"wght", 900}}}, {},
+         "uni1DF1Adotless de 600 d'avance, l'accent placé dessus"},
         {"glyphs/ArabicMarks.glyphs",
          "\xD9\x84\xD9\x8E\xD8\xA7|\xD9\x84\xD9\x8E\xD9\x85|\xD8\xA8\xD9\x8E\xD9\x85\xD9\x8E|"
          "\xD9\x84\xD9\x84\xD9\x8E\xD9\x87|\xD9\x8A\xD9\x86\xD9\x8E|\xD9\x84\xEF\xB1\xA0|"
