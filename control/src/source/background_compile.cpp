@@ -107,7 +107,7 @@ std::size_t compile_workers_alive() {
 }
 
 MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std::size_t last,
-                                 const StillWanted& wanted) {
+                                 const StillWanted& wanted, std::string_view shared_failure) {
     MasterBuilds builds;
     for (std::size_t i = first; i < last; ++i) {
         if (!wanted()) {
@@ -123,7 +123,13 @@ MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std:
         } else {
             error = bytes.error();
         }
+        const bool first_built = i == first;
         if (builds.first_error.empty()) builds.first_error = std::move(error);
+        if (first_built && !entry && !shared_failure.empty() &&
+            core::same_compiler_fault(builds.first_error, shared_failure)) {
+            builds.shared = true;
+            return builds;
+        }
     }
     return builds;
 }
@@ -171,6 +177,8 @@ std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t
                                              const StillWanted& wanted) {
     // Masters at one discrete value never interpolate with those at another.
     if (core::has_discrete_axis(font)) return compile_discrete_parts(font, master_count, wanted);
+    // Why the compiler refused the whole source: a fault the masters may share.
+    std::string variable_failure;
     if (!font.axes.empty() && font.masters.size() >= 2) {
         if (!wanted()) return std::nullopt;
         // The masters alone still give a context; why the variable build
@@ -185,9 +193,10 @@ std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t
             core::report_variable_fallback(variable.error());
         } else {
             core::report_variable_fallback(bytes.error());
+            variable_failure = bytes.error();
         }
     }
-    MasterBuilds builds = compile_each_master(font, 0, master_count, wanted);
+    MasterBuilds builds = compile_each_master(font, 0, master_count, wanted, variable_failure);
     if (builds.stopped) return std::nullopt;
     if (std::none_of(builds.fonts.begin(), builds.fonts.end(), [](const auto& f) { return f.has_value(); })) {
         std::string text = k_context_failed;

@@ -41,10 +41,16 @@ struct MasterBuilds {
     std::vector<std::optional<core::ShapingFont>> fonts;
     std::string first_error;
     bool stopped = false;  ///< `wanted` said no before the range was done
+    /// The first master built failed as the whole source did (`shared_failure`):
+    /// the fault is every master's, and the rest were not tried.
+    bool shared = false;
 };
 
+/// When `shared_failure` (the whole source's compiler failure) is given and the
+/// first master of the range fails with the same fault, the range ends there,
+/// `shared` set: each master would only fail on it again.
 MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std::size_t last,
-                                 const StillWanted& wanted);
+                                 const StillWanted& wanted, std::string_view shared_failure = {});
 
 /// The whole compilation of a source: one variable font when it has an axis and
 /// two masters that interpolate and compile, else one font per master of the
@@ -52,7 +58,9 @@ MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std:
 /// (`core::discrete_subspaces`), each part as a source of its own, into a
 /// `DiscreteContext`. When no master compiles the outcome is the failure
 /// "la fonte n'a pas pu être compilée pour le contexte", followed by " : " and the
-/// first master's compiler text when there is one. None when `wanted` stopped it.
+/// first master's compiler text when there is one. When the variable build fails
+/// in the compiler and the first master fails with the same fault, no further
+/// master is tried and that is the outcome. None when `wanted` stopped it.
 std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t master_count,
                                              const StillWanted& wanted);
 

@@ -1,10 +1,35 @@
 #include "compile/compile.h"
 
+#include <algorithm>
 #include <iostream>
 
+#include "compile/compiler_process.h"
 #include "model/location.h"
 
 namespace core {
+
+namespace {
+
+/// The reason a compiler failure gives, after its phase, with every path into a build
+/// folder cut to its file's name: each master's copy of the same feature code is
+/// another file in another folder.
+std::string compiler_fault(std::string_view text) {
+    constexpr std::string_view phase = " failed: ";
+    if (const std::size_t at = text.find(phase); at != std::string_view::npos) text.remove_prefix(at + phase.size());
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const std::size_t folder = text.find(k_build_folder_prefix, at);
+        if (folder == std::string_view::npos) return out.append(text.substr(at));
+        const std::size_t end = std::min(text.find_first_of(":'\" \n", folder), text.size());
+        const std::size_t name = text.rfind('/', end);
+        out.append(text.substr(at, folder - at)).append(k_build_folder_prefix);
+        at = name != std::string_view::npos && name > folder ? name + 1 : end;
+    }
+}
+
+}  // namespace
+
+bool same_compiler_fault(std::string_view a, std::string_view b) { return compiler_fault(a) == compiler_fault(b); }
 
 std::string uninterpolable_message(const std::vector<IncompatibleGlyph>& glyphs) {
     std::string text = std::to_string(glyphs.size()) + " glyphe(s) non interpolable(s) : ";

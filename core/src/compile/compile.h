@@ -35,6 +35,12 @@ Font single_master_font(const Font& font, std::string_view master_id);
 /// `run_compiler` of `single_master_font`.
 Result<FontBytes> compile_master(const Font& font, std::string_view master_id);
 
+/// Whether two of the compiler's failure texts tell the same fault, whatever it
+/// was compiling (a designspace or one master's UFO) and in which build folder:
+/// their reasons after the compiler's phase ("… failed: ") are alike once every
+/// path into a build folder is cut to its file's name.
+bool same_compiler_fault(std::string_view a, std::string_view b);
+
 /// The failure text of the interpolation check for these glyphs (at least one).
 std::string uninterpolable_message(const std::vector<IncompatibleGlyph>& glyphs);
 

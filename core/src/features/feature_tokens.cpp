@@ -73,14 +73,18 @@ struct Refused {
     std::string text;
 };
 
-/// The start of a token, for an error text.
+/// The start of a token, for an error text: whole characters, up to the end of its line.
 std::string excerpt(std::string_view token) {
     constexpr std::size_t k_shown = 40;
-    return token.size() <= k_shown ? std::string(token) : std::string(token.substr(0, k_shown)) + "…";
+    const std::size_t line = std::min(token.find_first_of("\r\n"), token.size());
+    if (line <= k_shown) return std::string(token.substr(0, line));
+    std::size_t cut = k_shown;
+    while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(token.substr(0, cut)) + "…";
 }
 
 /// The deepest group nesting a "matches" pattern may have: deeper patterns
-/// are left as written rather than handed to the pattern engine.
+/// are refused rather than handed to the pattern engine.
 constexpr int k_max_pattern_depth = 200;
 
 /// The length of the UTF-8 character that begins `text` (1 for a stray byte).
@@ -476,15 +480,20 @@ Result<std::string> expand_glyph_predicates(std::string_view code, const std::ve
     std::string out;
     for (std::size_t at = 0;;) {
         const std::size_t token = code.find("$[", at);
-        const std::size_t close = token == std::string_view::npos ? token : code.find(']', token + 2);
-        if (close == std::string_view::npos) {
+        if (token == std::string_view::npos) {
             out.append(code.substr(at));
             return out;
         }
-        out.append(code.substr(at, token - at));
+        const std::size_t close = code.find(']', token + 2);
         const std::optional<std::string> names =
-            close > token + 2 ? expand_predicate(code.substr(token + 2, close - token - 2), glyphs) : std::nullopt;
-        out.append(names ? std::string_view(*names) : code.substr(token, close + 1 - token));
+            close != std::string_view::npos && close > token + 2
+                ? expand_predicate(code.substr(token + 2, close - token - 2), glyphs)
+                : std::nullopt;
+        if (!names) {
+            const std::size_t end = close == std::string_view::npos ? code.size() : close + 1;
+            return fail("prédicat de glyphes non développé : " + excerpt(code.substr(token, end - token)));
+        }
+        out.append(code.substr(at, token - at)).append(*names);
         at = close + 1;
     }
 } catch (const Refused& refused) {
@@ -513,12 +522,12 @@ Result<std::string> expand_number_tokens(std::string_view code, const NumberValu
             if (const auto found = numbers.find(code.substr(token + 1, end - token - 1)); found != numbers.end())
                 value = found->second;
         }
-        if (value) {
-            out += *value;
-        } else {
-            end = token + 1;  // left as written
-            out += '$';
+        if (!value) {
+            // As far as the token goes: its braces, its name, or the "$" and what follows it.
+            const std::size_t shown = end > token + 1 ? end - token : std::string_view::npos;
+            return fail("valeur de nombre non développée : " + excerpt(code.substr(token, shown)));
         }
+        out += *value;
         at = end;
     }
 } catch (const Refused& refused) {

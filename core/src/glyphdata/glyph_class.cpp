@@ -125,6 +125,28 @@ std::optional<DataCategory> lookup_name(std::string_view name) {
     return std::nullopt;
 }
 
+bool surrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+/// The first character of a "uni" part: groups of four upper-case hexadecimal
+/// digits, none a surrogate. None when any digit is not one ("uni1DF1Adotless").
+std::optional<std::uint32_t> uni_part_character(std::string_view digits) {
+    std::optional<std::uint32_t> first;
+    for (std::size_t at = 0; at < digits.size(); at += 4) {
+        const std::optional<std::uint32_t> c = hex_value(digits.substr(at, 4));
+        if (!c || surrogate(*c)) return std::nullopt;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+/// The character of a "u" part: four to six upper-case hexadecimal digits, a
+/// Unicode scalar value.
+std::optional<std::uint32_t> u_part_character(std::string_view digits) {
+    const std::optional<std::uint32_t> c = hex_value(digits);
+    if (!c || surrogate(*c) || *c > 0x10FFFF) return std::nullopt;
+    return c;
+}
+
 /// The first character the Adobe glyph list reading of a base name gives: its
 /// parts between "_" in order, each a list name, "uniXXXX…" or "uXXXX[XX]",
 /// the parts that mean nothing passed over.
@@ -133,8 +155,8 @@ std::optional<std::uint32_t> first_listed_character(std::string_view base) {
         const std::size_t end = std::min(base.find('_', start), base.size());
         const std::string_view part = base.substr(start, end - start);
         std::optional<std::uint32_t> c;
-        if (part.size() >= 7 && part.starts_with("uni") && (part.size() - 3) % 4 == 0) c = hex_value(part.substr(3, 4));
-        else if (part.size() >= 5 && part.size() <= 7 && part.starts_with('u')) c = hex_value(part.substr(1));
+        if (part.size() >= 7 && part.starts_with("uni") && (part.size() - 3) % 4 == 0) c = uni_part_character(part.substr(3));
+        else if (part.size() >= 5 && part.size() <= 7 && part.starts_with('u')) c = u_part_character(part.substr(1));
         else if (!part.empty()) c = codepoint_for_glyph_name(part);
         if (c) return c;
         start = end + 1;

@@ -265,10 +265,28 @@ std::vector<TokenGlyph> token_glyphs(const GlyphsDocument& doc) {
     return out;
 }
 
-/// The glyph classes the Glyphs build gives the compiler, per master since
-/// they hang on each master's anchors; glyphs not exported get none. The
-/// nonspacing marks are told, the build giving them no advance.
-void write_glyph_classes(const GlyphsDocument& doc, Font& font) {
+/// The compiler's feature writers when the file has a kern feature of the
+/// designer's own (enabled or not): the Glyphs build adds the kerning to it
+/// rather than leaving it out, and runs these two writers only.
+OutPlist designer_feature_writers() {
+    const auto writer = [](const char* name, const char* mode) {
+        return OutPlist(OutPlist::Dict{{"class", name}, {"options", OutPlist::Dict{{"mode", mode}}}});
+    };
+    return OutPlist(OutPlist::Array{writer("KernFeatureWriter", "append"), writer("MarkFeatureWriter", "skip")});
+}
+
+bool has_own_kern_feature(const GlyphsDocument& doc) {
+    return std::any_of(doc.features.begin(), doc.features.end(), [](const FeatureSnippet& s) {
+        return s.kind == SnippetKind::Feature && s.name == "kern" && !s.automatic;
+    });
+}
+
+/// What the Glyphs build tells the compiler beside the sources: the glyph
+/// classes, per master since they hang on each master's anchors (glyphs not
+/// exported get none), and its feature writers. The nonspacing marks are told,
+/// the build giving them no advance.
+void write_compiler_libs(const GlyphsDocument& doc, Font& font) {
+    const bool own_kern = has_own_kern_feature(doc);
     const auto said = [&](const Glyph& glyph) {
         GlyphClassInput input{glyph.name, &glyph.unicodes, std::nullopt, std::nullopt, false};
         if (const auto it = doc.glyphs.find(glyph.name); it != doc.glyphs.end()) {
@@ -291,6 +309,7 @@ void write_glyph_classes(const GlyphsDocument& doc, Font& font) {
         }
         OutPlist::Dict lib;
         if (!classes.empty()) lib.emplace("public.openTypeCategories", std::move(classes));
+        if (own_kern) lib.emplace("com.github.googlei18n.ufo2ft.featureWriters", designer_feature_writers());
         master.compiler_lib = compiler_lib_text(lib);
     }
 }
@@ -373,44 +392,47 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
         gg.layers = std::vector<GlyphsLayer>();
     }
 
-    std::string features;
-    bool first = true;
-    for (const FeatureSnippet& s : doc.features) {
-        const std::string& code = s.disabled ? s.code_when_disabled : s.code;
-        if (s.disabled && code.empty()) continue;
-        if (!first) features += '\n';
-        features += code;
-        first = false;
-    }
-    // Glyph predicates select from the file's glyphs; number values are each
-    // master's, taken when its sources are written, and tried here so that a
-    // token this program refuses is said on opening, with the file's name.
-    // Relative includes resolve from the folder holding the file (or the package).
-    font.features_folder = feature_include_folder(path);
-    const auto token_failure = [&](const std::string& why) {
-        return fail(std::string(reinterpret_cast<const char*>(path.u8string().c_str())) + " : " + why);
-    };
-    if (features.find("$[") == std::string::npos) {
-        font.features = std::move(features);
-    } else {
-        Result<std::string> expanded = expand_glyph_predicates(features, token_glyphs(doc));
-        if (!expanded) return token_failure(expanded.error());
-        font.features = std::move(*expanded);
-    }
     for (std::size_t k = 0; k < doc.masters.size(); ++k) {
         const auto& values = doc.masters[k].numbers;
         Master& master = *std::find_if(font.masters.begin(), font.masters.end(),
                                        [&](const Master& m) { return m.id == model_ids.at(doc.masters[k].id); });
         for (std::size_t i = 0; i < doc.number_names.size() && i < values.size(); ++i)
             master.feature_numbers.try_emplace(doc.number_names[i], values[i]);
-        if (master.feature_numbers.empty() || font.features.find('$') == std::string::npos) continue;
-        if (const auto numbers = expand_number_tokens(font.features, master.feature_numbers); !numbers)
-            return token_failure(numbers.error());
     }
+    // Each snippet's tokens are expanded as the Glyphs build expands them, before a
+    // disabled feature's lines are commented out: glyph predicates here, from the
+    // file's glyphs; number values when each master's sources are written, tried here
+    // with every master's values. A token left unexpanded stops that build, so it
+    // stops the opening, naming the file and the snippet.
+    // Relative includes resolve from the folder holding the file (or the package).
+    font.features_folder = feature_include_folder(path);
+    const auto token_failure = [&](const FeatureSnippet& s, const std::string& why) {
+        return fail(std::string(reinterpret_cast<const char*>(path.u8string().c_str())) + " : " + why + " (" +
+                    snippet_label(s) + ")");
+    };
+    std::optional<std::vector<TokenGlyph>> glyphs_for_tokens;
+    std::string features;
+    for (const FeatureSnippet& s : doc.features) {
+        std::string code = s.code;
+        if (code.find('$') != std::string::npos) {
+            if (!glyphs_for_tokens) glyphs_for_tokens = token_glyphs(doc);
+            Result<std::string> expanded = expand_glyph_predicates(code, *glyphs_for_tokens);
+            if (!expanded) return token_failure(s, expanded.error());
+            code = std::move(*expanded);
+            for (const Master& master : font.masters) {
+                if (code.find('$') == std::string::npos) break;
+                if (const auto numbers = expand_number_tokens(code, master.feature_numbers); !numbers)
+                    return token_failure(s, numbers.error());
+            }
+        }
+        if (&s != &doc.features.front()) features += '\n';
+        features += snippet_text(s, code);
+    }
+    font.features = std::move(features);
 
     rebuild_glyph_index(font);
     if (doc.propagate_anchors) propagate_anchors(font, links);
-    write_glyph_classes(doc, font);
+    write_compiler_libs(doc, font);
     return font;
 }
 

@@ -410,32 +410,26 @@ Result<std::vector<MasterKerning>> read_kerning(PlistValue root, int version) {
 // Classes first, so that the prefixes and features can use them.
 Result<std::vector<FeatureSnippet>> read_features(PlistValue root, int version) {
     std::vector<FeatureSnippet> out;
+    const auto snippet = [](SnippetKind kind, std::string_view name, PlistValue v) {
+        return FeatureSnippet{kind, std::string(name), std::string(v["code"].text()), v["disabled"].flag(false),
+                              v["automatic"].flag(false)};
+    };
     const PlistValue classes = root["classes"];
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const PlistValue c = classes[i];
         const std::string_view name = c["name"].text();
         if (name.empty()) return structure("(a class has no name)");
-        std::string code = name.starts_with('@') ? "" : "@";
-        code.append(name).append(" = [ ").append(c["code"].text()).append("\n];");
-        out.push_back({std::move(code), c["disabled"].flag(false)});
+        out.push_back(snippet(SnippetKind::Class, name, c));
     }
     const PlistValue prefixes = root["featurePrefixes"];
-    for (std::size_t i = 0; i < prefixes.size(); ++i) {
-        const PlistValue p = prefixes[i];
-        std::string code;
-        if (const std::string_view name = p["name"].text(); !name.empty()) code.append("# Prefix: ").append(name).append("\n");
-        code.append(p["code"].text());
-        out.push_back({std::move(code), p["disabled"].flag(false)});
-    }
+    for (std::size_t i = 0; i < prefixes.size(); ++i)
+        out.push_back(snippet(SnippetKind::Prefix, prefixes[i]["name"].text(), prefixes[i]));
     const PlistValue features = root["features"];
     for (std::size_t i = 0; i < features.size(); ++i) {
         const PlistValue f = features[i];
         const std::string_view tag = version >= 3 && f["tag"] ? f["tag"].text() : f["name"].text();
         if (tag.empty()) return structure("(a feature has no tag)");
-        std::string code;
-        const std::string head = "feature " + std::string(tag) + " {\n", tail = "\n} " + std::string(tag) + ";";
-        code.append(head).append(f["code"].text()).append(tail);
-        out.push_back({std::move(code), f["disabled"].flag(false), head + "# disabled" + tail});
+        out.push_back(snippet(SnippetKind::Feature, tag, f));
     }
     return out;
 }

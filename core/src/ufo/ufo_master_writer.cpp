@@ -611,8 +611,9 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
                 ufo.kerning[first][second] = value;
     }
     // A Glyphs source's number tokens take this master's values, before the
-    // includes are read, as the designer's build has it. The import has said
-    // which tokens it refuses; any left stay as written, for the compiler to name.
+    // includes are read, as the designer's build has it. The import refuses a file
+    // with a token that does not expand; code that holds one all the same stays as
+    // written, for the compiler to name.
     const std::string& code = master.own_features ? *master.own_features : font.features;
     if (master.feature_numbers.empty()) {
         ufo.features = code;

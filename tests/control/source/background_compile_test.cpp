@@ -351,3 +351,112 @@ TEST(BackgroundCompile, QuittingStopsTheBuildWithoutAFallBackEvenForADeafCompile
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+/// PATH with `bin` first while it lives, as it was afterwards.
+struct PathFirst {
+    std::string before;
+    bool had = false;
+    explicit PathFirst(const fs::path& bin) {
+        const char* path = std::getenv("PATH");
+        had = path != nullptr;
+        before = had ? path : "";
+        ::setenv("PATH", (bin.string() + ":" + (had ? before : std::string("/usr/bin:/bin"))).c_str(), 1);
+    }
+    ~PathFirst() {
+        if (had) ::setenv("PATH", before.c_str(), 1);
+        else ::unsetenv("PATH");
+    }
+    PathFirst(const PathFirst&) = delete;
+    PathFirst& operator=(const PathFirst&) = delete;
+};
+
+/// Three masters on a weight axis that interpolate, one glyph.
+core::Font three_masters() {
+    core::Font font;
+    font.axes = {{"wght", "Weight", 100, 100, 900, {}}};
+    font.masters = {core::Master{}, core::Master{}, core::Master{}};
+    const char* names[] = {"Light", "Regular", "Bold"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        font.masters[i].id = "m0" + std::to_string(i + 1);
+        font.masters[i].name = names[i];
+        font.masters[i].location = {{"wght", 100.0 + 400.0 * static_cast<double>(i)}};
+    }
+    core::Glyph l;
+    l.name = "l";
+    l.unicodes = {0x6C};
+    l.exported = true;
+    core::Contour bar;
+    for (const auto& [x, y] : {std::pair{100, 0}, {200, 0}, {200, 600}, {100, 600}}) {
+        core::Node n;
+        n.x = x, n.y = y, n.kind = core::NodeKind::Line;
+        bar.nodes.push_back(n);
+    }
+    bar.closed = true;
+    for (const core::Master& m : font.masters) {
+        core::Layer layer;
+        layer.width = 300;
+        layer.contours = {bar};
+        l.layers.emplace(m.id, layer);
+    }
+    font.glyphs = {l};
+    core::rebuild_glyph_index(font);
+    return font;
+}
+
+}  // namespace
+
+// The variable build fails in the feature code, which every master holds: the first
+// master's build fails on the same fault (named by another phase, in another build
+// folder), and the build ends there with it, not after one more run per master. Masters
+// that build, or a first master failing otherwise, keep the fall-back to every master.
+TEST(BackgroundCompile, AFaultEveryMasterSharesEndsTheBuildAtItsFirstMaster) {
+    const std::string fault = "features.fea:779:5: Invalid substitution statement";
+    const std::string variable = "  -m) echo \"fontmake: Error: In '$2': Generating fonts from Designspace failed: "
+                                 "$(dirname \"$2\")/Essai-Light.ufo/" + fault + "\"; exit 1;;\n";
+    const fs::path built = fixtures / "fonts/TestTTF.ttf";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    struct Case {
+        const char* what;
+        std::string per_master;  ///< what the stand-in does with one master's UFO ($2), into $6
+        std::size_t runs;        ///< the compiler runs it takes
+        bool ready;
+        std::string said;        ///< how the failure ends, when it fails
+    };
+    const Case cases[] = {
+        {"the same fault", "echo \"fontmake: Error: In '$2': Compiling UFO failed: $2/" + fault + "\"; exit 1", 2, false,
+         "/" + fault},
+        {"masters that build", "cp '" + built.string() + "' \"$6\"", 4, true, ""},
+        {"another fault", "echo \"fontmake: Error: In '$2': Compiling UFO failed: $2/features.fea:3:1: Unknown glyph\"; exit 1",
+         4, false, "features.fea:3:1: Unknown glyph"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        const fs::path bin = tmp / "bin", runs = tmp / "runs";
+        fs::create_directories(bin);
+        write_text(bin / "fontmake", "#!/bin/sh\necho \"$1\" >> '" + runs.string() + "'\ncase \"$1\" in\n" + variable +
+                                         "esac\n" + c.per_master + "\n");
+        fs::permissions(bin / "fontmake", fs::perms::owner_all);
+        const PathFirst path(bin);
+        ::testing::internal::CaptureStderr();
+        const std::optional<CompileOutcome> outcome = compile_source(three_masters(), 3, [] { return true; });
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(line_count(runs), c.runs);
+        if (c.ready) {
+            const auto* context = std::get_if<std::shared_ptr<const CompiledContext>>(&*outcome);
+            ASSERT_TRUE(context);
+            const auto* masters = std::get_if<PerMasterContext>(context->get());
+            ASSERT_TRUE(masters);
+            EXPECT_EQ(masters->fonts.size(), 3u);
+            continue;
+        }
+        const auto* text = std::get_if<std::string>(&*outcome);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->starts_with(std::string(k_context_failed) + " : In '")) << *text;
+        EXPECT_TRUE(text->ends_with(c.said)) << *text;
+        EXPECT_NE(text->find("Compiling UFO failed"), std::string::npos) << *text;
+    }
+}

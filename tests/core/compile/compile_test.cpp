@@ -66,6 +66,16 @@ TEST(Compile, FeatureSyntaxErrorGivesTheCompilersText) {
         << bytes.error();
     EXPECT_TRUE(bytes.error().ends_with("features.fea:2:16: Expected \"by\", \"from\" or explicit lookup references"))
         << bytes.error();
+    // Each master's build fails on the same fault, told by another phase in another folder.
+    for (const Master& m : f.masters) {
+        const Result<FontBytes> alone = compile_master(f, m.id);
+        ASSERT_FALSE(alone);
+        EXPECT_TRUE(same_compiler_fault(bytes.error(), alone.error())) << bytes.error() << "\n" << alone.error();
+    }
+    f.features = "feature liga {\n    sub f i by f_i;\n    sub f by ;\n} liga;\n";
+    const Result<FontBytes> other = compile_master(f, "m01");
+    ASSERT_FALSE(other);
+    EXPECT_FALSE(same_compiler_fault(bytes.error(), other.error())) << other.error();
     EXPECT_TRUE(leftover_build_folders().empty());
 }
 

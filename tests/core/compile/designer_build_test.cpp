@@ -3,6 +3,7 @@
 // and two Glyphs files, each showing one way the two builds used to part.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -135,73 +136,106 @@ const std::vector<AxisSetting> light{{"wght", 0}}, middle{{"wght", 500}}, bold{{
 
 }  // namespace
 
-TEST(DesignerBuild, ShapesAsFontmakesBuildOfTheSameSource) {
-    const Case cases[] = {
-        // Includes by relative paths, a nested one among them, resolve from the source's folder.
-        {"designer/include/Designer.designspace", "AB|\xE2\x86\x91\xE2\x86\x90", {"liga", "ss02"},
-         {light, middle, bold}, {}, "AB en C, les flèches en C par ss02"},
-        // B is missing from Bold, and the layer source draws A without its anchor.
-        {"designer/sparse/Designer.designspace", "AB|A\xCC\x81|BA", {}, {light, middle, bold}, {"A", "B"},
-         "une fonte variable où B ne varie pas"},
-        // The default source is listed second: its features, groups and code points count.
-        {"designer/default_second/Designer.designspace", "\xE2\x86\x90\xE2\x86\x91|AC|A", {"ss01"},
-         {light, bold}, {}, "les flèches dessinées, pas de ss01"},
-        // The document's skip list: acute and arrowup are not in the font, Aacute is decomposed.
-        {"designer/document_skip/Designer.designspace", "\xC2\xB4\xE2\x86\x91|\xC3\x81|A", {}, {light, bold},
-         {"Aacute"}, "´ et ↑ en .notdef"},
-        // The lib's filters move A and B up 50 units and decompose Aacute.
-        {"designer/filters/Designer.designspace", "AB|\xC3\x81", {}, {light, bold}, {"A", "B", "Aacute"},
-         "A à [20,50,…]"},
-        // Bold builds with its own kerning group (A alone) and its own feature values.
-        {"designer/own_code/Designer.designspace", "AB|\xC3\x81" "C|AC", {"ss01", "cpsp"}, {light, middle, bold}, {},
-         "Á–C sans crénage et A–B à -150 en gras"},
-        // A format 5 instance without a name: the variable font keeps what lies between
-        // the masters and the rule (A as B from weight 600).
-        {"designer/unnamed_instance/Designer.designspace", "AB|BA", {}, {light, middle, {{"wght", 700}}, bold},
-         {"A", "B"}, "A en B à 700"},
-        // A spacing accent with a _top anchor is a base, not a mark: "¨" keeps its advance.
-        // The program's axis is in the masters' design units (17, 90, 220), the
-        // designer's build maps them to 100, 400 and 900.
-        {"glyphs/GlyphsUnitTestSans3.glyphs", "\xC2\xA8|a\xC2\xA8|\xC3\xA4\xCC\x88|\xC3\xA4", {},
-         {{{"wght", 17}}, {{"wght", 90}}, {{"wght", 220}}}, {}, "« ¨ » de 600 d'avance",
-         {{{"wght", 100}}, {{"wght", 400}}, {{"wght", 900}}}},
-        // Feature tokens: glyph predicates, and number values taken per master.
-        {"glyphs/FeatureTokens.glyphs", "a.o,|o. a|,.|ao", {"smcp", "kern", "ss01"},
-         {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« . » de 20 de plus en Light, de 60 en Bold"},
-        // Arabic ligatures with their script suffix and unencoded marks attach
-        // as ligatures and marks, and so do the .case forms of Latin marks.
-        // A nonspacing mark drawn wide has no advance in the build (Gurmukhi, where
-        // the shaper leaves marks' advances alone); the feature code's include resolves
-        // from the file's folder; the disabled dist stays an empty block, so that the
-        // kerning is not written into a dist of the compiler's own.
-        {"glyphs/GurmukhiMarks.glyphs", "\xE0\xA8\x95\xE0\xA8\x82\xE0\xA8\x95|\xE0\xA8\x95\xE0\xA8\x95|\xE0\xA8\x82",
-         {"ss01"}, {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« ਂ » de 0 d'avance, ਕ en ss01"},
-        {"glyphs/ArabicMarks.glyphs",
-         "\xD9\x84\xD9\x8E\xD8\xA7|\xD9\x84\xD9\x8E\xD9\x85|\xD8\xA8\xD9\x8E\xD9\x85\xD9\x8E|"
-         "\xD9\x84\xD9\x84\xD9\x8E\xD9\x87|\xD9\x8A\xD9\x86\xD9\x8E|\xD9\x84\xEF\xB1\xA0|"
-         "A\xCC\xA4O\xCC\x9B|A\xCC\xAE" "A\xCC\x89",
-         {"case", "ss01", "ss02", "ss03", "ss04", "ss05", "ss06"}, {{{"wght", 100}}, {{"wght", 900}}}, {},
-         "la fatha de lam-alef en 50,770"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.source) + " (" + c.shows + ")");
-        const std::string source = testfiles::fixture(c.source);
-        ASSERT_TRUE(fs::exists(source)) << source;
-        Result<ShapingFont> theirs = designers_build(source);
-        ASSERT_TRUE(theirs) << theirs.error();
-        Result<ShapingFont> ours = programs_build(source);
-        if (!ours) {
-            ADD_FAILURE() << ours.error();
-            continue;
-        }
-        EXPECT_EQ(ours->glyph_names.size(), theirs->glyph_names.size());
-        if (c.designer_locations.empty()) {
-            EXPECT_EQ(ours->axes, theirs->axes);
-        }
-        EXPECT_EQ(first_difference(c, *ours, *theirs), "");
+namespace {
+
+// Each case is a test of its own, so that a busy machine spreads the builds over its cores
+// and every case has the whole time limit for its two builds.
+const Case designer_cases[] = {
+    // Includes by relative paths, a nested one among them, resolve from the source's folder.
+    {"designer/include/Designer.designspace", "AB|\xE2\x86\x91\xE2\x86\x90", {"liga", "ss02"},
+     {light, middle, bold}, {}, "AB en C, les flèches en C par ss02"},
+    // B is missing from Bold, and the layer source draws A without its anchor.
+    {"designer/sparse/Designer.designspace", "AB|A\xCC\x81|BA", {}, {light, middle, bold}, {"A", "B"},
+     "une fonte variable où B ne varie pas"},
+    // The default source is listed second: its features, groups and code points count.
+    {"designer/default_second/Designer.designspace", "\xE2\x86\x90\xE2\x86\x91|AC|A", {"ss01"},
+     {light, bold}, {}, "les flèches dessinées, pas de ss01"},
+    // The document's skip list: acute and arrowup are not in the font, Aacute is decomposed.
+    {"designer/document_skip/Designer.designspace", "\xC2\xB4\xE2\x86\x91|\xC3\x81|A", {}, {light, bold},
+     {"Aacute"}, "´ et ↑ en .notdef"},
+    // The lib's filters move A and B up 50 units and decompose Aacute.
+    {"designer/filters/Designer.designspace", "AB|\xC3\x81", {}, {light, bold}, {"A", "B", "Aacute"},
+     "A à [20,50,…]"},
+    // Bold builds with its own kerning group (A alone) and its own feature values.
+    {"designer/own_code/Designer.designspace", "AB|\xC3\x81" "C|AC", {"ss01", "cpsp"}, {light, middle, bold}, {},
+     "Á–C sans crénage et A–B à -150 en gras"},
+    // A format 5 instance without a name: the variable font keeps what lies between
+    // the masters and the rule (A as B from weight 600).
+    {"designer/unnamed_instance/Designer.designspace", "AB|BA", {}, {light, middle, {{"wght", 700}}, bold},
+     {"A", "B"}, "A en B à 700"},
+    // A spacing accent with a _top anchor is a base, not a mark: "¨" keeps its advance.
+    // The program's axis is in the masters' design units (17, 90, 220), the
+    // designer's build maps them to 100, 400 and 900.
+    {"glyphs/GlyphsUnitTestSans3.glyphs", "\xC2\xA8|a\xC2\xA8|\xC3\xA4\xCC\x88|\xC3\xA4", {},
+     {{{"wght", 17}}, {{"wght", 90}}, {{"wght", 220}}}, {}, "« ¨ » de 600 d'avance",
+     {{{"wght", 100}}, {{"wght", 400}}, {{"wght", 900}}}},
+    // Feature tokens: glyph predicates, and number values taken per master.
+    {"glyphs/FeatureTokens.glyphs", "a.o,|o. a|,.|ao", {"smcp", "kern", "ss01"},
+     {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« . » de 20 de plus en Light, de 60 en Bold"},
+    // Arabic ligatures with their script suffix and unencoded marks attach
+    // as ligatures and marks, and so do the .case forms of Latin marks.
+    // A nonspacing mark drawn wide has no advance in the build (Gurmukhi, where
+    // the shaper leaves marks' advances alone); the feature code's include resolves
+    // from the file's folder; the disabled dist stays a block of comments, so that
+    // the kerning is not written into a dist of the compiler's own.
+    {"glyphs/GurmukhiMarks.glyphs", "\xE0\xA8\x95\xE0\xA8\x82\xE0\xA8\x95|\xE0\xA8\x95\xE0\xA8\x95|\xE0\xA8\x82",
+     {"ss01"}, {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« ਂ » de 0 d'avance, ਕ en ss01"},
+    // The designer's own kern feature, disabled (its code commented out, the
+    // marker of the kerning's place among it) or not: the kerning is added to it.
+    {"glyphs/DisabledKern.glyphs", "AV|\xC3\x81V|To|ab|\xD7\x91\xD7\x90|AVATAR", {"kern"},
+     {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b sans crénage"},
+    {"glyphs/OwnKern.glyphs", "AV|\xC3\x81V|To|ab|\xD7\x91\xD7\x90|AVATAR", {"kern"},
+     {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b à -5"},
+    // Letters after the four digits of a "uni" name: no code point, so a base of
+    // its own width, not the combining mark U+1DF1.
+    {"glyphs/UniNames.glyphs", "A|A\xCC\x81|A\xE1\xB7\xB1", {"ss01"}, {{{"wght", 100}}, {{"wght", 900}}}, {},
+     "uni1DF1Adotless de 600 d'avance, l'accent placé dessus"},
+    {"glyphs/ArabicMarks.glyphs",
+     "\xD9\x84\xD9\x8E\xD8\xA7|\xD9\x84\xD9\x8E\xD9\x85|\xD8\xA8\xD9\x8E\xD9\x85\xD9\x8E|"
+     "\xD9\x84\xD9\x84\xD9\x8E\xD9\x87|\xD9\x8A\xD9\x86\xD9\x8E|\xD9\x84\xEF\xB1\xA0|"
+     "A\xCC\xA4O\xCC\x9B|A\xCC\xAE" "A\xCC\x89",
+     {"case", "ss01", "ss02", "ss03", "ss04", "ss05", "ss06"}, {{{"wght", 100}}, {{"wght", 900}}}, {},
+     "la fatha de lam-alef en 50,770"},
+};
+
+/// A case in the test list is its fixture.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.source; }
+
+class DesignerBuildCase : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(DesignerBuildCase, ShapesAsFontmakesBuildOfTheSameSource) {
+    const Case& c = GetParam();
+    SCOPED_TRACE(std::string(c.source) + " (" + c.shows + ")");
+    const std::string source = testfiles::fixture(c.source);
+    ASSERT_TRUE(fs::exists(source)) << source;
+    Result<ShapingFont> theirs = designers_build(source);
+    ASSERT_TRUE(theirs) << theirs.error();
+    Result<ShapingFont> ours = programs_build(source);
+    ASSERT_TRUE(ours) << ours.error();
+    EXPECT_EQ(ours->glyph_names.size(), theirs->glyph_names.size());
+    if (c.designer_locations.empty()) {
+        EXPECT_EQ(ours->axes, theirs->axes);
     }
+    EXPECT_EQ(first_difference(c, *ours, *theirs), "");
     EXPECT_TRUE(leftover_build_folders().empty());
 }
+
+namespace {
+
+/// The case's name in the test list: its fixture's file, without folders or extension.
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = fs::path(info.param.source).parent_path().filename().string() + "_" +
+                       fs::path(info.param.source).stem().string();
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DesignerBuildCase, ::testing::ValuesIn(designer_cases), case_name);
 
 // Source Sans 3 with empty files where its features include the family's own:
 // the includes resolve from the masters' folders, the sparse Semibold master

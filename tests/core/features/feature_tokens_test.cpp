@@ -25,11 +25,21 @@ const NumberValues k_numbers{{"spacing", "20"}, {"step", "3"}, {"half", "12.5"}}
 
 struct Case {
     const char* code;
-    const char* expected;  ///< nullptr: left as written, since the Glyphs build stops on it
+    const char* expected;  ///< nullptr: refused, naming the token, since the Glyphs build stops on it
 };
+
 
 /// The expansion, or "error: " and the failure's text.
 std::string outcome(const Result<std::string>& r) { return r ? *r : "error: " + r.error(); }
+
+/// The outcome a case expects: its expansion, or the start of the refusal naming the token.
+void expect_case(const Result<std::string>& got, const Case& c, std::string_view refusal) {
+    if (c.expected) {
+        EXPECT_EQ(outcome(got), c.expected) << c.code;
+        return;
+    }
+    EXPECT_TRUE(outcome(got).starts_with("error: " + std::string(refusal) + " : $")) << c.code << ": " << outcome(got);
+}
 
 std::string repeated(std::string_view piece, std::size_t count) {
     std::string out;
@@ -115,10 +125,10 @@ TEST(FeatureTokens, GlyphPredicatesSelectAsTheGlyphsBuild) {
         {R"($[NAME == "a"])", nullptr},
         {R"($[categoryX == "a"])", nullptr},
         {R"($[])", nullptr},
+        {R"(sub a by [$[name == "a")", nullptr},
         {"no token at all", "no token at all"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(outcome(expand_glyph_predicates(c.code, k_glyphs)), c.expected ? c.expected : c.code) << c.code;
+    for (const Case& c : cases) expect_case(expand_glyph_predicates(c.code, k_glyphs), c, "prédicat de glyphes non développé");
 }
 
 TEST(FeatureTokens, NumberValuesComputeAsTheGlyphsBuild) {
@@ -146,9 +156,11 @@ TEST(FeatureTokens, NumberValuesComputeAsTheGlyphsBuild) {
         {"${spacing", nullptr},
         {"$", nullptr},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(outcome(expand_number_tokens(c.code, k_numbers)), c.expected ? c.expected : c.code) << c.code;
-    EXPECT_EQ(outcome(expand_number_tokens("pos a ${spacing};", {})), "pos a ${spacing};");
+    for (const Case& c : cases) expect_case(expand_number_tokens(c.code, k_numbers), c, "valeur de nombre non développée");
+    EXPECT_EQ(outcome(expand_number_tokens("pos a ${spacing};", {})),
+              "error: valeur de nombre non développée : ${spacing}");
+    EXPECT_EQ(outcome(expand_number_tokens("# costs $5\npos a 0;", k_numbers)), "error: valeur de nombre non développée : $5");
+    EXPECT_EQ(outcome(expand_number_tokens("pos a $\n;", k_numbers)), "error: valeur de nombre non développée : $");
 }
 
 // A Glyphs 3 source: its predicates are expanded on import, and each master's
@@ -230,7 +242,12 @@ TEST(FeatureTokens, HostileTokensExpandOrFailWithinBounds) {
         {"10,000 sums", "${" + repeated("step + ", 10000) + "0}", "30000"},
         {"26 digits", "${99999999999999999999999999}", "error: valeur de nombre non développée, nombre hors limites : ${999"},
         {"too large a power", "${10 ** 400}", "error: valeur de nombre non développée, nombre hors limites"},
-        {"unbounded number in text", "$99999999999999999999999999", "$99999999999999999999999999"},
+        {"unbounded number in text", "$99999999999999999999999999",
+         "error: valeur de nombre non développée : $99999999999999999999999999"},
+        // A glyph property, which this program does not compute, nor the Glyphs build it runs.
+        {"glyph property", "pos bar1 ${bar1.afrc:width*4.5};", "error: valeur de nombre non développée : ${bar1.afrc:width*4.5}"},
+        {"long token", "${" + repeated("spacing.", 100) + "}",
+         "error: valeur de nombre non développée : ${" + repeated("spacing.", 4) + "spacin…"},
     };
     for (const HostileCase& c : numbers) expect_outcome(expand_number_tokens(c.code, k_numbers), c);
 }
@@ -256,6 +273,8 @@ TEST(FeatureTokens, GlyphsSourcesSayWhichFileHoldsARefusedToken) {
         {R"(sub [$[unicode == 99999999999999999999999999]] by a.sc;)", " : prédicat de glyphes non développé, nombre hors limites", nullptr},
         {R"(pos a ${(((spacing)))};)", nullptr, "pos a ${(((spacing)))};"},
         {"pos a ${99999999999999999999999999};", " : valeur de nombre non développée, nombre hors limites", nullptr},
+        {R"(pos a ${bar1.afrc:width*4.5};)", " : valeur de nombre non développée : ${bar1.afrc:width*4.5} (fonctionnalité smcp)",
+         nullptr},
         {R"(sub [$[unicode == \"2e\"]] by a.sc;)", nullptr, "sub [period] by a.sc;"},
         {R"(sub [$[unicode == \"2E\" or unicode == \"002E\"]] by a.sc;)", nullptr, "sub [] by a.sc;"},
     };
@@ -271,5 +290,41 @@ TEST(FeatureTokens, GlyphsSourcesSayWhichFileHoldsARefusedToken) {
             ASSERT_TRUE(font) << c.code << ": " << font.error();
             EXPECT_NE(font->features.find(c.features), std::string::npos) << font->features;
         }
+    }
+}
+
+// A file without number values: every "$" that begins no token it can expand stops the
+// opening, in a class, a prefix or a disabled feature alike (the Glyphs build expands
+// them all before it comments a disabled feature out), naming the snippet.
+TEST(FeatureTokens, AGlyphsSourceWithATokenLeftUnexpandedDoesNotOpen) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "feature_tokens_unexpanded";
+    std::filesystem::create_directories(folder);
+    struct FileCase {
+        const char* snippets;
+        const char* error;  ///< what follows the file's name, or nullptr: it opens
+    };
+    const FileCase cases[] = {
+        {R"(featurePrefixes = ({code = "pos a $x;"; name = Langs;});)", " : valeur de nombre non développée : $x (préfixe Langs)"},
+        {R"(features = ({code = "# costs $5"; disabled = 1; tag = liga;});)",
+         " : valeur de nombre non développée : $5 (fonctionnalité liga)"},
+        {R"(classes = ({code = "$[name in {\"a\"}]"; name = lc;});)",
+         R"( : prédicat de glyphes non développé : $[name in {"a"}] (classe lc))"},
+        {R"(features = ({code = "sub [$[name == \"a\"]] by b;"; disabled = 1; tag = liga;});)", nullptr},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.snippets);
+        const std::filesystem::path file = folder / "Unexpanded.glyphs";
+        std::ofstream(file, std::ios::binary)
+            << "{\n.formatVersion = 3;\n" << c.snippets
+            << "\nfontMaster = ({id = M;});\nglyphs = ({glyphname = a; layers = ({layerId = M; width = 500;});},"
+               "{glyphname = b; layers = ({layerId = M; width = 500;});});\nunitsPerEm = 1000;\n}\n";
+        const Result<Font> font = import_glyphs_project(file);
+        if (!c.error) {
+            ASSERT_TRUE(font) << font.error();
+            EXPECT_NE(font->features.find("# disabled\n#sub [a] by b;"), std::string::npos) << font->features;
+            continue;
+        }
+        ASSERT_FALSE(font);
+        EXPECT_EQ(font.error(), file.string() + c.error);
     }
 }

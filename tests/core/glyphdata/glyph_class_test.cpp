@@ -40,6 +40,16 @@ TEST(GlyphClass, AsTheGlyphsBuildGivesIt) {
         {"dieresis", {0xA8}, {}, {}, true, GlyphClass::Base},
         {"dieresiscomb", {}, {}, {}, false, GlyphClass::Mark},      // Mark, Nonspacing by its name
         {"uni0301", {}, {}, {}, false, GlyphClass::Mark},
+        // Only hexadecimal digits make a "uni" or "u" name a character.
+        {"uni1DF1Adotless", {}, {}, {}, true, GlyphClass::Base},
+        {"uni1DF1Adotless", {}, {}, {}, false, GlyphClass::None},
+        {"uni1DF10301", {}, {}, {}, false, GlyphClass::Mark},
+        {"uni1DF1030G", {}, {}, {}, false, GlyphClass::None},
+        {"u1DF1A", {}, {}, {}, false, GlyphClass::None},  // U+1DF1A is no mark
+        {"u1DF1", {}, {}, {}, false, GlyphClass::Mark},
+        {"u1DF1x", {}, {}, {}, false, GlyphClass::None},
+        {"uni1DF1.alt_x", {}, {}, {}, false, GlyphClass::Mark},
+        {"uni1DF1Adotless_a", {}, {}, {}, true, GlyphClass::Ligature},  // the character of "a", a ligature
         {"acute.case", {}, {}, {}, false, GlyphClass::None},        // its base name's Mark, Spacing
         {"dieresiscomb_acutecomb", {}, {}, {}, true, GlyphClass::Mark},
         {"a_dieresiscomb", {}, {}, {}, true, GlyphClass::Base},     // a letter with a mark: not a ligature
@@ -95,6 +105,9 @@ TEST(GlyphClass, AgreesWithGlyphsLibOnCommonNames) {
         {"alef-hb", {}}, {"dagesh-hb", {}}, {"ka-deva", {}}, {"viramacomb-deva", {}}, {"kassa-deva", {}},
         {"Ghe-cy", {}}, {"brevecomb-cy", {}}, {"tonos", {}}, {"caroncomb.alt", {}}, {"commaaccentcomb", {}},
         {"ringcomb.case", {}}, {"tildecomb_acutecomb", {}}, {"zerowidthjoiner", {}}, {"space", {0x20}},
+        {"uni1DF1Adotless", {}}, {"uni1DF1Adotless.sc", {}}, {"uni1DF10301", {}}, {"uni1DF1030G", {}},
+        {"u1DF1", {}}, {"u1DF1x", {}}, {"uD800", {}}, {"uniD8000301", {}}, {"x_uni1DF1Adotless_uni0301", {}},
+        {"uni1DF1Adotless_a", {}},
     };
     std::vector<std::string> args;
     for (const Case& c : cases) {

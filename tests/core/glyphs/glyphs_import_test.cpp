@@ -43,12 +43,12 @@ std::string join(const std::vector<std::string>& parts, const char* sep) {
 std::string snippet_headers(const glyphs::GlyphsDocument& doc) {
     std::vector<std::string> out;
     for (const auto& s : doc.features) {
-        std::string_view c = s.code;
         std::string h;
-        if (c.starts_with("@")) h = std::string(c.substr(0, c.find(' ')));
-        else if (c.starts_with("feature ")) h = std::string(c.substr(8, c.find(' ', 8) - 8));
-        else if (c.starts_with("# Prefix: ")) h.append("#").append(c.substr(10, c.find('\n') - 10));
-        else h = "#";
+        switch (s.kind) {
+            case glyphs::SnippetKind::Class: h = (s.name.starts_with('@') ? "" : "@") + s.name; break;
+            case glyphs::SnippetKind::Prefix: h = "#" + s.name; break;
+            case glyphs::SnippetKind::Feature: h = s.name; break;
+        }
         out.push_back(h.append(s.disabled ? "!" : ""));
     }
     return join(out, " ");
@@ -893,22 +893,63 @@ unitsPerEm = 1000;
     EXPECT_EQ(f.glyphs[0].layers.size(), 1u);
 }
 
+// As the Glyphs build writes them (glyphsLib's text, a blank line apart there): a
+// disabled feature keeps its block with each line of its code commented out at
+// every kind of line break, a disabled class or prefix is written all the same.
 TEST(GlyphsImport, FeatureSnippetsInOrder) {
     constexpr std::string_view source = R"({
 .formatVersion = 3;
 classes = ({code = "a b"; name = lc;}, {code = "x"; name = off; disabled = 1;});
-featurePrefixes = ({code = "languagesystem DFLT dflt;"; name = Langs;});
-features = ({code = "sub a by b;"; tag = liga;}, {code = "sub b by c;"; disabled = 1; tag = calt;});
+featurePrefixes = ({code = "languagesystem DFLT dflt;"; name = Langs; disabled = 1;});
+features = ({code = "sub a by b;"; tag = liga;}, {code = "sub b by c;\r\nsub c by d;\rsub x by y;\n\n# Automatic Code Start\n"; disabled = 1; tag = calt;},
+{code = ""; disabled = 1; tag = dist;}, {code = "pos a b 5;"; disabled = 1; tag = kern;});
 fontMaster = ({id = M;});
 unitsPerEm = 1000;
 })";
     const ScratchFolder dir;
     const Font f = import_ok(write_file(dir / "fea.glyphs", source));
     EXPECT_EQ(f.features,
-              "@lc = [ a b\n];\n# Prefix: Langs\nlanguagesystem DFLT dflt;\nfeature liga {\nsub a by b;\n} liga;\n"
-              "feature calt {\n# disabled\n} calt;");
+              "@lc = [ a b\n];\n@off = [ x\n];\n# Prefix: Langs\nlanguagesystem DFLT dflt;\nfeature liga {\nsub a by b;\n} liga;\n"
+              "feature calt {\n# disabled\n#sub b by c;\n#sub c by d;\n#sub x by y;\n#\n## Automatic Code Start\n} calt;\n"
+              "feature dist {\n# disabled\n} dist;\nfeature kern {\n# disabled\n#pos a b 5;\n} kern;");
     // Relative includes of the code resolve from the file's folder.
     EXPECT_EQ(f.features_folder, fs::absolute(static_cast<const fs::path&>(dir)).lexically_normal().string());
+}
+
+// A kern feature of the designer's own, enabled or not, has the compiler add the
+// font's kerning to it, with the two feature writers the Glyphs build runs then; an
+// automatic one, or none, leaves the compiler its own writers.
+TEST(GlyphsImport, OwnKernFeatureHasTheKerningAddedToIt) {
+    struct Case {
+        const char* features;
+        bool writers;
+    };
+    const Case cases[] = {
+        {R"(features = ({code = "pos a b 5;"; tag = kern;});)", true},
+        {R"(features = ({code = "pos a b 5;"; disabled = 1; tag = kern;});)", true},
+        {R"(features = ({automatic = 1; code = "pos a b 5;"; tag = kern;});)", false},
+        {R"(features = ({code = "pos a b 5;"; tag = dist;});)", false},
+        {"", false},
+    };
+    const ScratchFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.features);
+        const Font f = import_ok(write_file(dir / "kern.glyphs", std::string("{\n.formatVersion = 3;\n") + c.features +
+                                                                   "\nfontMaster = ({id = M;}, {id = N;});\nunitsPerEm = 1000;\n}"));
+        ASSERT_EQ(f.masters.size(), 2u);
+        for (const Master& m : f.masters) {
+            const std::size_t at = m.compiler_lib.find("com.github.googlei18n.ufo2ft.featureWriters");
+            EXPECT_EQ(at != std::string::npos, c.writers) << m.compiler_lib;
+            if (at == std::string::npos) continue;
+            const std::string writers = m.compiler_lib.substr(at);
+            const std::size_t kern = writers.find("KernFeatureWriter"), mark = writers.find("MarkFeatureWriter");
+            ASSERT_NE(kern, std::string::npos);
+            ASSERT_NE(mark, std::string::npos);
+            EXPECT_NE(writers.substr(kern, mark - kern).find("<string>append</string>"), std::string::npos) << writers;
+            EXPECT_NE(writers.substr(mark).find("<string>skip</string>"), std::string::npos) << writers;
+            EXPECT_EQ(writers.find("Gdef"), std::string::npos) << writers;
+        }
+    }
 }
 
 TEST(GlyphsImport, KernGroupNames) {

@@ -268,3 +268,38 @@ TEST(FeatureText, StripsGeneratedBlocks) {
         EXPECT_EQ(f.features, c.user);
     }
 }
+
+// An instance without a name (a format 5 document names it from its axes' labels) is
+// left out of the designspace written for the compiler, which stops on an empty style
+// name and would leave the context one font per master; named ones stay. Read from the
+// written text, without the compiler.
+TEST(DesignspaceExport, InstancesWithoutANameAreLeftOut) {
+    const fs::path unnamed = testfiles::fixture("designer/unnamed_instance/Designer.designspace");
+    ASSERT_TRUE(fs::exists(unnamed)) << unnamed;
+    Result<Font> document = load_designspace(unnamed);
+    ASSERT_TRUE(document) << document.error();
+    ASSERT_EQ(document->instances.size(), 1u);
+    EXPECT_EQ(document->instances[0].name, "");
+    Font mixed = two_master_font();
+    mixed.instances = {Instance{"", {{"wght", 500}}}, Instance{"Medium", {{"wght", 550}}}, Instance{"", {{"wght", 600}}}};
+    struct Case {
+        const char* what;
+        const Font& font;
+        std::size_t instances;  ///< instance elements written
+    };
+    const Case cases[] = {{"the fixture", *document, 0}, {"named and unnamed", mixed, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        Result<fs::path> out = export_designspace(c.font, dir.path, true);
+        ASSERT_TRUE(out) << out.error();
+        const std::string text = read_text(*out);
+        std::size_t written = 0;
+        for (std::size_t at = text.find("<instance "); at != std::string::npos; at = text.find("<instance ", at + 1))
+            ++written;
+        EXPECT_EQ(written, c.instances) << text;
+        EXPECT_EQ(text.find("stylename=\"\""), std::string::npos) << text;
+        EXPECT_EQ(text.find("<instances"), c.instances == 0 ? std::string::npos : text.find("<instances")) << text;
+        if (c.instances > 0) EXPECT_NE(text.find("stylename=\"Medium\""), std::string::npos) << text;
+    }
+}
