@@ -192,6 +192,46 @@ TEST_F(ReviewBodyViewTest, TheMarkNoteFieldAnswersItsText) {
     EXPECT_TRUE(frame(ImVec2(-1, -1)).empty()) << "nothing typed, nothing to keep";
 }
 
+// The zoom bar at the end of the last column, clicked from its right end leftwards, each chip
+// answering once: the clicks stand 7 apart, further than a double click reaches.
+std::vector<AppCommand> along_zoom_bar(const std::function<std::vector<AppCommand>(ImVec2)>& click) {
+    // The columns' headers start at 68; the bar is centred 41 below, at the column's right end.
+    std::vector<AppCommand> met;
+    for (float x = k_area.max_x - 21; x > k_area.max_x - 160; x -= 7) {
+        for (AppCommand& c : click(ImVec2(x, 68 + 41)))
+            if (met.empty() || met.back() != c) met.push_back(std::move(c));
+    }
+    return met;
+}
+
+// The zoom chips ask for the zoom by command, as the keys do; the pointer on the drawing asks
+// for the zoom and centre it leaves. The body keeps no zoom of its own.
+TEST_F(ReviewBodyViewTest, TheZoomChipsAndTheWheelAskForTheZoom) {
+    show("O", {});
+    frame(ImVec2(-1, -1));
+    const auto click_at = [&](ImVec2 at) { return click(at); };
+    EXPECT_EQ(along_zoom_bar(click_at), (std::vector<AppCommand>{cmd::ZoomIn{}, cmd::ZoomOut{}}))
+        << described(along_zoom_bar(click_at));
+    view.zoom = 2;
+    EXPECT_EQ(along_zoom_bar(click_at), (std::vector<AppCommand>{cmd::ResetZoom{}, cmd::ZoomIn{}, cmd::ZoomOut{}}));
+    EXPECT_EQ(view.zoom, 2);
+
+    view.zoom = 1;
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 on_drawing = column(0).to_screen({250, 300});
+    frame(on_drawing);  // the pointer comes onto the drawing, then the wheel turns
+    io.KeyCtrl = true;
+    io.MouseWheel = 1;
+    const std::vector<AppCommand> wheel = frame(on_drawing);
+    io.KeyCtrl = false;
+    ASSERT_EQ(wheel.size(), 1u) << described(wheel);
+    const auto* set = std::get_if<cmd::SetZoom>(&wheel[0]);
+    ASSERT_TRUE(set) << described(wheel);
+    EXPECT_GT(set->step.zoom, 1);
+    EXPECT_FALSE(set->step.recentre);
+    ASSERT_TRUE(set->step.centre) << "the point under the pointer stays there";
+}
+
 // Without an item the card stands in the body's place: its buttons answer "show everything"
 // and, with items flagged, a new pass from them.
 TEST_F(ReviewBodyViewTest, TheEmptyListCardAnswersItsButtons) {
@@ -285,6 +325,31 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
     ASSERT_TRUE(entry);
     ASSERT_EQ(entry->m.size(), 1u);
     EXPECT_EQ(entry->m[0], (Mark{expected.x, expected.y, style, ""}));
+}
+
+// The zoom bar's chips and the wheel zoom the application's view through its commands: the
+// chips step as the keys do, the wheel zooms around the pointer.
+TEST_F(ReviewScreenTest, TheZoomBarAndTheWheelZoomTheApplicationsView) {
+    auto app = open();
+    ASSERT_TRUE(app->font);
+    app->run(cmd::GoToFromField{"O"}, context);
+    frame(*app, ImVec2(-1, -1));
+    const float right = k_area.max_x - 28, mid = 68 + 41;
+    click(*app, ImVec2(right, mid));  // "+" at the bar's right end
+    EXPECT_FLOAT_EQ(app->view.zoom, 1.5f);
+    EXPECT_FALSE(app->view.pan);
+    click(*app, ImVec2(right - 7, mid));  // now "Fit (0)" there
+    EXPECT_FLOAT_EQ(app->view.zoom, 1);
+
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 on_drawing = column_placement(*app, 0, "O").to_screen({250, 300});
+    frame(*app, on_drawing);
+    io.KeyCtrl = true;
+    io.MouseWheel = 1;
+    frame(*app, on_drawing);
+    io.KeyCtrl = false;
+    EXPECT_GT(app->view.zoom, 1);
+    EXPECT_TRUE(app->view.pan) << "centred where the pointer was";
 }
 
 TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
