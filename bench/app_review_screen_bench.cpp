@@ -55,7 +55,7 @@ struct Screen {
             style.name.append(1, ' ').append(std::to_string(i + 1));
             font.styles.push_back(std::move(style));
         }
-        app->review().hidden.clear();
+        app->keeper_rig().review().hidden.clear();
         ++app->cache_generation;
         std::size_t most = 0;
         for (const ReviewItem& it : font.items) {

@@ -601,9 +601,9 @@ std::optional<std::size_t> App::main_style_index() {
 void App::toggle_style_hidden(std::size_t style) {
     if (!font || style >= font->styles.size()) return;
     const std::string& name = font->styles[style].name;
-    auto it = std::find(review().hidden.begin(), review().hidden.end(), name);
-    if (it != review().hidden.end()) review().hidden.erase(it);
-    else if (visible_styles().size() > 1) review().hidden.push_back(name);
+    auto it = std::find(m_keeper.review().hidden.begin(), m_keeper.review().hidden.end(), name);
+    if (it != m_keeper.review().hidden.end()) m_keeper.review().hidden.erase(it);
+    else if (visible_styles().size() > 1) m_keeper.review().hidden.push_back(name);
     mark_dirty();
 }
 

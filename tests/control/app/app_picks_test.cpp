@@ -21,19 +21,15 @@ protected:
         EXPECT_TRUE(app->font);
         return app;
     }
-    void run(App& app, const AppCommand& command) {
-        FrameContext f(shell, nullptr);
-        app.run(command, f);
-    }
 };
 
 TEST_F(AppPicks, ARevealedPositionClearsTheFiltersThatHideIt) {
     auto app = open_glyphs(3);
     ASSERT_EQ(item_names(*app), (std::vector<std::string>{"a", "b", "g0", "g1", "g2"}));
     app->nav.pos = 1;
-    app->toggle_fix();  // b
+    run(*app, cmd::ToggleFix{});  // b
     app->nav.pos = 3;
-    app->toggle_fix();  // g1
+    run(*app, cmd::ToggleFix{});  // g1
     app->nav.pos = 0;
     ASSERT_EQ(app->list_counts().fixes, (std::vector<std::size_t>{1, 3}));
     // A group filter that hides g1: it is cleared, and so is the status filter.
@@ -55,14 +51,14 @@ TEST_F(AppPicks, ARevealedPositionClearsTheFiltersThatHideIt) {
     EXPECT_EQ(app->nav.back_stack, (std::vector<std::size_t>{0, 3}));
 
     // The list follows the review: unflagging the current item drops it.
-    app->toggle_fix();
+    run(*app, cmd::ToggleFix{});
     EXPECT_EQ(app->list_counts().fixes, (std::vector<std::size_t>{3}));
 }
 
 TEST_F(AppPicks, GroupsFilterAndUnfilter) {
     auto app = open_glyphs(3);
     app->nav.pos = 2;
-    app->approve_next();  // g0 ok
+    run(*app, cmd::ApproveNext{});  // g0 ok
     app->nav.pos = 0;
     run(*app, cmd::PickGroup{11});
     EXPECT_EQ(app->nav.group_filter, 11u);
@@ -80,7 +76,7 @@ TEST_F(AppPicks, GroupsFilterAndUnfilter) {
     // Every item of the group seen: its first item.
     for (std::size_t p = 2; p < 5; ++p) {
         app->nav.pos = p;
-        app->toggle_fix();
+        run(*app, cmd::ToggleFix{});
     }
     run(*app, cmd::PickGroup{11});
     EXPECT_EQ(app->current_item_name(), "g0");

@@ -360,7 +360,7 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     const std::string style = app->font->styles[app->visible_styles()[0]].name;
     app->add_mark(item, 100, 100, style);
     app->add_mark(item, 300, 500, "");
-    app->set_mark_note(item, 1, "trop fin");
+    run(*app, cmd::SetMarkNote{item, 1, "trop fin"});
     app->editing.selected_mark.reset();
     app->editing.mark_mode = true;
     frame(*app, ImVec2(-1, -1));
@@ -370,7 +370,7 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     EXPECT_EQ(app->editing.selected_mark, 1u);
     EXPECT_EQ(app->editing.mark_note_draft, "trop fin") << "the note field shows the mark's note";
 
-    app->keeper().forget_changes();
+    ASSERT_TRUE(app->save_review());  // nothing left to save
     click(*app, second, true);
     const Entry* entry = app->entry_of(item);
     ASSERT_TRUE(entry);
