@@ -705,6 +705,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     int status = 0;
     {
         CreationContext creation{toolkit, float(width), float(height)};
+        creation.first_frame_to_come = true;
         int w = 0, h = 0;
         glfwGetWindowSize(window, &w, &h);
         creation.window_w = float(w);
