@@ -1,4 +1,5 @@
-// The window's first frame: a source's compilation waits until it is on screen.
+// The window's first frame: the interface fonts it shows are baked in one build before it is
+// drawn for good, and a source's compilation waits until it is on screen.
 #include <imgui.h>
 
 #include <chrono>
@@ -51,6 +52,45 @@ std::size_t line_count(const std::filesystem::path& file) {
     std::size_t n = 0;
     for (std::string line; std::getline(in, line);) ++n;
     return n;
+}
+
+// The window draws its first frame, bakes the sizes and characters that frame asked for, and
+// draws it again before showing it. Whatever the first frame of either screen shows (its own
+// texts in either language, the wordmark, the go-to field's example) is in that one build:
+// the second drawing needs nothing more, or the frame would be drawn a third time after a
+// second build of the whole atlas.
+TEST_F(AppFirstFrame, EachScreensFirstFrameIsDrawnAfterOneBuildOfItsFonts) {
+    const std::filesystem::path source = testfiles::fixture("mutatorsans/MutatorSans.designspace");
+    ASSERT_TRUE(std::filesystem::exists(source)) << source;
+    struct Case {
+        const char* screen;
+        std::vector<std::filesystem::path> fonts;
+    };
+    const Case cases[] = {{"the welcome screen", {}}, {"the review screen of a source", {source}}};
+    for (const Case& c : cases) {
+        for (Lang lang : {Lang::Fr, Lang::En}) {
+            ImFontAtlas atlas;
+            ImGuiContext* toolkit = ImGui::CreateContext(&atlas);
+            ImGui::SetCurrentContext(toolkit);
+            ImGuiIO& io = ImGui::GetIO();
+            io.IniFilename = nullptr;
+            io.DisplaySize = ImVec2(1440, 900);
+            io.DeltaTime = 1.0f / 60;
+            StartOptions start;
+            start.fonts = c.fonts;
+            std::unique_ptr<App> app = window_app(start, true, toolkit, lang);
+            ASSERT_EQ(app->font != nullptr, !c.fonts.empty()) << c.screen;
+            defer_ui_font_sizes(atlas);
+            numbered_frame(*app, 1, toolkit);
+            EXPECT_TRUE(bake_asked_ui_fonts(atlas, ImGui::GetDrawData())) << c.screen << ": nothing baked for it";
+            numbered_frame(*app, 1, toolkit);
+            EXPECT_FALSE(bake_asked_ui_fonts(atlas, ImGui::GetDrawData()))
+                << c.screen << " in " << (lang == Lang::Fr ? "French" : "English")
+                << ": drawn again, the first frame asked for more";
+            app.reset();
+            ImGui::DestroyContext(toolkit);
+        }
+    }
 }
 
 // A stand-in compiler that counts its runs shows when the compilation starts: in a window, not
