@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <limits>
 #include <map>
 
@@ -295,7 +296,8 @@ private:
 
 class GlfwShell final : public ShellServices {
 public:
-    explicit GlfwShell(GLFWwindow* window) : m_window(window) {}
+    GlfwShell(GLFWwindow* window, std::future<std::shared_ptr<const RgbaImage>> icon)
+        : m_window(window), m_icon(std::move(icon)) {}
 
     // --- ShellServices
     void set_clipboard(const std::string& text) override { glfwSetClipboardString(m_window, text.c_str()); }
@@ -443,6 +445,7 @@ public:
                 m_extra_frames = std::max(m_extra_frames, 1);
             }
             glfwSwapBuffers(m_window);
+            set_icon_once();
             if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
         }
         // Gone from the screen at once: saving the review and freeing a large font take
@@ -455,6 +458,18 @@ public:
     }
 
 private:
+    // After the first frame: a large icon costs its decoding and its trip to the window
+    // system, which the first frame does not wait for.
+    void set_icon_once() {
+        if (!m_icon.valid()) return;
+        const std::shared_ptr<const RgbaImage> icon = m_icon.get();
+        if (!icon || icon->width <= 0 ||
+            icon->pixels.size() != std::size_t(icon->width) * std::size_t(icon->height) * 4)
+            return;
+        GLFWimage image{icon->width, icon->height, const_cast<unsigned char*>(icon->pixels.data())};
+        glfwSetWindowIcon(m_window, 1, &image);
+    }
+
     // The pointer is the shell's: the toolkit's backend knows no crosshair (it would read past
     // its table of cursors), so it is told to leave the pointer alone.
     void show_cursor(ImGuiMouseCursor wanted) {
@@ -584,6 +599,7 @@ private:
     }
 
     GLFWwindow* m_window;
+    std::future<std::shared_ptr<const RgbaImage>> m_icon;  ///< until it is set
     std::vector<InputEvent> m_events;
     std::vector<ToolkitKey> m_toolkit_keys;
     std::deque<ToolkitKey> m_held_back;
@@ -639,6 +655,8 @@ int fail_display(const WindowOptions& options, const std::string& description) {
 }  // namespace
 
 int run_window(const WindowOptions& options, const CreateApp& create_app) {
+    std::future<std::shared_ptr<const RgbaImage>> icon;
+    if (options.icon) icon = std::async(std::launch::async, options.icon);
     g_last_glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
     if (!glfwInit()) return fail_display(options, glfw_failure("the window system could not be initialised"));
@@ -676,14 +694,8 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     glfwShowWindow(window);
     glfwSwapInterval(options.vsync ? 1 : 0);
     glfwSetWindowSizeLimits(window, int(options.min_width), int(options.min_height), GLFW_DONT_CARE, GLFW_DONT_CARE);
-    if (options.icon && options.icon->width > 0 &&
-        options.icon->pixels.size() == std::size_t(options.icon->width) * std::size_t(options.icon->height) * 4) {
-        GLFWimage icon{options.icon->width, options.icon->height,
-                       const_cast<unsigned char*>(options.icon->pixels.data())};
-        glfwSetWindowIcon(window, 1, &icon);
-    }
 
-    GlfwShell shell(window);
+    GlfwShell shell(window, std::move(icon));
     glfwSetWindowUserPointer(window, &shell);
     install_stop_signals();
     install_callbacks_before_toolkit(window);
@@ -697,9 +709,14 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
     ImGui_ImplOpenGL3_Init("#version 150");
     // The renderer's own objects, made now while the atlas is still empty: its font texture
-    // (an RGBA copy of the atlas) is dropped at once for the shell's one-channel texture.
+    // (an RGBA copy of the atlas) is dropped at once for the shell's one-channel texture. It is
+    // made from one blank pixel: an empty atlas would bake the toolkit's own font for it.
+    io.Fonts->TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
+    *io.Fonts->TexPixelsRGBA32 = 0;
+    io.Fonts->TexWidth = io.Fonts->TexHeight = 1;
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts->ClearTexData();
     install_callbacks_after_toolkit(window);
 
     int status = 0;
