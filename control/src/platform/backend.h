@@ -24,8 +24,8 @@ struct WindowOptions {
     float min_width = 980;
     float min_height = 640;
     /// Makes the window's icon (none, or an empty answer: the window system's default). It
-    /// runs on a thread of its own while the window opens, and the icon is set once the first
-    /// frame is on screen.
+    /// runs on a thread of its own once the first frame is on screen, and the icon is set in
+    /// the frame after it is made.
     std::function<std::shared_ptr<const RgbaImage>()> icon;
     int samples = 4;                        ///< multisampling of the default framebuffer
     /// Keep the samples on a software renderer too; by default it gets none.

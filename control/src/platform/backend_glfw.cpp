@@ -296,8 +296,8 @@ private:
 
 class GlfwShell final : public ShellServices {
 public:
-    GlfwShell(GLFWwindow* window, std::future<std::shared_ptr<const RgbaImage>> icon)
-        : m_window(window), m_icon(std::move(icon)) {}
+    GlfwShell(GLFWwindow* window, std::function<std::shared_ptr<const RgbaImage>()> make_icon)
+        : m_window(window), m_make_icon(std::move(make_icon)) {}
 
     // --- ShellServices
     void set_clipboard(const std::string& text) override { glfwSetClipboardString(m_window, text.c_str()); }
@@ -390,6 +390,7 @@ public:
         std::shared_ptr<const RgbaImage> screenshot;
         while (!glfwWindowShouldClose(m_window)) {
             wait_for_frame();
+            set_icon_when_made();
             if (g_stop_signal != 0) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
             if (glfwWindowShouldClose(m_window)) break;
 
@@ -445,9 +446,11 @@ public:
                 m_extra_frames = std::max(m_extra_frames, 1);
             }
             glfwSwapBuffers(m_window);
-            set_icon_once();
+            start_making_icon();
             if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
         }
+        // Its maker wakes the window system's loop when done, which must still be open then.
+        if (m_icon.valid()) m_icon.wait();
         // Gone from the screen at once: saving the review and freeing a large font take
         // their time behind it.
         glfwHideWindow(m_window);
@@ -458,10 +461,21 @@ public:
     }
 
 private:
-    // After the first frame: a large icon costs its decoding and its trip to the window
-    // system, which the first frame does not wait for.
-    void set_icon_once() {
-        if (!m_icon.valid()) return;
+    // Once the first frame is on screen: a large icon costs its decoding and its trip to the
+    // window system, which that frame does not wait for. It is made on a thread of its own,
+    // which wakes the loop when done.
+    void start_making_icon() {
+        if (!m_make_icon) return;
+        m_icon = std::async(std::launch::async, [make = std::move(m_make_icon)] {
+            std::shared_ptr<const RgbaImage> icon = make();
+            glfwPostEmptyEvent();
+            return icon;
+        });
+        m_make_icon = nullptr;
+    }
+
+    void set_icon_when_made() {
+        if (!m_icon.valid() || m_icon.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         const std::shared_ptr<const RgbaImage> icon = m_icon.get();
         if (!icon || icon->width <= 0 ||
             icon->pixels.size() != std::size_t(icon->width) * std::size_t(icon->height) * 4)
@@ -599,7 +613,8 @@ private:
     }
 
     GLFWwindow* m_window;
-    std::future<std::shared_ptr<const RgbaImage>> m_icon;  ///< until it is set
+    std::function<std::shared_ptr<const RgbaImage>()> m_make_icon;  ///< until the first frame
+    std::future<std::shared_ptr<const RgbaImage>> m_icon;  ///< from the first frame until it is set
     std::vector<InputEvent> m_events;
     std::vector<ToolkitKey> m_toolkit_keys;
     std::deque<ToolkitKey> m_held_back;
@@ -655,8 +670,6 @@ int fail_display(const WindowOptions& options, const std::string& description) {
 }  // namespace
 
 int run_window(const WindowOptions& options, const CreateApp& create_app) {
-    std::future<std::shared_ptr<const RgbaImage>> icon;
-    if (options.icon) icon = std::async(std::launch::async, options.icon);
     g_last_glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
     if (!glfwInit()) return fail_display(options, glfw_failure("the window system could not be initialised"));
@@ -695,7 +708,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     glfwSwapInterval(options.vsync ? 1 : 0);
     glfwSetWindowSizeLimits(window, int(options.min_width), int(options.min_height), GLFW_DONT_CARE, GLFW_DONT_CARE);
 
-    GlfwShell shell(window, std::move(icon));
+    GlfwShell shell(window, options.icon);
     glfwSetWindowUserPointer(window, &shell);
     install_stop_signals();
     install_callbacks_before_toolkit(window);
