@@ -18,6 +18,8 @@ const std::vector<core::TokenGlyph>& glyphs() {
         {"acutecomb", "Mark", "Nonspacing", std::nullopt, std::nullopt, "0301"},
         {"one", "Number", "Decimal Digit", "one", "one", "0031"},
         {"alef-ar", "Letter", std::nullopt, "alef", std::nullopt, "0627"},
+        // A long name, on which a backtracking pattern engine would take minutes.
+        {std::string(40, 'b'), "Letter", "Lowercase", "b", "b", std::nullopt},
     };
     return list;
 }
