@@ -344,8 +344,7 @@ public:
             if (code >= 0 && code < 512) m_toolkit_keys.push_back({code, action != GLFW_RELEASE, action == GLFW_REPEAT});
             return;
         }
-        m_events.emplace_back(std::in_place_type<KeyEvent>, *key, action != GLFW_RELEASE, action == GLFW_REPEAT,
-                              mods_of_glfw(mods));
+        m_events.emplace_back(KeyEvent{*key, action != GLFW_RELEASE, action == GLFW_REPEAT, mods_of_glfw(mods)});
     }
     void on_char(unsigned codepoint) {
         m_activity = true;
