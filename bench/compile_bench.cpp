@@ -41,6 +41,7 @@ const Font& corpus_font(const char* relative, bool without_features) {
             // its sparse master gets empty fillers from the reader: take them out
             // so that the whole family builds as one variable font.
             font->features.clear();
+            for (Master& master : font->masters) master.own_features.reset();
             for (Glyph& glyph : font->glyphs) {
                 auto empty = [](const auto& entry) {
                     return entry.second.contours.empty() && entry.second.components.empty();
@@ -157,7 +158,8 @@ const bool compiler_options_registered = [] {
     } sources[] = {
         {"great_vibes", "great-vibes/GreatVibes-Pro.glyphs", true},
         {"reem_kufi", "reem-kufi/ReemKufi.glyphspackage", false},
-        {"harmattan", "harmattan/Harmattan.designspace", false},
+        // Its variable build fails in fontmake; the context is built master by master.
+        {"harmattan", "harmattan/Harmattan.designspace", true},
         {"source_sans", "source-sans-3-roman/SourceSans3VF-Roman.designspace", false},
     };
     for (const auto& source : sources)
@@ -166,7 +168,7 @@ const bool compiler_options_registered = [] {
                 ("compiler_options/" + std::string(source.name) + (lean ? "_lean" : "_default")).c_str(),
                 compiler_options, source.path, source.one_master, lean)
                 ->Unit(benchmark::kSecond)
-                ->Iterations(1)
+                ->Iterations(3)
                 ->UseRealTime();
     return true;
 }();
