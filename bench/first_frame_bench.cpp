@@ -28,6 +28,7 @@ double monotonic_now() {
 struct FirstFrame {
     bool ok = false;
     double seconds = 0;
+    double cpu_seconds = 0;  ///< the processor time of the program's threads until then
     long rss_kb = 0, peak_kb = 0;
 };
 
@@ -53,7 +54,8 @@ FirstFrame run_to_first_frame(const std::vector<std::string>& args) {
         char line[256];
         double at = 0;
         while (lines && std::fgets(line, sizeof line, lines)) {
-            if (std::sscanf(line, "first-frame %lf rss %ld peak %ld", &at, &result.rss_kb, &result.peak_kb) == 3) {
+            if (std::sscanf(line, "first-frame %lf rss %ld peak %ld cpu %lf", &at, &result.rss_kb, &result.peak_kb,
+                            &result.cpu_seconds) == 4) {
                 result.ok = true;
                 result.seconds = at - started;
             }
@@ -114,15 +116,16 @@ void BM_FirstFrameReviewScreen(benchmark::State& state) {
 
 // On a busy machine the times drift with the load: each round runs the bare window, the welcome
 // screen and the review screen one after the other, and the counters are each screen's time over
-// the bare window's of its own round (the least of the rounds, and the median), with the memory
-// beside the bare window's.
+// the bare window's of its own round (the least of the rounds, and the median), the same for the
+// processor time the program used until its first frame (which the load stretches far less),
+// and the memory beside the bare window's.
 void BM_FirstFrameOverBareWindow(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no X server: run under xvfb-run -a");
         return;
     }
     use_fresh_data_folder();
-    std::vector<double> welcome, review;
+    std::vector<double> welcome, review, welcome_cpu, review_cpu;
     FirstFrame last[3];
     for (auto _ : state) {
         const std::vector<std::string>* programs[] = {&k_bare_window, &k_welcome_screen, &k_review_screen};
@@ -136,6 +139,8 @@ void BM_FirstFrameOverBareWindow(benchmark::State& state) {
         state.SetIterationTime(last[1].seconds);
         welcome.push_back(last[1].seconds / last[0].seconds);
         review.push_back(last[2].seconds / last[0].seconds);
+        welcome_cpu.push_back(last[1].cpu_seconds / last[0].cpu_seconds);
+        review_cpu.push_back(last[2].cpu_seconds / last[0].cpu_seconds);
     }
     auto least = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
     auto median = [](std::vector<double> v) {
@@ -146,6 +151,8 @@ void BM_FirstFrameOverBareWindow(benchmark::State& state) {
     state.counters["welcome_x_median"] = median(welcome);
     state.counters["review_x_min"] = least(review);
     state.counters["review_x_median"] = median(review);
+    state.counters["welcome_cpu_x_median"] = median(welcome_cpu);
+    state.counters["review_cpu_x_median"] = median(review_cpu);
     state.counters["bare_MB"] = double(last[0].rss_kb) / 1024;
     state.counters["welcome_MB"] = double(last[1].rss_kb) / 1024;
     state.counters["review_MB"] = double(last[2].rss_kb) / 1024;
@@ -154,6 +161,6 @@ void BM_FirstFrameOverBareWindow(benchmark::State& state) {
 BENCHMARK(BM_FirstFrameBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameWelcomeScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameReviewScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstFrameOverBareWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameOverBareWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,13 +22,16 @@ inline std::pair<long, long> resident_kb() {
     return {rss, peak};
 }
 
-/// Prints "first-frame <seconds> rss <kB> peak <kB>", the seconds read from CLOCK_MONOTONIC,
-/// which every process of the machine shares.
+/// Prints "first-frame <seconds> rss <kB> peak <kB> cpu <seconds>": the moment read from
+/// CLOCK_MONOTONIC, which every process of the machine shares, and the processor time that all
+/// threads of this process have used so far, which a busy machine stretches far less.
 inline void print_first_frame_line() {
-    timespec now{};
+    timespec now{}, cpu{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     const auto [rss, peak] = resident_kb();
-    std::printf("first-frame %.6f rss %ld peak %ld\n", double(now.tv_sec) + double(now.tv_nsec) * 1e-9, rss, peak);
+    std::printf("first-frame %.6f rss %ld peak %ld cpu %.6f\n", double(now.tv_sec) + double(now.tv_nsec) * 1e-9, rss,
+                peak, double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9);
     std::fflush(stdout);
 }
 

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     using namespace control;
     WelcomeAppOptions app_options;
     WindowOptions window;
-    window.icon = embedded_window_icon();
+    window.icon = embedded_window_icon;
     StartOptions start;
     std::optional<int> bench_frames;
     bool first_frame = false;

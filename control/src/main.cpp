@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
 
     const control::Settings settings = control::load_settings();
     control::WindowOptions window = control::window_options(settings, cl.size);
-    window.icon = control::embedded_window_icon();
+    window.icon = control::embedded_window_icon;
     // What compiles for the window would never be shown: it stops as the window goes.
     window.on_close = control::stop_compiling_for_quit;
 

@@ -49,7 +49,9 @@ std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
 
 App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
          std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform)
-    : m_platform(std::make_unique<WatchedPlatform>(std::move(platform))), m_in(std::make_unique<Internals>()) {
+    : m_platform(std::make_unique<WatchedPlatform>(std::move(platform))),
+      m_in(std::make_unique<Internals>()),
+      m_first_frame_to_come(creation.first_frame_to_come) {
     m_frame_began = m_platform->monotonic_seconds();
     settings = load_settings();
     if (lang_override) settings.lang = *lang_override;
@@ -249,7 +251,7 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     std::vector<std::filesystem::path> full;
     full.reserve(paths.size());
     for (const std::filesystem::path& p : paths) full.push_back(normal_absolute(p));
-    core::Result<LoadedFont> loaded = load_font(full, true);
+    core::Result<LoadedFont> loaded = read_font(full, true);
     if (!loaded) {
         show_error(joined_path_texts(paths) + " : " + loaded.error());
         return;
@@ -272,6 +274,18 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     load_previous_version();
     show_message(font->family + std::string(label_separator(lang)) + count_text(font->items.size()));
     tell_unsaved_reviews();
+}
+
+core::Result<LoadedFont> App::read_font(const std::vector<std::filesystem::path>& paths, bool compile) const {
+    if (!compile) return load_font(paths, CompileStart::Never);
+    return load_font(paths, m_first_frame_to_come ? CompileStart::WhenAsked : CompileStart::Now);
+}
+
+void App::start_compiles_after_first_frame(const FrameContext& frame) {
+    if (!m_first_frame_to_come || frame.frame_number < 2) return;
+    m_first_frame_to_come = false;
+    if (font) start_waiting_compile(*font);
+    if (previous) start_waiting_compile(*previous);
 }
 
 void App::close_font() {

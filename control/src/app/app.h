@@ -408,6 +408,11 @@ private:
     void remove_mark(std::size_t item, std::size_t mark);
 
     void apply_start_options(StartOptions start);
+    /// `load_font` with a source's compilation started now, or, before the window's first
+    /// frame is on screen, right after it (see start_compiles_after_first_frame).
+    core::Result<LoadedFont> read_font(const std::vector<std::filesystem::path>& paths, bool compile) const;
+    /// From the frame that follows the window's first: the compilations that waited for it.
+    void start_compiles_after_first_frame(const FrameContext& frame);
     /// Puts a font's items in the current mode: its join pairs or its glyphs.
     void put_in_mode(LoadedFont& loaded) const;
     void select_review(const LoadedFont& loaded);
@@ -485,6 +490,9 @@ private:
     void count_entry_again(std::string_view name);
     std::string m_settings_error;   ///< the last failure told of the settings file
     bool m_fonts_requested = false;  ///< the command line named fonts
+    /// The window's first frame is not on screen yet: a compilation started meanwhile
+    /// waits for it, so that fontmake does not take the processor from that frame.
+    bool m_first_frame_to_come = false;
     std::unique_ptr<FrameHost> m_host;
 };
 

@@ -117,6 +117,7 @@ void App::measure_joins_slice(FrameContext& frame) {
 // ---- the frame --------------------------------------------------------------------------------
 
 void App::update(FrameContext& frame) {
+    start_compiles_after_first_frame(frame);
     frame.keys_down_before = keys_down;
     keys_down = keys_down_after(frame.events(), keys_down);
     if (field_keys.awaiting && field_keys.asked_earlier && frame.widget_has_keyboard) field_keys.field_ready = true;

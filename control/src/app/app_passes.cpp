@@ -113,7 +113,7 @@ void App::load_previous_version() {
     invalidate_counts();
     if (before.empty()) return;
     const std::vector<std::filesystem::path> paths(before.begin(), before.end());
-    core::Result<LoadedFont> loaded = load_font(paths, previous_needs_compile(before, mode));
+    core::Result<LoadedFont> loaded = read_font(paths, previous_needs_compile(before, mode));
     if (!loaded) {
         previous_error = loaded.error();
         return;

@@ -11,7 +11,7 @@ namespace control {
 
 /// The window of this program: the size from --size when given, else the settings', and
 /// the display-failure message in the settings' language (--lang= plays no part there).
-/// The icon is left for the caller, which decodes it once.
+/// The icon is left for the caller, which names what makes it.
 WindowOptions window_options(const Settings& settings, const std::optional<WindowSize>& size_override);
 
 }  // namespace control

@@ -114,6 +114,9 @@ struct CreationContext {
     ImGuiContext* toolkit = nullptr;
     float window_w = 0;  ///< content area, in points
     float window_h = 0;
+    /// A window whose first frame is still to come: what that frame does not show waits for
+    /// it to be on screen (from the frame numbered 2 on).
+    bool first_frame_to_come = false;
 };
 
 /// Everything one frame of the application gets from the shell.

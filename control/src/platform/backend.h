@@ -23,7 +23,10 @@ struct WindowOptions {
     float height = 880;
     float min_width = 980;
     float min_height = 640;
-    std::shared_ptr<const RgbaImage> icon;  ///< none: the window system's default icon
+    /// Makes the window's icon (none, or an empty answer: the window system's default). It
+    /// runs on a thread of its own once the first frame is on screen, and the icon is set in
+    /// the frame after it is made.
+    std::function<std::shared_ptr<const RgbaImage>()> icon;
     int samples = 4;                        ///< multisampling of the default framebuffer
     /// Keep the samples on a software renderer too; by default it gets none.
     bool samples_on_software = false;

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <limits>
 #include <map>
 
@@ -295,7 +296,8 @@ private:
 
 class GlfwShell final : public ShellServices {
 public:
-    explicit GlfwShell(GLFWwindow* window) : m_window(window) {}
+    GlfwShell(GLFWwindow* window, std::function<std::shared_ptr<const RgbaImage>()> make_icon)
+        : m_window(window), m_make_icon(std::move(make_icon)) {}
 
     // --- ShellServices
     void set_clipboard(const std::string& text) override { glfwSetClipboardString(m_window, text.c_str()); }
@@ -342,8 +344,7 @@ public:
             if (code >= 0 && code < 512) m_toolkit_keys.push_back({code, action != GLFW_RELEASE, action == GLFW_REPEAT});
             return;
         }
-        m_events.emplace_back(std::in_place_type<KeyEvent>, *key, action != GLFW_RELEASE, action == GLFW_REPEAT,
-                              mods_of_glfw(mods));
+        m_events.emplace_back(KeyEvent{*key, action != GLFW_RELEASE, action == GLFW_REPEAT, mods_of_glfw(mods)});
     }
     void on_char(unsigned codepoint) {
         m_activity = true;
@@ -388,6 +389,7 @@ public:
         std::shared_ptr<const RgbaImage> screenshot;
         while (!glfwWindowShouldClose(m_window)) {
             wait_for_frame();
+            set_icon_when_made();
             if (g_stop_signal != 0) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
             if (glfwWindowShouldClose(m_window)) break;
 
@@ -443,8 +445,11 @@ public:
                 m_extra_frames = std::max(m_extra_frames, 1);
             }
             glfwSwapBuffers(m_window);
+            start_making_icon();
             if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
         }
+        // Its maker wakes the window system's loop when done, which must still be open then.
+        if (m_icon.valid()) m_icon.wait();
         // Gone from the screen at once: saving the review and freeing a large font take
         // their time behind it.
         glfwHideWindow(m_window);
@@ -455,6 +460,29 @@ public:
     }
 
 private:
+    // Once the first frame is on screen: a large icon costs its decoding and its trip to the
+    // window system, which that frame does not wait for. It is made on a thread of its own,
+    // which wakes the loop when done.
+    void start_making_icon() {
+        if (!m_make_icon) return;
+        m_icon = std::async(std::launch::async, [make = std::move(m_make_icon)] {
+            std::shared_ptr<const RgbaImage> icon = make();
+            glfwPostEmptyEvent();
+            return icon;
+        });
+        m_make_icon = nullptr;
+    }
+
+    void set_icon_when_made() {
+        if (!m_icon.valid() || m_icon.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        const std::shared_ptr<const RgbaImage> icon = m_icon.get();
+        if (!icon || icon->width <= 0 ||
+            icon->pixels.size() != std::size_t(icon->width) * std::size_t(icon->height) * 4)
+            return;
+        GLFWimage image{icon->width, icon->height, const_cast<unsigned char*>(icon->pixels.data())};
+        glfwSetWindowIcon(m_window, 1, &image);
+    }
+
     // The pointer is the shell's: the toolkit's backend knows no crosshair (it would read past
     // its table of cursors), so it is told to leave the pointer alone.
     void show_cursor(ImGuiMouseCursor wanted) {
@@ -584,6 +612,8 @@ private:
     }
 
     GLFWwindow* m_window;
+    std::function<std::shared_ptr<const RgbaImage>()> m_make_icon;  ///< until the first frame
+    std::future<std::shared_ptr<const RgbaImage>> m_icon;  ///< from the first frame until it is set
     std::vector<InputEvent> m_events;
     std::vector<ToolkitKey> m_toolkit_keys;
     std::deque<ToolkitKey> m_held_back;
@@ -676,14 +706,8 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     glfwShowWindow(window);
     glfwSwapInterval(options.vsync ? 1 : 0);
     glfwSetWindowSizeLimits(window, int(options.min_width), int(options.min_height), GLFW_DONT_CARE, GLFW_DONT_CARE);
-    if (options.icon && options.icon->width > 0 &&
-        options.icon->pixels.size() == std::size_t(options.icon->width) * std::size_t(options.icon->height) * 4) {
-        GLFWimage icon{options.icon->width, options.icon->height,
-                       const_cast<unsigned char*>(options.icon->pixels.data())};
-        glfwSetWindowIcon(window, 1, &icon);
-    }
 
-    GlfwShell shell(window);
+    GlfwShell shell(window, options.icon);
     glfwSetWindowUserPointer(window, &shell);
     install_stop_signals();
     install_callbacks_before_toolkit(window);
@@ -697,14 +721,20 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
     ImGui_ImplOpenGL3_Init("#version 150");
     // The renderer's own objects, made now while the atlas is still empty: its font texture
-    // (an RGBA copy of the atlas) is dropped at once for the shell's one-channel texture.
+    // (an RGBA copy of the atlas) is dropped at once for the shell's one-channel texture. It is
+    // made from one blank pixel: an empty atlas would bake the toolkit's own font for it.
+    io.Fonts->TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
+    *io.Fonts->TexPixelsRGBA32 = 0;
+    io.Fonts->TexWidth = io.Fonts->TexHeight = 1;
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts->ClearTexData();
     install_callbacks_after_toolkit(window);
 
     int status = 0;
     {
         CreationContext creation{toolkit, float(width), float(height)};
+        creation.first_frame_to_come = true;
         int w = 0, h = 0;
         glfwGetWindowSize(window, &w, &h);
         creation.window_w = float(w);

@@ -100,18 +100,21 @@ constexpr ImWchar k_wordmark_ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0};
 constexpr ImWchar k_placeholder_ranges[] = {0x0020, 0x0020, 0x003F, 0x003F, 0};
 
 // What a window first bakes a size with: the characters of the interface's own texts in
-// either language (Latin-1 and Latin Extended-A, the punctuation, the arrows, the minus,
-// "greater or equal" and the flag). A size gets its every script when a frame draws a
-// character outside these.
-constexpr ImWchar k_interface_ranges[] = {
-    0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2212, 0x2212, 0x2265, 0x2265, 0x2691, 0x2691, 0};
+// either language (Latin-1 and Latin Extended-A, the Cyrillic letter of the go-to field's
+// example, the punctuation, the four plain arrows, the minus, "greater or equal" and the
+// flag). A size gets its every script when a frame draws a character outside these.
+constexpr ImWchar k_interface_ranges[] = {0x0020, 0x017F, 0x0416, 0x0416, 0x2000, 0x206F, 0x2190, 0x2193,
+                                          0x2212, 0x2212, 0x2265, 0x2265, 0x2691, 0x2691, 0};
+
+// What a window first bakes the wordmark's serif with: the product's name is ASCII.
+constexpr ImWchar k_wordmark_first_ranges[] = {0x0020, 0x007E, 0};
 
 const ImWchar* family_ranges(FontFamily family) {
     return family == FontFamily::SerifItalic ? k_wordmark_ranges : k_text_ranges;
 }
 
 const ImWchar* first_ranges(FontFamily family) {
-    return family == FontFamily::SerifItalic ? k_wordmark_ranges : k_interface_ranges;
+    return family == FontFamily::SerifItalic ? k_wordmark_first_ranges : k_interface_ranges;
 }
 
 // A code point no text of the interface holds, whose glyph, a copy of the question mark, is

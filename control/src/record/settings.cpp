@@ -71,7 +71,15 @@ core::Result<Settings> parse_settings(std::string_view bytes) {
     // The file is read as text: bytes that are not UTF-8, even in a member that
     // would be skipped, make it unreadable.
     if (!is_utf8(bytes)) return core::fail("stream did not contain valid UTF-8");
-    return core::json::read_document<Settings>(bytes);
+    core::Result<Settings> settings = core::json::read_document<Settings>(bytes);
+    // A size past the range of a float reads as infinite, which the next save could not
+    // write: the default stands in for it at once, as it would in the file.
+    if (settings) {
+        const Settings defaults;
+        settings->window_w = storable(settings->window_w, defaults.window_w);
+        settings->window_h = storable(settings->window_h, defaults.window_h);
+    }
+    return settings;
 }
 
 std::string settings_json(const Settings& s) {

@@ -46,7 +46,7 @@ bool has_visible_text(std::string_view text) {
     return false;
 }
 
-LoadedFont from_source(core::Font model, const std::filesystem::path& path, bool compile) {
+LoadedFont from_source(core::Font model, const std::filesystem::path& path, CompileStart compile) {
     LoadedFont loaded;
     loaded.styles = master_styles(model);
     std::vector<NamedCodes> glyphs;
@@ -58,10 +58,10 @@ LoadedFont from_source(core::Font model, const std::filesystem::path& path, bool
     loaded.upm = model.info.upm;
     loaded.paths = {path};
     build_glyph_items(loaded, glyphs);
-    if (compile) {
-        start_compile_worker(model, loaded.compile);
-    } else {
-        loaded.compile->store(std::string());
+    switch (compile) {
+        case CompileStart::Now: start_compile_worker(model, loaded.compile); break;
+        case CompileStart::WhenAsked: loaded.compile_waiting = true; break;
+        case CompileStart::Never: loaded.compile->store(std::string()); break;
     }
     loaded.model = std::move(model);
     return loaded;
@@ -94,6 +94,10 @@ bool is_compiled_font_extension(std::string_view extension) {
 }
 
 core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, bool compile) {
+    return load_font(paths, compile ? CompileStart::Now : CompileStart::Never);
+}
+
+core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, CompileStart compile) {
     if (paths.empty()) return core::fail("aucun fichier");
     std::vector<std::string> extensions;
     extensions.reserve(paths.size());
@@ -121,6 +125,12 @@ core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& pat
         loaded->read_number = ++reads;
     }
     return loaded;
+}
+
+void start_waiting_compile(LoadedFont& font) {
+    if (!font.compile_waiting || !font.model) return;
+    font.compile_waiting = false;
+    start_compile_worker(*font.model, font.compile);
 }
 
 void set_after_source_read_hook(std::function<void()> hook) { after_read_hook() = std::move(hook); }

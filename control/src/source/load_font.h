@@ -13,6 +13,11 @@
 namespace control {
 
 
+/// When a source's background compilation starts: never (its slot holds the empty failure
+/// at once), as it is read, or when the caller asks for it (`start_waiting_compile`), its slot
+/// pending meanwhile.
+enum class CompileStart : unsigned char { Never, Now, WhenAsked };
+
 /// "ufo", "glyphs", "glyphspackage", "vellumar", "quillvane", "designspace".
 bool is_source_extension(std::string_view extension);
 
@@ -27,6 +32,13 @@ bool is_compiled_font_extension(std::string_view extension);
 /// "{path} : {reason}" for a compiled font that cannot be read, decoded or
 /// loaded, or a source reader's own text. Nothing is left behind on failure.
 core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, bool compile);
+
+/// `load_font` with the compilation of a source started as `start` says.
+core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, CompileStart start);
+
+/// Starts the background compilation that a font read with `CompileStart::WhenAsked` still
+/// waits for; nothing for any other font, or once started.
+void start_waiting_compile(LoadedFont& font);
 
 /// For tests: called by `load_font`, on the thread that reads, once a source's files have been
 /// read, before the font is built from them (none when empty). Set while no font is read.

@@ -132,6 +132,8 @@ struct LoadedFont {
     /// into the `glyph_items` of `joins_state` in joins mode.
     CharMap char_map;
     std::shared_ptr<CompileSlot> compile = std::make_shared<CompileSlot>();
+    /// A source whose compilation waits to be started (its slot is pending meanwhile).
+    bool compile_waiting = false;
     double upm = 1000;
     /// Which read of a font this is, counted over all reads of the program: a font read
     /// again has another number (its address may well be the same).

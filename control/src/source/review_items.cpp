@@ -67,8 +67,8 @@ void make_glyph_items(LoadedFont& font, std::size_t count, EntryAt entry_at, con
         code_count += g.codes.size();
         GlyphStanding s = glyph_standing(g.name, g.codes, code_of);
         order.push_back({order_key(s), name_prefix(g.name), static_cast<std::uint32_t>(order.size())});
-        font.items.emplace_back(std::string(g.name), g.codes, s.components, s.base_char,
-                                static_cast<std::uint32_t>(s.group), false);
+        font.items.push_back({std::string(g.name), g.codes, s.components, s.base_char,
+                              static_cast<std::uint32_t>(s.group), false});
     }
     // Until they are permuted the items are in glyph order: item i is glyph i.
     const std::vector<ReviewItem>& items = font.items;

@@ -45,7 +45,19 @@ public:
 
 private:
     using Key = std::tuple<std::string, std::size_t, bool>;
-    std::map<Key, std::shared_ptr<const CachedOutline>, std::less<>> m_entries;
+    /// Orders keys and lookups alike by a view of the name, so that a lookup makes no string.
+    struct KeyOrder {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return viewed(a) < viewed(b);
+        }
+        template <class K>
+        static std::tuple<std::string_view, std::size_t, bool> viewed(const K& key) {
+            return {std::get<0>(key), std::get<1>(key), std::get<2>(key)};
+        }
+    };
+    std::map<Key, std::shared_ptr<const CachedOutline>, KeyOrder> m_entries;
 };
 
 /// The style of the previous version that matches style `style` of the current font.

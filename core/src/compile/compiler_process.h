@@ -57,6 +57,26 @@ std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_
 /// end it and remove `folder`. Fails only when the process cannot be started.
 Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const std::filesystem::path& folder);
 
+/// The compiler's command line for a source written into a build folder (a designspace
+/// gives one variable font, a UFO one master's font), the font going to `output`, with the
+/// `unseen_work_options` of its kind.
+std::vector<std::string> compiler_command(const std::filesystem::path& source, const std::filesystem::path& output);
+
+/// What the compiler is told to leave out because the context never shows it: a one-master
+/// build keeps its overlapping contours (the non-zero fill draws them as the merged
+/// outline would be), and a variable build keeps its deltas exact instead of optimising
+/// them to within half a unit.
+std::vector<std::string> unseen_work_options(bool variable);
+
+/// Who compiles: the compiler's resolved path with its size and modification time, and the
+/// versions of the compiler, fontTools, ufo2ft and glyphsLib and of the Python that runs
+/// them, as its own interpreter reports them. Asked once per run of the program, in
+/// `folder` (the first caller waits for the answer); empty when it could not be asked.
+const std::string& compiler_identity(const std::filesystem::path& folder);
+
+/// `compiler_identity` asked again, every time.
+std::string query_compiler_identity(const std::filesystem::path& folder);
+
 /// The compiler's error text: its last "fontmake: Error: " line without that
 /// prefix; without such a line, the internal-error text followed by the last
 /// line that says something (not blank, indented, a log line or a traceback

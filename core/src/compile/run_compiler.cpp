@@ -26,6 +26,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "compile/build_cache.h"
 #include "compile/compile.h"
 #include "ufo/designspace_writer.h"
 #include "ufo/file_bytes.h"
@@ -655,7 +656,88 @@ Result<FontBytes> read_font_file(const fs::path& path) {
     return FontBytes(bytes.begin(), bytes.end());
 }
 
+/// The interpreter a Python program starts with, from its first line ("#!/usr/bin/python3",
+/// "#!/usr/bin/env python3"); Debian's for any other program.
+std::string python_of(const fs::path& program) {
+    std::string head;
+    if (std::FILE* file = std::fopen(program.c_str(), "rb")) {
+        char line[512];
+        if (std::fgets(line, sizeof line, file) != nullptr) head = line;
+        std::fclose(file);
+    }
+    if (head.starts_with("#!")) {
+        std::vector<std::string> words;
+        std::size_t at = 2;
+        while (words.size() < 2) {
+            at = head.find_first_not_of(" \t\r\n", at);
+            if (at == std::string::npos) break;
+            const std::size_t end = head.find_first_of(" \t\r\n", at);
+            words.push_back(head.substr(at, end - at));
+            at = end;
+        }
+        const auto python = [](const std::string& path) { return fs::path(path).filename().string().starts_with("python"); };
+        if (!words.empty() && python(words[0])) return words[0];
+        if (words.size() == 2 && fs::path(words[0]).filename() == "env" && python(words[1])) return words[1];
+    }
+    return "/usr/bin/python3";
+}
+
+constexpr const char* k_identity_script =
+    "import sys\n"
+    "from importlib import metadata\n"
+    "print('python', sys.version.split()[0])\n"
+    "for name in ('fontmake', 'fonttools', 'ufo2ft', 'glyphsLib'):\n"
+    "    try:\n"
+    "        print(name, metadata.version(name))\n"
+    "    except Exception:\n"
+    "        print(name, '-')\n";
+
 }  // namespace
+
+std::vector<std::string> unseen_work_options(bool variable) {
+    if (variable) return {"--no-optimize-gvar"};
+    return {"--keep-overlaps"};
+}
+
+std::vector<std::string> compiler_command(const fs::path& source, const fs::path& output) {
+    const bool variable = source.extension() == ".designspace";
+    // Production names stay off: they would rename every encoded glyph to
+    // uniXXXX, and no shaped glyph could be found again in the source.
+    std::vector<std::string> command = {"fontmake",       variable ? "-m" : "-u", source.string(), "-o",
+                                        variable ? "variable" : "ttf", "--output-path", output.string(),
+                                        "--no-production-names"};
+    for (std::string& option : unseen_work_options(variable)) command.push_back(std::move(option));
+    return command;
+}
+
+std::string query_compiler_identity(const fs::path& folder) {
+    std::optional<fs::path> found;
+    for (const std::string& candidate : program_candidates("fontmake")) {
+        struct stat st{};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+            found = candidate;
+            break;
+        }
+    }
+    if (!found) return {};
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(*found, ec);
+    struct stat st{};
+    if (ec || ::stat(resolved.c_str(), &st) != 0) return {};
+    const std::string python = python_of(resolved);
+    const Result<CompilerExit> asked = run_compiler_process({python, "-c", k_identity_script}, folder);
+    if (!asked || asked->signaled || asked->code != 0) return {};
+    return "compiler " + resolved.string() + "\nsize " + std::to_string(st.st_size) + "\nmodified " +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\ninterpreter " + python +
+           "\n" + asked->log;
+}
+
+const std::string& compiler_identity(const fs::path& folder) {
+    static std::once_flag asked;
+    static std::string identity;
+    std::call_once(asked, [&] { identity = query_compiler_identity(folder); });
+    return identity;
+}
 
 Result<FontBytes> run_compiler(const Font& font) {
     const bool any_exported =
@@ -668,20 +750,23 @@ Result<FontBytes> run_compiler(const Font& font) {
 
     Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
     if (!sources) return sources.failure();
-    const fs::path* source = &sources->path;
-
     const fs::path output = *folder / "font.ttf";
-    const bool variable = source->extension() == ".designspace";
-    // Production names stay off: they would rename every encoded glyph to
-    // uniXXXX, and no shaped glyph could be found again in the source.
-    Result<CompilerExit> exit = run_compiler_process(
-        {"fontmake", variable ? "-m" : "-u", source->string(), "-o", variable ? "variable" : "ttf", "--output-path",
-         output.string(), "--no-production-names"},
-        *folder);
+    const std::vector<std::string> command = compiler_command(sources->path, output);
+    // The same compiler given the same files builds the same font: one kept from an
+    // earlier run is used again. Without a key, nothing is kept.
+    std::optional<BuildKey> key;
+    if (const std::string& identity = compiler_identity(*folder); !identity.empty())
+        if (Result<BuildKey> made = build_key(*folder, command, identity)) key = *made;
+    if (key)
+        if (std::optional<FontBytes> kept = find_kept_build(*key)) return std::move(*kept);
+
+    Result<CompilerExit> exit = run_compiler_process(command, *folder);
     if (!exit) return exit.failure();
     // Its places in the feature code are the designer's files, not the build folder's copies.
     if (exit->signaled || exit->code != 0) return fail(name_designer_places(compiler_error_text(*exit), *sources));
-    return read_font_file(output);
+    Result<FontBytes> built = read_font_file(output);
+    if (built && key) keep_build(*key, *built);
+    return built;
 }
 
 }  // namespace core

@@ -88,3 +88,22 @@ TEST(WindowRun, AFontThatCannotOpenStillEndsTheRunWithStatusOne) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(read_png(shot));  // what the window showed
 }
+
+// The icon is made once the first frame is on screen and set when it is ready, also while
+// the window waits for input: the window system has it, at its full size, without any event.
+TEST(WindowRun, TheWindowGetsItsIconAfterItsFirstFrame) {
+    if (std::system("command -v xprop >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xprop or xdotool";
+    VirtualDisplay x;
+    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+    control::testutil::TempFolder data;
+    // The program runs until the icon is seen (or for a minute at most), then is asked to end.
+    const std::string look =
+        "id=$(xdotool search --name 'Vellumar Dizuduz' 2>/dev/null | head -n 1); "
+        "[ -n \"$id\" ] && xprop -id \"$id\" -f _NET_WM_ICON 32c '=$0x$1' _NET_WM_ICON | grep -q '=512x512'";
+    const ProgramRun run = shell("export DISPLAY=" + x.display() + "; " + k_program + " & pid=$!; found=1; " +
+                                     "for i in $(seq 600); do if " + look + "; then found=0; break; fi; sleep 0.1; " +
+                                     "done; kill -TERM $pid; wait $pid; exit $found",
+                                 data.path());
+    EXPECT_EQ(run.status, 0) << "no 512 x 512 icon on the window: " << run.err;
+}

@@ -88,6 +88,8 @@ TEST_F(SettingsFile, ReadingRules) {
         {R"({"zoom": {"any": [1, "x"]}, "lang": "En"})", [](Settings& s) { s.lang = Lang::En; }},
         {R"({"lang": {"En": null}})", [](Settings& s) { s.lang = Lang::En; }},
         {R"({"window_w": 1200, "window_h": 700.25})", [](Settings& s) { s.window_w = 1200, s.window_h = 700.25f; }},
+        // Past the range of a float: the default, as a save would write it.
+        {R"({"window_w": 1e40, "window_h": -123.4e38, "points": true})", [](Settings& s) { s.points = true; }},
         {R"(["En", "Light"])", [](Settings& s) { s.lang = Lang::En, s.theme = Theme::Light; }},
         {R"([])", [](Settings&) {}},
         {R"({})", [](Settings&) {}},

@@ -440,6 +440,9 @@ TEST(BackgroundCompile, AFaultEveryMasterSharesEndsTheBuildAtItsFirstMaster) {
                                          "esac\n" + c.per_master + "\n");
         fs::permissions(bin / "fontmake", fs::perms::owner_all);
         const PathFirst path(bin);
+        // Each case's stand-in builds the same inputs: none may find another case's build kept.
+        const std::string cache_home = (tmp / "cache").string();
+        const testutil::ScopedEnv cache("XDG_CACHE_HOME", cache_home.c_str());
         ::testing::internal::CaptureStderr();
         const std::optional<CompileOutcome> outcome = compile_source(three_masters(), 3, [] { return true; });
         ::testing::internal::GetCapturedStderr();

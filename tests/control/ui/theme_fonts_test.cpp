@@ -226,7 +226,7 @@ TEST(UiFonts, ASizeIsBakedWhenFirstAskedForAndItsScriptsWhenFirstDrawn) {
     EXPECT_FALSE(frame_needs_build(draw_cases)) << "drawn again, the texts need nothing more";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ImFont* font = ui_font(cases[i].id);
-        for (ImWchar c : {ImWchar(0x0628), ImWchar(0x05D0), ImWchar(0x0416)}) {
+        for (ImWchar c : {ImWchar(0x0628), ImWchar(0x05D0), ImWchar(0x0414)}) {
             EXPECT_EQ(font->FindGlyphNoFallback(c) != nullptr, cases[i].beyond_the_interface)
                 << c << " at " << cases[i].id.size;
         }

@@ -1,0 +1,340 @@
+// The cache folder of kept builds. Every file in it is reached through the folder's own
+// descriptor, opened without following a link and checked to be this user's alone, so that
+// nobody else can plant a build or turn a write elsewhere.
+#include "compile/build_cache.h"
+
+#include <blake2.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <utility>
+
+#include "compile/compiler_process.h"
+#include "shaping/shaping_font.h"
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// What a kept file begins with, before the digest of the font and the font itself.
+constexpr std::string_view k_kept_magic = "VLMRKEPT";
+constexpr std::size_t k_digest_size = 32;
+constexpr std::size_t k_kept_header = k_kept_magic.size() + k_digest_size;
+constexpr std::string_view k_kept_extension = ".ttf";
+constexpr std::string_view k_temporary_prefix = ".tmp-";
+/// A temporary file this old was left by a program that ended while writing it.
+constexpr std::time_t k_abandoned_temporary_seconds = 3600;
+
+/// Changes whenever what goes into a key or a kept file changes.
+constexpr std::string_view k_key_version = "vellumar kept build 1";
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    int get() const { return m_fd; }
+    /// Closes it now; false when the system reports a failure (a write that did not reach the disk).
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+    bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+class Hasher {
+public:
+    Hasher() { blake2b_init(&m_state, k_digest_size); }
+    void bytes(const void* data, std::size_t size) { blake2b_update(&m_state, static_cast<const std::uint8_t*>(data), size); }
+    void number(std::uint64_t n) {
+        std::uint8_t le[8];
+        for (int i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(n >> (8 * i));
+        bytes(le, sizeof le);
+    }
+    /// Its length first, so that no two sequences of fields give the same bytes.
+    void field(std::string_view text) {
+        number(text.size());
+        bytes(text.data(), text.size());
+    }
+    BuildKey finish() {
+        BuildKey key{};
+        blake2b_final(&m_state, key.data(), key.size());
+        return key;
+    }
+
+private:
+    blake2b_state m_state{};
+};
+
+BuildKey digest_of(const std::uint8_t* data, std::size_t size) {
+    Hasher h;
+    h.bytes(data, size);
+    return h.finish();
+}
+
+std::string system_text(int error) { return std::strerror(error); }
+
+/// Makes the missing folders of `path`, each with mode 0700.
+void make_folders(const fs::path& path) {
+    std::error_code ec;
+    if (path.empty() || fs::is_directory(path, ec)) return;
+    if (path.has_relative_path() && path.parent_path() != path) make_folders(path.parent_path());
+    ::mkdir(path.c_str(), 0700);
+}
+
+/// The cache folder, made when missing; unset when it is a link, not a folder, another
+/// user's, or writable by others (whose files could then pass for kept builds).
+Descriptor open_cache_folder() {
+    const std::optional<fs::path> path = build_cache_path();
+    if (!path) return Descriptor{};
+    make_folders(path->parent_path());
+    const Descriptor base(::open(path->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base.ok()) return Descriptor{};
+    const std::string name = path->filename().string();
+    if (::mkdirat(base.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return Descriptor{};
+    Descriptor folder(::openat(base.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    if (!folder.ok() || ::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return Descriptor{};
+    // Only this user reads what was built from their sources; a failure (a read-only
+    // folder) leaves it readable by its owner all the same.
+    if ((st.st_mode & 07777) != 0700) ::fchmod(folder.get(), 0700);
+    return folder;
+}
+
+std::string kept_name(const BuildKey& key) { return build_key_text(key) + std::string(k_kept_extension); }
+
+bool is_kept_name(std::string_view name) {
+    if (name.size() != 2 * sizeof(BuildKey) + k_kept_extension.size() || !name.ends_with(k_kept_extension)) return false;
+    return std::all_of(name.begin(), name.end() - k_kept_extension.size(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+/// Writes or reads all `size` bytes, through interruptions and short counts; false when the
+/// system call fails or comes to an end first.
+template <typename Byte, typename Transfer>
+bool transfer_all(int fd, Byte* data, std::size_t size, Transfer transfer) {
+    while (size > 0) {
+        const ssize_t n = transfer(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) { return transfer_all(fd, data, size, ::write); }
+
+bool read_all(int fd, std::uint8_t* data, std::size_t size) { return transfer_all(fd, data, size, ::read); }
+
+/// The font of a kept file, when the file is whole and its font loads.
+std::optional<FontBytes> read_kept(int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_size <= static_cast<off_t>(k_kept_header) ||
+        static_cast<std::uint64_t>(st.st_size) > BuildCacheLimits{}.bytes)
+        return std::nullopt;
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(st.st_size));
+    if (!read_all(fd, file.data(), file.size())) return std::nullopt;
+    if (!std::equal(k_kept_magic.begin(), k_kept_magic.end(), file.begin())) return std::nullopt;
+    const std::uint8_t* font = file.data() + k_kept_header;
+    const std::size_t size = file.size() - k_kept_header;
+    const BuildKey digest = digest_of(font, size);
+    if (!std::equal(digest.begin(), digest.end(), file.begin() + static_cast<std::ptrdiff_t>(k_kept_magic.size())))
+        return std::nullopt;
+    FontBytes bytes(font, font + size);
+    if (!load_shaping_font(FontBytes(bytes))) return std::nullopt;
+    return bytes;
+}
+
+struct KeptFile {
+    std::string name;
+    struct timespec used{};
+    std::uint64_t size = 0;
+};
+
+/// Removes the least recently used kept files beyond the limits, and abandoned temporary files.
+void trim_cache(int folder, const BuildCacheLimits& limits) {
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return;
+    }
+    std::vector<KeptFile> kept;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        struct stat st{};
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (name.starts_with(k_temporary_prefix)) {
+            if (S_ISREG(st.st_mode) && st.st_mtime + k_abandoned_temporary_seconds < now)
+                ::unlinkat(folder, entry->d_name, 0);
+        } else if (is_kept_name(name) && S_ISREG(st.st_mode)) {
+            kept.push_back({std::string(name), st.st_mtim, static_cast<std::uint64_t>(st.st_size)});
+        }
+    }
+    ::closedir(dir);
+    std::sort(kept.begin(), kept.end(), [](const KeptFile& a, const KeptFile& b) {
+        if (a.used.tv_sec != b.used.tv_sec) return a.used.tv_sec > b.used.tv_sec;
+        if (a.used.tv_nsec != b.used.tv_nsec) return a.used.tv_nsec > b.used.tv_nsec;
+        return a.name < b.name;
+    });
+    std::size_t count = 0;
+    std::uint64_t total = 0;
+    for (const KeptFile& file : kept) {
+        if (count < limits.builds && total + file.size <= limits.bytes) {
+            ++count;
+            total += file.size;
+        } else {
+            ::unlinkat(folder, file.name.c_str(), 0);
+        }
+    }
+}
+
+std::string temporary_name() {
+    static std::atomic<std::uint32_t> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return std::string(k_temporary_prefix) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
+           "-" + std::to_string(random());
+}
+
+}  // namespace
+
+std::string build_key_text(const BuildKey& key) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : key) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::optional<fs::path> build_cache_path() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && *cache == '/') return fs::path(cache) / "vellumar-control";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/') return fs::path(home) / ".cache" / "vellumar-control";
+    return std::nullopt;
+}
+
+Result<BuildKey> build_key(const fs::path& folder, const std::vector<std::string>& command, std::string_view identity) {
+    Hasher h;
+    h.field(k_key_version);
+    h.field(identity);
+    const std::string own = folder.string();
+    h.number(command.size());
+    for (std::string argument : command) {
+        for (std::size_t at = 0; (at = argument.find(own, at)) != std::string::npos;) {
+            argument.replace(at, own.size(), "{build}");
+            at += 7;
+        }
+        h.field(argument);
+    }
+
+    std::vector<std::pair<std::string, fs::file_type>> entries;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string inside = it->path().lexically_relative(folder).generic_string();
+        if (inside == k_build_folder_lock) continue;
+        entries.emplace_back(std::move(inside), it->symlink_status().type());
+    }
+    if (ec) return fail(folder.string() + " : " + ec.message());
+    // In byte order of their paths: the key does not depend on the order the system lists them in.
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (const auto& [inside, type] : entries) {
+        const fs::path path = folder / inside;
+        if (type == fs::file_type::directory) {
+            h.field("d");
+            h.field(inside);
+            continue;
+        }
+        if (type == fs::file_type::symlink) {
+            h.field("l");
+            h.field(inside);
+            h.field(fs::read_symlink(path, ec).string());
+            if (ec) return fail(path.string() + " : " + ec.message());
+            continue;
+        }
+        const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st{};
+        if (!file.ok() || ::fstat(file.get(), &st) != 0) return fail(path.string() + " : " + system_text(errno));
+        if (!S_ISREG(st.st_mode)) return fail(path.string() + " : " + system_text(EINVAL));
+        h.field("f");
+        h.field(inside);
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        h.number(size);
+        std::uint64_t total = 0;
+        for (;;) {
+            const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(path.string() + " : " + system_text(errno));
+            if (n == 0) break;
+            h.bytes(buffer.data(), static_cast<std::size_t>(n));
+            total += static_cast<std::uint64_t>(n);
+        }
+        // Changed while it was read: this key would name neither content.
+        if (total != size) return fail(path.string() + " : " + system_text(EAGAIN));
+    }
+    return h.finish();
+}
+
+std::optional<FontBytes> find_kept_build(const BuildKey& key) {
+    const Descriptor folder = open_cache_folder();
+    if (!folder.ok()) return std::nullopt;
+    const std::string name = kept_name(key);
+    const Descriptor file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.ok()) {
+        // A link in a kept file's place was never written here.
+        if (errno == ELOOP) ::unlinkat(folder.get(), name.c_str(), 0);
+        return std::nullopt;
+    }
+    struct stat st{};
+    if (::fstat(file.get(), &st) != 0) return std::nullopt;
+    std::optional<FontBytes> bytes = read_kept(file.get(), st);
+    if (!bytes) {
+        ::unlinkat(folder.get(), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
+        return std::nullopt;
+    }
+    // Marks it as just used: the least recently used go first.
+    ::futimens(file.get(), nullptr);
+    return bytes;
+}
+
+void keep_build(const BuildKey& key, const FontBytes& bytes, const BuildCacheLimits& limits) {
+    if (bytes.empty() || bytes.size() + k_kept_header > limits.bytes) return;
+    const Descriptor folder = open_cache_folder();
+    if (!folder.ok()) return;
+    const std::string temporary = temporary_name();
+    Descriptor file(::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.ok()) return;
+    const BuildKey digest = digest_of(bytes.data(), bytes.size());
+    std::vector<std::uint8_t> header(k_kept_magic.begin(), k_kept_magic.end());
+    header.insert(header.end(), digest.begin(), digest.end());
+    bool written = write_all(file.get(), header.data(), header.size()) && write_all(file.get(), bytes.data(), bytes.size());
+    written = file.close() && written;
+    if (!written || ::renameat(folder.get(), temporary.c_str(), folder.get(), kept_name(key).c_str()) != 0) {
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
+        return;
+    }
+    trim_cache(folder.get(), limits);
+}
+
+}  // namespace core

@@ -1,0 +1,53 @@
+// Compiled fonts kept in the user's cache folder, found again by a hash of exactly what the compiler was given.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compile/compile.h"
+#include "result.h"
+
+namespace core {
+
+/// BLAKE2b-256 of a build's inputs: a crafted source cannot make two builds share a key.
+using BuildKey = std::array<std::uint8_t, 32>;
+
+/// The key as 64 lower-case hexadecimal digits (the kept file's name, before ".ttf").
+std::string build_key_text(const BuildKey& key);
+
+/// The folder builds are kept in: "vellumar-control" in $XDG_CACHE_HOME when that is an
+/// absolute path, else in ~/.cache; none without a home either. Read again at every call.
+std::optional<std::filesystem::path> build_cache_path();
+
+/// The key of a compiler run: every file and folder under `folder` (but the folder's lock
+/// file), by its path inside the folder and byte for byte; the command line, with the
+/// folder's own path (which changes with every run) replaced by a fixed mark; and the
+/// compiler's identity. Fails with the system's text when a file cannot be read.
+Result<BuildKey> build_key(const std::filesystem::path& folder, const std::vector<std::string>& command,
+                           std::string_view identity);
+
+/// How much the cache folder holds at most: the most recently used builds are kept.
+struct BuildCacheLimits {
+    std::size_t builds = 32;
+    std::uint64_t bytes = std::uint64_t{2} << 30;
+};
+
+/// The font kept under `key`, marked as just used; none when nothing is kept under it or
+/// the cache folder cannot be used (a link, another user's, open to others' writing, a
+/// file in its place). A kept file that is damaged, or whose font does not load, is
+/// removed, and none is returned.
+std::optional<FontBytes> find_kept_build(const BuildKey& key);
+
+/// Keeps `bytes` under `key`, written whole (a temporary file renamed into place), then
+/// removes the least recently used builds beyond `limits`, and temporary files that a
+/// program which ended under way left behind. A cache folder that cannot be made, used or
+/// written (read-only, full) only means nothing is kept: nothing fails and nothing is said.
+void keep_build(const BuildKey& key, const FontBytes& bytes, const BuildCacheLimits& limits = {});
+
+}  // namespace core

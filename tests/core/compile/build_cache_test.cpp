@@ -1,0 +1,504 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compile/build_cache.h"
+#include "compile/compile.h"
+#include "compile/compiler_process.h"
+#include "core/build_test_support.h"
+#include "test_files.h"
+
+using namespace core;
+using namespace core::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::uint8_t> file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> lines_of_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+/// The fixture font a stand-in compiler writes as its output, whatever it is given.
+fs::path stand_in_font() { return testfiles::fixture("fonts/TestTTF.ttf"); }
+
+/// Sets an environment variable for the test's duration.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+        else ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+/// A stand-in compiler first on PATH that writes each command line it is given as a line
+/// of `runs`, then the fixture font where --output-path says; the cache folder in a
+/// folder of its own.
+struct CountingCompiler {
+    TempFolder tmp;
+    fs::path runs = tmp.path / "runs";
+    fs::path cache_home = tmp.path / "cache";
+    std::optional<ScopedEnv> path_env, cache_env;
+
+    CountingCompiler() {
+        const fs::path bin = tmp.path / "bin";
+        fs::create_directories(bin);
+        fs::create_directories(cache_home);
+        std::ofstream(bin / "fontmake") << "#!/bin/sh\necho \"$*\" >> '" << runs.string()
+                                        << "'\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '"
+                                        << stand_in_font().string() << "' \"$2\"; fi\n  shift\ndone\n";
+        fs::permissions(bin / "fontmake", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        path_env.emplace("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+        cache_env.emplace("XDG_CACHE_HOME", cache_home.string());
+    }
+
+    std::size_t run_count() const { return lines_of_file(runs).size(); }
+    fs::path cache() const { return cache_home / "vellumar-control"; }
+
+    /// The names in the cache folder.
+    std::vector<std::string> kept() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(cache(), ec)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+/// A font that compiles as one master (a UFO given to the compiler).
+Font one_master_font() { return single_master_font(two_master_font(), "m01"); }
+
+void move_first_point(Font& font, const char* glyph, double dx) {
+    for (Glyph& g : font.glyphs)
+        if (g.name == glyph)
+            for (auto& [id, layer] : g.layers) layer.contours.at(0).nodes.at(0).x += dx;
+}
+
+BuildKey key_of_name(const std::string& name) {
+    BuildKey key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(std::stoi(name.substr(2 * i, 2), nullptr, 16));
+    return key;
+}
+
+/// Compiles and checks that the stand-in's font came back, with nothing said on the way.
+void compiles_silently(const Font& font) {
+    ::testing::internal::CaptureStderr();
+    const Result<FontBytes> bytes = run_compiler(font);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(*bytes, file_bytes(stand_in_font()));
+    EXPECT_EQ(said, "");
+}
+
+/// A small file system of this process's own at `at` (unshared from the rest of the system,
+/// and gone with the process); the reason when the system does not allow it here.
+std::optional<std::string> mount_private(const fs::path& at, const char* options) {
+    static const std::optional<std::string> unshared = []() -> std::optional<std::string> {
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("mount --make-rprivate: ") + std::strerror(errno);
+        return std::nullopt;
+    }();
+    if (unshared) return unshared;
+    if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0)
+        return std::string("mount tmpfs: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+bool mounted_here(const fs::path& folder) {
+    struct stat self{}, parent{};
+    return ::stat(folder.c_str(), &self) == 0 && ::stat(folder.parent_path().c_str(), &parent) == 0 &&
+           self.st_dev != parent.st_dev;
+}
+
+/// Unmounts what was mounted at `at`, before the folder is removed.
+struct MountedAt {
+    fs::path at;
+    ~MountedAt() {
+        if (!at.empty()) ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+
+}  // namespace
+
+// The same inputs never reach the compiler twice: a build is kept, a change compiles once,
+// and putting the change back finds the first build again.
+TEST(BuildCache, TheCompilerRunsOnlyForInputsItWasNeverGiven) {
+    CountingCompiler compiler;
+    Font font = two_master_font();
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::size_t runs;
+    } steps[] = {
+        {"first build", [] {}, 1},
+        {"unchanged", [] {}, 1},
+        {"one glyph changed", [&] { move_first_point(font, "f", 5); }, 2},
+        {"changed again, the same way", [] {}, 2},
+        {"put back", [&] { move_first_point(font, "f", -5); }, 2},
+        {"a feature changed", [&] { font.features += "# note\n"; }, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        compiles_silently(font);
+        EXPECT_EQ(compiler.run_count(), step.runs);
+    }
+    EXPECT_EQ(compiler.kept().size(), 3u);
+    EXPECT_TRUE(leftover_build_folders().empty());
+}
+
+// The command line is part of what is kept: a variable build and a one-master build of the
+// same masters are two builds, each with the options that leave out what the context never
+// shows.
+TEST(BuildCache, EachKindOfBuildLeavesOutItsUnseenWorkAndIsKeptApart) {
+    CountingCompiler compiler;
+    compiles_silently(two_master_font());
+    compiles_silently(one_master_font());
+    compiles_silently(two_master_font());
+    compiles_silently(one_master_font());
+    const std::vector<std::string> runs = lines_of_file(compiler.runs);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(runs[0].find("-m "), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find(" -o variable "), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find(" --no-optimize-gvar"), std::string::npos) << runs[0];
+    EXPECT_EQ(runs[0].find("--keep-overlaps"), std::string::npos) << runs[0];
+    EXPECT_NE(runs[1].find("-u "), std::string::npos) << runs[1];
+    EXPECT_NE(runs[1].find(" --keep-overlaps"), std::string::npos) << runs[1];
+    EXPECT_EQ(runs[1].find("--no-optimize-gvar"), std::string::npos) << runs[1];
+}
+
+// A kept file that is not what was written is removed and the source compiled again; the
+// new build is kept in its place.
+TEST(BuildCache, ADamagedEntryIsCompiledAgainAndReplaced) {
+    const struct Case {
+        const char* what;
+        std::function<void(const fs::path& entry, const BuildKey& key)> damage;
+    } cases[] = {
+        {"cut short", [](const fs::path& e, const BuildKey&) { fs::resize_file(e, fs::file_size(e) / 2); }},
+        {"empty", [](const fs::path& e, const BuildKey&) { fs::resize_file(e, 0); }},
+        {"one byte of the font changed",
+         [](const fs::path& e, const BuildKey&) {
+             std::vector<std::uint8_t> bytes = file_bytes(e);
+             bytes[bytes.size() - 10] ^= 0x40;
+             write_bytes(e, bytes);
+         }},
+        {"whole, but not a font",
+         [](const fs::path& e, const BuildKey& key) {
+             fs::remove(e);
+             keep_build(key, FontBytes(3000, 0x2a));
+         }},
+        {"a link to a good copy",
+         [](const fs::path& e, const BuildKey&) {
+             fs::copy_file(e, e.parent_path().parent_path() / "copy");
+             fs::remove(e);
+             fs::create_symlink(e.parent_path().parent_path() / "copy", e);
+         }},
+        {"an empty folder",
+         [](const fs::path& e, const BuildKey&) {
+             fs::remove(e);
+             fs::create_directory(e);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingCompiler compiler;
+        const Font font = one_master_font();
+        compiles_silently(font);
+        const std::vector<std::string> kept = compiler.kept();
+        ASSERT_EQ(kept.size(), 1u);
+        const fs::path entry = compiler.cache() / kept[0];
+        c.damage(entry, key_of_name(kept[0]));
+        compiles_silently(font);
+        EXPECT_EQ(compiler.run_count(), 2u);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry)));
+        compiles_silently(font);
+        EXPECT_EQ(compiler.run_count(), 2u);
+    }
+}
+
+// The cache folder as something else has left it: never used, never followed, never
+// changed; the compilation goes on as if there were no keeping, and says nothing.
+TEST(BuildCache, ACacheFolderThatCannotBeTrustedOrWrittenOnlyMeansNoKeeping) {
+    const struct Case {
+        const char* what;
+        /// Sets up the state in the cache home; `good` is a kept file of the very build
+        /// compiled next, which a trusted folder would hand back. Returns why the case
+        /// cannot be set up here, or nothing.
+        std::function<std::optional<std::string>(const fs::path& home, const fs::path& good)> make;
+        /// What must still hold afterwards.
+        std::function<void(const fs::path& home)> check;
+    } cases[] = {
+        {"a link to a folder that holds the build",
+         [](const fs::path& home, const fs::path& good) -> std::optional<std::string> {
+             fs::create_directory(home / "elsewhere", home);
+             fs::copy_file(good, home / "elsewhere" / good.filename());
+             fs::create_directory_symlink(home / "elsewhere", home / "vellumar-control");
+             return std::nullopt;
+         },
+         [](const fs::path& home) {
+             EXPECT_TRUE(fs::is_symlink(home / "vellumar-control"));
+             std::size_t n = 0;
+             for ([[maybe_unused]] const auto& e : fs::directory_iterator(home / "elsewhere")) ++n;
+             EXPECT_EQ(n, 1u);
+         }},
+        {"another user's folder that holds the build",
+         [](const fs::path& home, const fs::path& good) -> std::optional<std::string> {
+             if (::geteuid() != 0) return "only root can give a folder to another user";
+             fs::create_directory(home / "vellumar-control");
+             fs::copy_file(good, home / "vellumar-control" / good.filename());
+             ::chmod((home / "vellumar-control").c_str(), 0700);
+             if (::chown((home / "vellumar-control").c_str(), 65534, 65534) != 0)
+                 return std::string("chown: ") + std::strerror(errno);
+             return std::nullopt;
+         },
+         [](const fs::path& home) {
+             struct stat st{};
+             ASSERT_EQ(::stat((home / "vellumar-control").c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, 65534u);
+         }},
+        {"a folder that others may write into, which holds the build",
+         [](const fs::path& home, const fs::path& good) -> std::optional<std::string> {
+             fs::create_directory(home / "vellumar-control");
+             fs::copy_file(good, home / "vellumar-control" / good.filename());
+             ::chmod((home / "vellumar-control").c_str(), 0777);
+             return std::nullopt;
+         },
+         [](const fs::path& home) {
+             struct stat st{};
+             ASSERT_EQ(::stat((home / "vellumar-control").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 0777, 0777u);
+         }},
+        {"a file in its place",
+         [](const fs::path& home, const fs::path&) -> std::optional<std::string> {
+             std::ofstream(home / "vellumar-control") << "mine";
+             return std::nullopt;
+         },
+         [](const fs::path& home) {
+             std::ifstream in(home / "vellumar-control");
+             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+         }},
+        {"a home that cannot be made",
+         [](const fs::path& home, const fs::path&) -> std::optional<std::string> {
+             std::ofstream(home / "file") << "x";
+             ::setenv("XDG_CACHE_HOME", (home / "file" / "cache").c_str(), 1);
+             return std::nullopt;
+         },
+         [](const fs::path&) {}},
+        {"a folder that cannot be written",
+         [](const fs::path& home, const fs::path&) -> std::optional<std::string> {
+             if (::geteuid() != 0) {
+                 fs::create_directory(home / "vellumar-control");
+                 ::chmod((home / "vellumar-control").c_str(), 0500);
+                 return std::nullopt;
+             }
+             // Root writes through any mode: a file system mounted read-only.
+             if (auto why = mount_private(home, "size=64k,mode=0700")) return why;
+             fs::create_directory(home / "vellumar-control");
+             ::chmod((home / "vellumar-control").c_str(), 0700);
+             if (::mount(nullptr, home.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                 return std::string("remount read-only: ") + std::strerror(errno);
+             return std::nullopt;
+         },
+         [](const fs::path& home) { EXPECT_TRUE(fs::is_empty(home / "vellumar-control")); }},
+        {"a full file system",
+         [](const fs::path& home, const fs::path&) -> std::optional<std::string> {
+             if (auto why = mount_private(home, "size=64k,mode=0700")) return why;
+             const int filler = ::open((home / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+             std::vector<char> block(4096, 'x');
+             while (::write(filler, block.data(), block.size()) > 0) {
+             }
+             ::close(filler);
+             return std::nullopt;
+         },
+         [](const fs::path& home) {
+             // Nothing half written is left behind.
+             std::error_code ec;
+             EXPECT_TRUE(fs::is_empty(home / "vellumar-control", ec) || !fs::exists(home / "vellumar-control"));
+         }},
+    };
+    // A kept file of the build compiled below, as a trusted folder would hold it.
+    CountingCompiler source;
+    const Font font = one_master_font();
+    compiles_silently(font);
+    ASSERT_EQ(source.kept().size(), 1u);
+    const fs::path good = source.cache() / source.kept()[0];
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingCompiler compiler;
+        const fs::path home = compiler.cache_home;
+        const std::optional<std::string> why = c.make(home, good);
+        MountedAt mounted;
+        if (mounted_here(home)) mounted.at = home;
+        if (why) {
+            std::printf("[   NOTE   ] case passed over (%s): %s\n", c.what, why->c_str());
+            continue;
+        }
+        compiles_silently(font);
+        compiles_silently(font);
+        EXPECT_EQ(compiler.run_count(), 2u);
+        c.check(home);
+    }
+}
+
+// At most so many builds and bytes are kept: the least recently used go first, and a
+// temporary file left by a program that ended while writing goes too once it is old.
+TEST(BuildCache, TheLeastRecentlyUsedBuildsGoBeyondTheLimits) {
+    TempFolder tmp;
+    ScopedEnv home("XDG_CACHE_HOME", tmp.path.string());
+    const FontBytes font = file_bytes(stand_in_font());
+    const auto key = [](std::uint8_t n) {
+        BuildKey k{};
+        k[0] = n;
+        return k;
+    };
+    const auto present = [&](std::uint8_t n) { return fs::exists(tmp.path / "vellumar-control" / (build_key_text(key(n)) + ".ttf")); };
+    const auto age = [&](std::uint8_t n, int seconds) {
+        const fs::path p = tmp.path / "vellumar-control" / (build_key_text(key(n)) + ".ttf");
+        fs::last_write_time(p, fs::last_write_time(p) - std::chrono::seconds(seconds));
+    };
+    const BuildCacheLimits two{2, std::uint64_t{1} << 30};
+    keep_build(key(1), font, two);
+    age(1, 30);
+    keep_build(key(2), font, two);
+    age(2, 20);
+    ASSERT_TRUE(find_kept_build(key(1)));  // now the most recent
+    keep_build(key(3), font, two);
+    EXPECT_TRUE(present(1));
+    EXPECT_FALSE(present(2));
+    EXPECT_TRUE(present(3));
+
+    // By size: room for two builds of this font, not three.
+    const BuildCacheLimits bytes{32, 2 * (font.size() + 100)};
+    age(1, 10);
+    keep_build(key(4), font, bytes);
+    EXPECT_FALSE(present(1));
+    EXPECT_TRUE(present(3));
+    EXPECT_TRUE(present(4));
+    // A build larger than the whole folder is not kept, and takes nothing with it.
+    keep_build(key(5), font, BuildCacheLimits{32, font.size()});
+    EXPECT_FALSE(present(5));
+    EXPECT_TRUE(present(3));
+
+    const fs::path old_temporary = tmp.path / "vellumar-control" / ".tmp-1-2-3";
+    const fs::path new_temporary = tmp.path / "vellumar-control" / ".tmp-4-5-6";
+    std::ofstream(old_temporary) << "half";
+    std::ofstream(new_temporary) << "half";
+    fs::last_write_time(old_temporary, fs::last_write_time(old_temporary) - std::chrono::hours(2));
+    keep_build(key(6), font);
+    EXPECT_FALSE(fs::exists(old_temporary));
+    EXPECT_TRUE(fs::exists(new_temporary));  // perhaps still being written
+
+    struct stat st{};
+    ASSERT_EQ(::stat((tmp.path / "vellumar-control").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The key covers every byte and every name the compiler is given, and nothing else: not
+// the build folder's own name, nor its lock file.
+TEST(BuildCache, TheKeyIsExactlyWhatTheCompilerIsGiven) {
+    TempFolder tmp;
+    const auto folder = [&](const char* name) {
+        const fs::path f = tmp.path / name;
+        fs::create_directories(f / "sources" / "a.ufo" / "glyphs");
+        std::ofstream(f / "sources" / "a.ufo" / "glyphs" / "a.glif") << "<glyph name='a'/>";
+        std::ofstream(f / "sources" / "a.ufo" / "fontinfo.plist") << "<plist/>";
+        std::ofstream(f / k_build_folder_lock) << "";
+        return f;
+    };
+    const auto key = [](const fs::path& f, std::string identity = "fontmake 1") {
+        const std::vector<std::string> command = compiler_command(f / "sources" / "a.ufo", f / "font.ttf");
+        Result<BuildKey> k = build_key(f, command, identity);
+        EXPECT_TRUE(k) << k.error();
+        return k ? build_key_text(*k) : std::string();
+    };
+    const fs::path base = folder("base");
+    const std::string reference = key(base);
+    EXPECT_EQ(key(folder("vellumar-build-1-2-other")), reference);
+    {
+        const fs::path f = folder("lock");
+        std::ofstream(f / k_build_folder_lock) << "12345";
+        EXPECT_EQ(key(f), reference);
+    }
+    const struct Change {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::string identity = "fontmake 1";
+    } changes[] = {
+        {"one byte of a file", [](const fs::path& f) { std::ofstream(f / "sources/a.ufo/glyphs/a.glif") << "<glyph name='b'/>"; }},
+        {"a file renamed", [](const fs::path& f) { fs::rename(f / "sources/a.ufo/glyphs/a.glif", f / "sources/a.ufo/glyphs/b.glif"); }},
+        {"an empty file added", [](const fs::path& f) { std::ofstream(f / "sources/a.ufo/features.fea"); }},
+        {"an empty folder added", [](const fs::path& f) { fs::create_directory(f / "sources/a.ufo/images"); }},
+        {"bytes moved from one file to the next",
+         [](const fs::path& f) {
+             std::ofstream(f / "sources/a.ufo/fontinfo.plist") << "<plist/><glyph";
+             std::ofstream(f / "sources/a.ufo/glyphs/a.glif") << " name='a'/>";
+         }},
+        {"another compiler", [](const fs::path&) {}, "fontmake 2"},
+    };
+    int n = 0;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const fs::path f = folder(("changed" + std::to_string(n++)).c_str());
+        c.change(f);
+        EXPECT_NE(key(f, c.identity), reference);
+    }
+}
+
+// The compiler's identity names the program that runs, through any link, and the versions
+// of what it builds with.
+TEST(BuildCache, TheCompilersIdentityNamesItsResolvedPathAndVersions) {
+    TempFolder tmp;
+    const fs::path real = tmp.path / "real" / "fontmake-2";
+    fs::create_directories(real.parent_path());
+    fs::create_directories(tmp.path / "bin");
+    std::ofstream(real) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(real, fs::perms::owner_all);
+    fs::create_symlink(real, tmp.path / "bin" / "fontmake");
+    const char* path = std::getenv("PATH");
+    ScopedEnv on_path("PATH", (tmp.path / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    const std::string identity = query_compiler_identity(tmp.path);
+    EXPECT_NE(identity.find("compiler " + fs::canonical(real).string() + "\n"), std::string::npos) << identity;
+    for (const char* library : {"\nfontmake ", "\nfonttools ", "\nufo2ft ", "\nglyphsLib ", "\npython "})
+        EXPECT_NE(identity.find(library), std::string::npos) << library << " in " << identity;
+
+    ScopedEnv nowhere("PATH", (tmp.path / "empty").string());
+    EXPECT_EQ(query_compiler_identity(tmp.path), "");
+}
