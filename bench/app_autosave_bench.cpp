@@ -19,7 +19,7 @@ std::unique_ptr<App> reviewed_app(benchmark::State& state) {
     if (!app) return nullptr;
     for (const std::size_t item : app->nav.items) app->set_entry(item, k_status_ok, std::nullopt);
     app->now = 1;
-    app->keeper().tick(app->now, std::nullopt);  // starts the save, as a frame does
+    app->keeper_rig().tick(app->now, std::nullopt);  // starts the save, as a frame does
     app->save_review();
     return app;
 }
@@ -45,7 +45,7 @@ void run_saves(benchmark::State& state, Timed timed) {
         app->now += 1;
         state.ResumeTiming();
         const bool frame_only = timed == Timed::FrameStart || timed == Timed::FrameStartWhole;
-        if (timed != Timed::Synchronous) app->keeper().tick(app->now, std::nullopt);  // starts the save, as a frame does
+        if (timed != Timed::Synchronous) app->keeper_rig().tick(app->now, std::nullopt);  // starts the save, as a frame does
         if (frame_only) state.PauseTiming();
         app->save_review();  // waits for the saving thread, or saves here when nothing is under way
         if (frame_only) state.ResumeTiming();

@@ -25,6 +25,13 @@ struct QuietShell final : control::ShellServices {
     void withdraw_text(const std::string&) override {}
 };
 
+/// Carries out a command as the window does: through App::run, in a frame of its own.
+inline void run(control::App& app, const control::AppCommand& command) {
+    QuietShell shell;
+    control::FrameContext frame(shell, nullptr);
+    app.run(command, frame);
+}
+
 /// A scratch folder for the whole run.
 inline std::filesystem::path bench_folder() {
     static const std::filesystem::path folder = [] {

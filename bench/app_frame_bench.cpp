@@ -21,10 +21,10 @@ void BM_AppFrameIdle(benchmark::State& state) {
     auto app = bench::open_square_glyph_app(state, count);
     if (!app) return;
     // A review under way: a third of the items approved, some flagged.
-    for (int i = 0; i < count / 3; ++i) app->approve_next();
+    for (int i = 0; i < count / 3; ++i) bench::run(*app, cmd::ApproveNext{});
     for (int i = 0; i < count / 50; ++i) {
-        app->approve_next();
-        app->toggle_fix();
+        bench::run(*app, cmd::ApproveNext{});
+        bench::run(*app, cmd::ToggleFix{});
     }
     QuietShell shell;
     double now = 10;
@@ -60,7 +60,7 @@ void BM_AppFrameOneEntryChanged(benchmark::State& state) {
     std::size_t step = 0;
     for (auto _ : state) {
         app->nav.pos = step++ % app->nav.items.size();
-        app->toggle_fix();
+        bench::run(*app, cmd::ToggleFix{});
         frame.time = now += 1.0 / 60;
         app->update(frame);
         benchmark::DoNotOptimize(app->list_counts());

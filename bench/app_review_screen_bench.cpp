@@ -55,7 +55,7 @@ struct Screen {
             style.name.append(1, ' ').append(std::to_string(i + 1));
             font.styles.push_back(std::move(style));
         }
-        app->review().hidden.clear();
+        app->keeper_rig().review().hidden.clear();
         ++app->cache_generation;
         std::size_t most = 0;
         for (const ReviewItem& it : font.items) {
@@ -87,7 +87,7 @@ struct Screen {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        app_review_body(*app, caches, context, Rect{0, 0, 1096, 762});
+        for (const AppCommand& command : app_review_body(*app, caches, Rect{0, 0, 1096, 762})) app->run(command, context);
         ImGui::End();
         ImGui::Render();
         if (first_frame_ms < 0) {

@@ -41,7 +41,7 @@ void BM_SidePanelFrame(benchmark::State& state) {
     }
     for (std::size_t p = 0; p < app->nav.items.size(); ++p) {
         app->nav.pos = p;
-        app->toggle_fix();
+        bench::run(*app, cmd::ToggleFix{});
     }
     app->view.side_tab = groups ? SideTab::Groups : SideTab::Fix;
     QuietShell shell;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app_command.h"
 #include "app/app_internals.h"
 #include "app/dialog_watch.h"
 #include "app/exports.h"
@@ -22,6 +21,7 @@
 #include "record/review_merge.h"
 #include "source/char_groups.h"
 #include "source/load_font.h"
+#include "ui/app_command.h"
 #include "ui/menu_entry.h"
 #include "ui/theme.h"
 #include "ui/welcome_app.h"
@@ -574,14 +574,14 @@ void App::set_theme(ImGuiContext* toolkit, Theme theme) {
 void App::set_zoom(const ZoomStep& step) {
     view.zoom = step.zoom;
     if (step.recentre) view.pan.reset();
+    if (step.centre) view.pan = step.centre;
 }
 
 void App::reset_view_on_item_change() {
     std::optional<std::string> name;
     if (current_item()) name = current_item_name();
     if (name != view.last_item_name) {
-        view.zoom = 1;
-        view.pan.reset();
+        set_zoom(ZoomStep{1, true});
         editing.selected_mark.reset();
         view.last_item_name = std::move(name);
     }
@@ -615,9 +615,9 @@ std::optional<std::size_t> App::main_style_index() {
 void App::toggle_style_hidden(std::size_t style) {
     if (!font || style >= font->styles.size()) return;
     const std::string& name = font->styles[style].name;
-    auto it = std::find(review().hidden.begin(), review().hidden.end(), name);
-    if (it != review().hidden.end()) review().hidden.erase(it);
-    else if (visible_styles().size() > 1) review().hidden.push_back(name);
+    auto it = std::find(m_keeper.review().hidden.begin(), m_keeper.review().hidden.end(), name);
+    if (it != m_keeper.review().hidden.end()) m_keeper.review().hidden.erase(it);
+    else if (visible_styles().size() > 1) m_keeper.review().hidden.push_back(name);
     mark_dirty();
 }
 

@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "app/app_platform.h"
+#include "app/frame_update.h"
 #include "app/screenshot_mode.h"
 #include "app/start_options.h"
 #include "base/lang.h"
 #include "base/review_mode.h"
+#include "base/zoom.h"
 #include "links/join_walk.h"
 #include "platform/app_interface.h"
 #include "record/review.h"
@@ -34,20 +36,18 @@
 #include "record/status_filter.h"
 #include "source/char_groups.h"
 #include "source/loaded_font.h"
+#include "ui/app_command.h"
 #include "ui/palette.h"
 #include "ui/wordmark.h"
 
 namespace control {
 
-class FrameHost;
 class WatchedPlatform;
 enum class JoinVerdict : std::uint8_t;
-struct AppCommand;
 struct FileVerdict;
 struct ReloadOutcome;
 struct JoinMeasure;
 struct Notice;
-struct ZoomStep;
 
 inline constexpr double k_reload_check_interval = 1.5;  ///< seconds between file-change checks
 inline constexpr double k_message_seconds = 3;
@@ -139,7 +139,7 @@ struct ScriptedRun {
     ScreenshotState screenshot_state;
 };
 
-class App final : public AppInterface {
+class App final : public AppInterface, private FrameApp {
 public:
     struct Internals;
 
@@ -166,20 +166,20 @@ public:
     void set_host(std::unique_ptr<FrameHost> host);
 
     // ---- per-frame logic ------------------------------------------------------------------
-    void app_logic(FrameContext& frame);
-    /// Runs one operation, as the shortcuts, the menus and the panels ask for it.
-    void run(const AppCommand& command, FrameContext& frame);
-    void replay_scripted_keys(RawInput& input);
+    void app_logic(FrameContext& frame) override;
+    /// Carries out one command, as the shortcuts, the screens and the tests ask for it: the one
+    /// way in for all of them.
+    void run(const AppCommand& command, FrameContext& frame) override;
     /// A text field was asked to take the keyboard: until it has, keys and texts are held for it.
     void await_text_field();
     /// Holds these events, typed after a key that opened a field in the current frame, before
     /// what is held already (which came after the frame's events).
-    void hold_field_keys(std::vector<InputEvent> events);
+    void hold_field_keys(std::vector<InputEvent> events) override;
     /// Moves the frame's keys and texts into the hold while a field is awaited; once it has
     /// the keyboard (or after k_field_wait_frames), gives back what was held, in order, as
     /// much a frame as events_for_one_frame allows.
     void hold_or_release_field_keys(RawInput& input);
-    void screenshot_mode_tick(FrameContext& frame);
+    void screenshot_mode_tick(FrameContext& frame) override;
 
     // ---- messages -------------------------------------------------------------------------
     void show_message(std::string text);
@@ -189,21 +189,9 @@ public:
     /// A question with buttons in a message box; none when closed without an answer. In
     /// screenshot mode no box is shown: the text goes to the error stream, and none.
     std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
-    /// Shows what an operation wants said, by its kind.
-    void show_notice(const Notice& notice);
-    bool screenshot_mode() const { return script.screenshot_path.has_value(); }
+    bool screenshot_mode() const override { return script.screenshot_path.has_value(); }
 
     // ---- opening, closing, modes -----------------------------------------------------------
-    /// Opens the font given by the paths, or imports a review when they are one JSON file.
-    void open_fonts(const std::vector<std::filesystem::path>& paths);
-    void close_font();
-    void set_review_mode(ReviewMode review_mode);
-    void open_font_dialog();
-    void ufo_folder_dialog();
-    /// Loads the open font again from its files, keeping the review and the current item. The
-    /// files are read beside the frames, which draw the old font until the new one is swapped
-    /// in at the start of a frame (see take_reload).
-    void reload_font();
     /// A reload's read is under way (or done and not swapped in yet): the frames draw the font
     /// as it was.
     bool reloading() const;
@@ -212,10 +200,6 @@ public:
     /// Saves the review when it changed; false when the write failed or another window
     /// held the review folder for longer than `lock_wait` (it stays dirty either way).
     bool save_review(std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
-    /// save_review, the reviews still unsaved, and the settings outside screenshot mode.
-    void save_all(std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
-    /// Writes the settings file; a failure goes to the error stream, once until it changes.
-    void save_settings_file();
     /// Every change to the review goes through here: it is saved soon after.
     void mark_dirty();
     /// A change to one entry of the current pass: the next autosave hands over only the
@@ -226,16 +210,11 @@ public:
     bool review_unsaved() const;
 
     // ---- view and styles ------------------------------------------------------------------
-    void set_language(Lang language);
-    void set_theme(ImGuiContext* toolkit, Theme theme);
-    /// The one way the zoom changes: to the step's zoom, recentred when it says so.
-    void set_zoom(const ZoomStep& step);
     void reset_view_on_item_change();
     /// The visible style indices, in style order; style 0 alone when every style is hidden;
     /// empty without a font.
     const std::vector<std::size_t>& visible_styles();
     std::optional<std::size_t> main_style_index();
-    void toggle_style_hidden(std::size_t style);
 
     // ---- statuses, notes, marks of the current pass ------------------------------------------
     /// The current pass; none only before a font was ever opened.
@@ -248,12 +227,9 @@ public:
     /// The name of a font item; empty without a font or past its items.
     std::string_view item_name(std::size_t item) const;
     void set_entry(std::size_t item, std::optional<std::string_view> status, std::optional<std::string_view> note);
-    void toggle_fix();
-    void commit_note();
     /// Drops a mark on an item (flagging it); the item's number of marks, or none when the
     /// coordinates are not finite or there is no such item.
     std::optional<std::size_t> add_mark(std::size_t item, double x, double y, std::string_view style);
-    void set_mark_note(std::size_t item, std::size_t mark, std::string_view note);
     std::string_view item_status(std::size_t item) const;
     const Entry* entry_of(std::size_t item) const;
     StatusCounts count_statuses(std::span<const std::size_t> list) const;
@@ -266,22 +242,13 @@ public:
     /// Makes the cached counts be recomputed: for changes made without mark_dirty (the
     /// change set, the measurements).
     void invalidate_counts() { ++m_revision; }
-    /// Moves with every change of the review, the item list or the font: the screens key
-    /// what they derive from the review on it.
-    std::uint64_t revision() const { return m_revision; }
-    /// Moves with `revision` but for the changes of single entries made through mark_item_dirty.
-    std::uint64_t list_revision() const { return m_revision - m_entry_revisions; }
 
     // ---- navigation -----------------------------------------------------------------------
     bool matches_filter(std::size_t position);
     void rebuild_item_list();
     std::optional<std::size_t> first_match_position();
     std::optional<std::size_t> position_of_name(std::string_view name) const;
-    /// Every item of the pass shown again: no status filter, no group filter.
-    void show_everything();
     void go_to_position(std::size_t position, bool push);
-    void approve_next();
-    void step_back();
     /// Jumps to the item the text names; false (and the message line says so) when none.
     bool go_to(std::string_view text);
     /// The characters of the text that are a space, the given code point, or mapped by the font.
@@ -289,30 +256,13 @@ public:
     bool font_maps_char(std::uint32_t code) const;
 
     // ---- passes, previous versions, export and import (their own file) -----------------------
-    void new_pass_from_fixes();
-    void select_pass(std::size_t index);
-    void confirm_clear_pass();
-    void confirm_delete_pass();
-    void load_previous_version();
-    void stop_comparing();
-    void previous_version_dialog();
-    /// Starts the change walk when `changes_pending`, then walks one slice of it: the
-    /// change set fills in over the frames and the window never waits for it.
-    void compute_changes();
     /// The change walk still has items to compare: `changes` is not complete yet.
     bool changes_running() const;
-    void export_review();
     /// The scripted export: the current pass's export written to `path`. A file that cannot
     /// be written is told as an error and makes the run end with status 1.
     void export_review_to(const std::filesystem::path& path);
-    void import_review_dialog();
     void import_review_json(const std::filesystem::path& path);
-    /// Merges a rescue copy (or any review file) into the review, as this window's own
-    /// unsaved changes: nothing saved since the copy was written is lost.
-    void import_rescue_copy(const std::filesystem::path& path, std::string_view text);
     void copy_fix_list(FrameContext& frame);
-    void scan_for_rescue();
-    void run_rescue_dialog(const std::filesystem::path& file);
 
     // ---- join measurements ----------------------------------------------------------------
     void clear_measurements();
@@ -334,14 +284,15 @@ public:
 
     std::unique_ptr<LoadedFont> font;
     std::unique_ptr<LoadedFont> previous;
-    /// The open review, kept on disk by `keeper`.
-    Review& review() { return m_keeper.review(); }
+    /// The open review, kept on disk by `keeper`; read only: a change goes through the
+    /// application's operations, which mark it for saving.
     const Review& review() const { return m_keeper.review(); }
-    /// The review's file, its saves and the reviews whose save failed.
-    ReviewKeeper& keeper() { return m_keeper; }
+    /// The review's file, its saves and the reviews whose save failed; read only.
     const ReviewKeeper& keeper() const { return m_keeper; }
+    /// The keeper to rig, for tests and benchmarks only (a save made to fail, passes laid out
+    /// by hand): what is changed through it is not marked for saving. The program never calls it.
+    ReviewKeeper& keeper_rig() { return m_keeper; }
     ReviewMode mode = ReviewMode::Glyphs;
-    std::vector<std::string> loaded_before;
     std::string previous_error;
     std::optional<std::set<std::string, std::less<>>> changes;
     bool changes_pending = false;
@@ -364,11 +315,75 @@ public:
     double last_reload_check = 0;
     ScriptedRun script;
     std::optional<std::filesystem::path> rescue_file;
-    std::uint32_t rescue_frames = 0;
     /// Receives 1 when a screenshot run failed (the shell owns the app, main the status).
     int* exit_status = nullptr;
 
 private:
+    // ---- reached through run, or from inside the application object only -----------------
+    /// The one way the zoom changes: to the step's zoom, recentred when it says so, then on
+    /// the step's centre when it has one.
+    void set_zoom(const ZoomStep& step);
+    void toggle_style_hidden(std::size_t style);
+    void set_language(Lang language);
+    void replay_scripted_keys(RawInput& input);
+    /// Shows what an operation wants said, by its kind.
+    void show_notice(const Notice& notice);
+    /// Opens the font given by the paths, or imports a review when they are one JSON file.
+    void open_fonts(const std::vector<std::filesystem::path>& paths);
+    void close_font();
+    void set_review_mode(ReviewMode review_mode);
+    void open_font_dialog();
+    void ufo_folder_dialog();
+    /// Loads the open font again from its files, keeping the review and the current item. The
+    /// files are read beside the frames, which draw the old font until the new one is swapped
+    /// in at the start of a frame (see take_reload).
+    void reload_font();
+    /// save_review, the reviews still unsaved, and the settings outside screenshot mode.
+    void save_all(std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
+    /// Writes the settings file; a failure goes to the error stream, once until it changes.
+    void save_settings_file();
+    void set_theme(ImGuiContext* toolkit, Theme theme);
+    void toggle_fix();
+    void commit_note();
+    void set_mark_note(std::size_t item, std::size_t mark, std::string_view note);
+    /// Moves with every change of the review, the item list or the font: the screens key
+    /// what they derive from the review on it.
+    std::uint64_t revision() const { return m_revision; }
+    /// Moves with `revision` but for the changes of single entries made through mark_item_dirty.
+    std::uint64_t list_revision() const { return m_revision - m_entry_revisions; }
+    /// Every item of the pass shown again: no status filter, no group filter.
+    void show_everything();
+    void approve_next();
+    void step_back();
+    void new_pass_from_fixes();
+    void select_pass(std::size_t index);
+    void confirm_clear_pass();
+    void confirm_delete_pass();
+    void load_previous_version();
+    void stop_comparing();
+    void previous_version_dialog();
+    /// Starts the change walk when `changes_pending`, then walks one slice of it: the
+    /// change set fills in over the frames and the window never waits for it.
+    void compute_changes();
+    void export_review();
+    void import_review_dialog();
+    /// Merges a rescue copy (or any review file) into the review, as this window's own
+    /// unsaved changes: nothing saved since the copy was written is lost.
+    void import_rescue_copy(const std::filesystem::path& path, std::string_view text);
+    void scan_for_rescue();
+    void run_rescue_dialog(const std::filesystem::path& file);
+    std::vector<std::string> loaded_before;
+    std::uint32_t rescue_frames = 0;
+
+    // ---- what the frame reads of the application (FrameApp) ---------------------------------
+    bool font_loaded() const override { return font != nullptr; }
+    ThemePalette frame_palette() const override { return palette; }
+    WindowSize window_size_setting() const override { return {settings.window_w, settings.window_h}; }
+    void set_window_size_setting(WindowSize size) override {
+        settings.window_w = size.w;
+        settings.window_h = size.h;
+    }
+
     // ---- what the screens' commands ask for (reached through run) ---------------------------
     /// Enter in the go-to field: jumps to what the text names, and gives the field the keyboard
     /// back for the next jump (what is typed meanwhile is held for it).

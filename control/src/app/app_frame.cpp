@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
+#include <variant>
 
 #include "app/app.h"
-#include "app/app_command.h"
 #include "app/app_internals.h"
 #include "app/dialog_watch.h"
 #include "app/frame_update.h"
@@ -19,6 +20,7 @@
 #include "source/background_compile.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
+#include "ui/app_command.h"
 
 namespace control {
 
@@ -127,7 +129,7 @@ void App::update(FrameContext& frame) {
         field_keys.button_down = p->pressed;
         released = released || !p->pressed;
     }
-    run_frame(*m_host, frame);
+    run_frame(*this, *m_host, frame);
     field_keys.frame_run = true;
     field_keys.release_unseen = released;
     if (field_keys.awaiting) field_keys.asked_earlier = true;
@@ -176,77 +178,81 @@ void App::hold_or_release_field_keys(RawInput& input) {
 }
 
 void App::run(const AppCommand& command, FrameContext& frame) {
-    switch (command.kind) {
-        case AppCommand::OpenFontDialog: open_font_dialog(); break;
-        case AppCommand::UfoFolderDialog: ufo_folder_dialog(); break;
-        case AppCommand::OpenFonts: open_fonts(command.paths); break;
-        case AppCommand::ReloadFont: reload_font(); break;
-        case AppCommand::PreviousVersionDialog: previous_version_dialog(); break;
-        case AppCommand::StopComparing: stop_comparing(); break;
-        case AppCommand::ExportReview: export_review(); break;
-        case AppCommand::ImportReviewDialog: import_review_dialog(); break;
-        case AppCommand::CopyFixList: copy_fix_list(frame); break;
-        case AppCommand::CloseFont: close_font(); break;
-        case AppCommand::Quit: frame.services().request_close(); break;
-        case AppCommand::ApproveNext: approve_next(); break;
-        case AppCommand::ToggleFix: toggle_fix(); break;
-        case AppCommand::StepBack: step_back(); break;
-        case AppCommand::NewPassFromFixes: new_pass_from_fixes(); break;
-        case AppCommand::ConfirmDeletePass: confirm_delete_pass(); break;
-        case AppCommand::ConfirmClearPass: confirm_clear_pass(); break;
-        case AppCommand::SelectPass: select_pass(command.index); break;
-        case AppCommand::SetReviewMode: set_review_mode(command.mode); break;
-        case AppCommand::SwitchReviewMode: set_review_mode(other_mode(mode)); break;
-        case AppCommand::ToggleMarkMode:
-            editing.mark_mode = !editing.mark_mode;
-            editing.selected_mark.reset();
-            break;
-        case AppCommand::EndMarkMode:
-            editing.mark_mode = false;
-            editing.selected_mark.reset();
-            break;
-        case AppCommand::ResetZoom: set_zoom(ZoomStep{1, true}); break;
-        case AppCommand::ZoomIn: set_zoom(zoom_in(view.zoom)); break;
-        case AppCommand::ZoomOut: set_zoom(zoom_out(view.zoom)); break;
-        case AppCommand::SwallowFocusKeyTexts: frame.consume_texts({"/", "N", "n"}); break;
-        case AppCommand::FocusNote:
-            editing.focus_note = true;
-            await_text_field();
-            break;
-        case AppCommand::FocusGoto:
-            nav.focus_goto = true;
-            await_text_field();
-            break;
-        case AppCommand::TogglePoints: settings.points = !settings.points; break;
-        case AppCommand::ToggleShowOld:
-            if (previous) view.show_old = !view.show_old;
-            break;
-        case AppCommand::ToggleGhost:
-            if (previous) settings.ghost = !settings.ghost;
-            break;
-        case AppCommand::ToggleStyleHidden: toggle_style_hidden(command.index); break;
-        case AppCommand::SetTheme: set_theme(frame.toolkit, command.theme); break;
-        case AppCommand::SetLanguage: set_language(command.lang); break;
-        case AppCommand::OpenHelpPage: m_platform->dialogs().open_url(command.url); break;
-        // The navigation bar.
-        case AppCommand::GoToFromField: go_to_from_field(command.text); break;
-        case AppCommand::ChooseStatusFilter: choose_status_filter(command.filter); break;
-        case AppCommand::ChooseGroupFilter: choose_group_filter(command.group); break;
-        // The side panel.
-        case AppCommand::RevealPosition: reveal_position(command.position); break;
-        case AppCommand::PickGroup:
-            if (command.group) pick_group(*command.group);
-            break;
-        // The review body.
-        case AppCommand::AddMark:
-            // The mark's note field comes up at once: what is typed from now on is its note.
-            if (add_mark(command.item, command.x, command.y, command.style)) await_text_field();
-            break;
-        case AppCommand::RemoveMark: remove_mark(command.item, command.mark); break;
-        case AppCommand::SetMarkNote: set_mark_note(command.item, command.mark, command.text); break;
-        case AppCommand::ShowEverything: show_everything(); break;
-        case AppCommand::AwaitTextField: await_text_field(); break;
-    }
+    std::visit(
+        [&]<typename C>(const C& c) {
+            // Files and the review.
+            if constexpr (std::is_same_v<C, cmd::OpenFontDialog>) open_font_dialog();
+            else if constexpr (std::is_same_v<C, cmd::UfoFolderDialog>) ufo_folder_dialog();
+            else if constexpr (std::is_same_v<C, cmd::OpenFonts>) open_fonts(c.paths);
+            else if constexpr (std::is_same_v<C, cmd::ReloadFont>) reload_font();
+            else if constexpr (std::is_same_v<C, cmd::PreviousVersionDialog>) previous_version_dialog();
+            else if constexpr (std::is_same_v<C, cmd::StopComparing>) stop_comparing();
+            else if constexpr (std::is_same_v<C, cmd::ExportReview>) export_review();
+            else if constexpr (std::is_same_v<C, cmd::ImportReviewDialog>) import_review_dialog();
+            else if constexpr (std::is_same_v<C, cmd::CopyFixList>) copy_fix_list(frame);
+            else if constexpr (std::is_same_v<C, cmd::CloseFont>) close_font();
+            else if constexpr (std::is_same_v<C, cmd::Quit>) frame.services().request_close();
+            // Items and passes.
+            else if constexpr (std::is_same_v<C, cmd::ApproveNext>) approve_next();
+            else if constexpr (std::is_same_v<C, cmd::ToggleFix>) toggle_fix();
+            else if constexpr (std::is_same_v<C, cmd::StepBack>) step_back();
+            else if constexpr (std::is_same_v<C, cmd::CommitNote>) commit_note();
+            else if constexpr (std::is_same_v<C, cmd::NewPassFromFixes>) new_pass_from_fixes();
+            else if constexpr (std::is_same_v<C, cmd::ConfirmDeletePass>) confirm_delete_pass();
+            else if constexpr (std::is_same_v<C, cmd::ConfirmClearPass>) confirm_clear_pass();
+            else if constexpr (std::is_same_v<C, cmd::SelectPass>) select_pass(c.index);
+            else if constexpr (std::is_same_v<C, cmd::SetReviewMode>) set_review_mode(c.mode);
+            else if constexpr (std::is_same_v<C, cmd::SwitchReviewMode>) set_review_mode(other_mode(mode));
+            // The view and the settings.
+            else if constexpr (std::is_same_v<C, cmd::ToggleMarkMode>) {
+                editing.mark_mode = !editing.mark_mode;
+                editing.selected_mark.reset();
+            } else if constexpr (std::is_same_v<C, cmd::EndMarkMode>) {
+                editing.mark_mode = false;
+                editing.selected_mark.reset();
+            }
+            else if constexpr (std::is_same_v<C, cmd::ResetZoom>) set_zoom(ZoomStep{1, true});
+            else if constexpr (std::is_same_v<C, cmd::ZoomIn>) set_zoom(zoom_in(view.zoom));
+            else if constexpr (std::is_same_v<C, cmd::ZoomOut>) set_zoom(zoom_out(view.zoom));
+            else if constexpr (std::is_same_v<C, cmd::SetZoom>) set_zoom(c.step);
+            else if constexpr (std::is_same_v<C, cmd::SwallowFocusKeyTexts>) frame.consume_texts({"/", "N", "n"});
+            else if constexpr (std::is_same_v<C, cmd::FocusNote>) {
+                editing.focus_note = true;
+                await_text_field();
+            } else if constexpr (std::is_same_v<C, cmd::FocusGoto>) {
+                nav.focus_goto = true;
+                await_text_field();
+            }
+            else if constexpr (std::is_same_v<C, cmd::TogglePoints>) settings.points = !settings.points;
+            else if constexpr (std::is_same_v<C, cmd::ToggleContext>) settings.context = !settings.context;
+            else if constexpr (std::is_same_v<C, cmd::ToggleShowOld>) {
+                if (previous) view.show_old = !view.show_old;
+            } else if constexpr (std::is_same_v<C, cmd::ToggleGhost>) {
+                if (previous) settings.ghost = !settings.ghost;
+            }
+            else if constexpr (std::is_same_v<C, cmd::ToggleStyleHidden>) toggle_style_hidden(c.style);
+            else if constexpr (std::is_same_v<C, cmd::SetTheme>) set_theme(frame.toolkit, c.theme);
+            else if constexpr (std::is_same_v<C, cmd::SetLanguage>) set_language(c.lang);
+            else if constexpr (std::is_same_v<C, cmd::OpenHelpPage>) m_platform->dialogs().open_url(c.url);
+            // The navigation bar.
+            else if constexpr (std::is_same_v<C, cmd::GoToFromField>) go_to_from_field(c.text);
+            else if constexpr (std::is_same_v<C, cmd::ChooseStatusFilter>) choose_status_filter(c.filter);
+            else if constexpr (std::is_same_v<C, cmd::ChooseGroupFilter>) choose_group_filter(c.group);
+            // The side panel.
+            else if constexpr (std::is_same_v<C, cmd::RevealPosition>) reveal_position(c.position);
+            else if constexpr (std::is_same_v<C, cmd::PickGroup>) pick_group(c.group);
+            // The review body.
+            else if constexpr (std::is_same_v<C, cmd::AddMark>) {
+                // The mark's note field comes up at once: what is typed from now on is its note.
+                if (add_mark(c.item, c.x, c.y, c.style)) await_text_field();
+            }
+            else if constexpr (std::is_same_v<C, cmd::RemoveMark>) remove_mark(c.item, c.mark);
+            else if constexpr (std::is_same_v<C, cmd::SetMarkNote>) set_mark_note(c.item, c.mark, c.note);
+            else if constexpr (std::is_same_v<C, cmd::ShowEverything>) show_everything();
+            else if constexpr (std::is_same_v<C, cmd::AwaitTextField>) await_text_field();
+            else static_assert(sizeof(C) == 0, "a command App::run does not carry out");
+        },
+        command);
 }
 
 // ---- scripted runs ----------------------------------------------------------------------------
@@ -277,8 +283,7 @@ void App::replay_scripted_keys(RawInput& input) {
         }
     } else if (const auto* z = std::get_if<ScriptZoom>(entry)) {
         reset_view_on_item_change();
-        set_zoom(ZoomStep{z->zoom, z->recentre});
-        if (z->pan) view.pan = z->pan;
+        set_zoom(ZoomStep{z->zoom, z->recentre, z->pan});
     }
 }
 

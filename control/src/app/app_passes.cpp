@@ -83,8 +83,8 @@ void App::show_notice(const Notice& notice) {
 
 void App::select_pass(std::size_t index) {
     if (index >= review().passes.size() || index == review().current) return;
-    if (current_item()) leave_current_pass(review(), current_item_name());
-    control::select_pass(review(), index);
+    if (current_item()) leave_current_pass(m_keeper.review(), current_item_name());
+    control::select_pass(m_keeper.review(), index);
     mark_dirty();
     show_everything();
     rebuild_item_list();
@@ -94,7 +94,7 @@ void App::select_pass(std::size_t index) {
 void App::confirm_clear_pass() {
     if (!pass()) return;
     if (ask(clear_pass_question(lang), yes_no(lang)) != 0u) return;
-    clear_current_pass(review());
+    clear_current_pass(m_keeper.review());
     mark_dirty();
     editing.note_draft.clear();
     nav.at_end = false;
@@ -171,12 +171,12 @@ void App::new_pass_from_fixes() {
         show_message(no_fix_to_review_text(lang));
         return;
     }
-    if (current_item()) leave_current_pass(review(), current_item_name());
+    if (current_item()) leave_current_pass(m_keeper.review(), current_item_name());
     const std::uint64_t number = review().passes.size() + 1;
     core::Result<std::vector<std::string>> snapshot = snapshot_version(font->paths, m_keeper.key(), number, review());
     // Without its copies the pass starts all the same, with nothing to compare against.
     std::vector<std::string> before = snapshot ? std::move(*snapshot) : std::vector<std::string>{};
-    append_pass(review(), std::move(names), std::move(before), now_string());
+    append_pass(m_keeper.review(), std::move(names), std::move(before), now_string());
     mark_dirty();
     show_everything();
     rebuild_item_list();
@@ -196,7 +196,7 @@ void App::confirm_delete_pass() {
     if (!pass() || review().current == 0) return;
     // An unattended run deletes without asking: there is nobody to answer.
     if (!screenshot_mode() && ask(delete_pass_question(lang, review().current + 1), yes_no(lang)) != 0u) return;
-    delete_current_pass(review());
+    delete_current_pass(m_keeper.review());
     mark_dirty();
     rebuild_item_list();
     load_previous_version();
@@ -295,7 +295,7 @@ void App::import_rescue_copy(const std::filesystem::path& path, std::string_view
     keep_items(copy->review);
     if (copy->base) keep_items(*copy->base);
     const Pass before = *pass();
-    review() = merge_rescue_copy(review(), copy->review, copy->base);
+    m_keeper.review() = merge_rescue_copy(m_keeper.review(), copy->review, copy->base);
     mark_dirty();
     editing.note_item.reset();
     nav.at_end = false;

@@ -6,8 +6,9 @@
 namespace control {
 
 Pass* App::pass() {
-    if (review().passes.empty()) return nullptr;
-    return &review().passes[std::min<std::size_t>(review().current, review().passes.size() - 1)];
+    Review& review = m_keeper.review();
+    if (review.passes.empty()) return nullptr;
+    return &review.passes[std::min<std::size_t>(review.current, review.passes.size() - 1)];
 }
 
 const Pass* App::pass() const { return const_cast<App*>(this)->pass(); }

@@ -133,33 +133,31 @@ SingleKeyPresses take_single_key_presses(FrameContext& frame) {
 }
 
 std::vector<AppCommand> command_shortcut_commands(const CommandShortcuts& s) {
-    using C = AppCommand;
-    return commands_when({{s.open, C::OpenFontDialog},
-                          {s.export_review, C::ExportReview},
-                          {s.import_review, C::ImportReviewDialog},
-                          {s.reload, C::ReloadFont},
-                          {s.close, C::CloseFont},
-                          {s.quit, C::Quit},
-                          {s.copy_list, C::CopyFixList}});
+    return commands_when({{s.open, cmd::OpenFontDialog{}},
+                          {s.export_review, cmd::ExportReview{}},
+                          {s.import_review, cmd::ImportReviewDialog{}},
+                          {s.reload, cmd::ReloadFont{}},
+                          {s.close, cmd::CloseFont{}},
+                          {s.quit, cmd::Quit{}},
+                          {s.copy_list, cmd::CopyFixList{}}});
 }
 
 std::vector<AppCommand> single_key_commands(const SingleKeyPresses& p) {
-    using C = AppCommand;
-    if (p.l) return commands_when({{p.r, C::ToggleMarkMode}, {true, C::SwitchReviewMode}});
-    return commands_when({{p.r, C::ToggleMarkMode},
-                          {p.escape, C::EndMarkMode},
-                          {p.zero, C::ResetZoom},
-                          {p.plus || p.equals, C::ZoomIn},
-                          {p.minus, C::ZoomOut},
-                          {p.n || p.slash, C::SwallowFocusKeyTexts},
-                          {p.space || p.right || p.enter, C::ApproveNext},
-                          {p.left, C::StepBack},
-                          {p.x || p.c, C::ToggleFix},
-                          {p.n, C::FocusNote},
-                          {p.p, C::TogglePoints},
-                          {p.a, C::ToggleShowOld},
-                          {p.g, C::ToggleGhost},
-                          {p.slash, C::FocusGoto}});
+    if (p.l) return commands_when({{p.r, cmd::ToggleMarkMode{}}, {true, cmd::SwitchReviewMode{}}});
+    return commands_when({{p.r, cmd::ToggleMarkMode{}},
+                          {p.escape, cmd::EndMarkMode{}},
+                          {p.zero, cmd::ResetZoom{}},
+                          {p.plus || p.equals, cmd::ZoomIn{}},
+                          {p.minus, cmd::ZoomOut{}},
+                          {p.n || p.slash, cmd::SwallowFocusKeyTexts{}},
+                          {p.space || p.right || p.enter, cmd::ApproveNext{}},
+                          {p.left, cmd::StepBack{}},
+                          {p.x || p.c, cmd::ToggleFix{}},
+                          {p.n, cmd::FocusNote{}},
+                          {p.p, cmd::TogglePoints{}},
+                          {p.a, cmd::ToggleShowOld{}},
+                          {p.g, cmd::ToggleGhost{}},
+                          {p.slash, cmd::FocusGoto{}}});
 }
 
 ZoomStep settle_zoom(float zoom) {

@@ -5,8 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_command.h"
+#include "base/zoom.h"
 #include "platform/app_interface.h"
+#include "ui/app_command.h"
 
 namespace control {
 
@@ -69,16 +70,6 @@ std::vector<AppCommand> command_shortcut_commands(const CommandShortcuts& shortc
 /// ends the list (R before it still runs): the mode switch rebuilds the item list, and keys
 /// meant for the old list must not act on the new one.
 std::vector<AppCommand> single_key_commands(const SingleKeyPresses& presses);
-
-/// A zoom change: the new factor, and whether the drawing goes back to the centre.
-struct ZoomStep {
-    float zoom = 1;
-    bool recentre = false;
-    bool operator==(const ZoomStep&) const = default;
-};
-
-inline constexpr float k_min_zoom = 1;
-inline constexpr float k_max_zoom = 40;
 
 /// The zoom clamped to 1 … 40; a factor of at most 1.0001 becomes exactly 1 and recentres.
 /// NaN counts as 1.

@@ -27,14 +27,7 @@ class AppHost final : public FrameHost {
 public:
     explicit AppHost(App& app) : m_app(app) {}
 
-    void app_logic(FrameContext& frame) override { m_app.app_logic(frame); }
-    bool font_loaded() const override { return m_app.font != nullptr; }
-    void run(const AppCommand& command, FrameContext& frame) override { m_app.run(command, frame); }
-    void hold_keys(std::vector<InputEvent> events) override { m_app.hold_field_keys(std::move(events)); }
-    ThemePalette palette() const override { return m_app.palette; }
-    Lang lang() const override { return m_app.lang; }
-
-    TopBarRequests top_bar(FrameContext&, const Rect& rect) override {
+    std::vector<AppCommand> top_bar(FrameContext&, const Rect& rect) override {
         m_styles.clear();
         std::vector<PassTab> passes;
         if (m_app.font) {
@@ -64,19 +57,19 @@ public:
                              m_app.settings.recent,
                              m_styles,
                              &m_app.palette};
-        view.toggles = ViewToggles{&m_app.settings.points, &m_app.settings.context, &m_app.settings.ghost,
-                                   &m_app.view.show_old};
+        view.toggles = ViewToggles{m_app.settings.points, m_app.settings.context, m_app.settings.ghost,
+                                   m_app.view.show_old};
         view.tabs = ModeTabsView{m_app.lang, &m_app.palette, passes, m_app.review().current, m_app.mode};
         return document_bar(view, rect);
     }
 
     // The review screen's bars and side panel.
-    void nav_bar(FrameContext& frame, const Rect& rect) override {
-        if (!m_app.font) return;
-        for (const AppCommand& command : control::nav_bar(nav_bar_view(), rect)) m_app.run(command, frame);
+    std::vector<AppCommand> nav_bar(FrameContext&, const Rect& rect) override {
+        if (!m_app.font) return {};
+        return control::nav_bar(nav_bar_view(), rect);
     }
-    std::optional<std::string> item_bar(FrameContext&, const Rect& rect) override {
-        if (!m_app.font) return std::nullopt;
+    std::vector<AppCommand> item_bar(FrameContext&, const Rect& rect) override {
+        if (!m_app.font) return {};
         const std::optional<std::size_t> item = m_app.current_item();
         ItemBarView view;
         view.lang = m_app.lang;
@@ -84,14 +77,11 @@ public:
         view.flagged = item && m_app.item_status(*item) == k_status_fix;
         view.note_draft = &m_app.editing.note_draft;
         view.focus_note = &m_app.editing.focus_note;
-        ItemBarAnswer answer = control::item_bar(view, rect);
-        if (answer.note_changed) m_app.commit_note();
-        return std::move(answer.word);
+        return control::item_bar(view, rect);
     }
-    void side_panel(FrameContext& frame, const Rect& rect) override {
-        if (!m_app.font) return;
-        // Carried out after the panel: an operation may change what the panel read.
-        for (const AppCommand& command : side_panel_ui(side_panel_view(), rect)) m_app.run(command, frame);
+    std::vector<AppCommand> side_panel(FrameContext&, const Rect& rect) override {
+        if (!m_app.font) return {};
+        return side_panel_ui(side_panel_view(), rect);
     }
 
     void status_bar(FrameContext&, const Rect& rect) override {
@@ -112,33 +102,14 @@ public:
         show_status_bar(m_app.palette, state, rect);
     }
 
-    void central_panel(FrameContext& frame, bool font_loaded, const Rect& rect) override {
+    std::vector<AppCommand> central_panel(FrameContext&, bool font_loaded, const Rect& rect) override {
         if (!font_loaded) {
             const WelcomeState state{m_app.lang, &m_app.palette, m_app.settings.recent, m_app.logo};
-            const WelcomeAction action = welcome_screen(state, rect);
-            switch (action.kind) {
-                case WelcomeAction::OpenFont: m_app.run(AppCommand{AppCommand::OpenFontDialog}, frame); break;
-                case WelcomeAction::OpenUfoFolder: m_app.run(AppCommand{AppCommand::UfoFolderDialog}, frame); break;
-                case WelcomeAction::OpenRecent:
-                    if (action.recent_index < m_app.settings.recent.size()) {
-                        AppCommand open{AppCommand::OpenFonts};
-                        for (const std::string& text : m_app.settings.recent[action.recent_index]) open.paths.emplace_back(text);
-                        m_app.run(open, frame);
-                    }
-                    break;
-                case WelcomeAction::None: break;
-            }
-            return;
+            std::vector<AppCommand> asked;
+            if (std::optional<AppCommand> command = welcome_screen(state, rect)) asked.push_back(std::move(*command));
+            return asked;
         }
-        app_review_body(m_app, m_review_screen, frame, rect);
-    }
-
-    void screenshot_mode_tick(FrameContext& frame) override { m_app.screenshot_mode_tick(frame); }
-    bool screenshot_mode() const override { return m_app.screenshot_mode(); }
-    WindowSize window_size_setting() const override { return {m_app.settings.window_w, m_app.settings.window_h}; }
-    void set_window_size_setting(WindowSize size) override {
-        m_app.settings.window_w = size.w;
-        m_app.settings.window_h = size.h;
+        return app_review_body(m_app, m_review_screen, rect);
     }
 
 private:
@@ -161,7 +132,7 @@ private:
             view.suspicious = {measured, total, measured < total ? 0 : m_app.count_suspicious()};
         }
         view.counts = m_app.list_counts().statuses;
-        view.toggles = NavToggles{&m_app.settings.points, &m_app.editing.mark_mode, &m_app.settings.context};
+        view.toggles = NavToggles{m_app.settings.points, m_app.editing.mark_mode, m_app.settings.context};
         return view;
     }
 
@@ -226,10 +197,10 @@ ReviewBodyView review_body_view(App& app, ReviewScreen& screen) {
     view.screen = &screen;
     view.mode = app.mode;
     view.item = app.settle_shown_item();
-    view.zoom = &app.view.zoom;
-    view.pan = &app.view.pan;
-    view.show_old = &app.view.show_old;
-    view.ghost = &app.settings.ghost;
+    view.zoom = app.view.zoom;
+    view.pan = app.view.pan;
+    view.show_old = app.view.show_old;
+    view.ghost = app.settings.ghost;
     view.selected_mark = &app.editing.selected_mark;
     view.mark_note_draft = &app.editing.mark_note_draft;
     view.focus_mark_note = &app.editing.focus_mark_note;
@@ -263,10 +234,10 @@ ReviewBodyView review_body_view(App& app, ReviewScreen& screen) {
 
 }  // namespace
 
-void app_review_body(App& app, ReviewScreen& screen, FrameContext& frame, const Rect& rect) {
-    if (!app.font) return;
+std::vector<AppCommand> app_review_body(App& app, ReviewScreen& screen, const Rect& rect) {
+    if (!app.font) return {};
     follow_cache_generation(screen, app.cache_generation);
-    for (const AppCommand& command : review_body(review_body_view(app, screen), rect)) app.run(command, frame);
+    return review_body(review_body_view(app, screen), rect);
 }
 
 std::unique_ptr<FrameHost> make_app_host(App& app) { return std::make_unique<AppHost>(app); }

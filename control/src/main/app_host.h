@@ -1,8 +1,9 @@
-// The application object as the frame update sees it: its operations by command, and the
-// contents of the window's panels drawn from its state.
+// The window's screens over the application object: the contents of its panels, drawn from
+// its state, answering the commands that App::run carries out.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/frame_update.h"
 
@@ -15,8 +16,8 @@ struct ReviewScreen;
 std::unique_ptr<FrameHost> make_app_host(App& app);
 
 /// The review body of the application with a font open, drawn into the current panel over
-/// `rect` with its caches in `screen`; what it asks for is run at once. The host's central
-/// panel, and a test's or a benchmark's.
-void app_review_body(App& app, ReviewScreen& screen, FrameContext& frame, const Rect& rect);
+/// `rect` with its caches in `screen`; answers what it asks for, for App::run to carry out.
+/// The host's central panel, and a test's or a benchmark's.
+std::vector<AppCommand> app_review_body(App& app, ReviewScreen& screen, const Rect& rect);
 
 }  // namespace control

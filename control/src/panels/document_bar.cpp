@@ -36,10 +36,10 @@ std::vector<std::size_t> character_ends(std::string_view text) {
     return ends;
 }
 
-void menu_block(const DocumentBarView& view, const Rect& block, MenuActions& actions) {
+void menu_block(const DocumentBarView& view, const Rect& block, std::vector<AppCommand>& asked) {
     // One interactive row high, centred on the block.
     if (begin_menu_row(block.min_x, block.centre_y() - ImGui::GetFrameHeight() / 2, block.width())) {
-        menu_bar(view.menu, view.toggles, actions);
+        menu_bar(view.menu, view.toggles, asked);
         end_menu_row();
     }
 }
@@ -113,18 +113,20 @@ std::string document_tab_text(std::string_view names, float max_width) {
     return shortened(lo);
 }
 
-TopBarRequests document_bar(const DocumentBarView& view, const Rect& bar) {
-    TopBarRequests requests;
+std::vector<AppCommand> document_bar(const DocumentBarView& view, const Rect& bar) {
+    std::vector<AppCommand> asked;
     const ThemePalette& p = *view.palette;
     const DocumentBarLayout layout = document_bar_layout(view.lang, bar);
     ImDrawList* painter = ImGui::GetWindowDrawList();
     paint_wordmark(painter, view.logo, p, layout.wordmark.min_x, bar.centre_y() + 7.5f, k_wordmark_size);
     painter->AddLine(v(layout.divider_x, bar.min_y + 14), v(layout.divider_x, bar.max_y - 14), p[8], 1);
-    menu_block(view, layout.menu_block, requests.menu);
-    if (!view.font_paths) return requests;
-    const float tab_end = document_tab(view, *view.font_paths, bar, layout.tab_x, requests.close);
-    mode_tabs(view.tabs, {tab_end + k_item_spacing, bar.min_y, bar.max_x, bar.max_y}, requests.tabs);
-    return requests;
+    menu_block(view, layout.menu_block, asked);
+    if (!view.font_paths) return asked;
+    bool close = false;
+    const float tab_end = document_tab(view, *view.font_paths, bar, layout.tab_x, close);
+    mode_tabs(view.tabs, {tab_end + k_item_spacing, bar.min_y, bar.max_x, bar.max_y}, asked);
+    if (close) asked.emplace_back(cmd::CloseFont{});
+    return asked;
 }
 
 }  // namespace control

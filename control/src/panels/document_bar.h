@@ -6,10 +6,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/lang.h"
 #include "panels/menus.h"
 #include "panels/mode_tabs.h"
+#include "ui/app_command.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 #include "ui/wordmark.h"
@@ -49,7 +51,8 @@ float document_tab_max_width(float available);
 std::string document_tab_text(std::string_view names, float max_width);
 
 /// Draws the bar inside the top panel, which covers `bar` (the panel paints its fill and its
-/// bottom hairline); answers the requests of the frame.
-TopBarRequests document_bar(const DocumentBarView& view, const Rect& bar);
+/// bottom hairline); answers what was asked in it: the menus' commands, then the mode tabs',
+/// then the close button's.
+std::vector<AppCommand> document_bar(const DocumentBarView& view, const Rect& bar);
 
 }  // namespace control

@@ -41,24 +41,24 @@ bool approve_next_button(const ThemePalette& p, Lang lang, RightToLeft& row, boo
 
 }  // namespace
 
-ItemBarAnswer item_bar(const ItemBarView& view, const Rect& bar) {
+std::vector<AppCommand> item_bar(const ItemBarView& view, const Rect& bar) {
     const ThemePalette& p = *view.palette;
     const Lang lang = view.lang;
     const bool flagged = view.flagged;
-    ItemBarAnswer answer;
-    std::optional<std::string>& word = answer.word;
+    // The last control that fired wins.
+    std::optional<AppCommand> word;
     LeftToRight row(bar.min_x + 12, bar.centre_y(), 8);
 
     const std::string_view previous = tr(lang, "Précédent", "Previous");
     row.place(icon_button_width(previous), 24);
-    if (icon_button(p, ActionIcon::ChevronLeft, previous, p[3], p[11], p[7]).clicked) word = "back";
+    if (icon_button(p, ActionIcon::ChevronLeft, previous, p[3], p[11], p[7]).clicked) word = cmd::StepBack{};
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("←");
 
     const std::string_view fix = tr(lang, "À corriger", "To fix");
     row.place(icon_button_width(fix), 24);
     const bool fix_clicked = flagged ? icon_button(p, ActionIcon::Flag, fix, scaled_colour(p.colour(20), 0.22f), p[20], p[20]).clicked
                                      : icon_button(p, ActionIcon::Flag, fix, p[3], p[11], p[7]).clicked;
-    if (fix_clicked) word = "fix";
+    if (fix_clicked) word = cmd::ToggleFix{};
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("X");
 
     const float available = bar.max_x - 12 - (row.right() + 8);
@@ -71,13 +71,16 @@ ItemBarAnswer item_bar(const ItemBarView& view, const Rect& bar) {
         *view.focus_note = false;
     }
     const char* hint = tr(lang, "Ce qui ne va pas (facultatif, touche N)", "What is wrong (optional, key N)").data();
-    answer.note_changed = typed_text_field("##note", hint, *view.note_draft);
+    const bool note_changed = typed_text_field("##note", hint, *view.note_draft);
     toolkit_state_border(p);
-    if (ImGui::IsItemDeactivated() && enter_pressed()) word = "next";
+    if (ImGui::IsItemDeactivated() && enter_pressed()) word = cmd::ApproveNext{};
 
     RightToLeft right(bar.max_x - 12, bar.centre_y(), 8);
-    if (approve_next_button(p, lang, right, flagged)) word = "next";
-    return answer;
+    if (approve_next_button(p, lang, right, flagged)) word = cmd::ApproveNext{};
+    std::vector<AppCommand> asked;
+    if (note_changed) asked.emplace_back(cmd::CommitNote{});
+    if (word) asked.push_back(std::move(*word));
+    return asked;
 }
 
 }  // namespace control

@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/lang.h"
+#include "ui/app_command.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 
@@ -19,14 +21,9 @@ struct ItemBarView {
     bool* focus_note = nullptr;          ///< set: the field takes the keyboard, and clears it
 };
 
-/// What was done in the bar this frame.
-struct ItemBarAnswer {
-    /// "back", "fix" or "next" (the last control that fired wins), or none.
-    std::optional<std::string> word;
-    bool note_changed = false;  ///< the note field's text changed: the note is to be kept
-};
-
-/// Draws the bar into the current panel over `bar`.
-ItemBarAnswer item_bar(const ItemBarView& view, const Rect& bar);
+/// Draws the bar into the current panel over `bar`; answers what was done in it: the note
+/// kept when its field's text changed, then a step back, the flag or the approval (the last
+/// control that fired wins).
+std::vector<AppCommand> item_bar(const ItemBarView& view, const Rect& bar);
 
 }  // namespace control

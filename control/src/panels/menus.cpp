@@ -17,11 +17,11 @@ namespace control {
 
 namespace {
 
-MenuLine entry(std::string_view label, std::string_view shortcut, bool enabled, MenuCommand command) {
-    return {MenuLine::Entry, label, shortcut, enabled, command};
+MenuLine entry(std::string_view label, std::string_view shortcut, bool enabled, AppCommand command) {
+    return {MenuLine::Entry, label, shortcut, enabled, std::move(command)};
 }
 
-MenuLine separator() { return {MenuLine::Separator, {}, {}, true, MenuCommand::OpenFont}; }
+MenuLine separator() { return {MenuLine::Separator, {}, {}, true, cmd::OpenFontDialog{}}; }
 
 // Menus hold at least their width whatever their entries; the toolkit drops the constraint
 // when the menu is closed.
@@ -36,12 +36,12 @@ void end_menu() {
     ImGui::EndMenu();
 }
 
-// A check box that stays in its open menu when ticked. A greyed one shows no tick: what it
-// would show (the previous outline, say) is not there to show.
-bool menu_check(std::string_view label, bool* value, bool enabled) {
+// A check box that stays in its open menu when ticked; true when clicked. A greyed one shows
+// no tick: what it would show (the previous outline, say) is not there to show.
+bool menu_check(std::string_view label, bool value, bool enabled) {
     ImGui::PushItemFlag(ImGuiItemFlags_SelectableDontClosePopup, true);
-    bool unticked = false;
-    bool changed = ImGui::MenuItem(label.data(), nullptr, enabled ? value : &unticked, enabled);
+    bool ticked = enabled && value;
+    bool changed = ImGui::MenuItem(label.data(), nullptr, &ticked, enabled);
     ImGui::PopItemFlag();
     return changed;
 }
@@ -56,7 +56,7 @@ bool begin_choice_menu(std::string_view title) {
     return open;
 }
 
-void recent_menu(const MenuView& view, MenuActions& actions) {
+void recent_menu(const MenuView& view, std::vector<AppCommand>& asked) {
     if (view.recent.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, (*view.palette)[12]);
         ImGui::TextUnformatted(tr(view.lang, "Aucun fichier récent", "No recent file").data());
@@ -70,50 +70,52 @@ void recent_menu(const MenuView& view, MenuActions& actions) {
         const bool chosen = ImGui::MenuItem(label.c_str());
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", path_lines(paths).c_str());
         ImGui::PopID();
-        if (chosen) actions.open_recent = paths;
+        if (chosen) asked.emplace_back(cmd::OpenFonts{std::vector<std::filesystem::path>(paths.begin(), paths.end())});
     }
 }
 
-void show_lines(const std::vector<MenuLine>& lines, const MenuView& view, MenuActions& actions) {
+void show_lines(const std::vector<MenuLine>& lines, const MenuView& view, std::vector<AppCommand>& asked) {
     for (const MenuLine& line : lines) {
         switch (line.kind) {
             case MenuLine::Separator: ImGui::Separator(); break;
             case MenuLine::RecentSubmenu:
                 if (ImGui::BeginMenu(line.label.data())) {
-                    recent_menu(view, actions);
+                    recent_menu(view, asked);
                     ImGui::EndMenu();
                 }
                 break;
             case MenuLine::Entry:
-                if (menu_entry_gated(line.enabled, line.label.data(), line.shortcut.data())) {
-                    set_menu_command(actions, line.command);
-                }
+                if (menu_entry_gated(line.enabled, line.label.data(), line.shortcut.data())) asked.push_back(line.command);
                 break;
         }
     }
 }
 
-void view_menu(const MenuView& view, const ViewToggles& toggles, MenuActions& actions) {
+void view_menu(const MenuView& view, const ViewToggles& toggles, std::vector<AppCommand>& asked) {
     const Lang lang = view.lang;
     const ViewMenuRules rules = view_menu_rules(view);
     bool ticked = view.mode == ReviewMode::Joins;  // the toolkit's check mark
     // The mode switch reloads the items: it closes the menu, and the frame update does it.
     if (ImGui::MenuItem(tr(lang, "Liaisons des lettres (L)", "Letter joins (L)").data(), nullptr, &ticked, rules.joins)) {
-        actions.mode_choice = ticked ? ReviewMode::Joins : ReviewMode::Glyphs;
+        asked.emplace_back(cmd::SetReviewMode{ticked ? ReviewMode::Joins : ReviewMode::Glyphs});
     }
     ImGui::Separator();
-    menu_check(tr(lang, "Points et poignées (P)", "Points and handles (P)"), toggles.points, true);
-    menu_check(tr(lang, "Ligne de contexte", "Context line"), toggles.context, true);
-    menu_check(tr(lang, "Filigrane d'avant (G)", "Previous outline (G)"), toggles.ghost, rules.ghost);
-    menu_check(tr(lang, "Montrer la version d'avant (A)", "Show the previous version (A)"), toggles.show_old,
-               rules.show_old);
+    if (menu_check(tr(lang, "Points et poignées (P)", "Points and handles (P)"), toggles.points, true))
+        asked.emplace_back(cmd::TogglePoints{});
+    if (menu_check(tr(lang, "Ligne de contexte", "Context line"), toggles.context, true))
+        asked.emplace_back(cmd::ToggleContext{});
+    if (menu_check(tr(lang, "Filigrane d'avant (G)", "Previous outline (G)"), toggles.ghost, rules.ghost))
+        asked.emplace_back(cmd::ToggleGhost{});
+    if (menu_check(tr(lang, "Montrer la version d'avant (A)", "Show the previous version (A)"), toggles.show_old,
+                   rules.show_old))
+        asked.emplace_back(cmd::ToggleShowOld{});
     if (rules.styles) {
         ImGui::Separator();
         if (ImGui::BeginMenu(tr(lang, "Styles affichés", "Styles shown").data())) {
             for (std::size_t i = 0; i < view.styles.size(); ++i) {
                 bool visible = view.styles[i].visible;
                 ImGui::PushID(int(i));
-                if (menu_check(view.styles[i].name, &visible, true)) actions.style_toggle = i;
+                if (menu_check(view.styles[i].name, visible, true)) asked.emplace_back(cmd::ToggleStyleHidden{i});
                 ImGui::PopID();
             }
             ImGui::EndMenu();
@@ -123,16 +125,16 @@ void view_menu(const MenuView& view, const ViewToggles& toggles, MenuActions& ac
     if (begin_choice_menu(tr(lang, "Thème", "Theme"))) {
         // Choosing the theme already shown still reinstalls it (and saves the settings).
         if (ImGui::MenuItem(tr(lang, "Sombre", "Dark").data(), nullptr, view.theme == Theme::Dark)) {
-            actions.theme_choice = Theme::Dark;
+            asked.emplace_back(cmd::SetTheme{Theme::Dark});
         }
         if (ImGui::MenuItem(tr(lang, "Clair", "Light").data(), nullptr, view.theme == Theme::Light)) {
-            actions.theme_choice = Theme::Light;
+            asked.emplace_back(cmd::SetTheme{Theme::Light});
         }
         ImGui::EndMenu();
     }
     if (begin_choice_menu(tr(lang, "Langue", "Language"))) {
-        if (ImGui::MenuItem("Français", nullptr, lang == Lang::Fr)) actions.language_choice = Lang::Fr;
-        if (ImGui::MenuItem("English", nullptr, lang == Lang::En)) actions.language_choice = Lang::En;
+        if (ImGui::MenuItem("Français", nullptr, lang == Lang::Fr)) asked.emplace_back(cmd::SetLanguage{Lang::Fr});
+        if (ImGui::MenuItem("English", nullptr, lang == Lang::En)) asked.emplace_back(cmd::SetLanguage{Lang::En});
         ImGui::EndMenu();
     }
 }
@@ -170,7 +172,7 @@ float help_key_cell_width(Lang lang) {
 
 namespace {
 
-void help_menu(const MenuView& view, MenuActions& actions) {
+void help_menu(const MenuView& view, std::vector<AppCommand>& asked) {
     const Lang lang = view.lang;
     const ThemePalette& p = *view.palette;
     ImGui::PushStyleColor(ImGuiCol_Text, p[12]);
@@ -192,70 +194,46 @@ void help_menu(const MenuView& view, MenuActions& actions) {
         paint_text_at(painter, at.x + cell + gap, at.y + 9, {0, 1}, text, text_font, p[11], 1e9f);
     }
     ImGui::Separator();
-    if (menu_entry(tr(lang, "Site de Vellumar", "Vellumar website").data(), "")) actions.help_page = true;
+    if (menu_entry(tr(lang, "Site de Vellumar", "Vellumar website").data(), "")) asked.emplace_back(cmd::OpenHelpPage{help_page_url(lang)});
 }
 
 }  // namespace
 
-void set_menu_command(MenuActions& a, MenuCommand command) {
-    switch (command) {
-        case MenuCommand::OpenFont: a.open_font = true; break;
-        case MenuCommand::OpenUfoFolder: a.open_ufo_folder = true; break;
-        case MenuCommand::Reload: a.reload = true; break;
-        case MenuCommand::Compare: a.compare = true; break;
-        case MenuCommand::StopCompare: a.stop_compare = true; break;
-        case MenuCommand::ExportReview: a.export_review = true; break;
-        case MenuCommand::ImportReview: a.import_review = true; break;
-        case MenuCommand::CopyList: a.copy_list = true; break;
-        case MenuCommand::Close: a.close = true; break;
-        case MenuCommand::Quit: a.quit = true; break;
-        case MenuCommand::Approve: a.approve = true; break;
-        case MenuCommand::FlagFix: a.flag_fix = true; break;
-        case MenuCommand::WriteNote: a.write_note = true; break;
-        case MenuCommand::PreviousItem: a.previous_item = true; break;
-        case MenuCommand::NewPass: a.new_pass = true; break;
-        case MenuCommand::DeletePass: a.delete_pass = true; break;
-        case MenuCommand::ClearPass: a.clear_pass = true; break;
-    }
-}
-
 std::vector<MenuLine> file_menu_lines(const MenuView& v) {
     const Lang l = v.lang;
     const bool font = v.font_open;
-    using C = MenuCommand;
     return {
-        entry(tr(l, "Ouvrir…", "Open…"), "Ctrl+O", true, C::OpenFont),
-        entry(tr(l, "Ouvrir un dossier UFO…", "Open a UFO folder…"), "", true, C::OpenUfoFolder),
-        {MenuLine::RecentSubmenu, tr(l, "Récents", "Recent"), {}, true, C::OpenFont},
-        entry(tr(l, "Recharger la fonte", "Reload the font"), "Ctrl+R", font, C::Reload),
+        entry(tr(l, "Ouvrir…", "Open…"), "Ctrl+O", true, cmd::OpenFontDialog{}),
+        entry(tr(l, "Ouvrir un dossier UFO…", "Open a UFO folder…"), "", true, cmd::UfoFolderDialog{}),
+        {MenuLine::RecentSubmenu, tr(l, "Récents", "Recent"), {}, true, cmd::OpenFontDialog{}},
+        entry(tr(l, "Recharger la fonte", "Reload the font"), "Ctrl+R", font, cmd::ReloadFont{}),
         separator(),
-        entry(tr(l, "Comparer avec une version précédente…", "Compare with a previous version…"), "", font, C::Compare),
-        entry(tr(l, "Ne plus comparer", "Stop comparing"), "", font && v.pass_has_before, C::StopCompare),
+        entry(tr(l, "Comparer avec une version précédente…", "Compare with a previous version…"), "", font, cmd::PreviousVersionDialog{}),
+        entry(tr(l, "Ne plus comparer", "Stop comparing"), "", font && v.pass_has_before, cmd::StopComparing{}),
         separator(),
-        entry(tr(l, "Exporter la revue (JSON)…", "Export the review (JSON)…"), "Ctrl+E", font, C::ExportReview),
-        entry(tr(l, "Importer une revue (JSON)…", "Import a review (JSON)…"), "Ctrl+I", font, C::ImportReview),
-        entry(tr(l, "Copier la liste à corriger", "Copy the list to fix"), "Ctrl+Shift+C", font, C::CopyList),
+        entry(tr(l, "Exporter la revue (JSON)…", "Export the review (JSON)…"), "Ctrl+E", font, cmd::ExportReview{}),
+        entry(tr(l, "Importer une revue (JSON)…", "Import a review (JSON)…"), "Ctrl+I", font, cmd::ImportReviewDialog{}),
+        entry(tr(l, "Copier la liste à corriger", "Copy the list to fix"), "Ctrl+Shift+C", font, cmd::CopyFixList{}),
         separator(),
-        entry(tr(l, "Fermer la fonte", "Close the font"), "Ctrl+W", font, C::Close),
-        entry(tr(l, "Quitter", "Quit"), "Ctrl+Q", true, C::Quit),
+        entry(tr(l, "Fermer la fonte", "Close the font"), "Ctrl+W", font, cmd::CloseFont{}),
+        entry(tr(l, "Quitter", "Quit"), "Ctrl+Q", true, cmd::Quit{}),
     };
 }
 
 std::vector<MenuLine> review_menu_lines(const MenuView& v) {
     const Lang l = v.lang;
     const bool font = v.font_open;
-    using C = MenuCommand;
     return {
         entry(tr(l, "Valider et passer au suivant", "Approve and go to the next"), tr(l, "Espace", "Space"), font,
-              C::Approve),
-        entry(tr(l, "À corriger", "To fix"), "X", font, C::FlagFix),
-        entry(tr(l, "Écrire une note", "Write a note"), "N", font, C::WriteNote),
-        entry(tr(l, "Glyphe précédent", "Previous glyph"), "←", font, C::PreviousItem),
+              cmd::ApproveNext{}),
+        entry(tr(l, "À corriger", "To fix"), "X", font, cmd::ToggleFix{}),
+        entry(tr(l, "Écrire une note", "Write a note"), "N", font, cmd::FocusNote{}),
+        entry(tr(l, "Glyphe précédent", "Previous glyph"), "←", font, cmd::StepBack{}),
         separator(),
         entry(tr(l, "Nouvelle passe avec les glyphes à corriger", "New pass with the glyphs to fix"), "", font,
-              C::NewPass),
-        entry(tr(l, "Supprimer cette passe…", "Delete this pass…"), "", font && v.current_pass > 0, C::DeletePass),
-        entry(tr(l, "Effacer les statuts de cette passe…", "Clear this pass's statuses…"), "", font, C::ClearPass),
+              cmd::NewPassFromFixes{}),
+        entry(tr(l, "Supprimer cette passe…", "Delete this pass…"), "", font && v.current_pass > 0, cmd::ConfirmDeletePass{}),
+        entry(tr(l, "Effacer les statuts de cette passe…", "Clear this pass's statuses…"), "", font, cmd::ConfirmClearPass{}),
     };
 }
 
@@ -263,22 +241,26 @@ ViewMenuRules view_menu_rules(const MenuView& v) {
     return {v.font_open, v.previous_loaded, v.previous_loaded, v.font_open};
 }
 
-void menu_bar(const MenuView& view, const ViewToggles& toggles, MenuActions& actions) {
+std::string help_page_url(Lang lang) {
+    return std::string(k_site_address) + "/" + std::string(tr(lang, "outils.html", "en/outils.html"));
+}
+
+void menu_bar(const MenuView& view, const ViewToggles& toggles, std::vector<AppCommand>& asked) {
     const Lang lang = view.lang;
     if (begin_menu(tr(lang, "Fichier", "File"), k_file_menu_width)) {
-        show_lines(file_menu_lines(view), view, actions);
+        show_lines(file_menu_lines(view), view, asked);
         end_menu();
     }
     if (begin_menu(tr(lang, "Revue", "Review"), k_review_menu_width)) {
-        show_lines(review_menu_lines(view), view, actions);
+        show_lines(review_menu_lines(view), view, asked);
         end_menu();
     }
     if (begin_menu(tr(lang, "Affichage", "View"), k_view_menu_width)) {
-        view_menu(view, toggles, actions);
+        view_menu(view, toggles, asked);
         end_menu();
     }
     if (begin_menu(tr(lang, "Aide", "Help"), k_help_menu_width)) {
-        help_menu(view, actions);
+        help_menu(view, asked);
         end_menu();
     }
 }

@@ -1,5 +1,5 @@
 // The four menus of the top bar (File, Review, View, Help): their entries, when each is
-// enabled, and the record of what the user chose, which the frame update carries out.
+// enabled, and the commands of what the user chose, which the application carries out.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame_requests.h"
 #include "base/lang.h"
 #include "base/review_mode.h"
+#include "ui/app_command.h"
 #include "ui/palette.h"
 
 namespace control {
@@ -37,22 +37,13 @@ struct MenuView {
     const ThemePalette* palette = nullptr;
 };
 
-/// The View menu's display switches, which the menu changes in place.
+/// The View menu's display switches as they stand; a click asks for the switch's toggle.
 struct ViewToggles {
-    bool* points = nullptr;
-    bool* context = nullptr;
-    bool* ghost = nullptr;
-    bool* show_old = nullptr;
+    bool points = false;
+    bool context = false;
+    bool ghost = false;
+    bool show_old = false;
 };
-
-/// The entries of the File and Review menus that only set a flag of MenuActions.
-enum class MenuCommand : std::uint8_t {
-    OpenFont, OpenUfoFolder, Reload, Compare, StopCompare, ExportReview, ImportReview, CopyList, Close, Quit,
-    Approve, FlagFix, WriteNote, PreviousItem, NewPass, DeletePass, ClearPass,
-};
-
-/// Sets the flag of the command.
-void set_menu_command(MenuActions& actions, MenuCommand command);
 
 /// One line of a menu, with its label and shortcut text in the view's language.
 struct MenuLine {
@@ -60,7 +51,7 @@ struct MenuLine {
     std::string_view label;
     std::string_view shortcut;
     bool enabled = true;
-    MenuCommand command = MenuCommand::OpenFont;
+    AppCommand command;  ///< what an entry asks for
 };
 
 /// The File menu, top to bottom.
@@ -88,8 +79,14 @@ inline constexpr float k_help_menu_width = 260;
 /// the widest key in the language.
 float help_key_cell_width(Lang lang);
 
-/// The four menu buttons, inside a menu bar the caller has begun; each open menu records the
-/// choice made in it into `actions`.
-void menu_bar(const MenuView& view, const ViewToggles& toggles, MenuActions& actions);
+/// The four menu buttons, inside a menu bar the caller has begun; each open menu adds the
+/// command of the choice made in it to `asked`.
+void menu_bar(const MenuView& view, const ViewToggles& toggles, std::vector<AppCommand>& asked);
+
+/// The site the help pages live on (no trailing slash).
+inline constexpr std::string_view k_site_address = "https://vellumar.org";
+
+/// The tools page: "outils.html" in French, "en/outils.html" in English, under the site.
+std::string help_page_url(Lang lang);
 
 }  // namespace control

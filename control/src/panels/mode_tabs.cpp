@@ -48,7 +48,10 @@ std::string pass_label(std::size_t index, const PassTab& pass, Lang lang) {
     return label + format_count(*pass.listed, lang) + " " + std::string(tr(lang, "à revoir", "to review"));
 }
 
-void mode_tabs(const ModeTabsView& view, const Rect& row, ModeTabRequests& requests) {
+void mode_tabs(const ModeTabsView& view, const Rect& row, std::vector<AppCommand>& asked) {
+    std::optional<ReviewMode> mode;
+    std::optional<std::size_t> pass;
+    bool new_pass = false;
     const ThemePalette& p = *view.palette;
     const Lang lang = view.lang;
     const float mid = row.centre_y();
@@ -61,13 +64,13 @@ void mode_tabs(const ModeTabsView& view, const Rect& row, ModeTabRequests& reque
     paint_icon(painter, ImVec2(plus.centre_x() - 6, mid - 6), ImVec2(plus.centre_x() + 6, mid + 6), IconKind::Plus,
                p[add.hovered ? 10 : 12]);
     tooltip(add, tr(lang, "Nouvelle passe avec les glyphes à corriger", "New pass with the glyphs to fix"));
-    if (add.clicked) requests.new_pass = true;
+    if (add.clicked) new_pass = true;
     x = plus.min_x - k_item_spacing - 4;
 
     // Placed from the last pass to the first, so that they read 1 … N from the left.
     for (std::size_t i = view.passes.size(); i-- > 0;) {
         Response r = tab_button(p, pass_label(i, view.passes[i], lang), i == view.current, x, mid, "pass", int(i));
-        if (r.clicked) requests.pass = i;
+        if (r.clicked) pass = i;
         x = r.rect.min_x - k_item_spacing;
     }
 
@@ -89,9 +92,13 @@ void mode_tabs(const ModeTabsView& view, const Rect& row, ModeTabRequests& reque
         const bool selected = m.mode == view.mode;
         Response r = tab_button(p, std::string(tr(lang, m.fr, m.en)), selected, x, mid, "mode", int(m.mode));
         tooltip(r, tr(lang, m.tip_fr, m.tip_en));
-        if (r.clicked && !selected) requests.mode = m.mode;
+        if (r.clicked && !selected) mode = m.mode;
         x = r.rect.min_x - k_item_spacing;
     }
+    // Drawn from the right, asked for from the left: the mode, the pass, the new pass.
+    if (mode) asked.emplace_back(cmd::SetReviewMode{*mode});
+    if (pass) asked.emplace_back(cmd::SelectPass{*pass});
+    if (new_pass) asked.emplace_back(cmd::NewPassFromFixes{});
 }
 
 }  // namespace control

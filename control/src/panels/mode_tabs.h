@@ -7,10 +7,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "app/frame_requests.h"
 #include "base/lang.h"
 #include "base/review_mode.h"
+#include "ui/app_command.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 
@@ -33,7 +34,8 @@ struct ModeTabsView {
 /// "all" or the count of its list with the language's thousands separator.
 std::string pass_label(std::size_t index, const PassTab& pass, Lang lang);
 
-/// Lays the tabs out from the right end of `row` leftwards, vertically centred on it.
-void mode_tabs(const ModeTabsView& view, const Rect& row, ModeTabRequests& requests);
+/// Lays the tabs out from the right end of `row` leftwards, vertically centred on it; adds what
+/// was clicked to `asked`: another mode, a pass (the current one too), a new pass.
+void mode_tabs(const ModeTabsView& view, const Rect& row, std::vector<AppCommand>& asked);
 
 }  // namespace control

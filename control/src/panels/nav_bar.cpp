@@ -48,7 +48,7 @@ void goto_field(const NavBarView& view, LeftToRight& row, float width, std::vect
         ImGui::InputTextWithHint("##goto", hint, view.goto_text, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopID();
     toolkit_state_border(*view.palette);
-    if (entered) asked.emplace_back(AppCommand::GoToFromField).text = *view.goto_text;
+    if (entered) asked.emplace_back(cmd::GoToFromField{*view.goto_text});
 }
 
 void group_menu(const NavBarView& view, LeftToRight& row, float width, std::vector<AppCommand>& asked) {
@@ -63,7 +63,7 @@ void group_menu(const NavBarView& view, LeftToRight& row, float width, std::vect
     for (const GroupMenuEntry& entry : group_menu_contents(view.items, view.font_items, view.group_filter, view.lang)) {
         ImGui::PushID(entry.group ? int(*entry.group) : -1);
         if (ImGui::Selectable(entry.label.empty() ? " " : entry.label.c_str(), entry.selected)) {
-            asked.emplace_back(AppCommand::ChooseGroupFilter).group = entry.group;
+            asked.emplace_back(cmd::ChooseGroupFilter{entry.group});
         }
         ImGui::PopID();
     }
@@ -101,7 +101,7 @@ void filter_chips(const NavBarView& view, LeftToRight& row, const std::vector<Ch
         ImGui::PushID(int(c.filter));
         row.place(chip_width(c.label), 22, &c == &chips.front() ? k_spacing : spacing);
         if (chip(*view.palette, c.label, c.filter == view.filter).clicked && c.filter != view.filter) {
-            asked.emplace_back(AppCommand::ChooseStatusFilter).filter = c.filter;
+            asked.emplace_back(cmd::ChooseStatusFilter{c.filter});
         }
         ImGui::PopID();
     }
@@ -109,26 +109,28 @@ void filter_chips(const NavBarView& view, LeftToRight& row, const std::vector<Ch
 
 struct Toggle {
     std::string_view label;
-    bool* flag;
+    bool on;
+    AppCommand command;  ///< what a click asks for
     std::string tooltip;
 };
 
 std::vector<Toggle> toggle_list(const NavBarView& view) {
     const Lang lang = view.lang;
     return {
-        {"Points", view.toggles.points, "P"},
-        {tr(lang, "Repère", "Mark"), view.toggles.mark_mode,
+        {"Points", view.toggles.points, cmd::TogglePoints{}, "P"},
+        {tr(lang, "Repère", "Mark"), view.toggles.mark_mode, cmd::ToggleMarkMode{},
          std::string("R · ") + std::string(tr(lang, "un clic sur le dessin pose un cercle et sa note",
                                               "a click on the drawing drops a circle and its note"))},
-        {tr(lang, "Contexte", "Context"), view.toggles.context, ""},
+        {tr(lang, "Contexte", "Context"), view.toggles.context, cmd::ToggleContext{}, ""},
     };
 }
 
-void toggles(const ThemePalette& p, LeftToRight& row, const std::vector<Toggle>& list, float spacing) {
+void toggles(const ThemePalette& p, LeftToRight& row, const std::vector<Toggle>& list, float spacing,
+             std::vector<AppCommand>& asked) {
     for (const Toggle& t : list) {
-        ImGui::PushID(t.flag);
+        ImGui::PushID(t.label.data(), t.label.data() + t.label.size());
         row.place(chip_width(t.label), 22, &t == &list.front() ? k_spacing : spacing);
-        if (chip(p, t.label, *t.flag).clicked) *t.flag = !*t.flag;
+        if (chip(p, t.label, t.on).clicked) asked.push_back(t.command);
         if (!t.tooltip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", t.tooltip.c_str());
         ImGui::PopID();
     }
@@ -195,7 +197,7 @@ std::vector<AppCommand> nav_bar(const NavBarView& view, const Rect& bar) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(widths.chip_padding, ImGui::GetStyle().FramePadding.y));
     filter_chips(view, row, chips, widths.chip_spacing, asked);
     divider(painter, row, p);
-    toggles(p, row, toggle_chips, widths.chip_spacing);
+    toggles(p, row, toggle_chips, widths.chip_spacing, asked);
     ImGui::PopStyleVar();
     ImGui::PopClipRect();
     progress(view, bar, counts, widths.progress_bar, widths.progress_text);

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_command.h"
 #include "base/lang.h"
 #include "base/review_mode.h"
 #include "record/review.h"
 #include "record/status_filter.h"
 #include "source/loaded_font.h"
+#include "ui/app_command.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 
@@ -28,16 +28,15 @@ struct SuspiciousCount {
     std::size_t suspicious = 0;  ///< the suspicious pairs; read only once every slot is measured
 };
 
-/// The three display toggles, each flipped by its chip as the bar is drawn.
+/// The three display toggles as they stand; a click on a chip asks for its toggle.
 struct NavToggles {
-    bool* points = nullptr;
-    bool* mark_mode = nullptr;
-    bool* context = nullptr;
+    bool points = false;
+    bool mark_mode = false;
+    bool context = false;
 };
 
 /// What the bar draws from, for one frame. The go-to field writes its text and takes its focus
-/// request through it, and the toggles flip their flags; all else the bar asks for comes back as
-/// commands.
+/// request through it; all else the bar asks for comes back as commands.
 struct NavBarView {
     Lang lang = Lang::Fr;
     const ThemePalette* palette = nullptr;
@@ -58,7 +57,7 @@ struct NavBarView {
 };
 
 /// Draws the bar into the current panel over `bar`; answers what was asked in it, in order: a
-/// jump from the go-to field, a group chosen, a status filter chosen.
+/// jump from the go-to field, a group chosen, a status filter chosen, a toggle clicked.
 std::vector<AppCommand> nav_bar(const NavBarView& view, const Rect& bar);
 
 /// The room of the navigation bar's parts. The progress at the right end, its bar and its

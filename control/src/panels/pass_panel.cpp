@@ -92,8 +92,8 @@ std::string change_sentence(Lang lang, ReviewMode mode, std::uint64_t changed) {
     return text;
 }
 
-std::string pass_panel(const ThemePalette& palette, const PassPanelState& s) {
-    std::string action;
+std::optional<AppCommand> pass_panel(const ThemePalette& palette, const PassPanelState& s) {
+    std::optional<AppCommand> action;
     const Lang lang = s.lang;
     const std::uint64_t number = s.pass_index + 1;
 
@@ -122,7 +122,7 @@ std::string pass_panel(const ThemePalette& palette, const PassPanelState& s) {
     const bool accent = s.counts.fix > 0;
     const Response new_pass = icon_button(palette, ActionIcon::History, new_pass_button_label(lang, s.mode, s.counts.fix),
                                           palette[accent ? 14 : 3], palette[accent ? 16 : 12], accent ? 0u : palette[7]);
-    if (new_pass.clicked) action = "pass";
+    if (new_pass.clicked) action = cmd::NewPassFromFixes{};
 
     section_heading(palette, tr(lang, "Version d'avant", "Previous version"));
     const bool has_before = s.pass && !s.pass->before.empty();

@@ -11,6 +11,7 @@
 #include "base/lang.h"
 #include "base/review_mode.h"
 #include "record/review.h"
+#include "ui/app_command.h"
 #include "ui/palette.h"
 
 namespace control {
@@ -29,9 +30,9 @@ struct PassPanelState {
     bool changes_running = false;
 };
 
-/// Draws the panel; the word of the button clicked ("pass", "export", "import", "copy",
-/// "compare", "stop"), or empty.
-std::string pass_panel(const ThemePalette& palette, const PassPanelState& state);
+/// Draws the panel; the command of the button clicked (a new pass, export, import, copy the
+/// list, compare, stop comparing), or none.
+std::optional<AppCommand> pass_panel(const ThemePalette& palette, const PassPanelState& state);
 
 // ---- its texts, also for tests --------------------------------------------------------
 

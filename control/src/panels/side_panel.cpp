@@ -117,9 +117,7 @@ std::optional<AppCommand> fix_rows(const SidePanelView& view) {
     }
     clipper.End();
     if (!clicked) return std::nullopt;
-    AppCommand reveal{AppCommand::RevealPosition};
-    reveal.position = *clicked;
-    return reveal;
+    return cmd::RevealPosition{*clicked};
 }
 
 std::optional<AppCommand> group_rows(const SidePanelView& view) {
@@ -143,9 +141,7 @@ std::optional<AppCommand> group_rows(const SidePanelView& view) {
         }
     }
     if (!clicked) return std::nullopt;
-    AppCommand pick{AppCommand::PickGroup};
-    pick.group = *clicked;
-    return pick;
+    return cmd::PickGroup{*clicked};
 }
 
 std::optional<AppCommand> side_tabs(const SidePanelView& view, float height) {
@@ -197,18 +193,14 @@ std::optional<AppCommand> style_rows(const SidePanelView& view) {
         }
     }
     if (!clicked) return std::nullopt;
-    AppCommand toggle{AppCommand::ToggleStyleHidden};
-    toggle.index = *clicked;
-    return toggle;
+    return cmd::ToggleStyleHidden{*clicked};
 }
 
 std::optional<AppCommand> main_tab_body(const SidePanelView& view) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(6, 4));
     std::optional<AppCommand> command;
     if (*view.main_tab == MainTab::Review) {
-        std::string word;
-        margin_frame("##pass-frame", [&] { word = pass_panel(*view.palette, view.pass_panel); });
-        command = pass_word_command(word);
+        margin_frame("##pass-frame", [&] { command = pass_panel(*view.palette, view.pass_panel); });
     } else {
         margin_frame("##font-frame", [&] { font_panel(*view.palette, *view.font, view.lang, view.mode); });
         command = style_rows(view);
@@ -240,17 +232,6 @@ std::string group_progress_text(Lang lang, const StatusCounts& counts) {
         return format_count(counts.ok + counts.fix, lang) + "/" + format_count(counts.total, lang) + " · " +
                std::to_string(counts.fix) + " ⚑";
     return format_count(counts.ok, lang) + "/" + format_count(counts.total, lang);
-}
-
-std::optional<AppCommand> pass_word_command(std::string_view word) {
-    static constexpr std::pair<std::string_view, AppCommand::Kind> k_words[] = {
-        {"export", AppCommand::ExportReview},   {"import", AppCommand::ImportReviewDialog},
-        {"copy", AppCommand::CopyFixList},      {"pass", AppCommand::NewPassFromFixes},
-        {"stop", AppCommand::StopComparing},    {"compare", AppCommand::PreviousVersionDialog},
-    };
-    for (const auto& [known, kind] : k_words)
-        if (word == known) return AppCommand{kind};
-    return std::nullopt;
 }
 
 std::vector<AppCommand> side_panel_ui(const SidePanelView& view, const Rect& rect) {

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_command.h"
 #include "app/start_options.h"
 #include "base/lang.h"
 #include "base/review_mode.h"
@@ -21,6 +20,7 @@
 #include "record/review.h"
 #include "source/char_groups.h"
 #include "source/loaded_font.h"
+#include "ui/app_command.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 #include "view/outline_cache.h"
@@ -54,10 +54,6 @@ struct SidePanelView {
 /// Draws the panel in the open side panel covering `rect`; answers what its rows and
 /// buttons ask for, in the order they were drawn.
 std::vector<AppCommand> side_panel_ui(const SidePanelView& view, const Rect& rect);
-
-/// The command of a pass panel's word ("export", "import", "copy", "pass", "stop",
-/// "compare"); none for any other word.
-std::optional<AppCommand> pass_word_command(std::string_view word);
 
 /// The height of the upper part: 56 % of the panel's height, at least 220.
 float side_upper_height(float available);

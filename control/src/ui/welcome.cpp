@@ -72,13 +72,13 @@ WelcomeColumn welcome_column(const Rect& panel) {
     return c;
 }
 
-WelcomeAction welcome_screen(const WelcomeState& state, const Rect& panel) {
+std::optional<AppCommand> welcome_screen(const WelcomeState& state, const Rect& panel) {
     const ThemePalette& p = *state.palette;
     const Lang lang = state.lang;
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const WelcomeColumn col = welcome_column(panel);
     const float x0 = col.x0, w = col.width, t = col.top;
-    WelcomeAction action;
+    std::optional<AppCommand> action;
 
     paint_wordmark(painter, state.logo, p, x0, t + 40, 40);
     draw_text(painter, semibold(22), v(x0, t + 56), p[10],
@@ -116,7 +116,10 @@ WelcomeAction welcome_screen(const WelcomeState& state, const Rect& panel) {
         }
         draw_text(painter, semibold(15), v(x + 16, y + 44), p[10], tr(lang, card.title_fr, card.title_en));
         draw_text(painter, card_text, v(x + 16, y + 68), p[12], tr(lang, card.text_fr, card.text_en), c - 32);
-        if (r.clicked) action.kind = i == 0 ? WelcomeAction::OpenFont : WelcomeAction::OpenUfoFolder;
+        if (r.clicked) {
+            if (i == 0) action = cmd::OpenFontDialog{};
+            else action = cmd::UfoFolderDialog{};
+        }
     }
     y += h + 34;
 
@@ -156,7 +159,7 @@ WelcomeAction welcome_screen(const WelcomeState& state, const Rect& panel) {
                 for (const auto& path : entry) all += (all.empty() ? "" : "\n") + path;
                 ImGui::SetTooltip("%s", all.c_str());
             }
-            if (r.clicked) action = {WelcomeAction::OpenRecent, i};
+            if (r.clicked) action = cmd::OpenFonts{std::vector<std::filesystem::path>(entry.begin(), entry.end())};
             y += 34;
         }
         y += 24;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/lang.h"
+#include "ui/app_command.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 #include "ui/wordmark.h"
@@ -21,13 +22,6 @@ struct WelcomeState {
     const ThemePalette* palette = nullptr;
     std::span<const std::vector<std::string>> recent;  ///< path lists, newest first
     std::span<const LogoLetter> logo;
-};
-
-/// What the user asked for on the welcome screen in this frame.
-struct WelcomeAction {
-    enum Kind { None, OpenFont, OpenUfoFolder, OpenRecent } kind = None;
-    std::size_t recent_index = 0;  ///< with OpenRecent: the entry of `recent`
-    bool operator==(const WelcomeAction&) const = default;
 };
 
 /// The column the screen is laid out in: its left edge, width and top.
@@ -43,7 +37,8 @@ WelcomeColumn welcome_column(const Rect& panel);
 /// At most this many recent entries are listed.
 inline constexpr std::size_t k_welcome_recent_rows = 6;
 
-/// Paints the screen into the current panel over `panel`; answers the click of this frame.
-WelcomeAction welcome_screen(const WelcomeState& state, const Rect& panel);
+/// Paints the screen into the current panel over `panel`; answers the click of this frame: the
+/// open dialog, the UFO folder dialog, or the fonts of a recent entry.
+std::optional<AppCommand> welcome_screen(const WelcomeState& state, const Rect& panel);
 
 }  // namespace control

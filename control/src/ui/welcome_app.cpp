@@ -178,11 +178,10 @@ void WelcomeApp::update(FrameContext& frame) {
 
     begin_panel("##central", layout.central, m_palette[1], 0, 0, PanelEdge::None, 0);
     WelcomeState state{m_options.lang, &m_palette, m_options.recent, m_logo};
-    WelcomeAction action = welcome_screen(state, layout.central);
+    const std::optional<AppCommand> asked = welcome_screen(state, layout.central);
     end_panel();
-    if (action.kind != WelcomeAction::None) {
-        std::fprintf(stderr, "welcome: action %d (recent %zu)\n", int(action.kind), action.recent_index);
-    }
+    // Nothing here to open with: the stand-in only says what was asked.
+    if (asked) std::fprintf(stderr, "welcome: command %zu\n", asked->index());
 
     screenshot_tick(frame);
     frame.services().request_repaint_after(0.6);

@@ -52,12 +52,6 @@ CanvasView double_click_zoom(const CanvasView& view, ImVec2 pointer, const Rect&
     return zoom_under_pointer(view, 3 / view.zoom, pointer, rect, box, base);
 }
 
-CanvasView zoom_by_button(const CanvasView& view, float factor) {
-    const float zoom = std::clamp(view.zoom * factor, k_min_zoom, k_max_zoom);
-    if (zoom <= 1 + k_zoom_epsilon) return {1, std::nullopt};
-    return {zoom, view.pan};
-}
-
 ImGuiMouseCursor canvas_cursor(bool mark_mode, float zoom, bool dragging) {
     if (dragging && zoom > 1) return k_grabbing_cursor;
     if (mark_mode) return k_crosshair_cursor;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/lang.h"
+#include "base/zoom.h"
 #include "geometry/path.h"
 #include "links/join_measure.h"
 #include "record/review.h"
@@ -36,9 +37,6 @@ struct ContentBox {
     core::Point centre() const { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
 };
 
-inline constexpr float k_min_zoom = 1;
-inline constexpr float k_max_zoom = 40;
-
 /// Zoom and pan, shared by all columns. No pan means the centre of the content box.
 struct CanvasView {
     float zoom = 1;
@@ -61,10 +59,6 @@ CanvasView pan_by(const CanvasView& view, ImVec2 delta, const Rect& rect, const 
 /// A double click: back to the whole drawing when zoomed, else zoom 3 around the clicked point.
 CanvasView double_click_zoom(const CanvasView& view, ImVec2 pointer, const Rect& rect, const ContentBox& box,
                              float base);
-
-/// The zoom buttons: the zoom times `factor` within 1 to 40; at 1 (within 0.0001) the view
-/// recentres.
-CanvasView zoom_by_button(const CanvasView& view, float factor);
 
 /// The pointer over a column: the grabbing hand while the drawing is dragged (zoomed in), else
 /// the crosshair in mark mode, the open hand when zoomed in (the drawing can be dragged), else

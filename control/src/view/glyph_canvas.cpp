@@ -53,8 +53,12 @@ Gestures read_gestures(const CanvasInput& in) {
     ImGui::PopID();
     if (bb.GetWidth() <= 0 || bb.GetHeight() <= 0 || !ImGui::ItemAdd(bb, id)) return g;
     bool held = false;
-    const bool released = ImGui::ButtonBehavior(bb, id, &g.hovered, &held,
-                                                ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    // The zoom bar and a mark's note field are drawn over the canvas after it: they take the
+    // pointer where they are, as the drawing does everywhere else.
+    const bool released = ImGui::ButtonBehavior(
+        bb, id, &g.hovered, &held,
+        ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight | ImGuiButtonFlags_AllowItemOverlap);
+    ImGui::SetItemAllowOverlap();
     const ImGuiIO& io = ImGui::GetIO();
     const float threshold = io.MouseDragThreshold * io.MouseDragThreshold;
     if (held && io.MouseDown[ImGuiMouseButton_Left]) {

@@ -53,9 +53,9 @@ void show_empty_card(const ReviewBodyView& view, const Rect& area, std::vector<A
     const EmptyCardAction action = empty_list_card(*view.palette, view.lang, view.mode, reason, view.counts);
     ImGui::EndChild();
     if (action == EmptyCardAction::ShowEverything) {
-        commands.emplace_back(AppCommand::ShowEverything);
+        commands.emplace_back(cmd::ShowEverything{});
     } else if (action == EmptyCardAction::NewPass) {
-        commands.emplace_back(AppCommand::NewPassFromFixes);
+        commands.emplace_back(cmd::NewPassFromFixes{});
     }
 }
 
@@ -133,7 +133,7 @@ void column_header(const ReviewBodyView& view, ImDrawList* painter, const FontSt
     const ThemePalette& p = *view.palette;
     const float mid = y + 11;
     const Rect name = paint_text_at(painter, x, mid, {0, 1}, style.name, semibold(12.5f), p[11], width);
-    if (view.previous && *view.show_old) {
+    if (view.previous && view.show_old) {
         paint_text_at(painter, name.max_x + 8, mid, {0, 1}, tr(view.lang, "· avant", "· before"), proportional(12.5f),
                       p[20], width);
     }
@@ -141,23 +141,19 @@ void column_header(const ReviewBodyView& view, ImDrawList* painter, const FontSt
     paint_text_at(painter, x + width, mid, {2, 1}, location, monospace(10.5f), p[12], width);
 }
 
-void zoom_toolbar(const ReviewBodyView& view, float right, float y) {
+void zoom_toolbar(const ReviewBodyView& view, float right, float y, std::vector<AppCommand>& commands) {
     const ThemePalette& p = *view.palette;
     const Lang lang = view.lang;
-    float& zoom = *view.zoom;
+    const float zoom = view.zoom;
     ImGui::PushID("zoom-bar");
     RightToLeft row(right - 6, y + 41, 4);
-    std::optional<float> factor;
     if (zoom > 1) {
         const std::string_view fit = tr(lang, "Dessin entier (0)", "Fit (0)");
         row.place(chip_width(fit), 22);
-        if (chip(p, fit, false).clicked) {
-            zoom = 1;
-            view.pan->reset();
-        }
+        if (chip(p, fit, false).clicked) commands.emplace_back(cmd::ResetZoom{});
     }
     row.place(chip_width("+"), 22);
-    if (chip(p, "+", false).clicked) factor = 1.5f;
+    if (chip(p, "+", false).clicked) commands.emplace_back(cmd::ZoomIn{});
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("%s", tr(lang, "Zoomer (+, ou Ctrl et molette, ou pincer)",
                                    "Zoom in (+, or Ctrl and wheel, or pinch)").data());
@@ -170,13 +166,8 @@ void zoom_toolbar(const ReviewBodyView& view, float right, float y) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     draw_text(ImGui::GetWindowDrawList(), mono, at, p[zoom > 1 ? 10 : 13], label);
     row.place(chip_width("−"), 22);
-    if (chip(p, "−", false).clicked) factor = 1 / 1.5f;
+    if (chip(p, "−", false).clicked) commands.emplace_back(cmd::ZoomOut{});
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(lang, "Dézoomer (−)", "Zoom out (−)").data());
-    if (factor) {
-        const CanvasView zoomed = zoom_by_button({zoom, std::nullopt}, *factor);
-        zoom = zoomed.zoom;
-        if (zoom == 1) view.pan->reset();
-    }
     ImGui::PopID();
 }
 
@@ -195,11 +186,7 @@ void mark_note_field(const ReviewBodyView& view, std::size_t item, ImVec2 mark, 
     ImGui::PopStyleVar();
     toolkit_state_border(*view.palette);
     if (changed && *view.selected_mark) {
-        AppCommand note{AppCommand::SetMarkNote};
-        note.item = item;
-        note.mark = **view.selected_mark;
-        note.text = *view.mark_note_draft;
-        commands.push_back(std::move(note));
+        commands.emplace_back(cmd::SetMarkNote{item, **view.selected_mark, *view.mark_note_draft});
     }
     if (ImGui::IsItemDeactivated()) view.selected_mark->reset();
 }
@@ -209,24 +196,16 @@ void mark_note_field(const ReviewBodyView& view, std::size_t item, ImVec2 mark, 
 void apply_canvas(const ReviewBodyView& view, std::size_t item, const std::string& style_name,
                   const CanvasResult& result, std::vector<AppCommand>& commands) {
     if (result.drop) {
-        AppCommand add{AppCommand::AddMark};
-        add.item = item;
-        add.x = result.drop->x;
-        add.y = result.drop->y;
-        add.style = style_name;
-        commands.push_back(std::move(add));
+        commands.emplace_back(cmd::AddMark{item, result.drop->x, result.drop->y, style_name});
     }
     if (result.select && view.entry && *result.select < view.entry->m.size()) {
         *view.selected_mark = *result.select;
         *view.mark_note_draft = view.entry->m[*result.select].n;
         *view.focus_mark_note = true;
-        commands.emplace_back(AppCommand::AwaitTextField);
+        commands.emplace_back(cmd::AwaitTextField{});
     }
     if (result.remove) {
-        AppCommand remove{AppCommand::RemoveMark};
-        remove.item = item;
-        remove.mark = *result.remove;
-        commands.push_back(std::move(remove));
+        commands.emplace_back(cmd::RemoveMark{item, *result.remove});
     }
 }
 
@@ -270,7 +249,7 @@ void context_strip(const ReviewBodyView& view, ImDrawList* painter, const StripB
     }
     const FontStyle& fs = font.styles[style];
     ContextPaint paint;
-    paint.show_old = view.previous && *view.show_old;
+    paint.show_old = view.previous && view.show_old;
     paint.mesh = [&](const std::string& name, bool previous) -> std::shared_ptr<const FillMesh> {
         auto entry = outline_of(view, name, style, previous);
         if (!entry) return nullptr;
@@ -289,9 +268,9 @@ CanvasInput canvas_input(const ReviewBodyView& view, std::size_t item_index, std
     in.metrics = metrics_of(style);
     in.upm = view.font->upm;
     in.previous_loaded = view.previous != nullptr;
-    in.show_old = *view.show_old;
+    in.show_old = view.show_old;
     in.points = view.points;
-    in.ghost = *view.ghost;
+    in.ghost = view.ghost;
     in.mode = view.mode;
     if (view.mode == ReviewMode::Joins && view.measurements && !view.measurements->empty()) {
         if (auto m = view.measurements->find({item_index, s}); m != view.measurements->end()) {
@@ -308,7 +287,10 @@ CanvasInput canvas_input(const ReviewBodyView& view, std::size_t item_index, std
     return in;
 }
 
-void show_item(const ReviewBodyView& view, const Rect& area, std::size_t item_index, std::vector<AppCommand>& commands) {
+// `shown` is the frame's own copy of the view: what the strip's switches and the canvases
+// change in it shows in the columns drawn after them, and goes to the application as commands.
+void show_item(ReviewBodyView shown, const Rect& area, std::size_t item_index, std::vector<AppCommand>& commands) {
+    const ReviewBodyView& view = shown;
     const LoadedFont& font = *view.font;
     const ReviewItem& item = font.items[item_index];
     const std::string name = item.name;  // the lookup key
@@ -327,10 +309,13 @@ void show_item(const ReviewBodyView& view, const Rect& area, std::size_t item_in
         y += 18;
     }
 
+    const ReviewBodyView before = shown;
     const std::size_t current_pass = std::size_t(view.review->current);
     if (comparison_strip_shown(current_pass, view.previous != nullptr)) {
         const ComparisonStripState strip{view.review, current_pass, name, view.previous != nullptr, view.lang};
-        y = comparison_strip(painter, p, strip, x0, y, content_width, *view.show_old, *view.ghost);
+        y = comparison_strip(painter, p, strip, x0, y, content_width, shown.show_old, shown.ghost);
+        if (shown.show_old != before.show_old) commands.emplace_back(cmd::ToggleShowOld{});
+        if (shown.ghost != before.ghost) commands.emplace_back(cmd::ToggleGhost{});
     }
 
     const std::span<const std::size_t> visible = view.visible;
@@ -368,15 +353,17 @@ void show_item(const ReviewBodyView& view, const Rect& area, std::size_t item_in
         in.previous = canvas_outline(previous[i]);
         in.compile_pending = pending;
 
-        const auto& pan = *view.pan;
-        CanvasView canvas_view{*view.zoom,
-                               pan ? std::optional<core::Point>(core::Point{pan->first, pan->second}) : std::nullopt};
+        const auto& pan = shown.pan;
+        const CanvasView canvas_before{shown.zoom, pan ? std::optional<core::Point>(core::Point{pan->first, pan->second})
+                                                       : std::nullopt};
+        CanvasView canvas_view = canvas_before;
         const CanvasResult result = glyph_canvas(painter, in, canvas_view);
-        *view.zoom = canvas_view.zoom;
-        if (canvas_view.pan) {
-            *view.pan = std::pair{canvas_view.pan->x, canvas_view.pan->y};
-        } else {
-            view.pan->reset();
+        if (canvas_view != canvas_before) {
+            // The wheel, a pinch, a drag or a double click moved the drawing.
+            shown.zoom = canvas_view.zoom;
+            shown.pan.reset();
+            if (canvas_view.pan) shown.pan = std::pair{canvas_view.pan->x, canvas_view.pan->y};
+            commands.emplace_back(cmd::SetZoom{ZoomStep{shown.zoom, !shown.pan, shown.pan}});
         }
         if (result.mark_shown) {
             mark_pos = result.mark_pos;
@@ -384,7 +371,7 @@ void show_item(const ReviewBodyView& view, const Rect& area, std::size_t item_in
         }
         apply_canvas(view, item_index, style.name, result, commands);
 
-        if (i + 1 == visible.size()) zoom_toolbar(view, x + columns.width, y);
+        if (i + 1 == visible.size()) zoom_toolbar(view, x + columns.width, y, commands);
         if (ch > 0) context_strip(view, painter, StripBox{x, columns.width, y + 22 + dh + 8, ch}, item_index, s);
     }
     if (mark_pos && *view.selected_mark) {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_command.h"
 #include "base/lang.h"
 #include "base/review_mode.h"
 #include "links/touching.h"
 #include "record/review.h"
 #include "source/loaded_font.h"
+#include "ui/app_command.h"
 #include "ui/geometry.h"
 #include "ui/palette.h"
 #include "view/review_layout.h"
@@ -27,8 +27,8 @@ struct ImDrawList;
 namespace control {
 
 /// What the body draws from, for one frame. It writes only through the pointers, while it
-/// draws: the caches, the zoom and pan, the comparison strip's two toggles, and the selected
-/// mark with its note field.
+/// draws: the caches, and the selected mark with its note field. The zoom and pan, and the
+/// comparison strip's two switches, it asks to change by command.
 struct ReviewBodyView {
     Lang lang = Lang::Fr;
     const ThemePalette* palette = nullptr;
@@ -58,12 +58,12 @@ struct ReviewBodyView {
     bool points = false;
     bool context = false;
     bool mark_mode = false;
+    float zoom = 1;
+    std::optional<std::pair<double, double>> pan;  ///< the font point at the drawing's centre
+    bool show_old = false;
+    bool ghost = false;
 
     // Written while drawing.
-    float* zoom = nullptr;
-    std::optional<std::pair<double, double>>* pan = nullptr;
-    bool* show_old = nullptr;
-    bool* ghost = nullptr;
     std::optional<std::size_t>* selected_mark = nullptr;
     std::string* mark_note_draft = nullptr;
     bool* focus_mark_note = nullptr;  ///< set: the note field takes the keyboard, and clears it

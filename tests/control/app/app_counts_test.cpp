@@ -66,20 +66,20 @@ TEST_F(AppCounts, FollowedEntryByEntryTheyStayThoseOfTheWholeList) {
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"approve and step on", [&] { app->approve_next(); }},
-        {"approve twice before a frame", [&] { app->approve_next(), app->approve_next(); }},
-        {"flag the current item", [&] { app->toggle_fix(); }},
-        {"unflag it", [&] { app->toggle_fix(); }},
+        {"approve and step on", [&] { run(*app, cmd::ApproveNext{}); }},
+        {"approve twice before a frame", [&] { run(*app, cmd::ApproveNext{}), run(*app, cmd::ApproveNext{}); }},
+        {"flag the current item", [&] { run(*app, cmd::ToggleFix{}); }},
+        {"unflag it", [&] { run(*app, cmd::ToggleFix{}); }},
         {"flag an approved item", [&] { app->set_entry(at(0), k_status_fix, std::string_view("trop gras")); }},
         {"approve a flagged item", [&] { app->set_entry(at(0), k_status_ok, std::nullopt); }},
         {"a status that counts as neither", [&] { app->set_entry(at(1), "vu", std::nullopt); }},
         {"a note on the current item",
          [&] {
              app->editing.note_draft = "serif";
-             app->commit_note();
+             run(*app, cmd::CommitNote{});
          }},
         {"a mark flags its item", [&] { app->add_mark(at(6), 10, 20, app->font->styles[0].name); }},
-        {"a note on the mark", [&] { app->set_mark_note(at(6), 0, "ici"); }},
+        {"a note on the mark", [&] { run(*app, cmd::SetMarkNote{at(6), 0, "ici"}); }},
         {"flag the glyph of no character", [&] { app->set_entry(at(count - 1), k_status_fix, std::nullopt); }},
         {"flag, approve, flag one item before a frame",
          [&] {
@@ -90,7 +90,7 @@ TEST_F(AppCounts, FollowedEntryByEntryTheyStayThoseOfTheWholeList) {
         {"more changes than are followed one by one",
          [&] {
              app->nav.pos = 3;
-             for (int i = 0; i < 300; ++i) app->toggle_fix();
+             for (int i = 0; i < 300; ++i) run(*app, cmd::ToggleFix{});
              app->set_entry(at(5), k_status_fix, std::nullopt);  // the last one, past those followed
          }},
         {"a filter on the list",
@@ -103,9 +103,9 @@ TEST_F(AppCounts, FollowedEntryByEntryTheyStayThoseOfTheWholeList) {
              app->changes = std::set<std::string, std::less<>>{"b", "alef", "dot.alt"};
              app->invalidate_counts();
          }},
-        {"a new pass of the items to fix", [&] { app->new_pass_from_fixes(); }},
+        {"a new pass of the items to fix", [&] { run(*app, cmd::NewPassFromFixes{}); }},
         {"approve in the new pass", [&] { app->set_entry(app->nav.items.back(), k_status_ok, std::nullopt); }},
-        {"back to the first pass", [&] { app->select_pass(0); }},
+        {"back to the first pass", [&] { run(*app, cmd::SelectPass{0}); }},
         {"flag after the pass changed", [&] { app->set_entry(at(4), k_status_fix, std::nullopt); }},
         {"the other window's work merged in a save",
          [&] {
@@ -119,7 +119,7 @@ TEST_F(AppCounts, FollowedEntryByEntryTheyStayThoseOfTheWholeList) {
         {"clear the pass",
          [&] {
              desktop.dialogs.ask_answers.push_back(0);
-             app->confirm_clear_pass();
+             run(*app, cmd::ConfirmClearPass{});
              ASSERT_TRUE(app->pass()->st.empty());
          }},
         {"flag after the clearing", [&] { app->set_entry(at(3), k_status_fix, std::nullopt); }},

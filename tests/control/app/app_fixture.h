@@ -48,6 +48,13 @@ inline std::filesystem::path write_project(const std::filesystem::path& file, co
     return file;
 }
 
+/// Carries out a command as the window does: through App::run, in a frame of its own.
+inline void run(App& app, const AppCommand& command) {
+    FakeShell shell;
+    FrameContext frame(shell, nullptr);
+    app.run(command, frame);
+}
+
 class AppFixture : public ::testing::Test {
 protected:
     std::unique_ptr<App> make_app(StartOptions start = {}, std::optional<Lang> lang = Lang::En) {

@@ -1,6 +1,7 @@
 // The application object frame by frame, on a clock the test moves: saving, messages,
 // reloading, dropped files, the shortcuts, the start options and the scripted keys.
 #include "app_fixture.h"
+#include "panels/menus.h"
 
 #include <condition_variable>
 #include <fstream>
@@ -37,12 +38,12 @@ protected:
 
 TEST_F(AppFrame, AutosaveWaitsMoreThanEightTenthsOfASecond) {
     auto app = open(abc());
-    app->approve_next();
+    run(*app, cmd::ApproveNext{});
     frame(*app, 9.5);  // saves the first change
     ASSERT_FALSE(app->keeper().dirty());
     ASSERT_EQ(app->keeper().last_save_time(), 9.5);
     frame(*app, 10.0);
-    app->approve_next();
+    run(*app, cmd::ApproveNext{});
     frame(*app, 10.25);
     EXPECT_TRUE(app->keeper().dirty());
     frame(*app, 10.3125);
@@ -75,7 +76,7 @@ TEST_F(AppFrame, ASaveClearsTheTemporariesOfWritesThatEndedLongAgo) {
         testutil::write_text(folder / c.file, "{\"passes\": [");
         set_mtime(folder / c.file, -c.age_seconds);
     }
-    app->approve_next();
+    run(*app, cmd::ApproveNext{});
     frame(*app, 2.0);
     ASSERT_FALSE(app->keeper().dirty());
     for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.file), !c.removed) << c.file;
@@ -101,8 +102,8 @@ TEST_F(AppFrame, AFailedSaveStaysDirtyIsToldOnceAndIsTriedAgainLater) {
     auto app = open(abc());
     const std::filesystem::path good = app->keeper().path();
     testutil::write_text(data / "blocker", "a file where a folder should be");
-    app->keeper().move_file(data / "blocker" / "review.json");
-    app->approve_next();
+    app->keeper_rig().move_file(data / "blocker" / "review.json");
+    run(*app, cmd::ApproveNext{});
     frame(*app, 1.0);
     EXPECT_TRUE(app->keeper().dirty());
     ASSERT_EQ(desktop.error_lines.size(), 1u);
@@ -116,7 +117,7 @@ TEST_F(AppFrame, AFailedSaveStaysDirtyIsToldOnceAndIsTriedAgainLater) {
     EXPECT_EQ(app->keeper().last_save_time(), 6.05);
     EXPECT_EQ(desktop.error_lines.size(), 1u);  // the same failure is not told again
     EXPECT_TRUE(app->keeper().dirty());
-    app->keeper().move_file(good);
+    app->keeper_rig().move_file(good);
     app->on_exit();  // the exit tries once more, whatever the delay
     EXPECT_FALSE(app->keeper().dirty());
     EXPECT_TRUE(std::filesystem::exists(good));
@@ -282,7 +283,7 @@ TEST_F(AppFrame, AVerdictOnAReplacedFontIsDropped) {
     HeldCalls held(set_file_walk_hook);
     double t = 1.6;
     frame(*app, t);
-    app->open_fonts({other});
+    run(*app, cmd::OpenFonts{{other}});
     ASSERT_EQ(item_names(*app), (std::vector<std::string>{"x", "y"}));
     held.release();
     // The next walk starts once the verdict of the first was taken, in the same frame.
@@ -344,17 +345,17 @@ TEST_F(AppFrame, AReloadReadsBesideTheFrames) {
         // The read of a closed font comes into no other font.
         {"the font closed while its read runs", true,
          [](App& app, const std::filesystem::path& folder, const std::function<void(double)>& step) {
-             app.close_font();
-             app.open_fonts({write_project(folder / "other.vellumar", {{"x", {'x'}}, {"y", {'y'}}})});
+             run(app, cmd::CloseFont{});
+             run(app, cmd::OpenFonts{{write_project(folder / "other.vellumar", {{"x", {'x'}}, {"y", {'y'}}})}});
              step(0.01);
          },
          {"x", "y"}, {abcd_names}, "x", nullptr},
         // Nor does it keep the font opened after it from being read again when its files change.
         {"the font closed while its read runs, the next one changed", true,
          [](App& app, const std::filesystem::path& folder, const std::function<void(double)>& step) {
-             app.close_font();
+             run(app, cmd::CloseFont{});
              const auto other = write_project(folder / "other.vellumar", {{"x", {'x'}}, {"y", {'y'}}});
-             app.open_fonts({other});
+             run(app, cmd::OpenFonts{{other}});
              step(0.01);
              write_project(other, {{"x", {'x'}}, {"y", {'y'}}, {"z", {'z'}}});
              set_mtime(other, 10);
@@ -441,11 +442,11 @@ TEST_F(AppFrame, AFontNamedByARelativePathIsKnownByItsAbsolutePath) {
         std::filesystem::relative(file.parent_path(), std::filesystem::current_path()) / ".." /
         file.parent_path().filename() / file.filename();
     auto app = make_app();
-    app->open_fonts({detour});
+    run(*app, cmd::OpenFonts{{detour}});
     ASSERT_TRUE(app->font);
     const std::string review_path = path_text(app->keeper().path());
     EXPECT_EQ(app->settings.recent.front(), std::vector<std::string>{path_text(file)});
-    app->open_fonts({file});
+    run(*app, cmd::OpenFonts{{file}});
     EXPECT_EQ(path_text(app->keeper().path()), review_path);  // one font, one review
     EXPECT_EQ(app->settings.recent.size(), 1u);
 }
@@ -455,10 +456,10 @@ TEST_F(AppFrame, AFolderFontWithATrailingSeparatorIsOneFontAndOneReview) {
     const std::filesystem::path ufo = fonts / "Sans.ufo";
     std::filesystem::copy(testfiles::fixture("ufo/Basic3.ufo"), ufo, std::filesystem::copy_options::recursive);
     auto app = make_app();
-    app->open_fonts({ufo});
+    run(*app, cmd::OpenFonts{{ufo}});
     ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
     const std::filesystem::path review_path = app->keeper().path();
-    app->open_fonts({std::filesystem::path(ufo.string() + "/")});
+    run(*app, cmd::OpenFonts{{std::filesystem::path(ufo.string() + "/")}});
     ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
     EXPECT_EQ(app->keeper().path(), review_path);
     EXPECT_EQ(app->settings.recent.size(), 1u);
@@ -489,8 +490,8 @@ TEST_F(AppFrame, ScreenshotModeNeverShowsABox) {
     start.fonts = {abc()};
     start.screenshot = fonts / "shot.png";
     auto app = make_app(start);
-    app->approve_next();
-    app->confirm_clear_pass();  // answered as if cancelled
+    run(*app, cmd::ApproveNext{});
+    run(*app, cmd::ConfirmClearPass{});  // answered as if cancelled
     EXPECT_EQ(app->item_status(0), "ok");
     app->show_error("en panne");
     EXPECT_TRUE(desktop.dialogs.messages.empty());
@@ -499,7 +500,7 @@ TEST_F(AppFrame, ScreenshotModeNeverShowsABox) {
     EXPECT_EQ(app->message_line.message, "en panne");
     desktop.dialogs.ask_answers.push_back(0);
     app->script.screenshot_path.reset();
-    app->confirm_clear_pass();
+    run(*app, cmd::ConfirmClearPass{});
     EXPECT_EQ(app->item_status(0), "");
     EXPECT_FALSE(app->nav.at_end);
 }
@@ -507,15 +508,15 @@ TEST_F(AppFrame, ScreenshotModeNeverShowsABox) {
 TEST_F(AppFrame, TheEndOfTheListIsForgottenWhenTheListIsRebuilt) {
     auto app = open(abc());
     app->nav.filter = StatusFilter::NotSeen;
-    for (int i = 0; i < 3; ++i) app->approve_next();
+    for (int i = 0; i < 3; ++i) run(*app, cmd::ApproveNext{});
     ASSERT_TRUE(app->nav.at_end);
-    app->set_review_mode(ReviewMode::Joins);
+    run(*app, cmd::SetReviewMode{ReviewMode::Joins});
     EXPECT_FALSE(app->nav.at_end);
     EXPECT_EQ(app->message_line.message->substr(0, 7), "Joins: ");
-    app->set_review_mode(ReviewMode::Glyphs);
+    run(*app, cmd::SetReviewMode{ReviewMode::Glyphs});
     app->nav.filter = StatusFilter::NotSeen;
     app->nav.at_end = true;
-    app->open_fonts({fonts / "abc.vellumar"});
+    run(*app, cmd::OpenFonts{{fonts / "abc.vellumar"}});
     EXPECT_FALSE(app->nav.at_end);
 }
 
@@ -538,12 +539,12 @@ TEST_F(AppFrame, ManyStylesHideAllButThree) {
     const auto file = write_project(fonts / "three.vellumar", {{"a", {'a'}}}, {"Light", "Regular", "Bold"});
     auto app = open(file);
     EXPECT_EQ(app->main_style_index(), 1u);
-    app->toggle_style_hidden(1);
-    app->toggle_style_hidden(0);
-    app->toggle_style_hidden(2);  // the last visible style stays
+    run(*app, cmd::ToggleStyleHidden{1});
+    run(*app, cmd::ToggleStyleHidden{0});
+    run(*app, cmd::ToggleStyleHidden{2});  // the last visible style stays
     EXPECT_EQ(app->visible_styles(), std::vector<std::size_t>{2});
     EXPECT_EQ(app->main_style_index(), 2u);
-    app->toggle_style_hidden(1);
+    run(*app, cmd::ToggleStyleHidden{1});
     EXPECT_EQ(app->visible_styles(), (std::vector<std::size_t>{1, 2}));
 }
 
@@ -885,7 +886,7 @@ TEST_F(AppFrame, CommandShortcutsWorkWithoutAFont) {
     EXPECT_FALSE(app->message_line.message);  // Ctrl+C alone copies nothing
     desktop.dialogs.folder_answers.push_back(fonts / "abc.vellumar");
     abc();
-    app->ufo_folder_dialog();
+    run(*app, cmd::UfoFolderDialog{});
     EXPECT_TRUE(app->font);
     frame(*app, 2, {press(Key::W, k_mod_ctrl)});
     EXPECT_FALSE(app->font);
@@ -894,28 +895,21 @@ TEST_F(AppFrame, CommandShortcutsWorkWithoutAFont) {
     EXPECT_TRUE(shell.close);
 }
 
-TEST_F(AppFrame, MenuCommandsAndActionWords) {
+TEST_F(AppFrame, MenuCommandsAndItemBarCommands) {
     auto app = open(abc(), Lang::Fr);
-    TopBarRequests requests;
-    requests.menu.approve = true;
-    requests.menu.language_choice = Lang::En;
-    requests.menu.help_page = true;
     FrameContext f(shell, nullptr);
-    for (const AppCommand& command : top_bar_commands(requests, app->lang)) app->run(command, f);
+    for (const AppCommand& command : std::vector<AppCommand>{
+             cmd::ApproveNext{}, cmd::SetLanguage{Lang::En}, cmd::OpenHelpPage{help_page_url(Lang::Fr)}})
+        app->run(command, f);
     EXPECT_EQ(app->nav.pos, 1u);
     EXPECT_EQ(app->lang, Lang::En);
     EXPECT_EQ(load_settings().lang, Lang::En);  // written at once
     EXPECT_EQ(desktop.dialogs.urls, std::vector<std::string>{help_page_url(Lang::Fr)});
-    const auto word = [&](std::string_view w) {
-        if (auto command = item_word_command(w)) app->run(*command, f);
-    };
-    word("fix");
+    app->run(cmd::ToggleFix{}, f);
     EXPECT_EQ(app->item_status(1), "fix");
-    word("back");
+    app->run(cmd::StepBack{}, f);
     EXPECT_EQ(app->nav.pos, 0u);
-    word("next");
-    EXPECT_EQ(app->nav.pos, 1u);
-    word("other");
+    app->run(cmd::ApproveNext{}, f);
     EXPECT_EQ(app->nav.pos, 1u);
 }
 
@@ -1003,7 +997,7 @@ TEST_F(AppFrame, SetZoomClampsAndRecentres) {
     const std::pair<float, float> cases[] = {{0.5f, 1}, {1.00005f, 1}, {100, 40}, {2, 2}};
     for (const auto& [given, expected] : cases) {
         app->view.pan = std::pair(1.0, 1.0);
-        app->set_zoom(settle_zoom(given));
+        run(*app, cmd::SetZoom{settle_zoom(given)});
         EXPECT_FLOAT_EQ(app->view.zoom, expected);
         EXPECT_EQ(app->view.pan.has_value(), expected > 1);
     }
@@ -1034,13 +1028,13 @@ TEST_F(AppModes, EachModeKeepsItsOwnReview) {
     auto app = open(abc());
     const std::filesystem::path glyph_review = app->keeper().path();
     const std::string glyph_key = app->keeper().key();
-    app->approve_next();
-    app->set_review_mode(ReviewMode::Joins);
+    run(*app, cmd::ApproveNext{});
+    run(*app, cmd::SetReviewMode{ReviewMode::Joins});
     EXPECT_TRUE(std::filesystem::exists(glyph_review));  // saved on the way
     EXPECT_EQ(app->keeper().key(), glyph_key + "\nliaisons");
     EXPECT_NE(app->keeper().path(), glyph_review);
     EXPECT_TRUE(app->pass()->st.empty());
-    app->set_review_mode(ReviewMode::Glyphs);
+    run(*app, cmd::SetReviewMode{ReviewMode::Glyphs});
     EXPECT_EQ(app->keeper().path(), glyph_review);
     EXPECT_EQ(app->item_status(0), "ok");
     EXPECT_EQ(app->current_item_name(), "b");
@@ -1054,7 +1048,7 @@ TEST_F(AppModes, EachNewItemStartsCentredAtZoomOne) {
     app->editing.selected_mark = 0;
     app->reset_view_on_item_change();  // the same item: the view stays
     EXPECT_EQ(app->view.zoom, 3);
-    app->approve_next();
+    run(*app, cmd::ApproveNext{});
     app->reset_view_on_item_change();
     EXPECT_EQ(app->view.zoom, 1);
     EXPECT_FALSE(app->view.pan);

@@ -23,7 +23,7 @@ protected:
         // The walk is tested over a few pairs given here rather than the font's whole list.
         leave_joins_mode(*app->font);
         enter_joins_mode(*app->font, pairs);
-        app->review().hidden.clear();
+        app->keeper_rig().review().hidden.clear();
         app->clear_measurements();
         app->rebuild_item_list();
         return app;
@@ -55,10 +55,10 @@ TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
     EXPECT_NE(app->join_verdict(0), JoinVerdict::NotMeasured);
 
     // Hiding a style changes the slots without forgetting what was measured.
-    app->toggle_style_hidden(0);
+    run(*app, cmd::ToggleStyleHidden{0});
     EXPECT_EQ(app->measure_progress().second, pairs.size() * (styles - 1));
     EXPECT_EQ(app->join_walk.measurements.size(), pairs.size() * styles);
-    app->set_review_mode(ReviewMode::Glyphs);
+    run(*app, cmd::SetReviewMode{ReviewMode::Glyphs});
     EXPECT_TRUE(app->join_walk.measurements.empty());
     EXPECT_EQ(app->join_walk.measured_count, 0u);
 }
@@ -77,12 +77,12 @@ TEST_F(AppJoins, AStyleShownAfterTheWalkEndedIsMeasuredToo) {
     auto app = open_pairs({{22, 'A', 'B'}, {22, 'B', 'A'}, {22, 'H', 'A'}});
     ASSERT_TRUE(app);
     const std::size_t shown_later = app->visible_styles().front();
-    app->toggle_style_hidden(shown_later);
+    run(*app, cmd::ToggleStyleHidden{shown_later});
     frame(*app, 0.1);
     ASSERT_EQ(app->join_walk.measured_count, app->measure_progress().second);
     EXPECT_FALSE(app->join_walk.measurements.contains({0, shown_later}));
 
-    app->toggle_style_hidden(shown_later);
+    run(*app, cmd::ToggleStyleHidden{shown_later});
     frame(*app, 0.2);
     for (std::size_t pair = 0; pair < 3; ++pair) EXPECT_TRUE(app->join_walk.measurements.contains({pair, shown_later})) << pair;
 }

@@ -62,7 +62,7 @@ protected:
     static void flag(App& app, std::initializer_list<std::size_t> positions) {
         for (std::size_t p : positions) {
             app.nav.pos = p;
-            app.toggle_fix();
+            run(app, cmd::ToggleFix{});
         }
     }
     /// From pass 1 with b and d flagged, a new pass whose snapshot the data folder does not
@@ -79,7 +79,7 @@ protected:
         std::set<fs::path> there_before;
         for (const auto& entry : fs::directory_iterator(versions)) there_before.insert(entry.path());
         flag(*app, {1, 3});
-        app->new_pass_from_fixes();
+        run(*app, cmd::NewPassFromFixes{});
         const std::string folder = path_text(snapshot_folder(app->keeper().key(), 2));
         const std::string said = app->message_line.message.value_or("(nothing)");
         check(said == "Pass 2: 2 glyphs to review. Previous version not kept: " + folder + " : " + why,
@@ -129,14 +129,14 @@ protected:
 TEST_F(AppPasses, NewPassHoldsTheFlaggedItemsBesideASnapshot) {
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);
-    app->new_pass_from_fixes();
+    run(*app, cmd::NewPassFromFixes{});
     EXPECT_EQ(app->message_line.message, "No glyph to fix in this pass: nothing to review again.");
     EXPECT_EQ(app->review().passes.size(), 1u);
 
-    app->approve_next();  // a: ok
+    run(*app, cmd::ApproveNext{});  // a: ok
     flag(*app, {3, 1});   // d and b, flagged out of list order
     app->nav.pos = 2;         // left on c
-    app->new_pass_from_fixes();
+    run(*app, cmd::NewPassFromFixes{});
 
     ASSERT_EQ(app->review().passes.size(), 2u);
     EXPECT_EQ(app->review().current, 1u);
@@ -160,7 +160,7 @@ TEST_F(AppPasses, NewPassHoldsTheFlaggedItemsBesideASnapshot) {
     EXPECT_EQ(stored.review->passes.size(), 2u);
 
     // Back to pass 1: its position and statuses are where they were left.
-    app->select_pass(0);
+    run(*app, cmd::SelectPass{0});
     EXPECT_EQ(app->current_item_name(), "c");
     EXPECT_EQ(app->item_status(0), "ok");
     EXPECT_EQ(app->item_status(1), "fix");
@@ -177,15 +177,15 @@ TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
     for (const char* name : {"W", "A"}) {
         ASSERT_TRUE(app->position_of_name(name)) << name;
         app->nav.pos = *app->position_of_name(name);
-        app->toggle_fix();
+        run(*app, cmd::ToggleFix{});
     }
-    app->new_pass_from_fixes();
+    run(*app, cmd::NewPassFromFixes{});
     ASSERT_TRUE(app->previous) << app->previous_error;
     walk_changes(*app);
     EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
 
     fs::copy_file(k_v4_400, file, fs::copy_options::overwrite_existing);
-    app->reload_font();
+    run(*app, cmd::ReloadFont{});
     ASSERT_TRUE(app->previous);
     walk_changes(*app);
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "W"}));
@@ -204,7 +204,7 @@ TEST_F(AppPasses, AReloadReadsAChangedPreviousVersionAgain) {
     fs::copy_file(k_v4_300, before);
     auto app = open({current});
     desktop.dialogs.file_answers.push_back({before});
-    app->previous_version_dialog();
+    run(*app, cmd::PreviousVersionDialog{});
     ASSERT_TRUE(app->previous) << app->previous_error;
     walk_changes(*app);
     ASSERT_TRUE(app->changes);
@@ -212,14 +212,14 @@ TEST_F(AppPasses, AReloadReadsAChangedPreviousVersionAgain) {
 
     fs::copy_file(k_v4_400, before, fs::copy_options::overwrite_existing);
     fs::last_write_time(before, fs::file_time_type::clock::now() + std::chrono::seconds(5));
-    app->reload_font();
+    run(*app, cmd::ReloadFont{});
     ASSERT_TRUE(app->previous) << app->previous_error;
     walk_changes(*app);
     EXPECT_EQ(app->changes, (std::set<std::string, std::less<>>{}));
 
     // Unchanged files are not read again.
     const std::uint64_t read = app->previous->read_number;
-    app->reload_font();
+    run(*app, cmd::ReloadFont{});
     ASSERT_TRUE(app->previous);
     EXPECT_EQ(app->previous->read_number, read);
 }
@@ -251,7 +251,7 @@ TEST_F(AppPasses, APassFindsItsSnapshotWhereverTheDataFolderIsNamedFrom) {
         testutil::ScopedEnv relative("VELLUMAR_CONTROL_DATA", "data");
         auto app = open({"abcd.vellumar"});
         flag(*app, {1});
-        app->new_pass_from_fixes();
+        run(*app, cmd::NewPassFromFixes{});
         ASSERT_EQ(app->review().passes.size(), 2u);
         ASSERT_TRUE(app->previous) << app->previous_error;
         snapshot = app->review().passes[1].before.at(0);
@@ -290,7 +290,7 @@ TEST_F(AppPasses, APassFindsItsSnapshotWhereverTheDataFolderIsNamedFrom) {
         EXPECT_TRUE(app->previous) << app->previous_error;
         EXPECT_EQ(app->previous_error, "");
         // The next save stores the path whole.
-        app->toggle_fix();
+        run(*app, cmd::ToggleFix{});
         app->on_exit();
         EXPECT_NE(read_text(review_file).find("\"" + snapshot + "\""), std::string::npos);
     }
@@ -384,34 +384,34 @@ TEST_F(AppPasses, DeletingAndClearingPasses) {
     for (int i = 0; i < 3; ++i) {  // passes 2, 3 and 4, each of the item b
         app->nav.pos = 0;
         if (app->current_item_name() != "b") app->nav.pos = 1;
-        app->toggle_fix();
-        app->new_pass_from_fixes();
+        run(*app, cmd::ToggleFix{});
+        run(*app, cmd::NewPassFromFixes{});
     }
     ASSERT_EQ(app->review().passes.size(), 4u);
     const std::string fourth_created = app->review().passes[3].created;
-    app->select_pass(2);
+    run(*app, cmd::SelectPass{2});
 
     desktop.dialogs.ask_answers.push_back(1);  // No
-    app->confirm_delete_pass();
+    run(*app, cmd::ConfirmDeletePass{});
     EXPECT_EQ(app->review().passes.size(), 4u);
     EXPECT_EQ(desktop.dialogs.messages.back(), "Delete pass 3 ?");
 
     desktop.dialogs.ask_answers.push_back(0);  // Yes
-    app->confirm_delete_pass();
+    run(*app, cmd::ConfirmDeletePass{});
     ASSERT_EQ(app->review().passes.size(), 3u);
     EXPECT_EQ(app->review().current, 1u);
     EXPECT_EQ(app->review().passes[2].created, fourth_created);
 
     // Clearing keeps the list: the items come back not seen.
-    app->toggle_fix();
+    run(*app, cmd::ToggleFix{});
     desktop.dialogs.ask_answers.push_back(0);
-    app->confirm_clear_pass();
+    run(*app, cmd::ConfirmClearPass{});
     EXPECT_EQ(item_names(*app), std::vector<std::string>{"b"});
     EXPECT_TRUE(app->pass()->st.empty());
 
-    app->select_pass(0);
+    run(*app, cmd::SelectPass{0});
     const std::size_t asked = desktop.dialogs.messages.size();
-    app->confirm_delete_pass();  // the first pass stays, without a question
+    run(*app, cmd::ConfirmDeletePass{});  // the first pass stays, without a question
     EXPECT_EQ(app->review().passes.size(), 3u);
     EXPECT_EQ(desktop.dialogs.messages.size(), asked);
 }
@@ -420,14 +420,14 @@ TEST_F(AppPasses, PreviousVersionFromAChosenFileInSlices) {
     auto app = open({k_v4_400});
     ASSERT_TRUE(app->font);
     desktop.dialogs.file_answers.push_back({});  // cancelled: nothing changes
-    app->previous_version_dialog();
+    run(*app, cmd::PreviousVersionDialog{});
     EXPECT_FALSE(app->previous);
     EXPECT_TRUE(app->pass()->before.empty());
 
     // Every clock reading 1 ms later: a 12 ms slice compares about a dozen items.
     desktop.monotonic_step = 0.001;
     desktop.dialogs.file_answers.push_back({k_v4_300});
-    app->previous_version_dialog();
+    run(*app, cmd::PreviousVersionDialog{});
     ASSERT_TRUE(app->previous) << app->previous_error;
     EXPECT_EQ(app->pass()->before, std::vector<std::string>{path_text(k_v4_300)});
     ASSERT_TRUE(app->changes_running());
@@ -445,9 +445,9 @@ TEST_F(AppPasses, PreviousVersionFromAChosenFileInSlices) {
     // The same files again are not loaded again; stop comparing drops them.
     const LoadedFont* loaded = app->previous.get();
     desktop.dialogs.file_answers.push_back({k_v4_300});
-    app->previous_version_dialog();
+    run(*app, cmd::PreviousVersionDialog{});
     EXPECT_EQ(app->previous.get(), loaded);
-    app->stop_comparing();
+    run(*app, cmd::StopComparing{});
     EXPECT_FALSE(app->previous);
     EXPECT_FALSE(app->changes);
     EXPECT_FALSE(app->changes_running());
@@ -456,10 +456,10 @@ TEST_F(AppPasses, PreviousVersionFromAChosenFileInSlices) {
 TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);
-    app->approve_next();
+    run(*app, cmd::ApproveNext{});
     flag(*app, {2});
     app->editing.note_draft = "trop haut";
-    app->commit_note();
+    run(*app, cmd::CommitNote{});
     ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, ""));
     const fs::path out = fonts / "out.json";
     app->export_review_to(out);
@@ -472,10 +472,10 @@ TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
 
     const Pass before = *app->pass();
     desktop.dialogs.ask_answers.push_back(0);
-    app->confirm_clear_pass();
+    run(*app, cmd::ConfirmClearPass{});
     ASSERT_TRUE(app->pass()->st.empty());
     desktop.dialogs.file_answers.push_back({out});
-    app->import_review_dialog();
+    run(*app, cmd::ImportReviewDialog{});
     EXPECT_EQ(app->message_line.message, "2 status(es) imported into pass 1");
     Pass expected = before;
     expected.st["c"].m[0] = Mark{13, -4, "", ""};  // marks come back rounded
@@ -502,7 +502,7 @@ TEST_F(AppPasses, ExportThroughTheDialogKeepsACopyAndPrunes) {
         fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1 + i));
     }
     desktop.dialogs.save_answers.push_back(fonts / "mine.json");
-    app->export_review();
+    run(*app, cmd::ExportReview{});
     EXPECT_EQ(app->message_line.message, "Review exported: mine.json");
     EXPECT_TRUE(fs::exists(fonts / "mine.json"));
     EXPECT_FALSE(fs::exists(exports / "old19.json"));  // the oldest of 21
@@ -542,7 +542,7 @@ TEST_F(AppPasses, CopyTheListToFix) {
     EXPECT_EQ(shell.clipboard, "");
     flag(*app, {1, 3});
     app->editing.note_draft = "serif";
-    app->commit_note();
+    run(*app, cmd::CommitNote{});
     app->copy_fix_list(f);
     EXPECT_EQ(shell.clipboard, "b\tb\tno note\nd\td\tserif");
     EXPECT_EQ(app->message_line.message, "2 glyph(s) copied");
@@ -668,10 +668,10 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
     };
     const Case cases[] = {
         {"Ctrl+O", [&] { frame(*app, 1.0, {press(Key::O, k_mod_ctrl)}); }, unavailable + "vellumar-control font"},
-        {"UFO folder", [&] { app->ufo_folder_dialog(); }, unavailable + "vellumar-control font"},
+        {"UFO folder", [&] { run(*app, cmd::UfoFolderDialog{}); }, unavailable + "vellumar-control font"},
         {"Ctrl+I", [&] { frame(*app, 1.0, {press(Key::I, k_mod_ctrl)}); },
          unavailable + "vellumar-control font --import=review.json"},
-        {"compare", [&] { app->previous_version_dialog(); }, unavailable + "vellumar-control font --compare=file"},
+        {"compare", [&] { run(*app, cmd::PreviousVersionDialog{}); }, unavailable + "vellumar-control font --compare=file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -680,13 +680,13 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
         EXPECT_EQ(app->message_line.message.value_or("(none)"), c.message);
     }
     // In French, with its own space before the colon.
-    app->set_language(Lang::Fr);
+    run(*app, cmd::SetLanguage{Lang::Fr});
     app->message_line.message.reset();
-    app->ufo_folder_dialog();
+    run(*app, cmd::UfoFolderDialog{});
     EXPECT_EQ(app->message_line.message.value_or("(none)"),
               "La fenêtre de choix de fichier n'a pas pu s'ouvrir (zenity n'est pas installé). "
               "Indiquez le chemin sur la ligne de commande : vellumar-control fonte");
-    app->set_language(Lang::En);
+    run(*app, cmd::SetLanguage{Lang::En});
 
     ::testing::internal::CaptureStderr();
     app->show_error("boom");
@@ -695,7 +695,7 @@ TEST_F(AppPasses, WithoutTheDialogProgramEveryDialogSaysHowToGoOn) {
 
     flag(*app, {1});
     ::testing::internal::CaptureStderr();
-    app->confirm_clear_pass();
+    run(*app, cmd::ConfirmClearPass{});
     const std::string asked = "The question could not be shown (zenity is not installed): " +
                               clear_pass_question(Lang::En);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), asked + "\n");

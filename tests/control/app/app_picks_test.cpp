@@ -2,7 +2,7 @@
 // filters, and a character group picked or dropped.
 #include "app_fixture.h"
 
-#include "app/app_command.h"
+#include "ui/app_command.h"
 
 namespace control::testing {
 namespace {
@@ -21,28 +21,21 @@ protected:
         EXPECT_TRUE(app->font);
         return app;
     }
-    void run(App& app, AppCommand::Kind kind, std::size_t position, std::uint64_t group = 0) {
-        AppCommand command{kind};
-        command.position = position;
-        command.group = group;
-        FrameContext f(shell, nullptr);
-        app.run(command, f);
-    }
 };
 
 TEST_F(AppPicks, ARevealedPositionClearsTheFiltersThatHideIt) {
     auto app = open_glyphs(3);
     ASSERT_EQ(item_names(*app), (std::vector<std::string>{"a", "b", "g0", "g1", "g2"}));
     app->nav.pos = 1;
-    app->toggle_fix();  // b
+    run(*app, cmd::ToggleFix{});  // b
     app->nav.pos = 3;
-    app->toggle_fix();  // g1
+    run(*app, cmd::ToggleFix{});  // g1
     app->nav.pos = 0;
     ASSERT_EQ(app->list_counts().fixes, (std::vector<std::size_t>{1, 3}));
     // A group filter that hides g1: it is cleared, and so is the status filter.
     app->nav.group_filter = 0;
     app->nav.filter = StatusFilter::ToFix;
-    run(*app, AppCommand::RevealPosition, 3);
+    run(*app, cmd::RevealPosition{3});
     EXPECT_EQ(app->current_item_name(), "g1");
     EXPECT_EQ(app->nav.back_stack, std::vector<std::size_t>{0});
     EXPECT_FALSE(app->nav.group_filter);
@@ -50,32 +43,32 @@ TEST_F(AppPicks, ARevealedPositionClearsTheFiltersThatHideIt) {
 
     // A filter that shows it stays; the current position again is no move; past the list, nothing.
     app->nav.filter = StatusFilter::ToFix;
-    run(*app, AppCommand::RevealPosition, 1);
-    run(*app, AppCommand::RevealPosition, 1);
-    run(*app, AppCommand::RevealPosition, 5);
+    run(*app, cmd::RevealPosition{1});
+    run(*app, cmd::RevealPosition{1});
+    run(*app, cmd::RevealPosition{5});
     EXPECT_EQ(app->current_item_name(), "b");
     EXPECT_EQ(app->nav.filter, StatusFilter::ToFix);
     EXPECT_EQ(app->nav.back_stack, (std::vector<std::size_t>{0, 3}));
 
     // The list follows the review: unflagging the current item drops it.
-    app->toggle_fix();
+    run(*app, cmd::ToggleFix{});
     EXPECT_EQ(app->list_counts().fixes, (std::vector<std::size_t>{3}));
 }
 
 TEST_F(AppPicks, GroupsFilterAndUnfilter) {
     auto app = open_glyphs(3);
     app->nav.pos = 2;
-    app->approve_next();  // g0 ok
+    run(*app, cmd::ApproveNext{});  // g0 ok
     app->nav.pos = 0;
-    run(*app, AppCommand::PickGroup, 0, 11);
+    run(*app, cmd::PickGroup{11});
     EXPECT_EQ(app->nav.group_filter, 11u);
     EXPECT_EQ(app->current_item_name(), "g1");  // the first not seen yet
-    run(*app, AppCommand::PickGroup, 0, 0);
+    run(*app, cmd::PickGroup{0});
     EXPECT_EQ(app->nav.group_filter, 0u);
     EXPECT_EQ(app->current_item_name(), "a");
     EXPECT_EQ(app->nav.back_stack, (std::vector<std::size_t>{2, 0, 3}));  // approve_next pushed 2
     app->nav.at_end = true;
-    run(*app, AppCommand::PickGroup, 0, 0);  // the same group again: no filter, no move
+    run(*app, cmd::PickGroup{0});  // the same group again: no filter, no move
     EXPECT_FALSE(app->nav.group_filter);
     EXPECT_FALSE(app->nav.at_end);
     EXPECT_EQ(app->current_item_name(), "a");
@@ -83,9 +76,9 @@ TEST_F(AppPicks, GroupsFilterAndUnfilter) {
     // Every item of the group seen: its first item.
     for (std::size_t p = 2; p < 5; ++p) {
         app->nav.pos = p;
-        app->toggle_fix();
+        run(*app, cmd::ToggleFix{});
     }
-    run(*app, AppCommand::PickGroup, 0, 11);
+    run(*app, cmd::PickGroup{11});
     EXPECT_EQ(app->current_item_name(), "g0");
 }
 

@@ -40,16 +40,16 @@ TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
         EXPECT_EQ(app->nav.pos, 0u);
         for (int i = 0; i < 3; ++i) {
             approved.push_back(app->current_item_name());
-            app->approve_next();
+            run(*app, cmd::ApproveNext{});
         }
         flagged = app->current_item_name();
-        app->toggle_fix();
-        app->approve_next();  // a flagged item is passed over unchanged
+        run(*app, cmd::ToggleFix{});
+        run(*app, cmd::ApproveNext{});  // a flagged item is passed over unchanged
         noted = app->current_item_name();
         app->editing.note_draft = "  trop étroit ";
-        app->commit_note();
+        run(*app, cmd::CommitNote{});
         ASSERT_EQ(app->add_mark(*app->current_item(), 120.5, -30, "LightCondensed"), 1u);
-        app->set_mark_note(*app->current_item(), 0, "ici");
+        run(*app, cmd::SetMarkNote{*app->current_item(), 0, "ici"});
         position = app->nav.pos;
         app->on_exit();
         EXPECT_FALSE(app->keeper().dirty());
@@ -93,7 +93,7 @@ TEST_F(AppReview, EndOfListMessagesInBothLanguages) {
         auto app = make_app(start, c.lang);
         if (c.group) app->nav.group_filter = 0;
         app->go_to_position(2, false);
-        app->approve_next();
+        run(*app, cmd::ApproveNext{});
         EXPECT_EQ(app->nav.pos, 0u);
         EXPECT_EQ(app->message_line.message, c.message);
         EXPECT_EQ(app->nav.back_stack, std::vector<std::size_t>{2});
@@ -102,7 +102,7 @@ TEST_F(AppReview, EndOfListMessagesInBothLanguages) {
     StartOptions start;
     start.fonts = {basic(1)};
     auto app = make_app(start);
-    app->approve_next();
+    run(*app, cmd::ApproveNext{});
     EXPECT_EQ(app->nav.pos, 0u);
     EXPECT_EQ(app->item_status(0), "ok");
     EXPECT_EQ(app->message_line.message, "End of the list: back to the start");
@@ -148,7 +148,7 @@ TEST_F(AppReview, FiltersDecideWhereTheWalkStops) {
     app->changes.reset();
     EXPECT_EQ(app->count_statuses(app->nav.items), (StatusCounts{1, 1, 5}));
     EXPECT_EQ(app->list_counts().statuses, (StatusCounts{1, 1, 5}));
-    app->toggle_fix();  // the current item, b, approved: now to fix
+    run(*app, cmd::ToggleFix{});  // the current item, b, approved: now to fix
     EXPECT_EQ(app->list_counts().statuses, (StatusCounts{0, 2, 5}));
 }
 
@@ -163,17 +163,17 @@ TEST_F(AppReview, TheLastItemNotSeenEndsTheWalkUntilBack) {
     app->go_to_position(0, true);
     app->go_to_position(2, true);
     ASSERT_EQ(app->nav.back_stack, (std::vector<std::size_t>{0}));
-    app->approve_next();
+    run(*app, cmd::ApproveNext{});
     EXPECT_TRUE(app->nav.at_end);
     EXPECT_EQ(app->nav.pos, 2u);
     EXPECT_EQ(app->item_status(2), "ok");
     app->set_entry(2, std::nullopt, std::nullopt);
-    app->approve_next();  // does nothing while at the end
+    run(*app, cmd::ApproveNext{});  // does nothing while at the end
     EXPECT_EQ(app->item_status(2), "");
-    app->step_back();     // only leaves the end
+    run(*app, cmd::StepBack{});     // only leaves the end
     EXPECT_FALSE(app->nav.at_end);
     EXPECT_EQ(app->nav.pos, 2u);
-    app->step_back();     // then the back-stack
+    run(*app, cmd::StepBack{});     // then the back-stack
     EXPECT_EQ(app->nav.pos, 0u);
     EXPECT_TRUE(app->nav.back_stack.empty());
 }
@@ -189,12 +189,12 @@ TEST_F(AppReview, BackStackAndBackwardWalk) {
     EXPECT_EQ(app->nav.back_stack.size(), 500u);
     app->nav.back_stack.clear();
     app->go_to_position(0, false);
-    app->keeper().forget_changes();
-    app->step_back();
+    ASSERT_TRUE(app->save_review());  // nothing left to save
+    run(*app, cmd::StepBack{});
     EXPECT_EQ(app->nav.pos, 4u);
     EXPECT_TRUE(app->keeper().dirty());
     app->nav.filter = StatusFilter::ToFix;  // nothing passes: nothing moves
-    app->step_back();
+    run(*app, cmd::StepBack{});
     EXPECT_EQ(app->nav.pos, 4u);
 }
 
@@ -250,8 +250,8 @@ TEST_F(AppReview, GoToMessagesAndFilters) {
         StartOptions start;
         start.fonts = {font};
         auto app = make_app(start, c.lang);
-        while (app->review().passes.size() < 3) app->review().passes.push_back(Pass{});
-        app->select_pass(c.pass);
+        while (app->review().passes.size() < 3) app->keeper_rig().review().passes.push_back(Pass{});
+        run(*app, cmd::SelectPass{c.pass});
         app->go_to("zzz");
         EXPECT_EQ(app->message_line.message, c.message);
     }
@@ -274,8 +274,8 @@ TEST_F(AppReview, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasses) {
     start.fonts = {letters()};
     auto app = make_app(start);
     FrameContext frame(shell, nullptr);
-    AppCommand group{AppCommand::ChooseGroupFilter};
-    AppCommand status{AppCommand::ChooseStatusFilter};
+    cmd::ChooseGroupFilter group;
+    cmd::ChooseStatusFilter status;
     app->go_to_position(1, false);  // B
     app->nav.at_end = true;
     group.group = 0;  // B is Basic Latin: it stays
@@ -290,7 +290,7 @@ TEST_F(AppReview, ChoosingAGroupOrFilterMovesOnlyWhenTheItemNoLongerPasses) {
     app->set_entry(2, "fix", std::nullopt);
     app->run(status, frame);
     EXPECT_EQ(app->current_item_name(), "q");
-    app->step_back();
+    run(*app, cmd::StepBack{});
     EXPECT_EQ(app->nav.pos, 1u) << "the back key returns to the old item";
 
     group.group = 1;  // nothing to fix in Latin-1 yet; then the same group chosen again
@@ -315,8 +315,7 @@ TEST_F(AppReview, AJumpFromTheGoToFieldGivesTheFieldTheKeyboardBack) {
     FrameContext frame(shell, nullptr);
     for (const char* text : {"eacute", "zzz"}) {
         SCOPED_TRACE(text);
-        AppCommand jump{AppCommand::GoToFromField};
-        jump.text = text;
+        const cmd::GoToFromField jump{text};
         app->nav.focus_goto = false;
         app->field_keys = {};
         app->run(jump, frame);
@@ -342,8 +341,8 @@ TEST_F(AppReview, APassListKeepsFontOrderAndRestoresItsPosition) {
     StartOptions start;
     start.fonts = {basic(3)};
     auto app = make_app(start);
-    app->review().passes.push_back(Pass{std::vector<std::string>{"B", "A", "Nope"}, {}, std::nullopt, {}, ""});
-    app->select_pass(1);
+    app->keeper_rig().review().passes.push_back(Pass{std::vector<std::string>{"B", "A", "Nope"}, {}, std::nullopt, {}, ""});
+    run(*app, cmd::SelectPass{1});
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "B"}));
     app->set_entry(app->nav.items[0], "ok", std::nullopt);
     app->rebuild_item_list();
@@ -352,8 +351,8 @@ TEST_F(AppReview, APassListKeepsFontOrderAndRestoresItsPosition) {
     app->rebuild_item_list();
     EXPECT_EQ(app->nav.pos, 0u);
     app->go_to_position(1, false);
-    app->select_pass(0);
-    app->select_pass(1);
+    run(*app, cmd::SelectPass{0});
+    run(*app, cmd::SelectPass{1});
     EXPECT_EQ(app->current_item_name(), "B");  // each pass keeps where it was left
 }
 
@@ -374,13 +373,13 @@ TEST_F(AppReview, TheBodyShowsTheFirstItemThatPassesWhenTheCurrentIsHidden) {
 
     app->nav.filter = StatusFilter::ToFix;
     app->go_to_position(3, false);
-    app->toggle_fix();
+    run(*app, cmd::ToggleFix{});
     EXPECT_EQ(app->settle_shown_item(), 1u);
     EXPECT_EQ(app->nav.pos, 1u);
     EXPECT_EQ(app->view.zoom, 1) << "another item starts at the whole drawing";
     EXPECT_FALSE(app->editing.selected_mark);
 
-    app->toggle_fix();
+    run(*app, cmd::ToggleFix{});
     EXPECT_EQ(app->settle_shown_item(), std::nullopt) << "nothing flagged";
     EXPECT_EQ(app->nav.pos, 1u);
     app->nav.filter = StatusFilter::All;
@@ -394,35 +393,26 @@ TEST_F(AppReview, TheBodyShowsTheFirstItemThatPassesWhenTheCurrentIsHidden) {
 TEST_F(AppReview, TheMarkCommandsOfTheBody) {
     auto app = open_font(basic(3));
     FrameContext frame(shell, nullptr);
-    auto command = [](AppCommand::Kind kind, std::size_t item, std::size_t mark, double x = 0) {
-        AppCommand c{kind};
-        c.item = item;
-        c.mark = mark;
-        c.x = x;
-        c.y = 20;
-        c.style = "Regular";
-        c.text = "trop fin";
-        return c;
-    };
-    app->run(command(AppCommand::AddMark, 1, 0, std::nan("")), frame);
+    auto add = [](std::size_t item, double x) { return cmd::AddMark{item, x, 20, "Regular"}; };
+    app->run(add(1, std::nan("")), frame);
     EXPECT_FALSE(app->entry_of(1)) << "a mark off the drawing";
     EXPECT_FALSE(app->field_keys.awaiting);
-    for (double x : {10, 20, 30}) app->run(command(AppCommand::AddMark, 1, 0, x), frame);
+    for (double x : {10, 20, 30}) app->run(add(1, x), frame);
     ASSERT_TRUE(app->entry_of(1));
     ASSERT_EQ(app->entry_of(1)->m.size(), 3u);
     EXPECT_EQ(app->entry_of(1)->m[2], (Mark{30, 20, "Regular", ""}));
     EXPECT_EQ(app->editing.selected_mark, 2u) << "the mark dropped is selected";
     EXPECT_TRUE(app->field_keys.awaiting) << "what is typed next is the mark's note";
-    app->run(command(AppCommand::SetMarkNote, 1, 2), frame);
+    app->run(cmd::SetMarkNote{1, 2, "trop fin"}, frame);
     EXPECT_EQ(app->entry_of(1)->m[2].n, "trop fin");
 
-    app->keeper().forget_changes();
-    app->run(command(AppCommand::RemoveMark, 1, 3), frame);
-    app->run(command(AppCommand::RemoveMark, 0, 0), frame);
+    ASSERT_TRUE(app->save_review());  // nothing left to save
+    app->run(cmd::RemoveMark{1, 3}, frame);
+    app->run(cmd::RemoveMark{0, 0}, frame);
     EXPECT_EQ(app->entry_of(1)->m.size(), 3u);
     EXPECT_EQ(app->editing.selected_mark, 2u);
     EXPECT_FALSE(app->keeper().dirty());
-    app->run(command(AppCommand::RemoveMark, 1, 1), frame);
+    app->run(cmd::RemoveMark{1, 1}, frame);
     ASSERT_EQ(app->entry_of(1)->m.size(), 2u);
     EXPECT_EQ(app->entry_of(1)->m[0].x, 10);
     EXPECT_EQ(app->entry_of(1)->m[1].x, 30);

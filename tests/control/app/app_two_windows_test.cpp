@@ -48,13 +48,13 @@ TEST_F(AppTwoWindows, NeitherWindowUndoesTheOtherWhateverTheOrderOfSaves) {
 
         double t = 1.0;
         const auto two_approves_five = [&] {
-            for (int i = 0; i < 5; ++i) two->approve_next();
+            for (int i = 0; i < 5; ++i) run(*two, cmd::ApproveNext{});
             frame(*two, t += 1);
             EXPECT_FALSE(two->keeper().dirty());
         };
         const auto one_approves_a_and_flags_b = [&] {
-            one->approve_next();
-            one->toggle_fix();
+            run(*one, cmd::ApproveNext{});
+            run(*one, cmd::ToggleFix{});
             frame(*one, t += 1);
             EXPECT_FALSE(one->keeper().dirty());
         };
@@ -195,7 +195,7 @@ TEST_F(AppTwoWindows, TheReviewOfAnotherFontNeverTakesTheSaversCopyOfThePrevious
     frame(*app, 1.0);
     app->save_review();  // the saver now holds a copy of this review
     const fs::path other = write_project(fonts / "xy.vellumar", {{"x", {'x'}}, {"y", {'y'}}}, {}, "Autre");
-    app->open_fonts({other});
+    run(*app, cmd::OpenFonts{{other}});
     ASSERT_NE(app->keeper().path().filename(), fs::path());
     app->set_entry(0, k_status_fix, std::nullopt);
     frame(*app, 3.0);

@@ -34,8 +34,8 @@ protected:
     /// Flags "a" and "c", the way a reviewer does it: X, then Space twice, then X.
     void flag_a_and_c(App& app, double t) {
         frame(app, t, {press(Key::X)});
-        app.approve_next();
-        app.approve_next();
+        run(app, cmd::ApproveNext{});
+        run(app, cmd::ApproveNext{});
         frame(app, t + 0.01, {press(Key::X)});
     }
 
@@ -49,8 +49,8 @@ protected:
         {
             auto earlier = open(font);
             review_file = earlier->keeper().path();
-            for (int i = 0; i < 3; ++i) earlier->approve_next();
-            earlier->toggle_fix();
+            for (int i = 0; i < 3; ++i) run(*earlier, cmd::ApproveNext{});
+            run(*earlier, cmd::ToggleFix{});
             earlier->on_exit();
         }
         ASSERT_EQ(status_on_disk(review_file, "d"), "fix");
@@ -104,7 +104,7 @@ TEST_F(AppUnsaved, AFailedSaveSurvivesModeSwitchesAndOpeningTheFontAgain) {
         frame(*app, 2.0);  // the autosave fails
         ASSERT_TRUE(app->keeper().dirty());
         if (c.reopen) {
-            app->open_fonts({font});
+            run(*app, cmd::OpenFonts{{font}});
         } else {
             frame(*app, 2.1, {press(Key::L)});
             EXPECT_EQ(app->mode, ReviewMode::Joins);
@@ -139,7 +139,7 @@ TEST_F(AppUnsaved, TheWindowSaysTheReviewIsUnsavedForAsLongAsItIs) {
     frame(*app, 12.0);  // the message is gone and the next try failed as well
     EXPECT_FALSE(app->message_line.message);
     EXPECT_TRUE(app->review_unsaved());
-    app->open_fonts({write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")});
+    run(*app, cmd::OpenFonts{{write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")}});
     EXPECT_TRUE(app->review_unsaved());  // the first font's review still waits to be written
     unblock_reviews();
     frame(*app, 20.0);
@@ -152,7 +152,7 @@ TEST_F(AppUnsaved, AReviewLeftBehindIsTriedAgainWhileAnotherFontIsOpen) {
     block_reviews();
     flag_a_and_c(*app, 1.0);
     frame(*app, 2.0);
-    app->open_fonts({write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")});
+    run(*app, cmd::OpenFonts{{write_project(fonts / "other.vellumar", {{"x", {'x'}}}, {}, "Autre")}});
     ASSERT_EQ(app->keeper().unsaved().size(), 1u);
     EXPECT_EQ(app->keeper().unsaved().begin()->first, first_review);
     ASSERT_TRUE(app->message_line.message);
@@ -263,7 +263,7 @@ TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
         block_reviews();
         flag_a_and_c(*app, 1.0);  // a and c to fix, b approved
         app->editing.note_draft = "trop haut";
-        app->commit_note();
+        run(*app, cmd::CommitNote{});
         ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, "Regular"));
         app->on_exit();
         unblock_reviews();
@@ -289,7 +289,7 @@ TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
     EXPECT_EQ(*app->entry_of(2), (Entry{"fix", "trop haut", {Mark{12.5, -3.5, "Regular", ""}}}));
 
     // The same file in the joins mode: the file does not say its mode, its names decide.
-    app->set_review_mode(ReviewMode::Joins);
+    run(*app, cmd::SetReviewMode{ReviewMode::Joins});
     app->import_review_json(rescue);
     EXPECT_EQ(app->message_line.message, "0 status(es) imported into pass 1");
 }
@@ -314,7 +314,7 @@ TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPa
     copy.passes.push_back(second);
     // Saved since the copy was written: a new note on a, and a status changed on c.
     app->editing.note_draft = "newer";
-    app->commit_note();
+    run(*app, cmd::CommitNote{});
     app->set_entry(2, k_status_fix, std::nullopt);
     frame(*app, 4.0);
     ASSERT_FALSE(app->keeper().dirty());
@@ -343,7 +343,7 @@ TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPa
         frame(*app, k.with_base ? 6.0 : 8.0);
         ASSERT_FALSE(app->keeper().dirty());
         EXPECT_EQ(load_review(app->keeper().path()).review.value(), app->review());
-        app->review() = saved;  // as before the import, for the next case
+        app->keeper_rig().review() = saved;  // as before the import, for the next case
         app->mark_dirty();
         frame(*app, k.with_base ? 7.0 : 9.0);
     }
@@ -375,7 +375,7 @@ TEST_F(AppUnsaved, AScreenshotRunIgnoresADataFolderThatIsNotUnicode) {
     ASSERT_TRUE(app->font);
     // The variable is ignored, so the data folder is the user's own: nothing goes there.
     EXPECT_EQ(app->keeper().path().parent_path(), home / "Vellumar Dizuduz" / "revues");
-    app->approve_next();
+    run(*app, cmd::ApproveNext{});
     EXPECT_TRUE(app->save_review());
     EXPECT_FALSE(fs::exists(app->keeper().path()));
     app->on_exit();

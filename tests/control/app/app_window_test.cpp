@@ -32,7 +32,7 @@ TEST_F(AppWindow, FramesRunWithAndWithoutAFont) {
     for (int n = 1; n <= 3; ++n) toolkit_frame(*app, n * 0.016);
     EXPECT_FALSE(app->font);
     const auto font = write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}});
-    app->open_fonts({font});
+    run(*app, cmd::OpenFonts{{font}});
     ASSERT_TRUE(app->font);
     toolkit_frame(*app, 0.1, {press(Key::Space)});
     EXPECT_EQ(app->nav.pos, 1u);
@@ -72,7 +72,7 @@ TEST_F(AppWindow, TheNavigationBarsRequestsReachTheApplication) {
     for (int i = 0; i < 3; ++i) next();
     ASSERT_TRUE(toolkit_holds_keyboard()) << "the field has the keyboard back";
 
-    app->open_fonts({write_project(fonts / "xyz.vellumar", {{"x", {'x'}}, {"y", {'y'}}})});
+    run(*app, cmd::OpenFonts{{write_project(fonts / "xyz.vellumar", {{"x", {'x'}}, {"y", {'y'}}})}});
     ASSERT_EQ(item_names(*app), (std::vector<std::string>{"x", "y"}));
     EXPECT_EQ(app->nav.goto_text, "");
     next();

@@ -9,16 +9,17 @@
 namespace control {
 namespace {
 
-using C = AppCommand;
+namespace C = cmd;
 
-// A host that records the frame's steps, the panels' rectangles as the toolkit placed them,
-// and the commands run; a few commands change its state as the application would.
-struct FakeHost final : FrameHost {
+// An application and its screens that record the frame's steps, the panels' rectangles as the
+// toolkit placed them, and the commands run; a few commands change its state as the
+// application would.
+struct FakeHost final : FrameApp, FrameHost {
     bool font = true;
     bool screenshot = false;
     WindowSize stored{1380, 880};
-    TopBarRequests top;
-    std::optional<std::string> word;
+    std::vector<AppCommand> top;
+    std::vector<AppCommand> item;
     std::vector<std::string> steps;
     std::vector<std::pair<std::string, Rect>> panels;
     std::vector<AppCommand> commands;
@@ -31,33 +32,41 @@ struct FakeHost final : FrameHost {
     }
     void app_logic(FrameContext&) override { steps.push_back("logic"); }
     bool font_loaded() const override { return font; }
-    void hold_keys(std::vector<InputEvent> events) override {
+    void hold_field_keys(std::vector<InputEvent> events) override {
         held.insert(held.end(), events.begin(), events.end());
     }
-    void run(const AppCommand& command, FrameContext&) override {
+    void run(const AppCommand& command, FrameContext& frame) override {
         commands.push_back(command);
-        if (command.kind == C::CloseFont) font = false;
-        if (command.kind == C::OpenFonts) font = true;
+        if (std::holds_alternative<C::CloseFont>(command)) font = false;
+        if (std::holds_alternative<C::OpenFonts>(command)) font = true;
+        if (std::holds_alternative<C::Quit>(command)) frame.services().request_close();
+        if (std::holds_alternative<C::SwallowFocusKeyTexts>(command)) frame.consume_texts({"/", "N", "n"});
     }
-    ThemePalette palette() const override { return theme_palette(Theme::Dark); }
-    Lang lang() const override { return Lang::En; }
-    TopBarRequests top_bar(FrameContext&, const Rect&) override {
+    ThemePalette frame_palette() const override { return theme_palette(Theme::Dark); }
+    std::vector<AppCommand> top_bar(FrameContext&, const Rect&) override {
         placed("top");
         return top;
     }
-    void nav_bar(FrameContext&, const Rect&) override { placed("nav"); }
+    std::vector<AppCommand> nav_bar(FrameContext&, const Rect&) override {
+        placed("nav");
+        return {};
+    }
     void status_bar(FrameContext&, const Rect& rect) override {
         begin_panel("##status", rect, 0, 12, 0, PanelEdge::Top, 0);
         placed("status");
         end_panel();
     }
-    std::optional<std::string> item_bar(FrameContext&, const Rect&) override {
+    std::vector<AppCommand> item_bar(FrameContext&, const Rect&) override {
         placed("item");
-        return word;
+        return item;
     }
-    void side_panel(FrameContext&, const Rect&) override { placed("side"); }
-    void central_panel(FrameContext&, bool with_font, const Rect&) override {
+    std::vector<AppCommand> side_panel(FrameContext&, const Rect&) override {
+        placed("side");
+        return {};
+    }
+    std::vector<AppCommand> central_panel(FrameContext&, bool with_font, const Rect&) override {
         placed(with_font ? "central+font" : "central");
+        return {};
     }
     void screenshot_mode_tick(FrameContext&) override { steps.push_back("screenshot"); }
     bool screenshot_mode() const override { return screenshot; }
@@ -65,11 +74,7 @@ struct FakeHost final : FrameHost {
     void set_window_size_setting(WindowSize size) override { stored = size; }
 };
 
-std::vector<C::Kind> kinds(const std::vector<AppCommand>& commands) {
-    std::vector<C::Kind> out;
-    for (const AppCommand& c : commands) out.push_back(c.kind);
-    return out;
-}
+using Commands = std::vector<AppCommand>;
 
 KeyEvent press(Key key, unsigned mods = 0) { return {key, true, false, mods}; }
 
@@ -85,7 +90,7 @@ struct Frame {
         frame.window_h = 880;
         frame.widget_has_keyboard = text_field_focused;
         frame.set_events(std::move(events));
-        toolkit.frame([&] { run_frame(host, frame); });
+        toolkit.frame([&] { run_frame(host, host, frame); });
         return frame.events();
     }
 };
@@ -118,23 +123,23 @@ TEST(FrameUpdate, WithoutAToolkitThePanelsAreSkippedButNotTheRest) {
     FakeHost host;
     FrameContext frame(shell, nullptr);
     frame.set_events({press(Key::Space)});
-    run_frame(host, frame);
+    run_frame(host, host, frame);
     EXPECT_EQ(host.steps, (std::vector<std::string>{"logic", "screenshot"}));
-    EXPECT_EQ(kinds(host.commands), (std::vector<C::Kind>{C::ApproveNext}));
+    EXPECT_EQ(host.commands, (Commands{C::ApproveNext{}}));
 }
 
 TEST(FrameUpdate, AFontClosedFromTheTopBarChangesThePanelsOfTheSameFrame) {
     Frame f;
-    f.host.top.close = true;
+    f.host.top = {C::CloseFont{}};
     f.run();
-    EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{C::CloseFont}));
+    EXPECT_EQ(f.host.commands, (Commands{C::CloseFont{}}));
     EXPECT_EQ(f.host.steps, (std::vector<std::string>{"logic", "top", "status", "central", "screenshot"}));
 }
 
 TEST(FrameUpdate, LAndRAndSpaceInOneFrameToggleMarksAndSwitchModeOnly) {
     Frame f;
     f.run({press(Key::L), press(Key::R), press(Key::Space), press(Key::X)});
-    EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{C::ToggleMarkMode, C::SwitchReviewMode}));
+    EXPECT_EQ(f.host.commands, (Commands{C::ToggleMarkMode{}, C::SwitchReviewMode{}}));
     EXPECT_TRUE(f.shell.withdrawn_keys.size() == 4);  // all tested presses are consumed first
 }
 
@@ -143,19 +148,19 @@ TEST(FrameUpdate, SingleKeysNeedAFontAndNoFocusedFieldButCommandsAlwaysRun) {
         const char* what;
         bool font;
         bool focused;
-        std::vector<C::Kind> commands;
+        Commands commands;
         std::size_t left;  ///< events still in the input afterwards
     };
     const Case cases[] = {
-        {"font, no field", true, false, {C::OpenFontDialog, C::ApproveNext, C::ToggleFix}, 0},
-        {"field focused", true, true, {C::OpenFontDialog}, 2},
-        {"no font", false, false, {C::OpenFontDialog}, 2},
+        {"font, no field", true, false, {C::OpenFontDialog{}, C::ApproveNext{}, C::ToggleFix{}}, 0},
+        {"field focused", true, true, {C::OpenFontDialog{}}, 2},
+        {"no font", false, false, {C::OpenFontDialog{}}, 2},
     };
     for (const Case& c : cases) {
         Frame f;
         f.host.font = c.font;
         auto left = f.run({press(Key::Space), press(Key::O, k_mod_ctrl | k_mod_shift), press(Key::X)}, c.focused);
-        EXPECT_EQ(kinds(f.host.commands), c.commands) << c.what;
+        EXPECT_EQ(f.host.commands, c.commands) << c.what;
         EXPECT_EQ(left.size(), c.left) << c.what;
     }
 }
@@ -163,7 +168,8 @@ TEST(FrameUpdate, SingleKeysNeedAFontAndNoFocusedFieldButCommandsAlwaysRun) {
 TEST(FrameUpdate, NTakesTheNoteFocusWithoutTypingItsLetterAndQuitClosesTheWindow) {
     Frame f;
     auto left = f.run({press(Key::N), TextEvent{"n"}, TextEvent{"a"}, press(Key::Q, k_mod_ctrl)});
-    EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{C::FocusNote}));
+    // Quit and the focus key's text are carried out by the application like any command.
+    EXPECT_EQ(f.host.commands, (Commands{C::Quit{}, C::SwallowFocusKeyTexts{}, C::FocusNote{}}));
     EXPECT_TRUE(left.empty());
     EXPECT_EQ(f.host.held, (std::vector<InputEvent>{TextEvent{"a"}}));  // typed into the note
     EXPECT_TRUE(f.shell.close);
@@ -175,82 +181,49 @@ TEST(FrameUpdate, WhatFollowsAFieldsKeyInItsFrameIsHeldForTheFieldNotRun) {
     struct Case {
         const char* what;
         std::vector<InputEvent> events;
-        std::vector<C::Kind> commands;
+        Commands commands;
         std::vector<InputEvent> held;
     };
     const Case cases[] = {
         {"N then \"cab\" and a space",
          {press(Key::N), TextEvent{"n"}, up_n, press(Key::C), TextEvent{"c"}, press(Key::A), TextEvent{"a"},
           press(Key::B), TextEvent{"b"}, press(Key::Space), TextEvent{" "}},
-         {C::FocusNote},
+         {C::SwallowFocusKeyTexts{}, C::FocusNote{}},
          {up_n, press(Key::C), TextEvent{"c"}, press(Key::A), TextEvent{"a"}, press(Key::B), TextEvent{"b"},
           press(Key::Space), TextEvent{" "}}},
         {"slash then \"xC\"",
          {press(Key::Slash), TextEvent{"/"}, press(Key::X), TextEvent{"x"}, press(Key::C, k_mod_shift), TextEvent{"C"}},
-         {C::FocusGoto},
+         {C::SwallowFocusKeyTexts{}, C::FocusGoto{}},
          {press(Key::X), TextEvent{"x"}, press(Key::C, k_mod_shift), TextEvent{"C"}}},
         {"X before N still runs; a second n is typed",
          {press(Key::X), press(Key::N), TextEvent{"n"}, press(Key::N), TextEvent{"n"}},
-         {C::ToggleFix, C::FocusNote},
+         {C::SwallowFocusKeyTexts{}, C::ToggleFix{}, C::FocusNote{}},
          {press(Key::N), TextEvent{"n"}}},
         {"slash's own character only is left out",
          {press(Key::Slash), press(Key::Right), TextEvent{"/"}},
-         {C::FocusGoto},
+         {C::SwallowFocusKeyTexts{}, C::FocusGoto{}},
          {press(Key::Right), TextEvent{"/"}}},
     };
     for (const Case& c : cases) {
         Frame f;
         const auto left = f.run(c.events);
-        EXPECT_EQ(kinds(f.host.commands), c.commands) << c.what;
+        EXPECT_EQ(f.host.commands, c.commands) << c.what;
         EXPECT_EQ(f.host.held, c.held) << c.what;
         EXPECT_TRUE(left.empty()) << c.what;
     }
 }
 
-TEST(FrameUpdate, TheItemBarWordRunsItsCommand) {
-    for (auto [word, kind] : {std::pair{"fix", C::ToggleFix}, {"back", C::StepBack}, {"next", C::ApproveNext}}) {
-        Frame f;
-        f.host.word = word;
-        f.run();
-        EXPECT_EQ(kinds(f.host.commands), (std::vector<C::Kind>{kind})) << word;
-    }
+// What a screen answers is carried out after its panel, in the order answered, before the
+// next panel is drawn.
+TEST(FrameUpdate, EachPanelsCommandsRunAfterItInTheirOrder) {
     Frame f;
-    f.host.word = "sideways";
+    f.host.top = {C::SetReviewMode{ReviewMode::Joins}, C::OpenFonts{{"/a/B.ttf"}}, C::SelectPass{2}};
+    f.host.item = {C::CommitNote{}, C::ApproveNext{}};
     f.run();
-    EXPECT_TRUE(f.host.commands.empty());
-}
-
-TEST(TopBarCommands, MenuActionsRunInTheirOrderThenTheTabsThenClose) {
-    TopBarRequests r;
-    r.close = true;
-    r.tabs = {ReviewMode::Joins, 2, true};
-    r.menu.help_page = true;
-    r.menu.open_recent = std::vector<std::string>{"/a/B.ttf", "/a/C.ttf"};
-    r.menu.mode_choice = ReviewMode::Glyphs;
-    r.menu.theme_choice = Theme::Light;
-    r.menu.language_choice = Lang::Fr;
-    r.menu.style_toggle = 3;
-    r.menu.quit = true;
-    r.menu.previous_item = true;
-    const std::vector<AppCommand> commands = top_bar_commands(r, Lang::En);
-    EXPECT_EQ(kinds(commands),
-              (std::vector<C::Kind>{C::SetReviewMode, C::OpenFonts, C::Quit, C::StepBack, C::SetTheme, C::SetLanguage,
-                                    C::ToggleStyleHidden, C::OpenHelpPage, C::SetReviewMode, C::SelectPass,
-                                    C::NewPassFromFixes, C::CloseFont}));
-    EXPECT_EQ(commands[0].mode, ReviewMode::Glyphs);
-    EXPECT_EQ(commands[1].paths, (std::vector<std::filesystem::path>{"/a/B.ttf", "/a/C.ttf"}));
-    EXPECT_EQ(commands[4].theme, Theme::Light);
-    EXPECT_EQ(commands[5].lang, Lang::Fr);
-    EXPECT_EQ(commands[6].index, 3u);
-    EXPECT_EQ(commands[7].url, "https://vellumar.org/en/outils.html");
-    EXPECT_EQ(commands[8].mode, ReviewMode::Joins);
-    EXPECT_EQ(commands[9].index, 2u);
-    EXPECT_TRUE(top_bar_commands(TopBarRequests{}, Lang::Fr).empty());
-}
-
-TEST(HelpPage, OneAddressPerLanguage) {
-    EXPECT_EQ(help_page_url(Lang::Fr), "https://vellumar.org/outils.html");
-    EXPECT_EQ(help_page_url(Lang::En), "https://vellumar.org/en/outils.html");
+    EXPECT_EQ(f.host.commands, (Commands{C::SetReviewMode{ReviewMode::Joins}, C::OpenFonts{{"/a/B.ttf"}},
+                                         C::SelectPass{2}, C::CommitNote{}, C::ApproveNext{}}));
+    EXPECT_EQ(f.host.steps, (std::vector<std::string>{"logic", "top", "nav", "status", "item", "side",
+                                                      "central+font", "screenshot"}));
 }
 
 TEST(WindowSizeTracking, StoredOnlyPastOnePointAndNeverInScreenshotMode) {

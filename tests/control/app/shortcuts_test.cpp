@@ -7,13 +7,8 @@
 namespace control {
 namespace {
 
-using A = AppCommand;
-
-std::vector<A::Kind> kinds(const std::vector<AppCommand>& commands) {
-    std::vector<A::Kind> out;
-    for (const AppCommand& c : commands) out.push_back(c.kind);
-    return out;
-}
+namespace A = cmd;
+using Commands = std::vector<AppCommand>;
 
 KeyEvent press(Key key, unsigned mods = 0) { return {key, true, false, mods}; }
 
@@ -33,8 +28,8 @@ TEST(CommandShortcuts, CtrlWithAnyShiftOrAltButTheCopyNeedsShift) {
     frame.set_events({press(Key::C, k_mod_ctrl | k_mod_shift), press(Key::I, k_mod_ctrl), press(Key::R, k_mod_ctrl),
                       press(Key::E, k_mod_ctrl)});
     s = take_command_shortcuts(frame);
-    EXPECT_EQ(kinds(command_shortcut_commands(s)),
-              (std::vector<A::Kind>{A::ExportReview, A::ImportReviewDialog, A::ReloadFont, A::CopyFixList}));
+    EXPECT_EQ(command_shortcut_commands(s),
+              (Commands{A::ExportReview{}, A::ImportReviewDialog{}, A::ReloadFont{}, A::CopyFixList{}}));
     EXPECT_TRUE(frame.events().empty());
 }
 
@@ -100,7 +95,7 @@ TEST(SingleKeyCommands, OrderAndPrecedence) {
     struct Case {
         const char* what;
         SingleKeyPresses presses;
-        std::vector<A::Kind> actions;
+        Commands actions;
     };
     auto keys = [](auto... fields) {
         SingleKeyPresses p;
@@ -110,24 +105,24 @@ TEST(SingleKeyCommands, OrderAndPrecedence) {
     using P = SingleKeyPresses;
     const Case cases[] = {
         {"L with R and Space: mark mode, mode switch, nothing else", keys(&P::l, &P::r, &P::space, &P::x, &P::n),
-         {A::ToggleMarkMode, A::SwitchReviewMode}},
-        {"L alone", keys(&P::l), {A::SwitchReviewMode}},
-        {"Space and Enter and Right approve once", keys(&P::space, &P::enter, &P::right), {A::ApproveNext}},
-        {"X and C toggle once", keys(&P::x, &P::c), {A::ToggleFix}},
-        {"plus and equals zoom once", keys(&P::plus, &P::equals), {A::ZoomIn}},
+         {A::ToggleMarkMode{}, A::SwitchReviewMode{}}},
+        {"L alone", keys(&P::l), {A::SwitchReviewMode{}}},
+        {"Space and Enter and Right approve once", keys(&P::space, &P::enter, &P::right), {A::ApproveNext{}}},
+        {"X and C toggle once", keys(&P::x, &P::c), {A::ToggleFix{}}},
+        {"plus and equals zoom once", keys(&P::plus, &P::equals), {A::ZoomIn{}}},
         {"N swallows its text before taking the note focus", keys(&P::n),
-         {A::SwallowFocusKeyTexts, A::FocusNote}},
+         {A::SwallowFocusKeyTexts{}, A::FocusNote{}}},
         {"slash swallows once with N", keys(&P::n, &P::slash),
-         {A::SwallowFocusKeyTexts, A::FocusNote, A::FocusGoto}},
+         {A::SwallowFocusKeyTexts{}, A::FocusNote{}, A::FocusGoto{}}},
         {"everything but L, in order",
          keys(&P::r, &P::escape, &P::zero, &P::plus, &P::minus, &P::slash, &P::space, &P::left, &P::x, &P::n, &P::p,
               &P::a, &P::g),
-         {A::ToggleMarkMode, A::EndMarkMode, A::ResetZoom, A::ZoomIn, A::ZoomOut, A::SwallowFocusKeyTexts,
-          A::ApproveNext, A::StepBack, A::ToggleFix, A::FocusNote, A::TogglePoints, A::ToggleShowOld, A::ToggleGhost,
-          A::FocusGoto}},
+         {A::ToggleMarkMode{}, A::EndMarkMode{}, A::ResetZoom{}, A::ZoomIn{}, A::ZoomOut{}, A::SwallowFocusKeyTexts{},
+          A::ApproveNext{}, A::StepBack{}, A::ToggleFix{}, A::FocusNote{}, A::TogglePoints{}, A::ToggleShowOld{}, A::ToggleGhost{},
+          A::FocusGoto{}}},
         {"nothing pressed", P{}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(kinds(single_key_commands(c.presses)), c.actions) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(single_key_commands(c.presses), c.actions) << c.what;
 }
 
 TEST(Zoom, StepsStayWithinOneAndFortyAndOneRecentres) {

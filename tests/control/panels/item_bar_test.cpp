@@ -18,7 +18,7 @@ struct Bar {
     std::string draft;
     bool focus = false;
     ItemBarView view;
-    ItemBarAnswer last;
+    std::vector<AppCommand> asked;  ///< every frame's commands, in order
 
     explicit Bar(bool flagged = false) {
         view.lang = Lang::En;
@@ -29,20 +29,19 @@ struct Bar {
     }
     std::function<void()> body() {
         return Toolkit::in_window([this] {
-            ItemBarAnswer answer = item_bar(view, k_bar);
-            if (answer.word) last.word = answer.word;
-            last.note_changed |= answer.note_changed;
+            for (AppCommand& c : item_bar(view, k_bar)) asked.push_back(std::move(c));
         });
     }
 };
 
-TEST(ItemBar, EachControlAnswersItsWordFlaggedOrNot) {
+TEST(ItemBar, EachControlAnswersItsCommandFlaggedOrNot) {
     // The buttons from the left: Previous, then To fix; the approve button ends the bar.
     const auto fix_x = [] { return k_bar.min_x + 12 + text_size(proportional(12.5f), "Previous").x + 36 + 8 + 20; };
     struct Case {
         const char* word;
+        AppCommand asked;
     };
-    const Case cases[] = {{"back"}, {"fix"}, {"next"}};
+    const Case cases[] = {{"back", cmd::StepBack{}}, {"fix", cmd::ToggleFix{}}, {"next", cmd::ApproveNext{}}};
     for (const bool flagged : {false, true}) {
         for (const Case& c : cases) {
             Toolkit toolkit;
@@ -52,8 +51,7 @@ TEST(ItemBar, EachControlAnswersItsWordFlaggedOrNot) {
             const auto body = bar.body();
             toolkit.frame(body);
             toolkit.click(body, ImVec2(x, k_bar.centre_y()));
-            EXPECT_EQ(bar.last.word, c.word) << "flagged " << flagged << " at " << x;
-            EXPECT_FALSE(bar.last.note_changed);
+            EXPECT_EQ(bar.asked, std::vector<AppCommand>{c.asked}) << "flagged " << flagged << " at " << x;
         }
     }
 }
@@ -71,8 +69,7 @@ TEST(ItemBar, TheNoteFieldTakesTheKeyboardWhenAskedAndSaysWhatWasTyped) {
     ImGui::GetIO().AddInputCharactersUTF8("trop gras");
     toolkit.frame(body);
     EXPECT_EQ(bar.draft, "trop gras");
-    EXPECT_TRUE(bar.last.note_changed);
-    EXPECT_FALSE(bar.last.word);
+    EXPECT_EQ(bar.asked, std::vector<AppCommand>{cmd::CommitNote{}}) << "the note is kept, and nothing else asked";
 }
 
 }  // namespace

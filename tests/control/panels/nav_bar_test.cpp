@@ -45,7 +45,6 @@ struct Bar {
         view.palette = &palette;
         view.goto_text = &goto_text;
         view.focus_goto = &focus;
-        view.toggles = NavToggles{&points, &mark, &context};
         // A pass of three items in Basic Latin and Latin-1.
         font_items = {item_of_group(0), item_of_group(1), item_of_group(0)};
         items = {0, 1, 2};
@@ -55,7 +54,14 @@ struct Bar {
             view.review_key = key;
             view.items = items;
             view.font_items = font_items;
-            for (AppCommand& c : nav_bar(view, bar)) asked.push_back(std::move(c));
+            view.toggles = NavToggles{points, mark, context};
+            for (AppCommand& c : nav_bar(view, bar)) {
+                // The toggles flip as the application would flip them.
+                if (std::holds_alternative<cmd::TogglePoints>(c)) points = !points;
+                if (std::holds_alternative<cmd::ToggleMarkMode>(c)) mark = !mark;
+                if (std::holds_alternative<cmd::ToggleContext>(c)) context = !context;
+                asked.push_back(std::move(c));
+            }
             if (drawn) *drawn = ImGui::GetWindowDrawList();
         });
     }
@@ -91,8 +97,7 @@ TEST(NavBar, EnterInTheGoToFieldAsksForAJumpToItsText) {
     EXPECT_TRUE(bar.asked.empty()) << "typing alone does not jump";
     press(toolkit, k_enter, body);
     ASSERT_EQ(bar.asked.size(), 1u);
-    EXPECT_EQ(bar.asked[0].kind, AppCommand::GoToFromField);
-    EXPECT_EQ(bar.asked[0].text, "R");
+    EXPECT_EQ(bar.asked[0], AppCommand{cmd::GoToFromField{"R"}});
 }
 
 // The field belongs to the open review: another review's field starts from the text it is
@@ -160,7 +165,7 @@ TEST(NavBar, EverythingFitsTheSmallestWindow) {
                 b.asked.clear();
                 toolkit.click(nav, ImVec2(x, bar.centre_y()));
                 for (const AppCommand& asked : b.asked) {
-                    if (asked.kind == AppCommand::ChooseStatusFilter) reached.insert(asked.filter);
+                    if (const auto* f = std::get_if<cmd::ChooseStatusFilter>(&asked)) reached.insert(f->filter);
                 }
                 points += b.points != p;
                 mark += b.mark != m;
@@ -229,8 +234,7 @@ TEST(NavBar, TheGroupListAsksForTheGroupClickedAndClosesWithEscape) {
         ASSERT_TRUE(bar.asked.empty());
         toolkit.click(body, entry(c.row));
         ASSERT_EQ(bar.asked.size(), 1u);
-        EXPECT_EQ(bar.asked[0].kind, AppCommand::ChooseGroupFilter);
-        EXPECT_EQ(bar.asked[0].group, c.asked);
+        EXPECT_EQ(bar.asked[0], AppCommand{cmd::ChooseGroupFilter{c.asked}});
         toolkit.frame(body);
         EXPECT_EQ(open_popups(), 0) << "a choice closes the list";
     }

@@ -37,7 +37,19 @@ TEST(PassPanelTexts, CountsNounsAndDates) {
     EXPECT_EQ(empty_card_counts(Lang::Fr, StatusCounts{1000, 234, 5000}), "1\u00A0234 / 5\u00A0000 vus · 234 à corriger");
 }
 
-// Runs the panel in a side-panel-wide window and clicks at (x, y).
+// The buttons' commands by a word each, for the tables below.
+std::string word_of(const std::optional<AppCommand>& command) {
+    if (!command) return "";
+    if (std::holds_alternative<cmd::ExportReview>(*command)) return "export";
+    if (std::holds_alternative<cmd::ImportReviewDialog>(*command)) return "import";
+    if (std::holds_alternative<cmd::CopyFixList>(*command)) return "copy";
+    if (std::holds_alternative<cmd::NewPassFromFixes>(*command)) return "pass";
+    if (std::holds_alternative<cmd::StopComparing>(*command)) return "stop";
+    if (std::holds_alternative<cmd::PreviousVersionDialog>(*command)) return "compare";
+    return "another command";
+}
+
+// Runs the panel in a side-panel-wide window and clicks at (x, y); the word of its command.
 std::string click_panel(const PassPanelState& state, float x, float y, float width = 284) {
     testing::Toolkit toolkit;
     const ThemePalette palette = theme_palette(Theme::Dark);
@@ -46,7 +58,7 @@ std::string click_panel(const PassPanelState& state, float x, float y, float wid
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(width, 880));
         ImGui::Begin("side", nullptr, ImGuiWindowFlags_NoDecoration);
-        const std::string word = pass_panel(palette, state);
+        const std::string word = word_of(pass_panel(palette, state));
         if (!word.empty() && seen.empty()) seen = word;
         ImGui::End();
     };

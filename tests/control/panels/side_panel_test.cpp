@@ -88,14 +88,6 @@ struct Panel {
 /// The centre of the k-th row of the upper list: below the 28-high tabs, one row every 44.
 ImVec2 fix_row(std::size_t k) { return ImVec2(k_side.min_x + 120, k_side.min_y + 28 + 20 + 44 * float(k)); }
 
-AppCommand command_with(AppCommand::Kind kind, std::size_t position, std::optional<std::uint64_t> group = std::nullopt, std::size_t index = 0) {
-    AppCommand command{kind};
-    command.position = position;
-    command.group = group;
-    command.index = index;
-    return command;
-}
-
 TEST(SidePanel, OnlyTheRowsInViewArePaintedWithTheirDrawings) {
     Toolkit toolkit;
     const auto screenful = [&](std::size_t count) {
@@ -122,8 +114,8 @@ TEST(SidePanel, ARowOrAGroupAsksForItsMove) {
     Panel panel(5);
     panel.flag({1, 3});
     panel.view.current_item = 0;
-    EXPECT_EQ(panel.click(toolkit, fix_row(1)), std::vector{command_with(AppCommand::RevealPosition, 3)});
-    EXPECT_EQ(panel.click(toolkit, fix_row(0)), std::vector{command_with(AppCommand::RevealPosition, 1)});
+    EXPECT_EQ(panel.click(toolkit, fix_row(1)), std::vector<AppCommand>{cmd::RevealPosition{3}});
+    EXPECT_EQ(panel.click(toolkit, fix_row(0)), std::vector<AppCommand>{cmd::RevealPosition{1}});
     EXPECT_TRUE(panel.click(toolkit, fix_row(2)).empty());  // below the last row
 
     // The groups tab, from its tab: groups without items have no row, so Basic Latin is
@@ -135,9 +127,9 @@ TEST(SidePanel, ARowOrAGroupAsksForItsMove) {
     panel.view.groups[11] = StatusCounts{0, 1, 3};
     const ImVec2 latin(k_side.min_x + 100, k_side.min_y + 28 + 13);
     const ImVec2 cjk(k_side.min_x + 100, k_side.min_y + 28 + 30 + 13);
-    EXPECT_EQ(panel.click(toolkit, cjk), std::vector{command_with(AppCommand::PickGroup, 0, 11)});
+    EXPECT_EQ(panel.click(toolkit, cjk), std::vector<AppCommand>{cmd::PickGroup{11}});
     panel.view.group_filter = 11;
-    EXPECT_EQ(panel.click(toolkit, latin), std::vector{command_with(AppCommand::PickGroup, 0, 0)});
+    EXPECT_EQ(panel.click(toolkit, latin), std::vector<AppCommand>{cmd::PickGroup{0}});
 }
 
 TEST(SidePanel, StyleRowsToggleTheirStyle) {
@@ -152,23 +144,13 @@ TEST(SidePanel, StyleRowsToggleTheirStyle) {
     const float lower = k_side.min_y + side_upper_height(k_side.height()) + 1;
     for (float y = lower + 40; y < k_side.max_y; y += 9) {
         for (const AppCommand& command : panel.click(toolkit, ImVec2(k_side.min_x + 100, y))) {
-            ASSERT_EQ(command.kind, AppCommand::ToggleStyleHidden) << y;
-            if (toggled.empty() || toggled.back() != command.index) toggled.push_back(command.index);
+            const auto* toggle = std::get_if<cmd::ToggleStyleHidden>(&command);
+            ASSERT_TRUE(toggle) << y;
+            if (toggled.empty() || toggled.back() != toggle->style) toggled.push_back(toggle->style);
         }
     }
     EXPECT_EQ(toggled, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(panel.main_tab, MainTab::Font);
-}
-
-TEST(SidePanel, PassButtonsAskForTheirOperation) {
-    const std::pair<const char*, AppCommand::Kind> words[] = {
-        {"export", AppCommand::ExportReview},    {"import", AppCommand::ImportReviewDialog},
-        {"copy", AppCommand::CopyFixList},       {"pass", AppCommand::NewPassFromFixes},
-        {"stop", AppCommand::StopComparing},     {"compare", AppCommand::PreviousVersionDialog},
-    };
-    for (const auto& [word, kind] : words) EXPECT_EQ(pass_word_command(word), AppCommand{kind}) << word;
-    EXPECT_EQ(pass_word_command(""), std::nullopt);
-    EXPECT_EQ(pass_word_command("Export"), std::nullopt);
 }
 
 TEST(SidePanel, RowTexts) {

@@ -14,8 +14,8 @@
 namespace control {
 namespace {
 
-std::vector<MenuCommand> enabled_commands(const std::vector<MenuLine>& lines) {
-    std::vector<MenuCommand> out;
+std::vector<AppCommand> enabled_commands(const std::vector<MenuLine>& lines) {
+    std::vector<AppCommand> out;
     for (const MenuLine& line : lines) {
         if (line.kind == MenuLine::Entry && line.enabled) out.push_back(line.command);
     }
@@ -24,8 +24,8 @@ std::vector<MenuCommand> enabled_commands(const std::vector<MenuLine>& lines) {
 
 TEST(MenuRules, WithoutAFontOnlyOpeningRecentAndQuitCanBeUsed) {
     MenuView view;
-    using C = MenuCommand;
-    EXPECT_EQ(enabled_commands(file_menu_lines(view)), (std::vector<C>{C::OpenFont, C::OpenUfoFolder, C::Quit}));
+    namespace C = cmd;
+    EXPECT_EQ(enabled_commands(file_menu_lines(view)), (std::vector<AppCommand>{C::OpenFontDialog{}, C::UfoFolderDialog{}, C::Quit{}}));
     EXPECT_TRUE(enabled_commands(review_menu_lines(view)).empty());
     EXPECT_EQ(view_menu_rules(view), (ViewMenuRules{false, false, false, false}));
     bool recent_enabled = false;
@@ -36,22 +36,22 @@ TEST(MenuRules, WithoutAFontOnlyOpeningRecentAndQuitCanBeUsed) {
 }
 
 TEST(MenuRules, AFontOpensTheRestButStopComparingAndDeletePassNeedTheirState) {
-    using C = MenuCommand;
+    namespace C = cmd;
     MenuView view;
     view.font_open = true;
-    const std::vector<C> file = enabled_commands(file_menu_lines(view));
-    EXPECT_EQ(file, (std::vector<C>{C::OpenFont, C::OpenUfoFolder, C::Reload, C::Compare, C::ExportReview,
-                                    C::ImportReview, C::CopyList, C::Close, C::Quit}));
+    const std::vector<AppCommand> file = enabled_commands(file_menu_lines(view));
+    EXPECT_EQ(file, (std::vector<AppCommand>{C::OpenFontDialog{}, C::UfoFolderDialog{}, C::ReloadFont{}, C::PreviousVersionDialog{}, C::ExportReview{},
+                                    C::ImportReviewDialog{}, C::CopyFixList{}, C::CloseFont{}, C::Quit{}}));
     EXPECT_EQ(enabled_commands(review_menu_lines(view)),
-              (std::vector<C>{C::Approve, C::FlagFix, C::WriteNote, C::PreviousItem, C::NewPass, C::ClearPass}));
+              (std::vector<AppCommand>{C::ApproveNext{}, C::ToggleFix{}, C::FocusNote{}, C::StepBack{}, C::NewPassFromFixes{}, C::ConfirmClearPass{}}));
     EXPECT_EQ(view_menu_rules(view), (ViewMenuRules{true, false, false, true}));
 
     view.pass_has_before = true;
     view.current_pass = 1;
     view.previous_loaded = true;
-    auto has = [](const std::vector<C>& list, C c) { return std::find(list.begin(), list.end(), c) != list.end(); };
-    EXPECT_TRUE(has(enabled_commands(file_menu_lines(view)), C::StopCompare));
-    EXPECT_TRUE(has(enabled_commands(review_menu_lines(view)), C::DeletePass));
+    auto has = [](const std::vector<AppCommand>& list, const AppCommand& c) { return std::find(list.begin(), list.end(), c) != list.end(); };
+    EXPECT_TRUE(has(enabled_commands(file_menu_lines(view)), C::StopComparing{}));
+    EXPECT_TRUE(has(enabled_commands(review_menu_lines(view)), C::ConfirmDeletePass{}));
     EXPECT_EQ(view_menu_rules(view), (ViewMenuRules{true, true, true, true}));
 }
 
@@ -64,6 +64,11 @@ TEST(MenuRules, ShortcutTextsFollowTheLanguage) {
     view.lang = Lang::Fr;
     EXPECT_EQ(review_menu_lines(view)[0].shortcut, "Espace");
     EXPECT_EQ(file_menu_lines(view)[10].shortcut, "Ctrl+Shift+C");
+}
+
+TEST(HelpPage, OneAddressPerLanguage) {
+    EXPECT_EQ(help_page_url(Lang::Fr), "https://vellumar.org/outils.html");
+    EXPECT_EQ(help_page_url(Lang::En), "https://vellumar.org/en/outils.html");
 }
 
 TEST(PathNames, FileNamesInARowAndFullPathsOnLines) {
@@ -80,7 +85,8 @@ TEST(PassLabel, WholeFontOrTheCountOfItsList) {
     EXPECT_EQ(pass_label(2, PassTab{1204}, Lang::Fr), "Passe 3 · 1\u00A0204 à revoir");
 }
 
-// A top bar in a toolkit with no window, its requests gathered over the frames run.
+// A top bar in a toolkit with no window, its commands gathered over the frames run; the view
+// switches flip as the application would flip them.
 struct TopBar {
     testing::Toolkit toolkit{1380, 880};
     ThemePalette palette = theme_palette(Theme::Dark);
@@ -90,14 +96,13 @@ struct TopBar {
     bool font_open = true;
     bool points = false, context = true, ghost = false, show_old = false;
     DocumentBarView view;
-    TopBarRequests seen;
+    std::vector<AppCommand> seen;
 
     TopBar() {
         view.palette = &palette;
         view.menu.palette = &palette;
         view.tabs.palette = &palette;
         view.menu.recent = recent;
-        view.toggles = {&points, &context, &ghost, &show_old};
     }
     std::function<void()> body() {
         return [this] {
@@ -106,16 +111,20 @@ struct TopBar {
             view.tabs.passes = passes;
             const Rect rect = frame_layout(1380, 880, font_open).top_bar;
             begin_panel("##top-bar", rect, palette[2], 0, 0, PanelEdge::Bottom, palette[7]);
-            TopBarRequests r = document_bar(view, rect);
+            view.toggles = {points, context, ghost, show_old};
+            std::vector<AppCommand> asked = document_bar(view, rect);
             end_panel();
-            // Later frames never undo what an earlier one asked for.
-            if (r.menu != MenuActions{}) seen.menu = r.menu;
-            if (r.tabs != ModeTabRequests{}) seen.tabs = r.tabs;
-            seen.close = seen.close || r.close;
+            for (AppCommand& c : asked) {
+                if (std::holds_alternative<cmd::TogglePoints>(c)) points = !points;
+                if (std::holds_alternative<cmd::ToggleContext>(c)) context = !context;
+                if (std::holds_alternative<cmd::ToggleGhost>(c)) ghost = !ghost;
+                if (std::holds_alternative<cmd::ToggleShowOld>(c)) show_old = !show_old;
+                seen.push_back(std::move(c));
+            }
         };
     }
     void click(float x, float y) { toolkit.click(body(), ImVec2(x, y)); }
-    TopBarRequests take() { return std::exchange(seen, TopBarRequests{}); }
+    std::vector<AppCommand> take() { return std::exchange(seen, std::vector<AppCommand>{}); }
 };
 
 TEST(DocumentBar, TheMenuBlockIsNarrowerInEnglishByFortyTwo) {
@@ -162,12 +171,14 @@ TEST(DocumentBar, ModeTabsReadGlyphsJoinsPassesPlusFromTheLeft) {
     std::vector<std::string> regions;
     for (float x = document_bar_layout(Lang::Fr, {0, 0, 1380, 50}).tab_x; x < 1380; x += 3) {
         bar.click(x, 25);
-        TopBarRequests r = bar.take();
         std::string what;
-        if (r.tabs.mode) what = *r.tabs.mode == ReviewMode::Joins ? "joins" : "glyphs";
-        if (r.tabs.pass) what = "pass " + std::to_string(*r.tabs.pass + 1);
-        if (r.tabs.new_pass) what = "new pass";
-        if (r.close) what = "close";
+        for (const AppCommand& c : bar.take()) {
+            if (const auto* mode = std::get_if<cmd::SetReviewMode>(&c))
+                what = mode->mode == ReviewMode::Joins ? "joins" : "glyphs";
+            if (const auto* pass = std::get_if<cmd::SelectPass>(&c)) what = "pass " + std::to_string(pass->index + 1);
+            if (std::holds_alternative<cmd::NewPassFromFixes>(c)) what = "new pass";
+            if (std::holds_alternative<cmd::CloseFont>(c)) what = "close";
+        }
         if (!what.empty() && (regions.empty() || regions.back() != what)) regions.push_back(what);
     }
     // Glyphs mode is on: its own button asks for nothing.
@@ -179,14 +190,14 @@ TEST(DocumentBar, WithoutAFontTheBarEndsAfterTheMenus) {
     bar.font_open = false;
     for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
     for (float x = 600; x < 1380; x += 10) bar.click(x, 25);
-    EXPECT_EQ(bar.take(), TopBarRequests{});
+    EXPECT_EQ(bar.take(), std::vector<AppCommand>{});
 }
 
 // Opens a menu by its title and clicks down its popup, reopening it after each click; answers
-// the menu actions each click gave, in order, one per entry that answered.
-std::vector<MenuActions> click_down_menu(TopBar& bar, float title_x) {
+// the commands each click gave, in order, one per entry that answered.
+std::vector<std::vector<AppCommand>> click_down_menu(TopBar& bar, float title_x) {
     const float mid = 25;
-    std::vector<MenuActions> answers;
+    std::vector<std::vector<AppCommand>> answers;
     auto popup = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size > 0; };
     bar.click(title_x, mid);
     if (!popup()) return answers;
@@ -195,8 +206,8 @@ std::vector<MenuActions> click_down_menu(TopBar& bar, float title_x) {
     for (float y = rect.Min.y + 2; y < rect.Max.y; y += 3) {
         if (!popup()) bar.click(title_x, mid);
         bar.click(rect.Min.x + 30, y);
-        TopBarRequests r = bar.take();
-        if (r.menu != MenuActions{} && (answers.empty() || answers.back() != r.menu)) answers.push_back(r.menu);
+        std::vector<AppCommand> r = bar.take();
+        if (!r.empty() && (answers.empty() || answers.back() != r)) answers.push_back(std::move(r));
     }
     return answers;
 }
@@ -206,11 +217,9 @@ TEST(Menus, AClickedEntryReportsItsCommandAndDisabledOnesStaySilent) {
     bar.font_open = false;
     for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
     const DocumentBarLayout layout = document_bar_layout(Lang::Fr, {0, 0, 1380, 50});
-    std::vector<MenuActions> answers = click_down_menu(bar, layout.menu_block.min_x + 12);
-    ASSERT_EQ(answers.size(), 3u);
-    EXPECT_TRUE(answers[0].open_font);
-    EXPECT_TRUE(answers[1].open_ufo_folder);
-    EXPECT_TRUE(answers[2].quit);
+    const std::vector<std::vector<AppCommand>> answers = click_down_menu(bar, layout.menu_block.min_x + 12);
+    EXPECT_EQ(answers, (std::vector<std::vector<AppCommand>>{
+                           {cmd::OpenFontDialog{}}, {cmd::UfoFolderDialog{}}, {cmd::Quit{}}}));
 }
 
 TEST(Menus, TheReviewMenuAnswersWithAFontOpen) {
@@ -219,11 +228,14 @@ TEST(Menus, TheReviewMenuAnswersWithAFontOpen) {
     const DocumentBarLayout layout = document_bar_layout(Lang::Fr, {0, 0, 1380, 50});
     // "Revue" follows "Fichier" in the menu bar.
     const float review_x = layout.menu_block.min_x + text_size(proportional(12.5f), "Fichier").x + 30;
-    std::vector<MenuActions> answers = click_down_menu(bar, review_x);
-    ASSERT_EQ(answers.size(), 6u);  // delete-pass is off on the first pass
-    EXPECT_TRUE(answers[0].approve);
-    EXPECT_TRUE(answers[3].previous_item);
-    EXPECT_TRUE(answers[5].clear_pass);
+    const std::vector<std::vector<AppCommand>> answers = click_down_menu(bar, review_x);
+    // Delete-pass is off on the first pass.
+    EXPECT_EQ(answers, (std::vector<std::vector<AppCommand>>{{cmd::ApproveNext{}},
+                                                             {cmd::ToggleFix{}},
+                                                             {cmd::FocusNote{}},
+                                                             {cmd::StepBack{}},
+                                                             {cmd::NewPassFromFixes{}},
+                                                             {cmd::ConfirmClearPass{}}}));
 }
 
 // The menu row has no margin of its own, but each menu opened from it, and each submenu, keeps
@@ -308,8 +320,9 @@ TEST(Menus, TheJoinsEntryAsksForTheOtherMode) {
         bar.view.menu.mode = shown;
         for (int i = 0; i < 3; ++i) bar.toolkit.frame(bar.body());
         std::vector<ReviewMode> asked;
-        for (const MenuActions& answer : click_down_menu(bar, view_menu_title_x(Lang::Fr)))
-            if (answer.mode_choice) asked.push_back(*answer.mode_choice);
+        for (const std::vector<AppCommand>& answer : click_down_menu(bar, view_menu_title_x(Lang::Fr)))
+            for (const AppCommand& c : answer)
+                if (const auto* mode = std::get_if<cmd::SetReviewMode>(&c)) asked.push_back(mode->mode);
         EXPECT_EQ(asked, std::vector{shown == ReviewMode::Joins ? ReviewMode::Glyphs : ReviewMode::Joins});
     }
 }

@@ -21,15 +21,15 @@ TEST(WelcomeColumn, IsClampedAndCentred) {
 }
 
 // Runs the screen in a central panel and clicks at a point; answers the first action seen.
-WelcomeAction click_welcome(Lang lang, const std::vector<std::vector<std::string>>& recent, ImVec2 at) {
+std::optional<AppCommand> click_welcome(Lang lang, const std::vector<std::vector<std::string>>& recent, ImVec2 at) {
     testing::Toolkit toolkit;
     const ThemePalette palette = theme_palette(Theme::Dark);
     const Rect central = frame_layout(1380, 880, false).central;
-    WelcomeAction seen;
+    std::optional<AppCommand> seen;
     auto body = [&] {
         begin_panel("##central", central, palette[1], 0, 0, PanelEdge::None, 0);
-        WelcomeAction a = welcome_screen(WelcomeState{lang, &palette, recent, {}}, central);
-        if (a.kind != WelcomeAction::None && seen.kind == WelcomeAction::None) seen = a;
+        std::optional<AppCommand> a = welcome_screen(WelcomeState{lang, &palette, recent, {}}, central);
+        if (a && !seen) seen = a;
         end_panel();
     };
     toolkit.frame(body);
@@ -43,11 +43,11 @@ TEST(WelcomeScreen, TheCardsAskToOpenAFontOrAUfoFolder) {
     // The cards start well below the explanation; 40 below it is inside both in either language.
     const float card_y = col.top + 90 + 80;
     for (Lang lang : {Lang::Fr, Lang::En}) {
-        EXPECT_EQ(click_welcome(lang, {}, ImVec2(col.x0 + 40, card_y)).kind, WelcomeAction::OpenFont);
-        EXPECT_EQ(click_welcome(lang, {}, ImVec2(col.x0 + col.width - 40, card_y)).kind,
-                  WelcomeAction::OpenUfoFolder);
+        EXPECT_EQ(click_welcome(lang, {}, ImVec2(col.x0 + 40, card_y)), AppCommand{cmd::OpenFontDialog{}});
+        EXPECT_EQ(click_welcome(lang, {}, ImVec2(col.x0 + col.width - 40, card_y)),
+                  AppCommand{cmd::UfoFolderDialog{}});
     }
-    EXPECT_EQ(click_welcome(Lang::Fr, {}, ImVec2(5, 800)).kind, WelcomeAction::None);
+    EXPECT_EQ(click_welcome(Lang::Fr, {}, ImVec2(5, 800)), std::nullopt);
 }
 
 TEST(WelcomeScreen, OnlyTheFirstSixRecentEntriesAreRows) {
@@ -58,10 +58,15 @@ TEST(WelcomeScreen, OnlyTheFirstSixRecentEntriesAreRows) {
     const WelcomeColumn col = welcome_column(central);
     std::vector<std::size_t> rows_hit;
     for (float y = col.top + 300; y < central.max_y; y += 17) {
-        WelcomeAction a = click_welcome(Lang::En, recent, ImVec2(col.x0 + 50, y));
-        if (a.kind == WelcomeAction::OpenRecent &&
-            (rows_hit.empty() || rows_hit.back() != a.recent_index))
-            rows_hit.push_back(a.recent_index);
+        const std::optional<AppCommand> a = click_welcome(Lang::En, recent, ImVec2(col.x0 + 50, y));
+        const auto* open = a ? std::get_if<cmd::OpenFonts>(&*a) : nullptr;
+        if (!open) continue;
+        // The row opens its own entry's fonts.
+        const auto row = static_cast<std::size_t>(
+            std::find(recent.begin(), recent.end(), std::vector<std::string>{open->paths.at(0).string()}) -
+            recent.begin());
+        ASSERT_EQ(open->paths.size(), 1u);
+        if (rows_hit.empty() || rows_hit.back() != row) rows_hit.push_back(row);
     }
     EXPECT_EQ(rows_hit, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
 }

@@ -55,8 +55,6 @@ TEST(ZoomUnderPointer, StaysWithinOneToFortyAndRecentresAtOne) {
     const CanvasView zoomed{1.05f, core::Point{3, 4}};
     EXPECT_EQ(zoom_under_pointer(zoomed, 0.9f, ImVec2(200, 200), k_rect, k_box, k_base), rest);
     EXPECT_EQ(zoom_under_pointer(zoomed, 1.00005f, ImVec2(200, 200), k_rect, k_box, k_base), zoomed) << "no zoom";
-    EXPECT_EQ(zoom_by_button({1.5f, core::Point{1, 2}}, 1 / 1.5f), rest);
-    EXPECT_FLOAT_EQ(zoom_by_button({30, std::nullopt}, 1.5f).zoom, 40);
 }
 
 TEST(PanBy, MovesOnlyWhileZoomed) {

@@ -62,10 +62,6 @@ protected:
         view.visible = visible;
         view.total = font.items.size();
         view.measurements = &measurements;
-        view.zoom = &zoom;
-        view.pan = &pan;
-        view.show_old = &show_old;
-        view.ghost = &ghost;
         view.selected_mark = &selected_mark;
         view.mark_note_draft = &mark_note_draft;
         view.focus_mark_note = &focus_mark_note;
@@ -104,9 +100,6 @@ protected:
     Entry entry;
     JoinMeasures measurements;
     std::vector<std::size_t> visible{0, 1};
-    float zoom = 1;
-    std::optional<std::pair<double, double>> pan;
-    bool show_old = false, ghost = false;
     std::optional<std::size_t> selected_mark;
     std::string mark_note_draft;
     bool focus_mark_note = false;
@@ -114,22 +107,26 @@ protected:
     Toolkit toolkit{1380, 880};
 };
 
-// The commands as the failure messages show them: kind, item, mark, point, style and text.
+// The commands as the failure messages show them: which command, and a mark command's item,
+// mark, point, style and text.
 std::string described(const std::vector<AppCommand>& commands) {
     std::string text;
     for (const AppCommand& c : commands) {
-        text += "[kind " + std::to_string(int(c.kind)) + ", item " + std::to_string(c.item) + ", mark " +
-                std::to_string(c.mark) + ", at " + std::to_string(c.x) + " " + std::to_string(c.y) + ", style \"" +
-                c.style + "\", text \"" + c.text + "\"] ";
+        text += "[command " + std::to_string(c.index());
+        if (const auto* add = std::get_if<cmd::AddMark>(&c)) {
+            text += ", item " + std::to_string(add->item) + ", at " + std::to_string(add->x) + " " +
+                    std::to_string(add->y) + ", style \"" + add->style + "\"";
+        }
+        if (const auto* remove = std::get_if<cmd::RemoveMark>(&c)) {
+            text += ", item " + std::to_string(remove->item) + ", mark " + std::to_string(remove->mark);
+        }
+        if (const auto* note = std::get_if<cmd::SetMarkNote>(&c)) {
+            text += ", item " + std::to_string(note->item) + ", mark " + std::to_string(note->mark) + ", text \"" +
+                    note->note + "\"";
+        }
+        text += "] ";
     }
     return text;
-}
-
-AppCommand mark_command(AppCommand::Kind kind, std::size_t item, std::size_t mark) {
-    AppCommand command{kind};
-    command.item = item;
-    command.mark = mark;
-    return command;
 }
 
 // A right click on a mark asks for its removal, a click in mark mode selects the mark under the
@@ -143,11 +140,8 @@ TEST_F(ReviewBodyViewTest, CanvasGesturesAnswerTheMarkCommands) {
     // The toolkit floors the pointer's position.
     const ImVec2 target = second.to_screen({600.4, 200.6});
     const ImVec2 empty(std::floor(target.x), std::floor(target.y));
-    AppCommand dropped{AppCommand::AddMark};
-    dropped.item = item;
-    dropped.x = mark_drop_point(second, empty).x;
-    dropped.y = mark_drop_point(second, empty).y;
-    dropped.style = font.styles[1].name;
+    const AppCommand dropped =
+        cmd::AddMark{item, mark_drop_point(second, empty).x, mark_drop_point(second, empty).y, font.styles[1].name};
     struct Case {
         const char* what;
         bool mark_mode;
@@ -157,12 +151,12 @@ TEST_F(ReviewBodyViewTest, CanvasGesturesAnswerTheMarkCommands) {
         std::optional<std::size_t> selected;
     };
     const Case cases[] = {
-        {"right click on a mark of every style", false, on_mark, true, {mark_command(AppCommand::RemoveMark, item, 1)}, std::nullopt},
+        {"right click on a mark of every style", false, on_mark, true, {cmd::RemoveMark{item, 1}}, std::nullopt},
         {"right click on a mark of the first style", true, first.to_screen({100, 100}), true,
-         {mark_command(AppCommand::RemoveMark, item, 0)}, std::nullopt},
+         {cmd::RemoveMark{item, 0}}, std::nullopt},
         {"right click beside the marks", false, empty, true, {}, std::nullopt},
         {"click on a mark in mark mode", true, ImVec2(on_mark.x + 4, on_mark.y + 4), false,
-         {AppCommand{AppCommand::AwaitTextField}}, 1},
+         {cmd::AwaitTextField{}}, 1},
         {"click beside the marks in mark mode", true, empty, false, {dropped}, std::nullopt},
         {"click without mark mode", false, empty, false, {}, std::nullopt},
     };
@@ -191,12 +185,51 @@ TEST_F(ReviewBodyViewTest, TheMarkNoteFieldAnswersItsText) {
     frame(ImVec2(-1, -1));
     EXPECT_FALSE(focus_mark_note) << "the field took the request";
     ImGui::GetIO().AddInputCharactersUTF8("fin");
-    AppCommand note = mark_command(AppCommand::SetMarkNote, *view.item, 1);
-    note.text = "fin";
+    const AppCommand note = cmd::SetMarkNote{*view.item, 1, "fin"};
     const std::vector<AppCommand> typed = frame(ImVec2(-1, -1));
     EXPECT_EQ(typed, std::vector<AppCommand>{note}) << described(typed);
     EXPECT_EQ(mark_note_draft, "fin");
     EXPECT_TRUE(frame(ImVec2(-1, -1)).empty()) << "nothing typed, nothing to keep";
+}
+
+// The zoom bar at the end of the last column, clicked from its right end leftwards, each chip
+// answering once: the clicks stand 7 apart, further than a double click reaches.
+std::vector<AppCommand> along_zoom_bar(const std::function<std::vector<AppCommand>(ImVec2)>& click) {
+    // The columns' headers start at 68; the bar is centred 41 below, at the column's right end.
+    std::vector<AppCommand> met;
+    for (float x = k_area.max_x - 21; x > k_area.max_x - 160; x -= 7) {
+        for (AppCommand& c : click(ImVec2(x, 68 + 41)))
+            if (met.empty() || met.back() != c) met.push_back(std::move(c));
+    }
+    return met;
+}
+
+// The zoom chips ask for the zoom by command, as the keys do; the pointer on the drawing asks
+// for the zoom and centre it leaves. The body keeps no zoom of its own.
+TEST_F(ReviewBodyViewTest, TheZoomChipsAndTheWheelAskForTheZoom) {
+    show("O", {});
+    frame(ImVec2(-1, -1));
+    const auto click_at = [&](ImVec2 at) { return click(at); };
+    EXPECT_EQ(along_zoom_bar(click_at), (std::vector<AppCommand>{cmd::ZoomIn{}, cmd::ZoomOut{}}))
+        << described(along_zoom_bar(click_at));
+    view.zoom = 2;
+    EXPECT_EQ(along_zoom_bar(click_at), (std::vector<AppCommand>{cmd::ResetZoom{}, cmd::ZoomIn{}, cmd::ZoomOut{}}));
+    EXPECT_EQ(view.zoom, 2);
+
+    view.zoom = 1;
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 on_drawing = column(0).to_screen({250, 300});
+    frame(on_drawing);  // the pointer comes onto the drawing, then the wheel turns
+    io.KeyCtrl = true;
+    io.MouseWheel = 1;
+    const std::vector<AppCommand> wheel = frame(on_drawing);
+    io.KeyCtrl = false;
+    ASSERT_EQ(wheel.size(), 1u) << described(wheel);
+    const auto* set = std::get_if<cmd::SetZoom>(&wheel[0]);
+    ASSERT_TRUE(set) << described(wheel);
+    EXPECT_GT(set->step.zoom, 1);
+    EXPECT_FALSE(set->step.recentre);
+    ASSERT_TRUE(set->step.centre) << "the point under the pointer stays there";
 }
 
 // Without an item the card stands in the body's place: its buttons answer "show everything"
@@ -206,16 +239,16 @@ TEST_F(ReviewBodyViewTest, TheEmptyListCardAnswersItsButtons) {
     for (const std::size_t flagged : {0u, 3u}) {
         SCOPED_TRACE(flagged);
         view.counts = StatusCounts{0, flagged, 49};
-        std::set<AppCommand::Kind> answered;
+        std::set<std::size_t> answered;  // the commands' indices in AppCommand
         for (float y = k_area.centre_y() - 100; y < k_area.centre_y() + 100; y += 8) {
             for (float x = k_area.centre_x() - 260; x < k_area.centre_x() + 260; x += 20) {
                 const std::vector<AppCommand> commands = click(ImVec2(x, y));
                 ASSERT_LE(commands.size(), 1u);
-                if (!commands.empty()) answered.insert(commands.front().kind);
+                if (!commands.empty()) answered.insert(commands.front().index());
             }
         }
-        std::set<AppCommand::Kind> expected{AppCommand::ShowEverything};
-        if (flagged) expected.insert(AppCommand::NewPassFromFixes);
+        std::set<std::size_t> expected{AppCommand{cmd::ShowEverything{}}.index()};
+        if (flagged) expected.insert(AppCommand{cmd::NewPassFromFixes{}}.index());
         EXPECT_EQ(answered, expected);
     }
 }
@@ -237,7 +270,10 @@ protected:
 
     void frame(App& app, ImVec2 pointer, bool left = false, bool right = false) {
         ImGui::GetIO().MouseDown[1] = right;
-        toolkit.frame(Toolkit::in_window([&] { app_review_body(app, caches, context, k_area); }), pointer, left);
+        toolkit.frame(Toolkit::in_window([&] {
+                          for (const AppCommand& c : app_review_body(app, caches, k_area)) app.run(c, context);
+                      }),
+                      pointer, left);
     }
     void click(App& app, ImVec2 at, bool right = false) {
         frame(app, at);
@@ -291,6 +327,31 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
     EXPECT_EQ(entry->m[0], (Mark{expected.x, expected.y, style, ""}));
 }
 
+// The zoom bar's chips and the wheel zoom the application's view through its commands: the
+// chips step as the keys do, the wheel zooms around the pointer.
+TEST_F(ReviewScreenTest, TheZoomBarAndTheWheelZoomTheApplicationsView) {
+    auto app = open();
+    ASSERT_TRUE(app->font);
+    app->run(cmd::GoToFromField{"O"}, context);
+    frame(*app, ImVec2(-1, -1));
+    const float right = k_area.max_x - 28, mid = 68 + 41;
+    click(*app, ImVec2(right, mid));  // "+" at the bar's right end
+    EXPECT_FLOAT_EQ(app->view.zoom, 1.5f);
+    EXPECT_FALSE(app->view.pan);
+    click(*app, ImVec2(right - 7, mid));  // now "Fit (0)" there
+    EXPECT_FLOAT_EQ(app->view.zoom, 1);
+
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 on_drawing = column_placement(*app, 0, "O").to_screen({250, 300});
+    frame(*app, on_drawing);
+    io.KeyCtrl = true;
+    io.MouseWheel = 1;
+    frame(*app, on_drawing);
+    io.KeyCtrl = false;
+    EXPECT_GT(app->view.zoom, 1);
+    EXPECT_TRUE(app->view.pan) << "centred where the pointer was";
+}
+
 TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     auto app = open();
     ASSERT_TRUE(app->font);
@@ -299,7 +360,7 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     const std::string style = app->font->styles[app->visible_styles()[0]].name;
     app->add_mark(item, 100, 100, style);
     app->add_mark(item, 300, 500, "");
-    app->set_mark_note(item, 1, "trop fin");
+    run(*app, cmd::SetMarkNote{item, 1, "trop fin"});
     app->editing.selected_mark.reset();
     app->editing.mark_mode = true;
     frame(*app, ImVec2(-1, -1));
@@ -309,7 +370,7 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     EXPECT_EQ(app->editing.selected_mark, 1u);
     EXPECT_EQ(app->editing.mark_note_draft, "trop fin") << "the note field shows the mark's note";
 
-    app->keeper().forget_changes();
+    ASSERT_TRUE(app->save_review());  // nothing left to save
     click(*app, second, true);
     const Entry* entry = app->entry_of(item);
     ASSERT_TRUE(entry);
