@@ -86,6 +86,55 @@ TEST_F(AppWindow, TheNavigationBarsRequestsReachTheApplication) {
     EXPECT_EQ(app->nav.filter, StatusFilter::NotSeen);
 }
 
+// Letters typed at once after Enter in the go-to field, one a frame from the frame after it: the
+// field asks for the keyboard again and has it only a frame or two later, and its letters wait
+// for it. A frame's start tells whether a field had the keyboard in the frame before, so the
+// frame after the request still shows the field that Enter let go: counted ready then, the
+// letters would come back while no field has the keyboard and run as shortcuts.
+TEST_F(AppWindow, LettersTypedRightAfterEnterInTheGoToFieldAreItsOwn) {
+    constexpr int k_enter = 257;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = k_enter;
+    auto app = open_font(write_project(fonts / "pxc.vellumar", {{"a", {'a'}}, {"p", {'p'}}, {"x", {'x'}}, {"c", {'c'}}}));
+    ASSERT_TRUE(app->font);
+    double t = 0.1;
+    // One frame as the shell runs it: the raw-input hook, then what it leaves to the toolkit.
+    const auto typed_frame = [&](std::vector<InputEvent> events) {
+        RawInput input{std::move(events)};
+        app->raw_input_hook(input);
+        for (const InputEvent& e : input.events) {
+            if (const auto* text = std::get_if<TextEvent>(&e)) io.AddInputCharactersUTF8(text->text.c_str());
+        }
+        FrameContext f(shell, &toolkit.context());
+        f.time = t += 0.016;
+        f.window_w = 1380;
+        f.window_h = 880;
+        f.set_events(std::move(input.events));
+        toolkit.frame([&] {
+            f.widget_has_keyboard = io.WantTextInput;
+            app->update(f);
+        });
+    };
+    app->nav.focus_goto = true;
+    for (int i = 0; i < 3; ++i) typed_frame({});
+    typed_frame({KeyEvent{Key::C, true, false, 0}, TextEvent{"c"}, KeyEvent{Key::C, false, false, 0}});
+    ASSERT_EQ(app->nav.goto_text, "c");
+    io.KeysDown[k_enter] = true;
+    typed_frame({KeyEvent{Key::Enter, true, false, 0}});
+    io.KeysDown[k_enter] = false;
+    ASSERT_EQ(app->current_item_name(), "c");
+    for (char letter : std::string("px")) {
+        const Key key = letter == 'p' ? Key::P : Key::X;
+        typed_frame({KeyEvent{Key::Enter, false, false, 0}, KeyEvent{key, true, false, 0},
+                     TextEvent{std::string(1, letter)}, KeyEvent{key, false, false, 0}});
+    }
+    for (int i = 0; i < 6; ++i) typed_frame({});
+    EXPECT_EQ(app->nav.goto_text, "cpx");
+    EXPECT_FALSE(app->settings.points) << "P ran as a shortcut";
+    EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review());
+    EXPECT_EQ(app->current_item_name(), "c");
+}
+
 // The window shown and typed on before its first frame has run: R, a click on the drawing, then
 // "apex". The toolkit lands a click on what an earlier frame laid out, and before the first
 // frame there is none: the click waits for it, then drops a mark whose note takes the letters.
