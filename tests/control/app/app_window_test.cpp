@@ -181,5 +181,43 @@ TEST_F(AppWindow, AClickBeforeTheFirstFrameDropsItsMarkAndTakesItsNote) {
     EXPECT_FALSE(app->settings.points);
 }
 
+// The window is up before the font has opened, and the first frame comes only once it has: a
+// click on "To fix" made meanwhile reaches that frame with the keys typed beside it. It waits
+// for what it lands on, the item bar the first frame lays out, as the keys wait for the font,
+// and flags the item; the Space typed after it moves on.
+TEST_F(AppWindow, AClickMadeWhileTheFontOpensLandsOnceItIsThere) {
+    auto app = open_font(write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
+    // "To fix" in the item bar of a 1380 x 880 window, right of "Previous".
+    const ImVec2 at(116, 833);
+    const std::vector<InputEvent> typed = {PointerEvent{at.x, at.y, true, true}, PointerEvent{at.x, at.y, false, true},
+                                           KeyEvent{Key::Space, true, false, 0}, KeyEvent{Key::Space, false, false, 0}};
+    std::deque<bool> button_steps;
+    bool button = false;
+    for (int n = 0; n < 12; ++n) {
+        RawInput input{n == 0 ? typed : std::vector<InputEvent>{}};
+        app->raw_input_hook(input);
+        for (const InputEvent& e : input.events) {
+            if (const auto* p = std::get_if<PointerEvent>(&e)) button_steps.push_back(p->pressed);
+        }
+        if (!button_steps.empty()) {
+            button = button_steps.front();
+            button_steps.pop_front();
+        }
+        FrameContext f(shell, &toolkit.context());
+        f.time = 1 + 0.02 * n;
+        f.window_w = 1380;
+        f.window_h = 880;
+        f.set_events(std::move(input.events));
+        toolkit.frame(
+            [&] {
+                f.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+                app->update(f);
+            },
+            at, button);
+    }
+    EXPECT_EQ(app->item_status(0), "fix") << review_json(app->review());
+    EXPECT_EQ(app->nav.pos, 1u) << "the Space was lost";
+}
+
 }  // namespace
 }  // namespace control::testing
