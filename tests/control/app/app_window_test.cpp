@@ -22,6 +22,36 @@ protected:
         f.set_events(std::move(events));
         toolkit.frame([&] { app.update(f); }, pointer, button_down);
     }
+    /// Frames as the window shell runs them, `typed` arriving before the first: the raw-input
+    /// hook, then its texts to the toolkit and the pointer's button one change a frame, the
+    /// pointer at `at`.
+    void frames_as_the_shell_runs_them(App& app, const std::vector<InputEvent>& typed, ImVec2 at, int count) {
+        std::deque<bool> button_steps;
+        bool button = false;
+        for (int n = 0; n < count; ++n) {
+            RawInput input{n == 0 ? typed : std::vector<InputEvent>{}};
+            app.raw_input_hook(input);
+            for (const InputEvent& e : input.events) {
+                if (const auto* p = std::get_if<PointerEvent>(&e)) button_steps.push_back(p->pressed);
+                if (const auto* t = std::get_if<TextEvent>(&e)) ImGui::GetIO().AddInputCharactersUTF8(t->text.c_str());
+            }
+            if (!button_steps.empty()) {
+                button = button_steps.front();
+                button_steps.pop_front();
+            }
+            FrameContext f(shell, &toolkit.context());
+            f.time = 1 + 0.02 * n;
+            f.window_w = 1380;
+            f.window_h = 880;
+            f.set_events(std::move(input.events));
+            toolkit.frame(
+                [&] {
+                    f.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+                    app.update(f);
+                },
+                at, button);
+        }
+    }
     Toolkit toolkit;
 };
 
@@ -149,31 +179,7 @@ TEST_F(AppWindow, AClickBeforeTheFirstFrameDropsItsMarkAndTakesItsNote) {
         const Key key = static_cast<Key>(int(Key::A) + (c - 'a'));
         typed.insert(typed.end(), {KeyEvent{key, true, false, 0}, TextEvent{std::string(1, c)}, KeyEvent{key, false, false, 0}});
     }
-    std::deque<bool> button_steps;
-    bool button = false;
-    for (int n = 0; n < 12; ++n) {
-        RawInput input{n == 0 ? typed : std::vector<InputEvent>{}};
-        app->raw_input_hook(input);
-        for (const InputEvent& e : input.events) {
-            if (const auto* p = std::get_if<PointerEvent>(&e)) button_steps.push_back(p->pressed);
-            if (const auto* t = std::get_if<TextEvent>(&e)) ImGui::GetIO().AddInputCharactersUTF8(t->text.c_str());
-        }
-        if (!button_steps.empty()) {
-            button = button_steps.front();
-            button_steps.pop_front();
-        }
-        FrameContext f(shell, &toolkit.context());
-        f.time = 1 + 0.02 * n;
-        f.window_w = 1380;
-        f.window_h = 880;
-        f.set_events(std::move(input.events));
-        toolkit.frame(
-            [&] {
-                f.widget_has_keyboard = ImGui::GetIO().WantTextInput;
-                app->update(f);
-            },
-            at, button);
-    }
+    frames_as_the_shell_runs_them(*app, typed, at, 12);
     ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review());
     const Entry& entry = app->pass()->st.begin()->second;
     ASSERT_EQ(entry.m.size(), 1u) << review_json(app->review());
@@ -191,30 +197,7 @@ TEST_F(AppWindow, AClickMadeWhileTheFontOpensLandsOnceItIsThere) {
     const ImVec2 at(116, 833);
     const std::vector<InputEvent> typed = {PointerEvent{at.x, at.y, true, true}, PointerEvent{at.x, at.y, false, true},
                                            KeyEvent{Key::Space, true, false, 0}, KeyEvent{Key::Space, false, false, 0}};
-    std::deque<bool> button_steps;
-    bool button = false;
-    for (int n = 0; n < 12; ++n) {
-        RawInput input{n == 0 ? typed : std::vector<InputEvent>{}};
-        app->raw_input_hook(input);
-        for (const InputEvent& e : input.events) {
-            if (const auto* p = std::get_if<PointerEvent>(&e)) button_steps.push_back(p->pressed);
-        }
-        if (!button_steps.empty()) {
-            button = button_steps.front();
-            button_steps.pop_front();
-        }
-        FrameContext f(shell, &toolkit.context());
-        f.time = 1 + 0.02 * n;
-        f.window_w = 1380;
-        f.window_h = 880;
-        f.set_events(std::move(input.events));
-        toolkit.frame(
-            [&] {
-                f.widget_has_keyboard = ImGui::GetIO().WantTextInput;
-                app->update(f);
-            },
-            at, button);
-    }
+    frames_as_the_shell_runs_them(*app, typed, at, 12);
     EXPECT_EQ(app->item_status(0), "fix") << review_json(app->review());
     EXPECT_EQ(app->nav.pos, 1u) << "the Space was lost";
 }
