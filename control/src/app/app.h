@@ -98,8 +98,12 @@ struct NoteEditing {
 /// keyboard a frame or two after it was asked, and what is typed meanwhile is the field's.
 struct FieldKeys {
     bool awaiting = false;      ///< a field was asked to take the keyboard and has not yet
-    bool asked_earlier = false;  ///< the request is older than the current frame
-    bool field_ready = false;   ///< a frame after the request found a text field with the keyboard
+    /// Frames run since the request. A frame's start tells whether a text field had the
+    /// keyboard in the frame before it, so only from the second frame after the request does
+    /// it tell of the field asked for, not of one the request took the keyboard from (Enter
+    /// in the go-to field lets it go and asks for it again).
+    std::uint32_t frames_asked = 0;
+    bool field_ready = false;  ///< a frame's start since then found a text field with the keyboard
     std::uint32_t frames_held = 0;
     /// A click of the window's pointer is under way: from its press until the drawing has seen
     /// its release (the frame after the one it came in, at the latest), what it opens is not

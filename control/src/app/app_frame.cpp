@@ -120,7 +120,7 @@ void App::update(FrameContext& frame) {
     start_compiles_after_first_frame(frame);
     frame.keys_down_before = keys_down;
     keys_down = keys_down_after(frame.events(), keys_down);
-    if (field_keys.awaiting && field_keys.asked_earlier && frame.widget_has_keyboard) field_keys.field_ready = true;
+    if (field_keys.awaiting && field_keys.frames_asked >= 2 && frame.widget_has_keyboard) field_keys.field_ready = true;
     bool released = false;
     for (const InputEvent& event : frame.events()) {
         const auto* p = std::get_if<PointerEvent>(&event);
@@ -132,13 +132,13 @@ void App::update(FrameContext& frame) {
     run_frame(*this, *m_host, frame);
     field_keys.frame_run = true;
     field_keys.release_unseen = released;
-    if (field_keys.awaiting) field_keys.asked_earlier = true;
+    if (field_keys.awaiting) ++field_keys.frames_asked;
     if (field_keys.awaiting || !field_keys.events.empty()) frame.services().request_repaint_after(0);
 }
 
 void App::await_text_field() {
     field_keys.awaiting = true;
-    field_keys.asked_earlier = false;
+    field_keys.frames_asked = 0;
     field_keys.field_ready = false;
     field_keys.frames_held = 0;
 }

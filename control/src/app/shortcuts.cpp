@@ -64,14 +64,19 @@ KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down) {
 
 std::size_t events_for_one_frame(const std::vector<InputEvent>& events, bool first) {
     bool text_seen = false;
+    bool press_seen = false;
     KeySet changed;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto* p = std::get_if<PointerEvent>(&events[i]);
         if (first && p && p->pressed && p->from_window) return i;
         if (std::holds_alternative<TextEvent>(events[i])) text_seen = true;
         const auto* k = std::get_if<KeyEvent>(&events[i]);
-        if (!k || !is_modifier(k->key) || k->repeat) continue;
-        if (i > 0 && (text_seen || changed[bit(k->key)])) return i;
+        if (!k || k->repeat) continue;
+        if (!is_modifier(k->key)) {
+            press_seen = press_seen || k->pressed;
+            continue;
+        }
+        if (i > 0 && (text_seen || press_seen || changed[bit(k->key)])) return i;
         changed.set(bit(k->key));
     }
     return events.size();

@@ -44,9 +44,10 @@ SingleKeyPresses take_single_key_presses(FrameContext& frame);
 KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down);
 
 /// How many of the events, from the first, one frame takes. The toolkit sees one state of each
-/// modifier a frame and types each of the frame's texts with it, so the frame's events end
-/// before a modifier that changes after a text, or changes again: a text typed before Ctrl went
-/// down would be read as a Ctrl shortcut and lost. At least one event is taken, except that
+/// modifier a frame and reads each of the frame's presses and texts with it, so the frame's
+/// events end before a modifier that changes after a text or a press of another key, or
+/// changes again: a text typed before Ctrl went down would be read as a Ctrl shortcut and lost,
+/// and V pressed before Ctrl is let go would be seen without Ctrl, pasting nothing. At least one event is taken, except that
 /// before any frame has run (`first` set) they end before a press of the window's pointer: the
 /// toolkit lands a click on what an earlier frame laid out, and there is none yet.
 std::size_t events_for_one_frame(const std::vector<InputEvent>& events, bool first = false);

@@ -6,7 +6,8 @@
 // optional screenshot → swap.
 //
 // The toolkit (Dear ImGui 1.86) keeps keys as state, not as events, so a press and its release
-// in one frame would never be seen by a widget: such a release is held back to the next frame.
+// in one frame would never be seen by a widget: such a release is held back to the next frame,
+// and so is a modifier's change after a press (see toolkit_keys.h).
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
 #include <backends/imgui_impl_glfw.h>
@@ -14,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -312,6 +314,11 @@ public:
         io.KeysDown[code] = false;
         io.KeysDownDuration[code] = -1.0f;
         io.KeysDownDurationPrev[code] = -1.0f;
+        // A press of this frame may still wait for the next: it is the toolkit's no more.
+        const auto waiting = std::find_if(m_held_back.rbegin(), m_held_back.rend(), [&](const ToolkitKey& t) {
+            return t.text.empty() && t.code == code && t.down;
+        });
+        if (waiting != m_held_back.rend()) m_held_back.erase(std::next(waiting).base());
         if (is_modifier(key)) {
             // The toolkit reads the modifiers from its flags, in this frame already.
             set_modifier_flags(io);
@@ -333,6 +340,10 @@ public:
                 return;
             }
         }
+        // Not typed yet: it waits behind a key change of this frame.
+        const auto waiting = std::find_if(m_held_back.rbegin(), m_held_back.rend(),
+                                          [&](const ToolkitKey& t) { return t.text == text; });
+        if (waiting != m_held_back.rend()) m_held_back.erase(std::next(waiting).base());
     }
 
     // --- GLFW callbacks
@@ -341,7 +352,7 @@ public:
         auto key = key_of_glfw(code);
         if (!key) {
             // Keys the program has no name for go straight to the toolkit.
-            if (code >= 0 && code < 512) m_toolkit_keys.push_back({code, action != GLFW_RELEASE, action == GLFW_REPEAT});
+            if (code >= 0 && code < 512) m_toolkit_keys.push_back({code, action != GLFW_RELEASE, action == GLFW_REPEAT, {}});
             return;
         }
         m_events.emplace_back(KeyEvent{*key, action != GLFW_RELEASE, action == GLFW_REPEAT, mods_of_glfw(mods)});
@@ -529,18 +540,17 @@ private:
         return cursor;
     }
 
-    // Applies key state to the toolkit, in the order it was typed, one change per key per
-    // frame: a later change of the same key (the release of a quick tap), and all that came
-    // after it, wait for the next frame.
+    // Applies key state and texts to the toolkit in the order they were typed, as much of them
+    // a frame as it can be shown as typed (apply_toolkit_keys); the rest waits for the next.
     void feed_toolkit(const std::vector<InputEvent>& events) {
         ImGuiIO& io = ImGui::GetIO();
         std::deque<ToolkitKey> pending = std::move(m_held_back);
         m_held_back.clear();
         for (const auto& event : events) {
             if (const auto* k = std::get_if<KeyEvent>(&event)) {
-                pending.push_back({glfw_key(k->key), k->pressed, k->repeat});
+                pending.push_back({glfw_key(k->key), k->pressed, k->repeat, {}});
             } else if (const auto* t = std::get_if<TextEvent>(&event)) {
-                io.AddInputCharactersUTF8(t->text.c_str());
+                if (!t->text.empty()) pending.push_back({0, false, false, t->text});
             } else if (const auto& p = std::get<PointerEvent>(event); !p.from_window) {
                 m_pointer_steps.push_back(p);
             } else {
@@ -550,7 +560,9 @@ private:
         for (const auto& t : m_toolkit_keys) pending.push_back(t);
         m_toolkit_keys.clear();
 
-        m_held_back = apply_toolkit_keys(io.KeysDown, std::move(pending));
+        ToolkitFrame frame = apply_toolkit_keys(io.KeysDown, std::move(pending));
+        if (!frame.text.empty()) io.AddInputCharactersUTF8(frame.text.c_str());
+        m_held_back = std::move(frame.waiting);
         if (!m_held_back.empty() || !m_pointer_steps.empty() || !m_button_steps.empty())
             m_extra_frames = std::max(m_extra_frames, 1);
         set_modifier_flags(io);

@@ -719,9 +719,10 @@ TEST_F(AppFrame, WhatIsTypedBeforeTheOpenedFieldHasTheKeyboardReachesItInOrder) 
 }
 
 // A Ctrl shortcut typed right after the letters of a field: the toolkit types a frame's texts
-// with the one state of Ctrl it holds in that frame (its first change there), and drops those
-// it sees with Ctrl down. The letters reach the field with Ctrl as it was when they were typed,
-// and the shortcut runs after them.
+// and reads its presses with the one state of Ctrl it holds in that frame (its first change
+// there), and drops the texts it sees with Ctrl down. The letters reach the field with Ctrl as
+// it was when they were typed, the shortcut runs after them, and a field's own chord (Ctrl+V,
+// Ctrl let go while V is still down) is seen with Ctrl.
 TEST_F(AppFrame, ACtrlShortcutRightAfterAFieldsLettersWaitsForThem) {
     const KeyEvent ctrl_down{Key::LeftCtrl, true, false, 0}, ctrl_up{Key::LeftCtrl, false, false, k_mod_ctrl};
     const std::vector<InputEvent> quit = {ctrl_down, KeyEvent{Key::Q, true, false, k_mod_ctrl},
@@ -730,15 +731,22 @@ TEST_F(AppFrame, ACtrlShortcutRightAfterAFieldsLettersWaitsForThem) {
         first.insert(first.end(), next.begin(), next.end());
         return first;
     };
+    const std::vector<InputEvent> paste = {KeyEvent{Key::V, true, false, k_mod_ctrl}, ctrl_up,
+                                           KeyEvent{Key::V, false, false, 0}};
     struct Case {
         const char* what;
         std::vector<std::vector<InputEvent>> frames;  ///< as typed, one list a frame
         bool quits;
+        const char* given = "cab note";
+        std::size_t pastes = 0;  ///< V seen pressed with Ctrl
     };
     const Case cases[] = {
         {"N, \"cab note\" and Ctrl+Q at once", {then(typing("ncab note"), quit)}, true},
         {"N, then \"cab note\" and Ctrl+Q once the field is up", {typing("n"), {}, {}, then(typing("cab note"), quit)}, true},
         {"Ctrl pressed and let go between N and the letters", {then(typing("n"), {ctrl_down, ctrl_up}), typing("cab note")}, false},
+        {"N, \"ab\", then Ctrl+V let go of Ctrl first, and \"z\"",
+         {typing("nab"), {}, {}, {}, {ctrl_down}, then(paste, typing("z"))}, false, "abz", 1},
+        {"the same typed at once", {then(then(then(typing("nab"), {ctrl_down}), paste), typing("z"))}, false, "abz", 1},
     };
     constexpr std::size_t k_field_frame = 2;
     for (const Case& c : cases) {
@@ -748,6 +756,7 @@ TEST_F(AppFrame, ACtrlShortcutRightAfterAFieldsLettersWaitsForThem) {
         shell.close = false;
         bool ctrl = false;  // as typed
         std::string given;
+        std::size_t pastes = 0;
         for (std::size_t i = 0; i < c.frames.size() + 6 && !shell.close; ++i) {
             const std::vector<InputEvent> events = i < c.frames.size() ? c.frames[i] : std::vector<InputEvent>{};
             const std::vector<InputEvent> frame_events = typed_frame(*app, 1 + 0.02 * double(i), events, i >= k_field_frame);
@@ -756,8 +765,13 @@ TEST_F(AppFrame, ACtrlShortcutRightAfterAFieldsLettersWaitsForThem) {
                 const auto* k = std::get_if<KeyEvent>(&e);
                 if (k && k->key == Key::LeftCtrl && !toolkit_ctrl) toolkit_ctrl = k->pressed;
             }
+            const bool ctrl_before = ctrl;
             for (const InputEvent& e : frame_events) {
                 if (const auto* k = std::get_if<KeyEvent>(&e); k && k->key == Key::LeftCtrl) ctrl = k->pressed;
+                if (const auto* k = std::get_if<KeyEvent>(&e); k && k->pressed && !is_modifier(k->key) && i > 0) {
+                    EXPECT_EQ(toolkit_ctrl.value_or(ctrl_before), ctrl) << "frame " << i << ": a press seen with Ctrl changed";
+                    if (k->key == Key::V && toolkit_ctrl.value_or(ctrl_before)) ++pastes;
+                }
                 const auto* t = std::get_if<TextEvent>(&e);
                 if (!t || i == 0) continue;  // N's frame: it takes out what follows the key
                 EXPECT_GE(i, k_field_frame) << "frame " << i << ": typed before the field was up";
@@ -765,7 +779,8 @@ TEST_F(AppFrame, ACtrlShortcutRightAfterAFieldsLettersWaitsForThem) {
                 given += t->text;
             }
         }
-        EXPECT_EQ(given, "cab note");
+        EXPECT_EQ(given, c.given);
+        EXPECT_EQ(pastes, c.pastes);
         EXPECT_EQ(shell.close, c.quits);
         EXPECT_FALSE(app->settings.points);
         EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review());

@@ -618,35 +618,43 @@ TEST_F(AppPasses, AMessageAfterADialogLastsItsTimeFromWhenItShows) {
 }
 
 // Keys typed at the window while a dialog held the frame reach it only in the next frame: they
-// are dropped, not run as shortcuts on items the reviewer never saw.
+// are dropped, not run as shortcuts on items the reviewer never saw, and so is a click; the
+// releases stay, the pointer's too (the toolkit takes the button from the events, and would
+// keep it down).
 TEST_F(AppPasses, KeysTypedWhileADialogHeldTheFrameAreDropped) {
     auto app = open({abcd()});
     ASSERT_TRUE(app->font);
     frame(*app, 1, {press(Key::I, k_mod_ctrl)});  // the import chooser, cancelled
     ASSERT_EQ(desktop.dialogs.titles.size(), 1u);
-    const auto typed = [&](double t) {
+    const auto typed = [&](double t, bool click) {
         RawInput input;
         for (Key key : {Key::X, Key::Enter, Key::Enter}) {
             input.events.emplace_back(std::in_place_type<KeyEvent>, press(key));
             input.events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{key, false, false, 0});
         }
         input.events.emplace_back(std::in_place_type<TextEvent>, TextEvent{"x"});
+        if (click) {
+            input.events.emplace_back(std::in_place_type<PointerEvent>, PointerEvent{5, 5, true, true});
+            input.events.emplace_back(std::in_place_type<PointerEvent>, PointerEvent{5, 5, false, true});
+        }
         app->raw_input_hook(input);
         const std::vector<InputEvent> kept = input.events;
         frame(*app, t, input.events);
         return kept;
     };
-    const std::vector<InputEvent> kept = typed(1.1);
-    EXPECT_EQ(kept.size(), 3u) << "the releases stay, so that no key stays down";
-    for (const InputEvent& event : kept) {
-        const auto* key = std::get_if<KeyEvent>(&event);
+    const std::vector<InputEvent> kept = typed(1.1, true);
+    ASSERT_EQ(kept.size(), 4u) << "the releases stay, so that no key or button stays down";
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto* key = std::get_if<KeyEvent>(&kept[i]);
         EXPECT_TRUE(key && !key->pressed);
     }
+    EXPECT_EQ(kept[3], InputEvent(PointerEvent{5, 5, false, true}));
     EXPECT_EQ(app->current_item_name(), "a");
     EXPECT_TRUE(app->pass()->st.empty()) << "nothing approved or flagged";
 
     // The frames after it take their keys as ever.
-    EXPECT_EQ(typed(1.2).size(), 7u);
+    frame(*app, 1.15);  // the drawing sees the release
+    EXPECT_EQ(typed(1.2, false).size(), 7u);
     EXPECT_NE(app->current_item_name(), "a");
     EXPECT_FALSE(app->pass()->st.empty());
 }

@@ -24,6 +24,36 @@ protected:
         f.set_events(std::move(events));
         toolkit.frame([&] { app.update(f); }, pointer, button_down);
     }
+    /// Frames as the window shell runs them, `typed` arriving before the first: the raw-input
+    /// hook, then its texts to the toolkit and the pointer's button one change a frame, the
+    /// pointer at `at`.
+    void frames_as_the_shell_runs_them(App& app, const std::vector<InputEvent>& typed, ImVec2 at, int count) {
+        std::deque<bool> button_steps;
+        bool button = false;
+        for (int n = 0; n < count; ++n) {
+            RawInput input{n == 0 ? typed : std::vector<InputEvent>{}};
+            app.raw_input_hook(input);
+            for (const InputEvent& e : input.events) {
+                if (const auto* p = std::get_if<PointerEvent>(&e)) button_steps.push_back(p->pressed);
+                if (const auto* t = std::get_if<TextEvent>(&e)) ImGui::GetIO().AddInputCharactersUTF8(t->text.c_str());
+            }
+            if (!button_steps.empty()) {
+                button = button_steps.front();
+                button_steps.pop_front();
+            }
+            FrameContext f(shell, &toolkit.context());
+            f.time = 1 + 0.02 * n;
+            f.window_w = 1380;
+            f.window_h = 880;
+            f.set_events(std::move(input.events));
+            toolkit.frame(
+                [&] {
+                    f.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+                    app.update(f);
+                },
+                at, button);
+        }
+    }
     Toolkit toolkit;
 };
 
@@ -131,6 +161,55 @@ TEST_F(AppWindow, TheSidePanelsRowsReachTheApplicationOnce) {
     EXPECT_EQ(app->review().hidden, std::vector<std::string>{app->font->styles[0].name});
 }
 
+// Letters typed at once after Enter in the go-to field, one a frame from the frame after it: the
+// field asks for the keyboard again and has it only a frame or two later, and its letters wait
+// for it. A frame's start tells whether a field had the keyboard in the frame before, so the
+// frame after the request still shows the field that Enter let go: counted ready then, the
+// letters would come back while no field has the keyboard and run as shortcuts.
+TEST_F(AppWindow, LettersTypedRightAfterEnterInTheGoToFieldAreItsOwn) {
+    constexpr int k_enter = 257;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = k_enter;
+    auto app = open_font(write_project(fonts / "pxc.vellumar", {{"a", {'a'}}, {"p", {'p'}}, {"x", {'x'}}, {"c", {'c'}}}));
+    ASSERT_TRUE(app->font);
+    double t = 0.1;
+    // One frame as the shell runs it: the raw-input hook, then what it leaves to the toolkit.
+    const auto typed_frame = [&](std::vector<InputEvent> events) {
+        RawInput input{std::move(events)};
+        app->raw_input_hook(input);
+        for (const InputEvent& e : input.events) {
+            if (const auto* text = std::get_if<TextEvent>(&e)) io.AddInputCharactersUTF8(text->text.c_str());
+        }
+        FrameContext f(shell, &toolkit.context());
+        f.time = t += 0.016;
+        f.window_w = 1380;
+        f.window_h = 880;
+        f.set_events(std::move(input.events));
+        toolkit.frame([&] {
+            f.widget_has_keyboard = io.WantTextInput;
+            app->update(f);
+        });
+    };
+    app->nav.focus_goto = true;
+    for (int i = 0; i < 3; ++i) typed_frame({});
+    typed_frame({KeyEvent{Key::C, true, false, 0}, TextEvent{"c"}, KeyEvent{Key::C, false, false, 0}});
+    ASSERT_EQ(app->nav.goto_text, "c");
+    io.KeysDown[k_enter] = true;
+    typed_frame({KeyEvent{Key::Enter, true, false, 0}});
+    io.KeysDown[k_enter] = false;
+    ASSERT_EQ(app->current_item_name(), "c");
+    for (char letter : std::string("px")) {
+        const Key key = letter == 'p' ? Key::P : Key::X;
+        typed_frame({KeyEvent{Key::Enter, false, false, 0}, KeyEvent{key, true, false, 0},
+                     TextEvent{std::string(1, letter)}, KeyEvent{key, false, false, 0}});
+    }
+    for (int i = 0; i < 6; ++i) typed_frame({});
+    EXPECT_EQ(app->nav.goto_text, "cpx");
+    EXPECT_FALSE(app->settings.points) << "P ran as a shortcut";
+    EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review());
+    EXPECT_EQ(app->current_item_name(), "c");
+}
+
 // The window shown and typed on before its first frame has run: R, a click on the drawing, then
 // "apex". The toolkit lands a click on what an earlier frame laid out, and before the first
 // frame there is none: the click waits for it, then drops a mark whose note takes the letters.
@@ -145,36 +224,27 @@ TEST_F(AppWindow, AClickBeforeTheFirstFrameDropsItsMarkAndTakesItsNote) {
         const Key key = static_cast<Key>(int(Key::A) + (c - 'a'));
         typed.insert(typed.end(), {KeyEvent{key, true, false, 0}, TextEvent{std::string(1, c)}, KeyEvent{key, false, false, 0}});
     }
-    std::deque<bool> button_steps;
-    bool button = false;
-    for (int n = 0; n < 12; ++n) {
-        RawInput input{n == 0 ? typed : std::vector<InputEvent>{}};
-        app->raw_input_hook(input);
-        for (const InputEvent& e : input.events) {
-            if (const auto* p = std::get_if<PointerEvent>(&e)) button_steps.push_back(p->pressed);
-            if (const auto* t = std::get_if<TextEvent>(&e)) ImGui::GetIO().AddInputCharactersUTF8(t->text.c_str());
-        }
-        if (!button_steps.empty()) {
-            button = button_steps.front();
-            button_steps.pop_front();
-        }
-        FrameContext f(shell, &toolkit.context());
-        f.time = 1 + 0.02 * n;
-        f.window_w = 1380;
-        f.window_h = 880;
-        f.set_events(std::move(input.events));
-        toolkit.frame(
-            [&] {
-                f.widget_has_keyboard = ImGui::GetIO().WantTextInput;
-                app->update(f);
-            },
-            at, button);
-    }
+    frames_as_the_shell_runs_them(*app, typed, at, 12);
     ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review());
     const Entry& entry = app->pass()->st.begin()->second;
     ASSERT_EQ(entry.m.size(), 1u) << review_json(app->review());
     EXPECT_EQ(entry.m[0].n, "apex");
     EXPECT_FALSE(app->settings.points);
+}
+
+// The window is up before the font has opened, and the first frame comes only once it has: a
+// click on "To fix" made meanwhile reaches that frame with the keys typed beside it. It waits
+// for what it lands on, the item bar the first frame lays out, as the keys wait for the font,
+// and flags the item; the Space typed after it moves on.
+TEST_F(AppWindow, AClickMadeWhileTheFontOpensLandsOnceItIsThere) {
+    auto app = open_font(write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
+    // "To fix" in the item bar of a 1380 x 880 window, right of "Previous".
+    const ImVec2 at(116, 833);
+    const std::vector<InputEvent> typed = {PointerEvent{at.x, at.y, true, true}, PointerEvent{at.x, at.y, false, true},
+                                           KeyEvent{Key::Space, true, false, 0}, KeyEvent{Key::Space, false, false, 0}};
+    frames_as_the_shell_runs_them(*app, typed, at, 12);
+    EXPECT_EQ(app->item_status(0), "fix") << review_json(app->review());
+    EXPECT_EQ(app->nav.pos, 1u) << "the Space was lost";
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
 
 // Typed at the window as a person types, 20 ms a key, through the window system: the letters
 // that follow N, or a click that drops a mark (the first at once after the click), are the
-// note's, none of them runs as a shortcut, and the review file holds the note once the program
-// has ended. Ctrl+Q closes the window right after the letters of the first two cases (an x
+// note's, none of them runs as a shortcut, the field's own Ctrl chords (select all, copy,
+// paste) act as typed, and the review file holds the note once the program has ended. Ctrl+Q closes the window right after the letters of the first two cases (an x
 // reaching the field with Ctrl already down would cut the whole note); in the others, once
 // the autosave has written the note (or after a minute without it). The window is found
 // once it shows. Skipped without a virtual X server or xdotool.
@@ -98,13 +98,22 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
         bool mark;
         bool quit_at_once;  ///< Ctrl+Q right after the letters, not once the note is saved
     };
-    // A 1200 x 760 window: (450, 400) lies on the drawing.
+    // A 1200 x 760 window: (450, 400) lies on the drawing. A chord as a person types it: Ctrl
+    // down, 30 ms, the letter down, Ctrl let go 50 ms later, the letter 30 ms after that.
+    const auto chord = [](char letter) {
+        const std::string key(1, letter);
+        return " keydown ctrl sleep 0.03 keydown " + key + " sleep 0.05 keyup ctrl sleep 0.03 keyup " + key;
+    };
+    const std::string copied_and_pasted =
+        "type --delay 20 nab; xdotool" + chord('a') + chord('c') + " key Right" + chord('v') + " type --delay 20 z";
     const Case cases[] = {
         {"a note at once, then Ctrl+Q", "type --delay 20 'ncab note'", "cab note", false, true},
         {"an x first and last, then Ctrl+Q", "type --delay 20 'nx apex'", "x apex", false, true},
         {"a note after a space and an x", "type --delay 20 'nx apex'", "x apex", false, false},
         {"a dropped mark then its note",
          "type --delay 20 r; xdotool mousemove --window $w 450 400 click 1 type --delay 20 apex", "apex", true, false},
+        // The note selected, copied and pasted after itself, then a letter typed at once.
+        {"a note copied and pasted back", copied_and_pasted.c_str(), "ababz", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,59 +9,148 @@
 namespace control {
 namespace {
 
-constexpr int k_x = 88, k_q = 81, k_ctrl = 341, k_n = 78;
+// The window system's codes of the keys the cases type.
+constexpr int k_a = 65, k_c = 67, k_n = 78, k_q = 81, k_v = 86, k_x = 88, k_y = 89, k_z = 90;
+constexpr int k_backspace = 259, k_shift = 340, k_ctrl = 341, k_alt = 342, k_super = 343;
 
 using Keys = std::array<bool, 512>;
 
-// The key states the toolkit is shown, frame after frame, until nothing waits.
-std::vector<Keys> frames_shown(const std::deque<ToolkitKey>& typed) {
-    Keys down{};
-    std::vector<Keys> shown;
-    std::deque<ToolkitKey> pending = typed;
-    do {
-        pending = apply_toolkit_keys(down, std::move(pending));
-        shown.push_back(down);
-    } while (!pending.empty() && shown.size() < 100);
+ToolkitKey down(int code) { return {code, true, false, {}}; }
+ToolkitKey up(int code) { return {code, false, false, {}}; }
+ToolkitKey text(const char* typed) { return {0, false, false, typed}; }
+
+// What the toolkit is shown each frame: its keys, and the text it types in that frame.
+struct Shown {
+    Keys keys{};
+    std::string text;
+};
+
+// The frames shown, each after the next arrival of typed input (one a frame), until nothing
+// waits.
+std::vector<Shown> frames_shown(const std::vector<std::deque<ToolkitKey>>& arrivals) {
+    Keys keys{};
+    std::vector<Shown> shown;
+    std::deque<ToolkitKey> pending;
+    for (std::size_t f = 0; f < 100 && (f < arrivals.size() || !pending.empty()); ++f) {
+        if (f < arrivals.size()) pending.insert(pending.end(), arrivals[f].begin(), arrivals[f].end());
+        ToolkitFrame frame = apply_toolkit_keys(keys, std::move(pending));
+        pending = std::move(frame.waiting);
+        shown.push_back({keys, frame.text});
+    }
     return shown;
 }
 
-// Typed in one frame, as a loaded machine polls them: every state the toolkit is shown is one
-// the typing went through, in its order (no chord that was never typed), each press is seen
-// down in a frame of its own, and the last state is the typing's.
+unsigned modifiers(const Keys& keys) {
+    return (keys[k_shift] ? 1u : 0u) | (keys[k_ctrl] ? 2u : 0u) | (keys[k_alt] ? 4u : 0u) | (keys[k_super] ? 8u : 0u);
+}
+
+// A text field as the toolkit runs one: a frame's texts first, dropped while Ctrl is down, then
+// the keys pressed in it, Backspace and the Ctrl chords, with the modifiers of the frame. The
+// chords leave a mark of their own: A (select all) "[A]", V "[V]", and so on.
+void edit(std::string& field, const std::string& typed, int pressed, unsigned mods) {
+    if (pressed < 0) {
+        if ((mods & 2u) == 0) field += typed;
+        return;
+    }
+    if (pressed == k_backspace && mods == 0 && !field.empty()) field.pop_back();
+    for (int chord : {k_a, k_c, k_v, k_x, k_y, k_z}) {
+        if (pressed == chord && mods == 2u) field += std::string("[") + char(chord) + "]";
+    }
+}
+
+// Typed on a loaded machine, several keys to a poll: every state the toolkit is shown is one the
+// typing went through, in its order (no chord that was never typed); each press is seen down in
+// a frame of its own, with the modifiers it was typed with; each text is typed with Ctrl as it
+// was; and a text field given the frames ends as the typing left it.
 TEST(ToolkitKeys, FramesShowTheTypingsStatesInOrderAndEveryPress) {
-    const struct Case {
-        const char* what;
-        std::deque<ToolkitKey> typed;
-    } cases[] = {
+    struct Case {
+        std::string what;
+        std::vector<std::deque<ToolkitKey>> arrivals;  ///< one a frame
+    };
+    std::vector<Case> cases = {
         // The end of "apex" then Ctrl+Q: an X held back past Ctrl would be a cut.
         {"two taps of x then Ctrl+Q",
-         {{k_x, true}, {k_x, false}, {k_x, true}, {k_x, false}, {k_ctrl, true}, {k_q, true}, {k_ctrl, false}, {k_q, false}}},
-        {"a tap of n then a tap of x", {{k_n, true}, {k_n, false}, {k_x, true}, {k_x, false}}},
-        {"a repeat is dropped", {{k_x, true}, {k_x, true, true}, {k_x, false}}},
+         {{down(k_x), up(k_x), down(k_x), up(k_x), down(k_ctrl), down(k_q), up(k_ctrl), up(k_q)}}},
+        {"a tap of n then a tap of x", {{down(k_n), up(k_n), down(k_x), up(k_x)}}},
+        {"a repeat is dropped", {{down(k_x), {k_x, true, true, {}}, up(k_x)}}},
+        // Ctrl+V: Ctrl seen down a frame before, V pressed, Ctrl let go while V is still down.
+        {"Ctrl+V with Ctrl let go before V, a frame after Ctrl", {{down(k_ctrl)}, {down(k_v), up(k_ctrl), up(k_v)}}},
+        {"Ctrl+V in one poll, Ctrl let go first", {{down(k_ctrl), down(k_v), up(k_ctrl), up(k_v)}}},
+        {"Ctrl+V with V let go first", {{down(k_ctrl)}, {down(k_v), up(k_v), up(k_ctrl)}}},
+        {"a letter typed right after Ctrl+V",
+         {{down(k_ctrl)}, {down(k_v), up(k_ctrl), up(k_v), down(k_z), text("z"), up(k_z)}}},
+        {"a letter, then Ctrl+A in one poll", {{down(k_n), text("n"), up(k_n), down(k_ctrl), down(k_a), up(k_a), up(k_ctrl)}}},
+        {"Backspace between letters in one poll",
+         {{down(k_n), text("n"), up(k_n), down(k_backspace), up(k_backspace), down(k_x), text("x"), up(k_x)}}},
+        {"a letter rolled over Backspace", {{down(k_backspace), down(k_x), text("x"), up(k_backspace), up(k_x)}}},
     };
+    for (int chord : {k_a, k_c, k_x, k_z, k_y}) {
+        cases.push_back({std::string("Ctrl+") + char(chord) + " with Ctrl let go first",
+                         {{down(k_ctrl)}, {down(chord), up(k_ctrl), up(chord)}}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // As typed: the states gone through, the modifiers of each press and of each text, and
+        // the field the typing leaves.
         std::vector<Keys> went_through{Keys{}};
-        for (const ToolkitKey& t : c.typed) {
-            if (t.repeat) continue;
-            went_through.push_back(went_through.back());
-            went_through.back()[t.code] = t.down;
-        }
-        const std::vector<Keys> shown = frames_shown(c.typed);
-        std::size_t at = 0;
-        for (std::size_t f = 0; f < shown.size(); ++f) {
-            while (at < went_through.size() && went_through[at] != shown[f]) ++at;
-            ASSERT_LT(at, went_through.size()) << "frame " << f << " shows a state never typed, or out of order";
-        }
-        EXPECT_EQ(shown.back(), went_through.back());
-        for (const ToolkitKey& t : c.typed) {
-            if (!t.down || t.repeat) continue;
-            std::size_t presses = 0, seen = 0;
-            for (const ToolkitKey& u : c.typed) presses += u.code == t.code && u.down && !u.repeat;
-            for (std::size_t f = 0; f < shown.size(); ++f) {
-                seen += shown[f][t.code] && (f == 0 || !shown[f - 1][t.code]);
+        std::vector<std::pair<int, unsigned>> presses;  // code, modifiers
+        std::vector<std::pair<std::string, unsigned>> texts;
+        std::string typed_field;
+        for (const auto& arrival : c.arrivals) {
+            for (const ToolkitKey& t : arrival) {
+                const unsigned mods = modifiers(went_through.back());
+                if (!t.text.empty()) {
+                    texts.emplace_back(t.text, mods);
+                    edit(typed_field, t.text, -1, mods);
+                    continue;
+                }
+                if (t.repeat) continue;
+                if (t.down && !went_through.back()[t.code]) {
+                    presses.emplace_back(t.code, mods);
+                    edit(typed_field, "", t.code, mods);
+                }
+                went_through.push_back(went_through.back());
+                went_through.back()[t.code] = t.down;
             }
-            EXPECT_EQ(seen, presses) << "key " << t.code;
+        }
+        const std::vector<Shown> shown = frames_shown(c.arrivals);
+        std::size_t at = 0, next_text = 0;
+        std::vector<bool> matched(presses.size(), false);
+        std::string field;
+        for (std::size_t f = 0; f < shown.size(); ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            const Keys& keys = shown[f].keys;
+            while (at < went_through.size() && went_through[at] != keys) ++at;
+            ASSERT_LT(at, went_through.size()) << "a state never typed, or out of order";
+            const unsigned mods = modifiers(keys);
+            if (!shown[f].text.empty()) {
+                std::string expected;
+                for (; next_text < texts.size() && expected.size() < shown[f].text.size(); ++next_text) {
+                    EXPECT_EQ(texts[next_text].second & 2u, mods & 2u) << "\"" << texts[next_text].first << "\" typed with Ctrl changed";
+                    expected += texts[next_text].first;
+                }
+                EXPECT_EQ(shown[f].text, expected);
+                edit(field, shown[f].text, -1, mods);
+            }
+            for (int code = 0; code < 512; ++code) {
+                if (!keys[code] || (f > 0 && shown[f - 1].keys[code]) || code == k_shift || code == k_ctrl) continue;
+                std::size_t p = 0;
+                while (p < presses.size() && (matched[p] || presses[p].first != code)) ++p;
+                ASSERT_LT(p, presses.size()) << "key " << code << " seen pressed more often than typed";
+                EXPECT_EQ(mods, presses[p].second) << "key " << code << " seen with other modifiers than typed";
+                matched[p] = true;
+                edit(field, "", code, mods);
+            }
+        }
+        EXPECT_EQ(shown.back().keys, went_through.back());
+        EXPECT_EQ(next_text, texts.size()) << "texts never typed";
+        EXPECT_EQ(field, typed_field);
+        for (const auto& [code, mods] : presses) {
+            if (code == k_shift || code == k_ctrl) continue;
+            std::size_t typed = 0, seen = 0;
+            for (const auto& p : presses) typed += p.first == code;
+            for (std::size_t f = 0; f < shown.size(); ++f) seen += shown[f].keys[code] && (f == 0 || !shown[f - 1].keys[code]);
+            EXPECT_EQ(seen, typed) << "key " << code;
         }
     }
 }
