@@ -403,7 +403,9 @@ TEST_F(AppFrame, AReloadReadsBesideTheFrames) {
         for (const Names& never : c.never)
             EXPECT_EQ(std::ranges::find(shown, never), shown.end()) << ::testing::PrintToString(shown);
         EXPECT_EQ(app->current_item_name(), c.current);
-        if (c.message) EXPECT_EQ(app->message_line.message, c.message);
+        if (c.message) {
+            EXPECT_EQ(app->message_line.message, c.message);
+        }
     }
 }
 

@@ -49,7 +49,7 @@ const Case k_cases[] = {
 
 /// A folder holding a UFO and a designspace document naming a master elsewhere.
 std::vector<fs::path> make_sources(const fs::path& folder) {
-    for (const fs::path ufo : {folder / "Sans.ufo", folder / "masters" / "Bold.ufo"}) {
+    for (const fs::path& ufo : {folder / "Sans.ufo", folder / "masters" / "Bold.ufo"}) {
         write_text(ufo / "metainfo.plist", "<plist/>");
         write_text(ufo / "glyphs" / "a.glif", "<glyph name='a' format='2'><advance width='500'/></glyph>");
         write_text(ufo / "glyphs" / "b.glif", "<glyph name='b' format='2'><advance width='500'/></glyph>");

@@ -300,6 +300,8 @@ TEST(DesignspaceExport, InstancesWithoutANameAreLeftOut) {
         EXPECT_EQ(written, c.instances) << text;
         EXPECT_EQ(text.find("stylename=\"\""), std::string::npos) << text;
         EXPECT_EQ(text.find("<instances"), c.instances == 0 ? std::string::npos : text.find("<instances")) << text;
-        if (c.instances > 0) EXPECT_NE(text.find("stylename=\"Medium\""), std::string::npos) << text;
+        if (c.instances > 0) {
+            EXPECT_NE(text.find("stylename=\"Medium\""), std::string::npos) << text;
+        }
     }
 }
