@@ -269,7 +269,7 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     // A query typed for the font before means nothing in this one.
     nav.goto_text.clear();
     nav.focus_goto = false;
-    field_keys = {};
+    key_feed.drop_held();
     rebuild_item_list();
     load_previous_version();
     show_message(font->family + std::string(label_separator(lang)) + count_text(font->items.size()));

@@ -29,6 +29,7 @@
 #include "base/zoom.h"
 #include "links/join_walk.h"
 #include "platform/app_interface.h"
+#include "platform/key_feed.h"
 #include "record/review.h"
 #include "record/review_file.h"
 #include "record/review_keeper.h"
@@ -55,9 +56,6 @@ inline constexpr double k_long_message_extra = 7;       ///< a long message stay
 inline constexpr double k_measure_slice = 0.012;        ///< seconds of join measuring per frame
 inline constexpr double k_repaint_compiling = 0.25;
 inline constexpr double k_repaint_idle = 0.6;
-/// Frames a text field asked to take the keyboard may take before what was held for it is
-/// given back as ordinary input (a field that never came up); it needs two.
-inline constexpr std::uint32_t k_field_wait_frames = 12;
 inline constexpr std::string_view k_app_title = "Vellumar Dizuduz";
 inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE";
 
@@ -92,28 +90,6 @@ struct NoteEditing {
     std::optional<std::size_t> selected_mark;
     std::string mark_note_draft;
     bool focus_mark_note = false;
-};
-
-/// Keys typed while a text field is on its way to the keyboard: the toolkit gives it the
-/// keyboard a frame or two after it was asked, and what is typed meanwhile is the field's.
-struct FieldKeys {
-    bool awaiting = false;      ///< a field was asked to take the keyboard and has not yet
-    /// Frames run since the request. A frame's start tells whether a text field had the
-    /// keyboard in the frame before it, so only from the second frame after the request does
-    /// it tell of the field asked for, not of one the request took the keyboard from (Enter
-    /// in the go-to field lets it go and asks for it again).
-    std::uint32_t frames_asked = 0;
-    bool field_ready = false;  ///< a frame's start since then found a text field with the keyboard
-    std::uint32_t frames_held = 0;
-    /// A click of the window's pointer is under way: from its press until the drawing has seen
-    /// its release (the frame after the one it came in, at the latest), what it opens is not
-    /// known yet.
-    bool button_down = false;
-    bool release_unseen = false;
-    std::uint32_t click_frames = 0;  ///< frames held for the click
-    /// A frame has run: the toolkit has laid out what a click of the window lands on.
-    bool frame_run = false;
-    std::vector<InputEvent> events;  ///< held, in the order they came
 };
 
 /// How the current item is shown, and which tabs are open.
@@ -174,15 +150,8 @@ public:
     /// Carries out one command, as the shortcuts, the screens and the tests ask for it: the one
     /// way in for all of them.
     void run(const AppCommand& command, FrameContext& frame) override;
-    /// A text field was asked to take the keyboard: until it has, keys and texts are held for it.
-    void await_text_field();
-    /// Holds these events, typed after a key that opened a field in the current frame, before
-    /// what is held already (which came after the frame's events).
+    /// Holds these events, typed after a key that opened a field in the current frame, for it.
     void hold_field_keys(std::vector<InputEvent> events) override;
-    /// Moves the frame's keys and texts into the hold while a field is awaited; once it has
-    /// the keyboard (or after k_field_wait_frames), gives back what was held, in order, as
-    /// much a frame as events_for_one_frame allows.
-    void hold_or_release_field_keys(RawInput& input);
     void screenshot_mode_tick(FrameContext& frame) override;
 
     // ---- messages -------------------------------------------------------------------------
@@ -303,9 +272,9 @@ public:
 
     Navigation nav;
     NoteEditing editing;
-    FieldKeys field_keys;
-    /// The keys down after the last frame's events.
-    KeySet keys_down;
+    /// What each frame's events are, and what is held for a text field on its way to the
+    /// keyboard.
+    KeyFeed key_feed;
     ViewState view;
 
     /// Goes up whenever the screens' outline and shaping caches must be emptied (another

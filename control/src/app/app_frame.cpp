@@ -118,64 +118,12 @@ void App::measure_joins_slice(FrameContext& frame) {
 
 void App::update(FrameContext& frame) {
     start_compiles_after_first_frame(frame);
-    frame.keys_down_before = keys_down;
-    keys_down = keys_down_after(frame.events(), keys_down);
-    if (field_keys.awaiting && field_keys.frames_asked >= 2 && frame.widget_has_keyboard) field_keys.field_ready = true;
-    bool released = false;
-    for (const InputEvent& event : frame.events()) {
-        const auto* p = std::get_if<PointerEvent>(&event);
-        if (!p || !p->from_window) continue;
-        if (p->pressed && !field_keys.button_down) field_keys.click_frames = 0;
-        field_keys.button_down = p->pressed;
-        released = released || !p->pressed;
-    }
+    key_feed.begin_frame(frame);
     run_frame(*this, *m_host, frame);
-    field_keys.frame_run = true;
-    field_keys.release_unseen = released;
-    if (field_keys.awaiting) ++field_keys.frames_asked;
-    if (field_keys.awaiting || !field_keys.events.empty()) frame.services().request_repaint_after(0);
+    key_feed.end_frame(frame);
 }
 
-void App::await_text_field() {
-    field_keys.awaiting = true;
-    field_keys.frames_asked = 0;
-    field_keys.field_ready = false;
-    field_keys.frames_held = 0;
-}
-
-void App::hold_field_keys(std::vector<InputEvent> events) {
-    // Anything held already came after this frame's events.
-    field_keys.events.insert(field_keys.events.begin(), std::make_move_iterator(events.begin()),
-                             std::make_move_iterator(events.end()));
-}
-
-void App::hold_or_release_field_keys(RawInput& input) {
-    FieldKeys& held = field_keys;
-    bool hold = false;
-    if (held.awaiting && !held.field_ready && held.frames_held < k_field_wait_frames) {
-        ++held.frames_held;
-        hold = true;
-    }
-    if ((held.button_down || held.release_unseen) && held.click_frames < k_field_wait_frames) {
-        ++held.click_frames;
-        hold = true;
-    }
-    if (hold) {
-        std::erase_if(input.events, [&](InputEvent& event) {
-            if (std::holds_alternative<PointerEvent>(event)) return false;
-            held.events.push_back(std::move(event));
-            return true;
-        });
-        return;
-    }
-    held.awaiting = false;
-    // What waits beyond this frame's share stays held, in order, for the next frame.
-    std::vector<InputEvent> all = std::move(held.events);
-    all.insert(all.end(), std::make_move_iterator(input.events.begin()), std::make_move_iterator(input.events.end()));
-    const auto taken = static_cast<std::ptrdiff_t>(events_for_one_frame(all, !held.frame_run));
-    input.events.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.begin() + taken));
-    held.events.assign(std::make_move_iterator(all.begin() + taken), std::make_move_iterator(all.end()));
-}
+void App::hold_field_keys(std::vector<InputEvent> events) { key_feed.hold(std::move(events)); }
 
 void App::run(const AppCommand& command, FrameContext& frame) {
     std::visit(
@@ -218,10 +166,10 @@ void App::run(const AppCommand& command, FrameContext& frame) {
             else if constexpr (std::is_same_v<C, cmd::SwallowFocusKeyTexts>) frame.consume_texts({"/", "N", "n"});
             else if constexpr (std::is_same_v<C, cmd::FocusNote>) {
                 editing.focus_note = true;
-                await_text_field();
+                key_feed.await_field();
             } else if constexpr (std::is_same_v<C, cmd::FocusGoto>) {
                 nav.focus_goto = true;
-                await_text_field();
+                key_feed.await_field();
             }
             else if constexpr (std::is_same_v<C, cmd::TogglePoints>) settings.points = !settings.points;
             else if constexpr (std::is_same_v<C, cmd::ToggleContext>) settings.context = !settings.context;
@@ -244,12 +192,12 @@ void App::run(const AppCommand& command, FrameContext& frame) {
             // The review body.
             else if constexpr (std::is_same_v<C, cmd::AddMark>) {
                 // The mark's note field comes up at once: what is typed from now on is its note.
-                if (add_mark(c.item, c.x, c.y, c.style)) await_text_field();
+                if (add_mark(c.item, c.x, c.y, c.style)) key_feed.await_field();
             }
             else if constexpr (std::is_same_v<C, cmd::RemoveMark>) remove_mark(c.item, c.mark);
             else if constexpr (std::is_same_v<C, cmd::SetMarkNote>) set_mark_note(c.item, c.mark, c.note);
             else if constexpr (std::is_same_v<C, cmd::ShowEverything>) show_everything();
-            else if constexpr (std::is_same_v<C, cmd::AwaitTextField>) await_text_field();
+            else if constexpr (std::is_same_v<C, cmd::AwaitTextField>) key_feed.await_field();
             else static_assert(sizeof(C) == 0, "a command App::run does not carry out");
         },
         command);
@@ -262,7 +210,7 @@ void App::raw_input_hook(RawInput& input) {
     // meant for the dialog, or for a window the user could not see respond.
     if (m_platform->take_dialog_held()) drop_presses_and_text(input.events);
     replay_scripted_keys(input);
-    hold_or_release_field_keys(input);
+    key_feed.take_frame(input.events);
 }
 
 void App::replay_scripted_keys(RawInput& input) {
@@ -296,7 +244,7 @@ ScreenshotReadiness App::screenshot_readiness() {
         r.measured = visited >= total;
     }
     r.compile_pending = font && compile_pending(*font);
-    r.script_left = !script.scripted_keys.empty() || field_keys.awaiting || !field_keys.events.empty();
+    r.script_left = !script.scripted_keys.empty() || key_feed.busy();
     r.export_waiting = script.export_path.has_value();
     return r;
 }

@@ -277,7 +277,7 @@ bool App::font_maps_char(std::uint32_t code) const { return font && control::fon
 void App::go_to_from_field(std::string_view text) {
     go_to(text);
     nav.focus_goto = true;
-    await_text_field();
+    key_feed.await_field();
 }
 
 void App::choose_status_filter(StatusFilter filter) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/shortcuts.h"
+#include "platform/key_feed.h"
 #include "ui/frame_layout.h"
 
 namespace control {

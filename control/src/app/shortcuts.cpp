@@ -55,63 +55,6 @@ KeySet counted_presses(const std::vector<InputEvent>& events, KeySet down) {
 
 }  // namespace
 
-KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down) {
-    for (const InputEvent& event : events) {
-        if (const auto* k = std::get_if<KeyEvent>(&event)) down.set(bit(k->key), k->pressed);
-    }
-    return down;
-}
-
-std::size_t events_for_one_frame(const std::vector<InputEvent>& events, bool first) {
-    bool text_seen = false;
-    bool press_seen = false;
-    KeySet changed;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const auto* p = std::get_if<PointerEvent>(&events[i]);
-        if (first && p && p->pressed && p->from_window) return i;
-        if (std::holds_alternative<TextEvent>(events[i])) text_seen = true;
-        const auto* k = std::get_if<KeyEvent>(&events[i]);
-        if (!k || k->repeat) continue;
-        if (!is_modifier(k->key)) {
-            press_seen = press_seen || k->pressed;
-            continue;
-        }
-        if (i > 0 && (text_seen || press_seen || changed[bit(k->key)])) return i;
-        changed.set(bit(k->key));
-    }
-    return events.size();
-}
-
-std::optional<std::size_t> first_field_opener(const FrameContext& frame) {
-    const std::vector<InputEvent>& events = frame.events();
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const auto* k = std::get_if<KeyEvent>(&events[i]);
-        if (k && k->pressed && (k->mods & k_mod_ctrl) == 0 && (k->key == Key::N || k->key == Key::Slash)) return i;
-        const auto* p = std::get_if<PointerEvent>(&events[i]);
-        if (p && p->pressed && p->from_window) return i;
-    }
-    return std::nullopt;
-}
-
-std::vector<InputEvent> take_keys_for_opened_field(FrameContext& frame, std::size_t opener) {
-    const auto* opener_key = std::get_if<KeyEvent>(&frame.events().at(opener));
-    const std::optional<Key> key_opening = opener_key ? std::optional(opener_key->key) : std::nullopt;
-    std::vector<InputEvent> taken = frame.take_keyboard_after(opener);
-    if (!key_opening) return taken;
-    const Key key = *key_opening;
-    // The opener's character comes after its press, before any other key goes down.
-    for (auto it = taken.begin(); it != taken.end(); ++it) {
-        if (const auto* k = std::get_if<KeyEvent>(&*it)) {
-            if (k->pressed) break;
-            continue;
-        }
-        const std::string& text = std::get<TextEvent>(*it).text;
-        if (key == Key::Slash ? text == "/" : (text == "n" || text == "N")) taken.erase(it);
-        break;
-    }
-    return taken;
-}
-
 SingleKeyPresses take_single_key_presses(FrameContext& frame) {
     const KeySet counted = counted_presses(frame.events(), frame.keys_down_before);
     auto bare = [&](Key key) { return frame.consume_key_press(key, 0, k_mod_ctrl) && counted[bit(key)]; };

@@ -40,29 +40,6 @@ struct SingleKeyPresses {
 /// press: a press while another key of its group is down is consumed and not counted.
 SingleKeyPresses take_single_key_presses(FrameContext& frame);
 
-/// The keys that are down after the events, starting from those down before them.
-KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down);
-
-/// How many of the events, from the first, one frame takes. The toolkit sees one state of each
-/// modifier a frame and reads each of the frame's presses and texts with it, so the frame's
-/// events end before a modifier that changes after a text or a press of another key, or
-/// changes again: a text typed before Ctrl went down would be read as a Ctrl shortcut and lost,
-/// and V pressed before Ctrl is let go would be seen without Ctrl, pasting nothing. At least one event is taken, except that
-/// before any frame has run (`first` set) they end before a press of the window's pointer: the
-/// toolkit lands a click on what an earlier frame laid out, and there is none yet.
-std::size_t events_for_one_frame(const std::vector<InputEvent>& events, bool first = false);
-
-/// The first press of the frame, without Ctrl, of a key that opens a text field (N, slash), or
-/// of the window's pointer button (a click on the drawing may open a mark's note); its
-/// position among the frame's events, none when there is none.
-std::optional<std::size_t> first_field_opener(const FrameContext& frame);
-
-/// Takes the keys and texts that follow the opener at `opener` out of the frame, also from the
-/// toolkit: they are typed into the field it opens, which takes the keyboard only in a later
-/// frame. The opener's own character is left out. After a click that opens nothing, they are
-/// given back as ordinary input.
-std::vector<InputEvent> take_keys_for_opened_field(FrameContext& frame, std::size_t opener);
-
 /// The commands of the command shortcuts, in the order they run.
 std::vector<AppCommand> command_shortcut_commands(const CommandShortcuts& shortcuts);
 

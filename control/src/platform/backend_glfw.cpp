@@ -7,7 +7,7 @@
 //
 // The toolkit (Dear ImGui 1.86) keeps keys as state, not as events, so a press and its release
 // in one frame would never be seen by a widget: such a release is held back to the next frame,
-// and so is a modifier's change after a press (see toolkit_keys.h).
+// and so is a modifier's change after a press (see key_feed.h).
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
 #include <backends/imgui_impl_glfw.h>
@@ -30,7 +30,7 @@
 #include "platform/backend.h"
 #include "platform/fonts.h"
 #include "platform/pointer_cursor.h"
-#include "platform/toolkit_keys.h"
+#include "platform/key_feed.h"
 
 // The X headers last: their macros (None, Bool, Status…) would rename what follows them.
 #include <X11/Xlib.h>
@@ -48,69 +48,6 @@
 namespace control {
 
 namespace {
-
-constexpr std::array<int, static_cast<std::size_t>(Key::Count)> k_glfw_keys = {
-    GLFW_KEY_A, GLFW_KEY_B, GLFW_KEY_C, GLFW_KEY_D, GLFW_KEY_E, GLFW_KEY_F, GLFW_KEY_G, GLFW_KEY_H,
-    GLFW_KEY_I, GLFW_KEY_J, GLFW_KEY_K, GLFW_KEY_L, GLFW_KEY_M, GLFW_KEY_N, GLFW_KEY_O, GLFW_KEY_P,
-    GLFW_KEY_Q, GLFW_KEY_R, GLFW_KEY_S, GLFW_KEY_T, GLFW_KEY_U, GLFW_KEY_V, GLFW_KEY_W, GLFW_KEY_X,
-    GLFW_KEY_Y, GLFW_KEY_Z,
-    GLFW_KEY_0, GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_5, GLFW_KEY_6, GLFW_KEY_7,
-    GLFW_KEY_8, GLFW_KEY_9,
-    GLFW_KEY_SPACE, GLFW_KEY_ENTER, GLFW_KEY_ESCAPE, GLFW_KEY_TAB, GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE,
-    GLFW_KEY_INSERT, GLFW_KEY_HOME, GLFW_KEY_END, GLFW_KEY_PAGE_UP, GLFW_KEY_PAGE_DOWN,
-    GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_UP, GLFW_KEY_DOWN,
-    GLFW_KEY_MINUS, GLFW_KEY_KP_ADD, GLFW_KEY_EQUAL, GLFW_KEY_SLASH, GLFW_KEY_BACKSLASH,
-    GLFW_KEY_COMMA, GLFW_KEY_PERIOD, GLFW_KEY_SEMICOLON, GLFW_KEY_APOSTROPHE, GLFW_KEY_GRAVE_ACCENT,
-    GLFW_KEY_LEFT_BRACKET, GLFW_KEY_RIGHT_BRACKET,
-    GLFW_KEY_F1, GLFW_KEY_F2, GLFW_KEY_F3, GLFW_KEY_F4, GLFW_KEY_F5, GLFW_KEY_F6, GLFW_KEY_F7,
-    GLFW_KEY_F8, GLFW_KEY_F9, GLFW_KEY_F10, GLFW_KEY_F11, GLFW_KEY_F12,
-    GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL,
-    GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT, GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER};
-
-int glfw_key(Key key) { return k_glfw_keys[static_cast<std::size_t>(key)]; }
-
-std::optional<Key> key_of_glfw(int code) {
-    // The keypad's own keys act as their main-keyboard twins.
-    switch (code) {
-        case GLFW_KEY_KP_ENTER: return Key::Enter;
-        case GLFW_KEY_KP_SUBTRACT: return Key::Minus;
-        case GLFW_KEY_KP_DIVIDE: return Key::Slash;
-        case GLFW_KEY_KP_EQUAL: return Key::Equals;
-        default: break;
-    }
-    if (code >= GLFW_KEY_KP_0 && code <= GLFW_KEY_KP_9) return static_cast<Key>(int(Key::Num0) + code - GLFW_KEY_KP_0);
-    for (std::size_t i = 0; i < k_glfw_keys.size(); ++i) {
-        if (k_glfw_keys[i] == code) return static_cast<Key>(i);
-    }
-    return std::nullopt;
-}
-
-unsigned mods_of_glfw(int mods) {
-    unsigned out = 0;
-    if (mods & GLFW_MOD_SHIFT) out |= k_mod_shift;
-    if (mods & GLFW_MOD_CONTROL) out |= k_mod_ctrl;
-    if (mods & GLFW_MOD_ALT) out |= k_mod_alt;
-    if (mods & GLFW_MOD_SUPER) out |= k_mod_super;
-    return out;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string g_last_glfw_error;
 
@@ -310,15 +247,11 @@ public:
     void request_screenshot() override { m_screenshot_requested = true; }
     void withdraw_key(Key key) override {
         ImGuiIO& io = ImGui::GetIO();
-        int code = glfw_key(key);
+        const int code = window_key_code(key);
         io.KeysDown[code] = false;
         io.KeysDownDuration[code] = -1.0f;
         io.KeysDownDurationPrev[code] = -1.0f;
-        // A press of this frame may still wait for the next: it is the toolkit's no more.
-        const auto waiting = std::find_if(m_held_back.rbegin(), m_held_back.rend(), [&](const ToolkitKey& t) {
-            return t.text.empty() && t.code == code && t.down;
-        });
-        if (waiting != m_held_back.rend()) m_held_back.erase(std::next(waiting).base());
+        m_keys.withdraw_press(key);
         if (is_modifier(key)) {
             // The toolkit reads the modifiers from its flags, in this frame already.
             set_modifier_flags(io);
@@ -341,34 +274,24 @@ public:
             }
         }
         // Not typed yet: it waits behind a key change of this frame.
-        const auto waiting = std::find_if(m_held_back.rbegin(), m_held_back.rend(),
-                                          [&](const ToolkitKey& t) { return t.text == text; });
-        if (waiting != m_held_back.rend()) m_held_back.erase(std::next(waiting).base());
+        m_keys.withdraw_text(text);
     }
 
     // --- GLFW callbacks
     void on_key(int code, int action, int mods) {
         m_activity = true;
-        auto key = key_of_glfw(code);
-        if (!key) {
-            // Keys the program has no name for go straight to the toolkit.
-            if (code >= 0 && code < 512) m_toolkit_keys.push_back({code, action != GLFW_RELEASE, action == GLFW_REPEAT, {}});
-            return;
-        }
-        m_events.emplace_back(KeyEvent{*key, action != GLFW_RELEASE, action == GLFW_REPEAT, mods_of_glfw(mods)});
+        m_keys.arrive_key(code, action != GLFW_RELEASE, action == GLFW_REPEAT, mods);
     }
     void on_char(unsigned codepoint) {
         m_activity = true;
-        std::string text;
-        append_utf8(text, codepoint);
-        m_events.push_back(TextEvent{std::move(text)});
+        m_keys.arrive_text(char32_t(codepoint));
     }
     void on_button(int button, int action) {
         m_activity = true;
         if (button != GLFW_MOUSE_BUTTON_LEFT || action == GLFW_REPEAT) return;
         double x = 0, y = 0;
         glfwGetCursorPos(m_window, &x, &y);
-        m_events.push_back(PointerEvent{float(x), float(y), action == GLFW_PRESS, true});
+        m_keys.arrive_button(action == GLFW_PRESS, float(x), float(y));
     }
     void on_drop(int count, const char** paths) {
         m_activity = true;
@@ -404,8 +327,7 @@ public:
             if (g_stop_signal != 0) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
             if (glfwWindowShouldClose(m_window)) break;
 
-            RawInput raw{std::move(m_events)};
-            m_events.clear();
+            RawInput raw = m_keys.take_arrived();
             app.raw_input_hook(raw);
             feed_toolkit(raw.events);
 
@@ -540,30 +462,18 @@ private:
         return cursor;
     }
 
-    // Applies key state and texts to the toolkit in the order they were typed, as much of them
-    // a frame as it can be shown as typed (apply_toolkit_keys); the rest waits for the next.
+    // Gives the toolkit the frame's keys and texts (see key_feed.h), and takes its pointer
+    // events, one a frame.
     void feed_toolkit(const std::vector<InputEvent>& events) {
         ImGuiIO& io = ImGui::GetIO();
-        std::deque<ToolkitKey> pending = std::move(m_held_back);
-        m_held_back.clear();
+        const std::string text = m_keys.give(io.KeysDown, events);
+        if (!text.empty()) io.AddInputCharactersUTF8(text.c_str());
         for (const auto& event : events) {
-            if (const auto* k = std::get_if<KeyEvent>(&event)) {
-                pending.push_back({glfw_key(k->key), k->pressed, k->repeat, {}});
-            } else if (const auto* t = std::get_if<TextEvent>(&event)) {
-                if (!t->text.empty()) pending.push_back({0, false, false, t->text});
-            } else if (const auto& p = std::get<PointerEvent>(event); !p.from_window) {
-                m_pointer_steps.push_back(p);
-            } else {
-                m_button_steps.push_back(p);
-            }
+            const auto* p = std::get_if<PointerEvent>(&event);
+            if (!p) continue;
+            (p->from_window ? m_button_steps : m_pointer_steps).push_back(*p);
         }
-        for (const auto& t : m_toolkit_keys) pending.push_back(t);
-        m_toolkit_keys.clear();
-
-        ToolkitFrame frame = apply_toolkit_keys(io.KeysDown, std::move(pending));
-        if (!frame.text.empty()) io.AddInputCharactersUTF8(frame.text.c_str());
-        m_held_back = std::move(frame.waiting);
-        if (!m_held_back.empty() || !m_pointer_steps.empty() || !m_button_steps.empty())
+        if (m_keys.waiting() || !m_pointer_steps.empty() || !m_button_steps.empty())
             m_extra_frames = std::max(m_extra_frames, 1);
         set_modifier_flags(io);
     }
@@ -626,9 +536,7 @@ private:
     GLFWwindow* m_window;
     std::function<std::shared_ptr<const RgbaImage>()> m_make_icon;  ///< until the first frame
     std::future<std::shared_ptr<const RgbaImage>> m_icon;  ///< from the first frame until it is set
-    std::vector<InputEvent> m_events;
-    std::vector<ToolkitKey> m_toolkit_keys;
-    std::deque<ToolkitKey> m_held_back;
+    ToolkitFeed m_keys;
     std::deque<PointerEvent> m_pointer_steps;
     std::deque<PointerEvent> m_button_steps;  ///< the window's own primary button
     bool m_button_down = false;

@@ -639,7 +639,7 @@ TEST_F(AppFrame, SingleKeyShortcuts) {
     frame(*app, 9, {press(Key::N), TextEvent{"n"}, TextEvent{"x"}});
     EXPECT_TRUE(app->editing.focus_note);
     EXPECT_EQ(shell.withdrawn_texts, (std::vector<std::string>{"n", "x"}));  // "x" is the note's
-    app->field_keys = {};
+    app->key_feed.drop_held();
     frame(*app, 10, {press(Key::A), press(Key::G)});  // no previous version: nothing
     EXPECT_FALSE(app->view.show_old);
     EXPECT_TRUE(app->settings.ghost);
@@ -716,7 +716,7 @@ TEST_F(AppFrame, WhatIsTypedBeforeTheOpenedFieldHasTheKeyboardReachesItInOrder) 
         EXPECT_EQ(app->current_item_name(), "b");
         EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review());
         EXPECT_TRUE(c.opener == std::string("/") ? app->nav.focus_goto : app->editing.focus_note);
-        EXPECT_FALSE(app->field_keys.awaiting);
+        EXPECT_FALSE(app->key_feed.awaiting_field());
     }
 }
 
@@ -796,7 +796,7 @@ TEST_F(AppFrame, KeysHeldForAFieldThatNeverComesUpComeBack) {
     std::string given;
     for (std::uint32_t i = 0; i <= k_field_wait_frames; ++i) given += texts_of(typed_frame(*app, 2, {}));
     EXPECT_EQ(given, "x");
-    EXPECT_FALSE(app->field_keys.awaiting);
+    EXPECT_FALSE(app->key_feed.awaiting_field());
 }
 
 // A click on the drawing may drop a mark, whose note field then comes up; the drawing knows
@@ -844,11 +844,11 @@ TEST_F(AppFrame, WhatIsTypedRightAfterAClickWaitsForWhatTheClickOpens) {
             }
             given += frame_given;
             // As the drawing does when the click lands on an empty spot of the item.
-            if (c.dropped && i == k_drop_frame && app->add_mark(0, 12.5, -3.5, "")) app->await_text_field();
+            if (c.dropped && i == k_drop_frame && app->add_mark(0, 12.5, -3.5, "")) app->key_feed.await_field();
         }
         EXPECT_EQ(given, "apex");
-        EXPECT_FALSE(app->field_keys.awaiting);
-        EXPECT_TRUE(app->field_keys.events.empty());
+        EXPECT_FALSE(app->key_feed.awaiting_field());
+        EXPECT_TRUE(app->key_feed.held().empty());
         if (c.dropped) {
             // Neither P (points) nor X (to fix, which takes the new mark away) ran.
             EXPECT_FALSE(app->settings.points);

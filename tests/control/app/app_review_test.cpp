@@ -317,7 +317,7 @@ TEST_F(AppReview, AJumpFromTheGoToFieldGivesTheFieldTheKeyboardBack) {
         SCOPED_TRACE(text);
         const cmd::GoToFromField jump{text};
         app->nav.focus_goto = false;
-        app->field_keys = {};
+        app->key_feed.drop_held();
         app->run(jump, frame);
         EXPECT_EQ(app->current_item_name(), "eacute");
         EXPECT_TRUE(app->nav.focus_goto) << "the field asks for the keyboard again";
@@ -396,13 +396,13 @@ TEST_F(AppReview, TheMarkCommandsOfTheBody) {
     auto add = [](std::size_t item, double x) { return cmd::AddMark{item, x, 20, "Regular"}; };
     app->run(add(1, std::nan("")), frame);
     EXPECT_FALSE(app->entry_of(1)) << "a mark off the drawing";
-    EXPECT_FALSE(app->field_keys.awaiting);
+    EXPECT_FALSE(app->key_feed.awaiting_field());
     for (double x : {10, 20, 30}) app->run(add(1, x), frame);
     ASSERT_TRUE(app->entry_of(1));
     ASSERT_EQ(app->entry_of(1)->m.size(), 3u);
     EXPECT_EQ(app->entry_of(1)->m[2], (Mark{30, 20, "Regular", ""}));
     EXPECT_EQ(app->editing.selected_mark, 2u) << "the mark dropped is selected";
-    EXPECT_TRUE(app->field_keys.awaiting) << "what is typed next is the mark's note";
+    EXPECT_TRUE(app->key_feed.awaiting_field()) << "what is typed next is the mark's note";
     app->run(cmd::SetMarkNote{1, 2, "trop fin"}, frame);
     EXPECT_EQ(app->entry_of(1)->m[2].n, "trop fin");
 

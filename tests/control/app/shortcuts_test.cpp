@@ -1,4 +1,5 @@
 #include "app/shortcuts.h"
+#include "platform/key_feed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/toolkit_keys.h"
+#include "platform/key_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ namespace {
 // The window system's codes of the keys the cases type.
 constexpr int k_a = 65, k_c = 67, k_n = 78, k_q = 81, k_v = 86, k_x = 88, k_y = 89, k_z = 90;
 constexpr int k_backspace = 259, k_shift = 340, k_ctrl = 341, k_alt = 342, k_super = 343;
+constexpr int k_f13 = 302, k_keypad_enter = 335, k_window_ctrl_bit = 2;
 
 using Keys = std::array<bool, 512>;
 
@@ -25,17 +26,25 @@ struct Shown {
     std::string text;
 };
 
-// The frames shown, each after the next arrival of typed input (one a frame), until nothing
-// waits.
+// As the window gives it to the frame: a key by its name, or a text.
+InputEvent as_typed(const ToolkitKey& t) {
+    if (!t.text.empty()) return TextEvent{t.text};
+    return KeyEvent{key_of_window_code(t.code).value(), t.down, t.repeat, 0};
+}
+
+// The frames shown, each after the next arrival of typed input (one a frame) went through the
+// shell's feed, until nothing waits.
 std::vector<Shown> frames_shown(const std::vector<std::deque<ToolkitKey>>& arrivals) {
     Keys keys{};
     std::vector<Shown> shown;
-    std::deque<ToolkitKey> pending;
-    for (std::size_t f = 0; f < 100 && (f < arrivals.size() || !pending.empty()); ++f) {
-        if (f < arrivals.size()) pending.insert(pending.end(), arrivals[f].begin(), arrivals[f].end());
-        ToolkitFrame frame = apply_toolkit_keys(keys, std::move(pending));
-        pending = std::move(frame.waiting);
-        shown.push_back({keys, frame.text});
+    ToolkitFeed feed;
+    for (std::size_t f = 0; f < 100 && (f < arrivals.size() || feed.waiting()); ++f) {
+        std::vector<InputEvent> events;
+        if (f < arrivals.size()) {
+            for (const ToolkitKey& t : arrivals[f]) events.push_back(as_typed(t));
+        }
+        const std::string text = feed.give(keys, events);
+        shown.push_back({keys, text});
     }
     return shown;
 }
@@ -153,6 +162,49 @@ TEST(ToolkitKeys, FramesShowTheTypingsStatesInOrderAndEveryPress) {
             EXPECT_EQ(seen, typed) << "key " << code;
         }
     }
+}
+
+// What the window system reports comes out in its order, by the program's names (the keypad's
+// Enter as Enter); a key with no name reaches the toolkit alone; and a press or a text that the
+// frame consumed while it still waited for the toolkit never reaches it.
+TEST(ToolkitFeed, ArrivalsKeepTheirOrderAndWhatTheFrameConsumedNeverReachesTheToolkit) {
+    ToolkitFeed feed;
+    feed.arrive_key(k_n, true, false, 0);
+    feed.arrive_text(U'n');
+    feed.arrive_button(true, 3, 4);
+    feed.arrive_key(k_keypad_enter, true, false, k_window_ctrl_bit);
+    feed.arrive_text(U'\U0001F600');
+    feed.arrive_key(k_f13, true, false, 0);
+    EXPECT_EQ(feed.take_arrived().events,
+              (std::vector<InputEvent>{KeyEvent{Key::N, true, false, 0}, TextEvent{"n"}, PointerEvent{3, 4, true, true},
+                                       KeyEvent{Key::Enter, true, false, k_mod_ctrl}, TextEvent{"\xF0\x9F\x98\x80"}}));
+    EXPECT_TRUE(feed.take_arrived().events.empty());
+
+    Keys keys{};
+    EXPECT_EQ(feed.give(keys, {KeyEvent{Key::A, true, false, 0}}), "");
+    EXPECT_TRUE(keys[k_a]);
+    EXPECT_TRUE(keys[k_f13]) << "a key with no name";
+
+    // A second tap of x waits behind its first; Backspace's text waits behind Backspace.
+    const std::vector<InputEvent> typed = {KeyEvent{Key::X, true, false, 0}, KeyEvent{Key::X, false, false, 0},
+                                           KeyEvent{Key::X, true, false, 0}, KeyEvent{Key::Backspace, true, false, 0},
+                                           TextEvent{"b"}};
+    keys = {};
+    EXPECT_EQ(feed.give(keys, typed), "");
+    ASSERT_TRUE(feed.waiting());
+    feed.withdraw_press(Key::X);
+    EXPECT_TRUE(feed.withdraw_text("b"));
+    EXPECT_FALSE(feed.withdraw_text("b"));
+    std::string given;
+    bool x_down_again = false;
+    for (int f = 0; f < 4; ++f) {
+        given += feed.give(keys, {});
+        x_down_again = x_down_again || keys[k_x];
+    }
+    EXPECT_FALSE(feed.waiting());
+    EXPECT_FALSE(x_down_again) << "the withdrawn press";
+    EXPECT_EQ(given, "") << "the withdrawn text";
+    EXPECT_TRUE(keys[k_backspace]);
 }
 
 }  // namespace

@@ -1,0 +1,331 @@
+#include "platform/key_feed.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <utility>
+
+namespace control {
+
+namespace {
+
+std::size_t bit(Key key) { return static_cast<std::size_t>(key); }
+
+}  // namespace
+
+// ---- the application's side ---------------------------------------------------------------
+
+void KeyFeed::take_frame(std::vector<InputEvent>& events) {
+    bool hold = false;
+    if (m_awaiting && !m_field_ready && m_frames_held < k_field_wait_frames) {
+        ++m_frames_held;
+        hold = true;
+    }
+    if ((m_button_down || m_release_unseen) && m_click_frames < k_field_wait_frames) {
+        ++m_click_frames;
+        hold = true;
+    }
+    if (hold) {
+        std::erase_if(events, [&](InputEvent& event) {
+            if (std::holds_alternative<PointerEvent>(event)) return false;
+            m_held.push_back(std::move(event));
+            return true;
+        });
+        return;
+    }
+    m_awaiting = false;
+    // What waits beyond this frame's share stays held, in order, for the next frame.
+    std::vector<InputEvent> all = std::move(m_held);
+    all.insert(all.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+    const auto taken = static_cast<std::ptrdiff_t>(events_for_one_frame(all, !m_frame_run));
+    events.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.begin() + taken));
+    m_held.assign(std::make_move_iterator(all.begin() + taken), std::make_move_iterator(all.end()));
+}
+
+void KeyFeed::begin_frame(FrameContext& frame) {
+    frame.keys_down_before = m_keys_down;
+    m_keys_down = keys_down_after(frame.events(), m_keys_down);
+    if (m_awaiting && m_frames_asked >= 2 && frame.widget_has_keyboard) m_field_ready = true;
+    m_released = false;
+    for (const InputEvent& event : frame.events()) {
+        const auto* p = std::get_if<PointerEvent>(&event);
+        if (!p || !p->from_window) continue;
+        if (p->pressed && !m_button_down) m_click_frames = 0;
+        m_button_down = p->pressed;
+        m_released = m_released || !p->pressed;
+    }
+}
+
+void KeyFeed::end_frame(FrameContext& frame) {
+    m_frame_run = true;
+    m_release_unseen = m_released;
+    if (m_awaiting) ++m_frames_asked;
+    if (busy()) frame.services().request_repaint_after(0);
+}
+
+void KeyFeed::await_field() {
+    m_awaiting = true;
+    m_frames_asked = 0;
+    m_field_ready = false;
+    m_frames_held = 0;
+}
+
+void KeyFeed::hold(std::vector<InputEvent> events) {
+    // Anything held already came after this frame's events.
+    m_held.insert(m_held.begin(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+}
+
+void KeyFeed::drop_held() {
+    // Everything but the keys down and the frame under way's release, which are the window's.
+    const KeySet down = m_keys_down;
+    const bool released = m_released;
+    *this = KeyFeed{};
+    m_keys_down = down;
+    m_released = released;
+}
+
+KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down) {
+    for (const InputEvent& event : events) {
+        if (const auto* k = std::get_if<KeyEvent>(&event)) down.set(bit(k->key), k->pressed);
+    }
+    return down;
+}
+
+std::size_t events_for_one_frame(const std::vector<InputEvent>& events, bool first) {
+    bool text_seen = false;
+    bool press_seen = false;
+    KeySet changed;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto* p = std::get_if<PointerEvent>(&events[i]);
+        if (first && p && p->pressed && p->from_window) return i;
+        if (std::holds_alternative<TextEvent>(events[i])) text_seen = true;
+        const auto* k = std::get_if<KeyEvent>(&events[i]);
+        if (!k || k->repeat) continue;
+        if (!is_modifier(k->key)) {
+            press_seen = press_seen || k->pressed;
+            continue;
+        }
+        if (i > 0 && (text_seen || press_seen || changed[bit(k->key)])) return i;
+        changed.set(bit(k->key));
+    }
+    return events.size();
+}
+
+std::optional<std::size_t> first_field_opener(const FrameContext& frame) {
+    const std::vector<InputEvent>& events = frame.events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto* k = std::get_if<KeyEvent>(&events[i]);
+        if (k && k->pressed && (k->mods & k_mod_ctrl) == 0 && (k->key == Key::N || k->key == Key::Slash)) return i;
+        const auto* p = std::get_if<PointerEvent>(&events[i]);
+        if (p && p->pressed && p->from_window) return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<InputEvent> take_keys_for_opened_field(FrameContext& frame, std::size_t opener) {
+    const auto* opener_key = std::get_if<KeyEvent>(&frame.events().at(opener));
+    const std::optional<Key> key_opening = opener_key ? std::optional(opener_key->key) : std::nullopt;
+    std::vector<InputEvent> taken = frame.take_keyboard_after(opener);
+    if (!key_opening) return taken;
+    const Key key = *key_opening;
+    // The opener's character comes after its press, before any other key goes down.
+    for (auto it = taken.begin(); it != taken.end(); ++it) {
+        if (const auto* k = std::get_if<KeyEvent>(&*it)) {
+            if (k->pressed) break;
+            continue;
+        }
+        const std::string& text = std::get<TextEvent>(*it).text;
+        if (key == Key::Slash ? text == "/" : (text == "n" || text == "N")) taken.erase(it);
+        break;
+    }
+    return taken;
+}
+
+// ---- the shell's side ---------------------------------------------------------------------
+
+namespace {
+
+bool is_modifier_code(int code) { return code >= GLFW_KEY_LEFT_SHIFT && code <= GLFW_KEY_RIGHT_SUPER; }
+
+// Keys a text field acts on by themselves, whose order against the typed text matters.
+bool is_editing_code(int code) {
+    switch (code) {
+        case GLFW_KEY_TAB: case GLFW_KEY_LEFT: case GLFW_KEY_RIGHT: case GLFW_KEY_UP: case GLFW_KEY_DOWN:
+        case GLFW_KEY_PAGE_UP: case GLFW_KEY_PAGE_DOWN: case GLFW_KEY_HOME: case GLFW_KEY_END:
+        case GLFW_KEY_INSERT: case GLFW_KEY_DELETE: case GLFW_KEY_BACKSPACE: case GLFW_KEY_ENTER:
+        case GLFW_KEY_KP_ENTER: case GLFW_KEY_ESCAPE: return true;
+        default: return false;
+    }
+}
+
+// Ctrl, Alt or Super down: letters are chords, and texts are dropped or mean something else.
+bool chord_modifier_down(std::span<const bool> down) {
+    for (int code : {GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL, GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT,
+                     GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER}) {
+        if (static_cast<std::size_t>(code) < down.size() && down[static_cast<std::size_t>(code)]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ToolkitFrame apply_toolkit_keys(std::span<bool> keys_down, std::deque<ToolkitKey> pending) {
+    ToolkitFrame frame;
+    std::vector<bool> changed(keys_down.size(), false);
+    bool keys_wait = false;      // a key change waits, and every one after it
+    bool texts_wait = false;     // a text waits, and every one after it
+    bool pressed = false;        // a key other than a modifier went down in this frame
+    bool typed = false;          // a text was given in this frame
+    bool editing_pressed = false;
+    for (ToolkitKey& t : pending) {
+        if (!t.text.empty()) {
+            if (texts_wait || editing_pressed) {
+                texts_wait = keys_wait = true;
+                frame.waiting.push_back(std::move(t));
+                continue;
+            }
+            frame.text += t.text;
+            typed = true;
+            continue;
+        }
+        if (t.code < 0 || static_cast<std::size_t>(t.code) >= keys_down.size() || t.repeat) continue;
+        const auto code = static_cast<std::size_t>(t.code);
+        const bool modifier = is_modifier_code(t.code);
+        const bool changes = keys_down[code] != t.down;
+        if (!keys_wait && (changed[code] || (modifier && changes && (pressed || typed)))) keys_wait = true;
+        if (keys_wait) {
+            if (modifier || is_editing_code(t.code) || chord_modifier_down(keys_down)) texts_wait = true;
+            frame.waiting.push_back(std::move(t));
+            continue;
+        }
+        if (!changes) continue;
+        changed[code] = true;
+        keys_down[code] = t.down;
+        if (t.down && !modifier) pressed = true;
+        if (t.down && is_editing_code(t.code)) editing_pressed = true;
+    }
+    return frame;
+}
+
+namespace {
+
+constexpr std::array<int, static_cast<std::size_t>(Key::Count)> k_window_keys = {
+    GLFW_KEY_A, GLFW_KEY_B, GLFW_KEY_C, GLFW_KEY_D, GLFW_KEY_E, GLFW_KEY_F, GLFW_KEY_G, GLFW_KEY_H,
+    GLFW_KEY_I, GLFW_KEY_J, GLFW_KEY_K, GLFW_KEY_L, GLFW_KEY_M, GLFW_KEY_N, GLFW_KEY_O, GLFW_KEY_P,
+    GLFW_KEY_Q, GLFW_KEY_R, GLFW_KEY_S, GLFW_KEY_T, GLFW_KEY_U, GLFW_KEY_V, GLFW_KEY_W, GLFW_KEY_X,
+    GLFW_KEY_Y, GLFW_KEY_Z,
+    GLFW_KEY_0, GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_5, GLFW_KEY_6, GLFW_KEY_7,
+    GLFW_KEY_8, GLFW_KEY_9,
+    GLFW_KEY_SPACE, GLFW_KEY_ENTER, GLFW_KEY_ESCAPE, GLFW_KEY_TAB, GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE,
+    GLFW_KEY_INSERT, GLFW_KEY_HOME, GLFW_KEY_END, GLFW_KEY_PAGE_UP, GLFW_KEY_PAGE_DOWN,
+    GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_UP, GLFW_KEY_DOWN,
+    GLFW_KEY_MINUS, GLFW_KEY_KP_ADD, GLFW_KEY_EQUAL, GLFW_KEY_SLASH, GLFW_KEY_BACKSLASH,
+    GLFW_KEY_COMMA, GLFW_KEY_PERIOD, GLFW_KEY_SEMICOLON, GLFW_KEY_APOSTROPHE, GLFW_KEY_GRAVE_ACCENT,
+    GLFW_KEY_LEFT_BRACKET, GLFW_KEY_RIGHT_BRACKET,
+    GLFW_KEY_F1, GLFW_KEY_F2, GLFW_KEY_F3, GLFW_KEY_F4, GLFW_KEY_F5, GLFW_KEY_F6, GLFW_KEY_F7,
+    GLFW_KEY_F8, GLFW_KEY_F9, GLFW_KEY_F10, GLFW_KEY_F11, GLFW_KEY_F12,
+    GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL,
+    GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT, GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER};
+
+constexpr int k_toolkit_key_count = 512;
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x110000) {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+int window_key_code(Key key) { return k_window_keys[static_cast<std::size_t>(key)]; }
+
+std::optional<Key> key_of_window_code(int code) {
+    switch (code) {
+        case GLFW_KEY_KP_ENTER: return Key::Enter;
+        case GLFW_KEY_KP_SUBTRACT: return Key::Minus;
+        case GLFW_KEY_KP_DIVIDE: return Key::Slash;
+        case GLFW_KEY_KP_EQUAL: return Key::Equals;
+        default: break;
+    }
+    if (code >= GLFW_KEY_KP_0 && code <= GLFW_KEY_KP_9) return static_cast<Key>(int(Key::Num0) + code - GLFW_KEY_KP_0);
+    for (std::size_t i = 0; i < k_window_keys.size(); ++i) {
+        if (k_window_keys[i] == code) return static_cast<Key>(i);
+    }
+    return std::nullopt;
+}
+
+unsigned mods_of_window(int mods) {
+    unsigned out = 0;
+    if (mods & GLFW_MOD_SHIFT) out |= k_mod_shift;
+    if (mods & GLFW_MOD_CONTROL) out |= k_mod_ctrl;
+    if (mods & GLFW_MOD_ALT) out |= k_mod_alt;
+    if (mods & GLFW_MOD_SUPER) out |= k_mod_super;
+    return out;
+}
+
+void ToolkitFeed::arrive_key(int code, bool down, bool repeat, int mods) {
+    if (const std::optional<Key> key = key_of_window_code(code)) {
+        m_arrived.emplace_back(KeyEvent{*key, down, repeat, mods_of_window(mods)});
+    } else if (code >= 0 && code < k_toolkit_key_count) {
+        m_unnamed.push_back({code, down, repeat, {}});
+    }
+}
+
+void ToolkitFeed::arrive_text(char32_t codepoint) {
+    std::string text;
+    append_utf8(text, codepoint);
+    if (!text.empty()) m_arrived.emplace_back(TextEvent{std::move(text)});
+}
+
+void ToolkitFeed::arrive_button(bool pressed, float x, float y) {
+    m_arrived.emplace_back(PointerEvent{x, y, pressed, true});
+}
+
+RawInput ToolkitFeed::take_arrived() { return RawInput{std::exchange(m_arrived, {})}; }
+
+std::string ToolkitFeed::give(std::span<bool> keys_down, const std::vector<InputEvent>& events) {
+    std::deque<ToolkitKey> pending = std::exchange(m_waiting, {});
+    for (const InputEvent& event : events) {
+        if (const auto* k = std::get_if<KeyEvent>(&event)) {
+            pending.push_back({window_key_code(k->key), k->pressed, k->repeat, {}});
+        } else if (const auto* t = std::get_if<TextEvent>(&event); t && !t->text.empty()) {
+            pending.push_back({0, false, false, t->text});
+        }
+    }
+    pending.insert(pending.end(), m_unnamed.begin(), m_unnamed.end());
+    m_unnamed.clear();
+    ToolkitFrame frame = apply_toolkit_keys(keys_down, std::move(pending));
+    m_waiting = std::move(frame.waiting);
+    return std::move(frame.text);
+}
+
+void ToolkitFeed::withdraw_press(Key key) {
+    const int code = window_key_code(key);
+    const auto waiting = std::find_if(m_waiting.rbegin(), m_waiting.rend(),
+                                      [&](const ToolkitKey& t) { return t.text.empty() && t.code == code && t.down; });
+    if (waiting != m_waiting.rend()) m_waiting.erase(std::next(waiting).base());
+}
+
+bool ToolkitFeed::withdraw_text(const std::string& text) {
+    const auto waiting =
+        std::find_if(m_waiting.rbegin(), m_waiting.rend(), [&](const ToolkitKey& t) { return t.text == text; });
+    if (waiting == m_waiting.rend()) return false;
+    m_waiting.erase(std::next(waiting).base());
+    return true;
+}
+
+}  // namespace control
