@@ -104,6 +104,10 @@ TEST_F(AppFirstFrame, TheCompilerStartsOnceTheFirstFrameIsOnScreen) {
     std::filesystem::permissions(bin / "fontmake", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
     testutil::ScopedEnv on_path("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    // A build of the same source kept by an earlier test of this program would be loaded, and
+    // the stand-in never run.
+    const std::string cache_home = (fonts / "cache").string();
+    testutil::ScopedEnv cache("XDG_CACHE_HOME", cache_home.c_str());
     // One master: one run of the compiler.
     const std::filesystem::path source = testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo");
     ASSERT_TRUE(std::filesystem::exists(source)) << source;
