@@ -245,37 +245,8 @@ public:
     }
     void request_close() override { m_close_requested = true; }
     void request_screenshot() override { m_screenshot_requested = true; }
-    void withdraw_key(Key key) override {
-        ImGuiIO& io = ImGui::GetIO();
-        const int code = window_key_code(key);
-        io.KeysDown[code] = false;
-        io.KeysDownDuration[code] = -1.0f;
-        io.KeysDownDurationPrev[code] = -1.0f;
-        m_keys.withdraw_press(key);
-        if (is_modifier(key)) {
-            // The toolkit reads the modifiers from its flags, in this frame already.
-            set_modifier_flags(io);
-            io.KeyMods = ImGui::GetMergedKeyModFlags();
-        }
-    }
-    void withdraw_text(const std::string& text) override {
-        ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
-        // The text was queued as one character or more; drop the first run that matches it.
-        std::vector<ImWchar> wanted;
-        for (std::size_t i = 0; i < text.size();) {
-            unsigned c = 0;
-            i += static_cast<std::size_t>(ImTextCharFromUtf8(&c, text.c_str() + i, text.c_str() + text.size()));
-            wanted.push_back(c <= 0xFFFF ? ImWchar(c) : ImWchar(0xFFFD));
-        }
-        for (int start = 0; start + int(wanted.size()) <= queue.Size; ++start) {
-            if (std::equal(wanted.begin(), wanted.end(), queue.Data + start)) {
-                queue.erase(queue.Data + start, queue.Data + start + wanted.size());
-                return;
-            }
-        }
-        // Not typed yet: it waits behind a key change of this frame.
-        m_keys.withdraw_text(text);
-    }
+    void withdraw_key(Key key) override { m_keys.withdraw_press(ImGui::GetIO(), key); }
+    void withdraw_text(const std::string& text) override { m_keys.withdraw_text(ImGui::GetIO(), text); }
 
     // --- GLFW callbacks
     void on_key(int code, int action, int mods) {
@@ -465,9 +436,7 @@ private:
     // Gives the toolkit the frame's keys and texts (see key_feed.h), and takes its pointer
     // events, one a frame.
     void feed_toolkit(const std::vector<InputEvent>& events) {
-        ImGuiIO& io = ImGui::GetIO();
-        const std::string text = m_keys.give(io.KeysDown, events);
-        if (!text.empty()) io.AddInputCharactersUTF8(text.c_str());
+        m_keys.give(ImGui::GetIO(), events);
         for (const auto& event : events) {
             const auto* p = std::get_if<PointerEvent>(&event);
             if (!p) continue;
@@ -475,14 +444,6 @@ private:
         }
         if (m_keys.waiting() || !m_pointer_steps.empty() || !m_button_steps.empty())
             m_extra_frames = std::max(m_extra_frames, 1);
-        set_modifier_flags(io);
-    }
-
-    static void set_modifier_flags(ImGuiIO& io) {
-        io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
-        io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
-        io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
-        io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
     }
 
     // The window's primary button as the frame's events have it, which the application may

@@ -1,6 +1,8 @@
 #include "platform/key_feed.h"
 
 #include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -231,6 +233,13 @@ constexpr std::array<int, static_cast<std::size_t>(Key::Count)> k_window_keys = 
 
 constexpr int k_toolkit_key_count = 512;
 
+void set_modifier_flags(ImGuiIO& io) {
+    io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+    io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+    io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+    io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+}
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += char(cp);
@@ -297,7 +306,7 @@ void ToolkitFeed::arrive_button(bool pressed, float x, float y) {
 
 RawInput ToolkitFeed::take_arrived() { return RawInput{std::exchange(m_arrived, {})}; }
 
-std::string ToolkitFeed::give(std::span<bool> keys_down, const std::vector<InputEvent>& events) {
+void ToolkitFeed::give(ImGuiIO& toolkit, const std::vector<InputEvent>& events) {
     std::deque<ToolkitKey> pending = std::exchange(m_waiting, {});
     for (const InputEvent& event : events) {
         if (const auto* k = std::get_if<KeyEvent>(&event)) {
@@ -308,24 +317,47 @@ std::string ToolkitFeed::give(std::span<bool> keys_down, const std::vector<Input
     }
     pending.insert(pending.end(), m_unnamed.begin(), m_unnamed.end());
     m_unnamed.clear();
-    ToolkitFrame frame = apply_toolkit_keys(keys_down, std::move(pending));
+    ToolkitFrame frame = apply_toolkit_keys(toolkit.KeysDown, std::move(pending));
     m_waiting = std::move(frame.waiting);
-    return std::move(frame.text);
+    if (!frame.text.empty()) toolkit.AddInputCharactersUTF8(frame.text.c_str());
+    set_modifier_flags(toolkit);
 }
 
-void ToolkitFeed::withdraw_press(Key key) {
+void ToolkitFeed::withdraw_press(ImGuiIO& toolkit, Key key) {
     const int code = window_key_code(key);
+    toolkit.KeysDown[code] = false;
+    toolkit.KeysDownDuration[code] = -1.0f;
+    toolkit.KeysDownDurationPrev[code] = -1.0f;
+    // A press of this frame may still wait for the next: it is the toolkit's no more.
     const auto waiting = std::find_if(m_waiting.rbegin(), m_waiting.rend(),
                                       [&](const ToolkitKey& t) { return t.text.empty() && t.code == code && t.down; });
     if (waiting != m_waiting.rend()) m_waiting.erase(std::next(waiting).base());
+    if (is_modifier(key)) {
+        // The toolkit reads the modifiers from its flags, in this frame already.
+        set_modifier_flags(toolkit);
+        toolkit.KeyMods = ImGui::GetMergedKeyModFlags();
+    }
 }
 
-bool ToolkitFeed::withdraw_text(const std::string& text) {
+void ToolkitFeed::withdraw_text(ImGuiIO& toolkit, const std::string& text) {
+    ImVector<ImWchar>& queue = toolkit.InputQueueCharacters;
+    // The text was queued as one character or more; drop the first run that matches it.
+    std::vector<ImWchar> wanted;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned c = 0;
+        i += static_cast<std::size_t>(ImTextCharFromUtf8(&c, text.c_str() + i, text.c_str() + text.size()));
+        wanted.push_back(c <= 0xFFFF ? ImWchar(c) : ImWchar(0xFFFD));
+    }
+    for (int start = 0; start + int(wanted.size()) <= queue.Size; ++start) {
+        if (std::equal(wanted.begin(), wanted.end(), queue.Data + start)) {
+            queue.erase(queue.Data + start, queue.Data + start + wanted.size());
+            return;
+        }
+    }
+    // Not typed yet: it waits behind a key change of this frame.
     const auto waiting =
         std::find_if(m_waiting.rbegin(), m_waiting.rend(), [&](const ToolkitKey& t) { return t.text == text; });
-    if (waiting == m_waiting.rend()) return false;
-    m_waiting.erase(std::next(waiting).base());
-    return true;
+    if (waiting != m_waiting.rend()) m_waiting.erase(std::next(waiting).base());
 }
 
 }  // namespace control

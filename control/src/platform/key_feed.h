@@ -30,6 +30,8 @@
 
 #include "platform/app_interface.h"
 
+struct ImGuiIO;
+
 namespace control {
 
 /// Frames a text field asked to take the keyboard may take before what was held for it is
@@ -165,18 +167,19 @@ public:
     /// What arrived since the last frame, in order: the next frame's raw input.
     RawInput take_arrived();
 
-    /// Applies what waited and then the keys and texts of the frame's events (as the raw-input
-    /// hook left them) to the toolkit's `keys_down`, as much as apply_toolkit_keys lets through;
-    /// answers the text to type in this frame. Pointer events are not the feed's.
-    std::string give(std::span<bool> keys_down, const std::vector<InputEvent>& events);
+    /// Gives the toolkit what waited and then the keys and texts of the frame's events (as the
+    /// raw-input hook left them), as much as apply_toolkit_keys lets through: its key states
+    /// and modifier flags, and the text it types in this frame. Pointer events are not the
+    /// feed's.
+    void give(ImGuiIO& toolkit, const std::vector<InputEvent>& events);
     /// Something waits for the next frame.
     bool waiting() const { return !m_waiting.empty(); }
 
-    /// A press the frame consumed: when it still waits, it is the toolkit's no more.
-    void withdraw_press(Key key);
-    /// A text the frame consumed that still waits: the toolkit never types it. False when none
-    /// waits (the toolkit has it already).
-    bool withdraw_text(const std::string& text);
+    /// A press the frame consumed: no widget sees it, in this frame or, when it still waits, a
+    /// later one.
+    void withdraw_press(ImGuiIO& toolkit, Key key);
+    /// A text the frame consumed: the toolkit never types it.
+    void withdraw_text(ImGuiIO& toolkit, const std::string& text);
 
 private:
     std::vector<InputEvent> m_arrived;

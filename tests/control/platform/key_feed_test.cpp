@@ -1,6 +1,9 @@
 #include "platform/key_feed.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
 
 #include <array>
 #include <string>
@@ -32,10 +35,37 @@ InputEvent as_typed(const ToolkitKey& t) {
     return KeyEvent{key_of_window_code(t.code).value(), t.down, t.repeat, 0};
 }
 
+// A toolkit context of a test's own, for the feed to give its keys and texts to.
+class ToolkitContext {
+public:
+    ToolkitContext() : m_context(ImGui::CreateContext()) {}
+    ~ToolkitContext() { ImGui::DestroyContext(m_context); }
+    ToolkitContext(const ToolkitContext&) = delete;
+    ToolkitContext& operator=(const ToolkitContext&) = delete;
+
+    ImGuiIO& io() { return ImGui::GetIO(); }
+    Keys keys() const {
+        Keys keys{};
+        std::copy(std::begin(ImGui::GetIO().KeysDown), std::begin(ImGui::GetIO().KeysDown) + keys.size(), keys.begin());
+        return keys;
+    }
+    /// The text queued for typing since the last call (the toolkit types it in its frame).
+    std::string take_typed() {
+        ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+        std::string typed;
+        for (ImWchar c : queue) typed += char(c);  // the cases type ASCII
+        queue.clear();
+        return typed;
+    }
+
+private:
+    ImGuiContext* m_context;
+};
+
 // The frames shown, each after the next arrival of typed input (one a frame) went through the
 // shell's feed, until nothing waits.
 std::vector<Shown> frames_shown(const std::vector<std::deque<ToolkitKey>>& arrivals) {
-    Keys keys{};
+    ToolkitContext toolkit;
     std::vector<Shown> shown;
     ToolkitFeed feed;
     for (std::size_t f = 0; f < 100 && (f < arrivals.size() || feed.waiting()); ++f) {
@@ -43,8 +73,8 @@ std::vector<Shown> frames_shown(const std::vector<std::deque<ToolkitKey>>& arriv
         if (f < arrivals.size()) {
             for (const ToolkitKey& t : arrivals[f]) events.push_back(as_typed(t));
         }
-        const std::string text = feed.give(keys, events);
-        shown.push_back({keys, text});
+        feed.give(toolkit.io(), events);
+        shown.push_back({toolkit.keys(), toolkit.take_typed()});
     }
     return shown;
 }
@@ -180,31 +210,36 @@ TEST(ToolkitFeed, ArrivalsKeepTheirOrderAndWhatTheFrameConsumedNeverReachesTheTo
                                        KeyEvent{Key::Enter, true, false, k_mod_ctrl}, TextEvent{"\xF0\x9F\x98\x80"}}));
     EXPECT_TRUE(feed.take_arrived().events.empty());
 
-    Keys keys{};
-    EXPECT_EQ(feed.give(keys, {KeyEvent{Key::A, true, false, 0}}), "");
-    EXPECT_TRUE(keys[k_a]);
-    EXPECT_TRUE(keys[k_f13]) << "a key with no name";
+    ToolkitContext toolkit;
+    feed.give(toolkit.io(), {KeyEvent{Key::A, true, false, 0}});
+    EXPECT_TRUE(toolkit.keys()[k_a]);
+    EXPECT_TRUE(toolkit.keys()[k_f13]) << "a key with no name";
+    feed.give(toolkit.io(), {KeyEvent{Key::A, false, false, 0}, KeyEvent{Key::Z, true, false, 0}, TextEvent{"z"}});
+    feed.withdraw_press(toolkit.io(), Key::Z);
+    feed.withdraw_text(toolkit.io(), "z");
+    EXPECT_FALSE(toolkit.keys()[k_z]) << "a press consumed in its frame";
+    EXPECT_EQ(toolkit.take_typed(), "") << "a text consumed in its frame";
 
     // A second tap of x waits behind its first; Backspace's text waits behind Backspace.
     const std::vector<InputEvent> typed = {KeyEvent{Key::X, true, false, 0}, KeyEvent{Key::X, false, false, 0},
                                            KeyEvent{Key::X, true, false, 0}, KeyEvent{Key::Backspace, true, false, 0},
                                            TextEvent{"b"}};
-    keys = {};
-    EXPECT_EQ(feed.give(keys, typed), "");
+    feed.give(toolkit.io(), typed);
+    EXPECT_EQ(toolkit.take_typed(), "");
     ASSERT_TRUE(feed.waiting());
-    feed.withdraw_press(Key::X);
-    EXPECT_TRUE(feed.withdraw_text("b"));
-    EXPECT_FALSE(feed.withdraw_text("b"));
+    feed.withdraw_press(toolkit.io(), Key::X);
+    feed.withdraw_text(toolkit.io(), "b");
     std::string given;
     bool x_down_again = false;
     for (int f = 0; f < 4; ++f) {
-        given += feed.give(keys, {});
-        x_down_again = x_down_again || keys[k_x];
+        feed.give(toolkit.io(), {});
+        given += toolkit.take_typed();
+        x_down_again = x_down_again || toolkit.keys()[k_x];
     }
     EXPECT_FALSE(feed.waiting());
-    EXPECT_FALSE(x_down_again) << "the withdrawn press";
-    EXPECT_EQ(given, "") << "the withdrawn text";
-    EXPECT_TRUE(keys[k_backspace]);
+    EXPECT_FALSE(x_down_again) << "the withdrawn press that waited";
+    EXPECT_EQ(given, "") << "the withdrawn text that waited";
+    EXPECT_TRUE(toolkit.keys()[k_backspace]);
 }
 
 }  // namespace
