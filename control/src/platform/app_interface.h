@@ -148,6 +148,9 @@ public:
     float window_w = 0;                ///< content area, in points
     float window_h = 0;
     bool widget_has_keyboard = false;  ///< a text field or an open menu holds the keyboard
+    /// Key changes given to the toolkit in earlier frames still wait to be shown to it: it has
+    /// not yet acted on all that came before this frame's events.
+    bool toolkit_keys_waiting = false;
     /// The keys held down before this frame's first event: a press while another key is
     /// down is part of a chord.
     KeySet keys_down_before;

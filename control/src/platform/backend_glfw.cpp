@@ -318,6 +318,7 @@ public:
             frame.window_w = float(w);
             frame.window_h = float(h);
             frame.widget_has_keyboard = toolkit_holds_keyboard();
+            frame.toolkit_keys_waiting = m_keys.waiting();
             frame.dropped_files = std::move(m_dropped);
             m_dropped.clear();
             frame.screenshot = std::move(screenshot);

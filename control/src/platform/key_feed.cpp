@@ -15,6 +15,13 @@ namespace {
 
 std::size_t bit(Key key) { return static_cast<std::size_t>(key); }
 
+// A press that may take the keyboard from the text field that has it.
+bool may_take_the_keyboard(const InputEvent& event) {
+    if (const auto* p = std::get_if<PointerEvent>(&event)) return p->pressed && p->from_window;
+    const auto* k = std::get_if<KeyEvent>(&event);
+    return k && k->pressed && !k->repeat && (k->key == Key::Escape || k->key == Key::Enter);
+}
+
 }  // namespace
 
 // ---- the application's side ---------------------------------------------------------------
@@ -29,6 +36,10 @@ void KeyFeed::take_frame(std::vector<InputEvent>& events) {
         ++m_click_frames;
         hold = true;
     }
+    if (m_leaving && m_frames_shown < 2 && m_frames_leaving < k_field_wait_frames) {
+        ++m_frames_leaving;
+        hold = true;
+    }
     if (hold) {
         std::erase_if(events, [&](InputEvent& event) {
             if (std::holds_alternative<PointerEvent>(event)) return false;
@@ -38,10 +49,19 @@ void KeyFeed::take_frame(std::vector<InputEvent>& events) {
         return;
     }
     m_awaiting = false;
+    m_leaving = false;
     // What waits beyond this frame's share stays held, in order, for the next frame.
     std::vector<InputEvent> all = std::move(m_held);
     all.insert(all.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
-    const auto taken = static_cast<std::ptrdiff_t>(events_for_one_frame(all, !m_frame_run));
+    const std::size_t count = events_for_one_frame(all, {!m_frame_run, m_field_has_keyboard});
+    if (m_field_has_keyboard && count > 0 && may_take_the_keyboard(all[count - 1])) {
+        // What follows, now or later, waits until a frame's start tells whether the field kept
+        // the keyboard.
+        m_leaving = true;
+        m_frames_shown = 0;
+        m_frames_leaving = 0;
+    }
+    const auto taken = static_cast<std::ptrdiff_t>(count);
     events.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.begin() + taken));
     m_held.assign(std::make_move_iterator(all.begin() + taken), std::make_move_iterator(all.end()));
 }
@@ -49,6 +69,13 @@ void KeyFeed::take_frame(std::vector<InputEvent>& events) {
 void KeyFeed::begin_frame(FrameContext& frame) {
     frame.keys_down_before = m_keys_down;
     m_keys_down = keys_down_after(frame.events(), m_keys_down);
+    m_field_has_keyboard = frame.widget_has_keyboard;
+    if (m_leaving) {
+        // The toolkit shows a field's leaving at the start of the second frame after it acted
+        // on the key or the click; with no field left, that is known at once.
+        if (!frame.widget_has_keyboard) m_frames_shown = 2;
+        else if (!frame.toolkit_keys_waiting) ++m_frames_shown;
+    }
     if (m_awaiting && m_frames_asked >= 2 && frame.widget_has_keyboard) m_field_ready = true;
     m_released = false;
     for (const InputEvent& event : frame.events()) {
@@ -80,12 +107,14 @@ void KeyFeed::hold(std::vector<InputEvent> events) {
 }
 
 void KeyFeed::drop_held() {
-    // Everything but the keys down and the frame under way's release, which are the window's.
+    // Everything but what the window has: the keys down, the field with the keyboard, and the
+    // frame under way's release.
     const KeySet down = m_keys_down;
-    const bool released = m_released;
+    const bool released = m_released, field = m_field_has_keyboard;
     *this = KeyFeed{};
     m_keys_down = down;
     m_released = released;
+    m_field_has_keyboard = field;
 }
 
 KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down) {
@@ -95,13 +124,14 @@ KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down) {
     return down;
 }
 
-std::size_t events_for_one_frame(const std::vector<InputEvent>& events, bool first) {
+std::size_t events_for_one_frame(const std::vector<InputEvent>& events, FrameShare share) {
     bool text_seen = false;
     bool press_seen = false;
     KeySet changed;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto* p = std::get_if<PointerEvent>(&events[i]);
-        if (first && p && p->pressed && p->from_window) return i;
+        if (share.first && p && p->pressed && p->from_window) return i;
+        if (share.field_has_keyboard && may_take_the_keyboard(events[i])) return i + 1;
         if (std::holds_alternative<TextEvent>(events[i])) text_seen = true;
         const auto* k = std::get_if<KeyEvent>(&events[i]);
         if (!k || k->repeat) continue;

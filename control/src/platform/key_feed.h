@@ -9,7 +9,8 @@
 //     ──► raw-input hook ──► KeyFeed::take_frame
 //           waits: what follows a field's opener until the field has the keyboard, and what
 //           follows a click of the window until the drawing knows what the click opened;
-//           waits: what one frame cannot show as typed (events_for_one_frame)
+//           waits: what one frame cannot show as typed, and what follows a key or a click
+//           that may take the keyboard from a field (events_for_one_frame)
 //     ──► the frame: FrameContext::events() is what the shortcuts see, with keys_down_before
 //           from KeyFeed::begin_frame; a press or a text they consume is withdrawn from the
 //           toolkit too
@@ -45,14 +46,14 @@ inline constexpr std::uint32_t k_field_wait_frames = 12;
 /// for a text field on its way to the keyboard held back.
 class KeyFeed {
 public:
-    /// Before the frame, with its raw input: while a field is awaited, or a click of the window
-    /// is under way, every key and text is held (pointer events go on); else what was held comes
-    /// back ahead of the new input, and the frame keeps as much as events_for_one_frame allows,
-    /// the rest held for the next frame.
+    /// Before the frame, with its raw input: while a field is awaited, a click of the window is
+    /// under way, or a field may be losing the keyboard, every key and text is held (pointer
+    /// events go on); else what was held comes back ahead of the new input, and the frame keeps
+    /// as much as events_for_one_frame allows, the rest held for the next frame.
     void take_frame(std::vector<InputEvent>& events);
     /// At the frame's start, with the events that reached it: gives it the keys down before
-    /// them, and notes whether the field awaited has the keyboard and where the window's button
-    /// stands.
+    /// them, and notes whether a field has the keyboard, whether the toolkit is behind, and
+    /// where the window's button stands.
     void begin_frame(FrameContext& frame);
     /// At the frame's end: counts the frame, and asks for the next at once while anything waits.
     void end_frame(FrameContext& frame);
@@ -89,22 +90,37 @@ private:
     std::uint32_t m_click_frames = 0;  ///< frames held for the click
     /// A frame has run: the toolkit has laid out what a click of the window lands on.
     bool m_frame_run = false;
-    std::vector<InputEvent> m_held;  ///< in the order they came
+    bool m_field_has_keyboard = false;  ///< at the last frame's start
+    /// A key or a click that may take the keyboard from the field went to a frame: what follows
+    /// it is held until a frame's start shows whether the field kept the keyboard.
+    bool m_leaving = false;
+    std::uint32_t m_frames_shown = 0;    ///< frame starts since the toolkit acted on it
+    std::uint32_t m_frames_leaving = 0;  ///< frames held for it
+    std::vector<InputEvent> m_held;    ///< in the order they came
     KeySet m_keys_down;              ///< after the last frame's events
 };
 
 /// The keys that are down after the events, starting from those down before them.
 KeySet keys_down_after(const std::vector<InputEvent>& events, KeySet down);
 
+/// What one frame's share of the events depends on besides them.
+struct FrameShare {
+    bool first = false;               ///< no frame has run yet
+    bool field_has_keyboard = false;  ///< a text field had the keyboard at the last frame's start
+};
+
 /// How many of the events, from the first, one frame takes. The toolkit sees one state of each
 /// modifier a frame and reads each of the frame's presses and texts with it, so the frame's
 /// events end before a modifier that changes after a text or a press of another key, or
 /// changes again: a text typed before Ctrl went down would be read as a Ctrl shortcut and lost,
 /// and V pressed before Ctrl is let go would be seen without Ctrl, pasting nothing. At least one
-/// event is taken, except that before any frame has run (`first` set) they end before a press of
-/// the window's pointer: the toolkit lands a click on what an earlier frame laid out, and there
-/// is none yet.
-std::size_t events_for_one_frame(const std::vector<InputEvent>& events, bool first = false);
+/// event is taken, except that before any frame has run they end before a press of the
+/// window's pointer: the toolkit lands a click on what an earlier frame laid out, and there is
+/// none yet. While a text field has the keyboard they end after a press of Escape or Enter, or
+/// of the window's pointer, each of which may take the keyboard from it: what follows is the
+/// field's if it keeps the keyboard, and the shortcuts' if it does not, which only the next
+/// frame tells.
+std::size_t events_for_one_frame(const std::vector<InputEvent>& events, FrameShare share = {});
 
 /// The first press of the frame, without Ctrl, of a key that opens a text field (N, slash), or
 /// of the window's pointer button (a click on the drawing may open a mark's note); its

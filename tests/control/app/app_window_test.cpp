@@ -7,6 +7,7 @@
 #include "../ui/toolkit_fixture.h"
 #include "panels/side_panel.h"
 #include "platform/backend.h"
+#include "platform/key_feed.h"
 #include "record/review_file.h"
 #include "ui/frame_layout.h"
 
@@ -24,18 +25,33 @@ protected:
         f.set_events(std::move(events));
         toolkit.frame([&] { app.update(f); }, pointer, button_down);
     }
-    /// Frames as the window shell runs them, `typed` arriving before the first: the raw-input
-    /// hook, then its texts to the toolkit and the pointer's button one change a frame, the
-    /// pointer at `at`.
-    void frames_as_the_shell_runs_them(App& app, const std::vector<InputEvent>& typed, ImVec2 at, int count) {
+    /// Frames as the window shell runs them, `arrivals[n]` arriving before frame n: the raw-input
+    /// hook, then the shell's key feed giving the toolkit what it left (key states, modifiers,
+    /// texts, and what it withdraws), and the pointer's button one change a frame, the pointer
+    /// at `at`.
+    void frames_as_the_shell_runs_them(App& app, const std::vector<std::vector<InputEvent>>& arrivals, ImVec2 at,
+                                       int count) {
+        ImGuiIO& io = ImGui::GetIO();
+        // The toolkit's own keys by the window system's codes, as the window's backend names them.
+        const std::pair<ImGuiKey, Key> named[] = {
+            {ImGuiKey_Tab, Key::Tab},           {ImGuiKey_LeftArrow, Key::Left}, {ImGuiKey_RightArrow, Key::Right},
+            {ImGuiKey_UpArrow, Key::Up},        {ImGuiKey_DownArrow, Key::Down}, {ImGuiKey_PageUp, Key::PageUp},
+            {ImGuiKey_PageDown, Key::PageDown}, {ImGuiKey_Home, Key::Home},      {ImGuiKey_End, Key::End},
+            {ImGuiKey_Insert, Key::Insert},     {ImGuiKey_Delete, Key::Delete},  {ImGuiKey_Backspace, Key::Backspace},
+            {ImGuiKey_Space, Key::Space},       {ImGuiKey_Enter, Key::Enter},    {ImGuiKey_Escape, Key::Escape},
+            {ImGuiKey_A, Key::A},               {ImGuiKey_C, Key::C},            {ImGuiKey_V, Key::V},
+            {ImGuiKey_X, Key::X},               {ImGuiKey_Y, Key::Y},            {ImGuiKey_Z, Key::Z}};
+        for (const auto& [toolkit_key, key] : named) io.KeyMap[toolkit_key] = window_key_code(key);
+        ToolkitFeed feed;
+        shell.toolkit_feed = &feed;
         std::deque<bool> button_steps;
         bool button = false;
         for (int n = 0; n < count; ++n) {
-            RawInput input{n == 0 ? typed : std::vector<InputEvent>{}};
+            RawInput input{std::size_t(n) < arrivals.size() ? arrivals[std::size_t(n)] : std::vector<InputEvent>{}};
             app.raw_input_hook(input);
+            feed.give(io, input.events);
             for (const InputEvent& e : input.events) {
                 if (const auto* p = std::get_if<PointerEvent>(&e)) button_steps.push_back(p->pressed);
-                if (const auto* t = std::get_if<TextEvent>(&e)) ImGui::GetIO().AddInputCharactersUTF8(t->text.c_str());
             }
             if (!button_steps.empty()) {
                 button = button_steps.front();
@@ -48,11 +64,13 @@ protected:
             f.set_events(std::move(input.events));
             toolkit.frame(
                 [&] {
-                    f.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+                    f.widget_has_keyboard = io.WantTextInput;
+                    f.toolkit_keys_waiting = feed.waiting();
                     app.update(f);
                 },
                 at, button);
         }
+        shell.toolkit_feed = nullptr;
     }
     Toolkit toolkit;
 };
@@ -224,7 +242,7 @@ TEST_F(AppWindow, AClickBeforeTheFirstFrameDropsItsMarkAndTakesItsNote) {
         const Key key = static_cast<Key>(int(Key::A) + (c - 'a'));
         typed.insert(typed.end(), {KeyEvent{key, true, false, 0}, TextEvent{std::string(1, c)}, KeyEvent{key, false, false, 0}});
     }
-    frames_as_the_shell_runs_them(*app, typed, at, 12);
+    frames_as_the_shell_runs_them(*app, {typed}, at, 12);
     ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review());
     const Entry& entry = app->pass()->st.begin()->second;
     ASSERT_EQ(entry.m.size(), 1u) << review_json(app->review());
@@ -242,9 +260,62 @@ TEST_F(AppWindow, AClickMadeWhileTheFontOpensLandsOnceItIsThere) {
     const ImVec2 at(116, 833);
     const std::vector<InputEvent> typed = {PointerEvent{at.x, at.y, true, true}, PointerEvent{at.x, at.y, false, true},
                                            KeyEvent{Key::Space, true, false, 0}, KeyEvent{Key::Space, false, false, 0}};
-    frames_as_the_shell_runs_them(*app, typed, at, 12);
+    frames_as_the_shell_runs_them(*app, {typed}, at, 12);
     EXPECT_EQ(app->item_status(0), "fix") << review_json(app->review());
     EXPECT_EQ(app->nav.pos, 1u) << "the Space was lost";
+}
+
+// Each character as the window system gives it: the key's press, the character, the release.
+std::vector<InputEvent> typing(std::string_view text) {
+    std::vector<InputEvent> events;
+    for (char c : text) {
+        const Key key = c == ' ' ? Key::Space : static_cast<Key>(int(Key::A) + (c - 'a'));
+        events.insert(events.end(), {KeyEvent{key, true, false, 0}, TextEvent{std::string(1, c)}, KeyEvent{key, false, false, 0}});
+    }
+    return events;
+}
+
+std::vector<InputEvent> tap(Key key) { return {KeyEvent{key, true, false, 0}, KeyEvent{key, false, false, 0}}; }
+
+std::vector<InputEvent> operator+(std::vector<InputEvent> first, const std::vector<InputEvent>& next) {
+    first.insert(first.end(), next.begin(), next.end());
+    return first;
+}
+
+// The note field is left, and a shortcut typed at once, on a loaded machine in the same poll:
+// the field keeps every letter typed into it, and the shortcut is the review's, not lost in a
+// toolkit that has no field any more.
+TEST_F(AppWindow, AShortcutTypedAsTheNoteFieldIsLeftIsTheReviews) {
+    // The status bar of a 1380 x 880 window, where a click lands on nothing.
+    const InputEvent press_on_bar = PointerEvent{600, 872, true, true}, release_on_bar = PointerEvent{600, 872, false, true};
+    struct Case {
+        const char* what;
+        std::vector<std::vector<InputEvent>> arrivals;  ///< one list a frame
+        std::size_t pos;                                 ///< the item shown at the end
+        const char* b_status;                           ///< the second item's, "" for none
+    };
+    const Case cases[] = {
+        {"Escape, then Right", {typing("n"), {}, {}, {}, typing("abc"), {}, tap(Key::Escape) + tap(Key::Right)}, 1, ""},
+        {"the letters, Escape and Right in one poll", {typing("n"), {}, {}, {}, typing("abc") + tap(Key::Escape) + tap(Key::Right)}, 1, ""},
+        {"Escape, then Right a frame later", {typing("n"), {}, {}, {}, typing("abc"), {}, tap(Key::Escape), tap(Key::Right)}, 1, ""},
+        {"Enter, then X", {typing("n"), {}, {}, {}, typing("abc"), {}, tap(Key::Enter) + typing("x")}, 1, "fix"},
+        {"Enter, then X a frame later", {typing("n"), {}, {}, {}, typing("abc"), {}, tap(Key::Enter), typing("x")}, 1, "fix"},
+        {"a click on the status bar, then Space",
+         {typing("n"), {}, {}, {}, typing("abc"), {}, {press_on_bar, release_on_bar}, tap(Key::Space)}, 1, ""},
+        {"the same in one poll", {typing("n"), {}, {}, {}, typing("abc"), {}, std::vector<InputEvent>{press_on_bar, release_on_bar} + tap(Key::Space)}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "left" + std::to_string(&c - cases) + ".vellumar";
+        auto app = open_font(write_project(fonts / name, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
+        ASSERT_TRUE(app->font);
+        frames_as_the_shell_runs_them(*app, c.arrivals, ImVec2(600, 872), 24);
+        ASSERT_TRUE(app->pass()->st.contains("a")) << review_json(app->review());
+        EXPECT_EQ(app->pass()->st.at("a").n, "abc") << review_json(app->review());
+        EXPECT_EQ(app->nav.pos, c.pos) << review_json(app->review());
+        const auto b = app->pass()->st.find("b");
+        EXPECT_EQ(b == app->pass()->st.end() ? "" : b->second.s, c.b_status) << review_json(app->review());
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
 #include "platform/app_interface.h"
+#include "platform/key_feed.h"
 
 namespace control::testing {
 
@@ -24,8 +27,18 @@ struct FakeShell final : ShellServices {
     }
     void request_close() override { close = true; }
     void request_screenshot() override { screenshot = true; }
-    void withdraw_key(Key key) override { withdrawn_keys.push_back(key); }
-    void withdraw_text(const std::string& text) override { withdrawn_texts.push_back(text); }
+    /// When set, what is withdrawn is taken from this feed and from the current toolkit
+    /// context, as the window shell does.
+    ToolkitFeed* toolkit_feed = nullptr;
+
+    void withdraw_key(Key key) override {
+        withdrawn_keys.push_back(key);
+        if (toolkit_feed) toolkit_feed->withdraw_press(ImGui::GetIO(), key);
+    }
+    void withdraw_text(const std::string& text) override {
+        withdrawn_texts.push_back(text);
+        if (toolkit_feed) toolkit_feed->withdraw_text(ImGui::GetIO(), text);
+    }
 };
 
 }  // namespace control::testing
