@@ -302,8 +302,12 @@ public:
             app.raw_input_hook(raw);
             feed_toolkit(raw.events);
 
-            m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts);
-            ImGui_ImplOpenGL3_NewFrame();
+            // The first drawing of the first frame only finds out which fonts it asks for: it
+            // is drawn again before anything is shown, so it needs no texture nor shader yet.
+            if (m_renderer_ready) {
+                m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts);
+                ImGui_ImplOpenGL3_NewFrame();
+            }
             ImGui_ImplGlfw_NewFrame();
             apply_window_button();
             apply_scripted_pointer();
@@ -328,6 +332,14 @@ public:
             show_cursor(ImGui::GetMouseCursor());
 
             ImGui::Render();
+            if (!m_renderer_ready) {
+                bake_while_making_renderer_objects();
+                m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts, true);
+                --frame_number;
+                m_extra_frames = std::max(m_extra_frames, 1);
+                if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
+                continue;
+            }
             if (bake_asked_ui_fonts(*ImGui::GetIO().Fonts, ImGui::GetDrawData())) {
                 // The frame drew sizes not baked yet with stand-ins, or characters not baked
                 // yet: it is drawn again with them baked, under the same number, before
@@ -365,6 +377,31 @@ public:
     }
 
 private:
+    // After the first drawing of the first frame: the sizes it asked for are baked on a thread
+    // of their own while this one compiles the renderer's shaders, the two longest steps of a
+    // window's first frame, which share nothing. The baking touches the atlas alone, and no
+    // toolkit call of this thread allocates meanwhile (the toolkit counts its allocations in the
+    // context). The renderer's font texture (an RGBA copy of the atlas) is dropped at once for
+    // the shell's one-channel texture: it is made from one blank pixel of an atlas of its own,
+    // as an empty atlas would bake the toolkit's own font for it.
+    void bake_while_making_renderer_objects() {
+        ImGuiIO& io = ImGui::GetIO();
+        ImFontAtlas* fonts = io.Fonts;
+        ImFontAtlas blank;
+        blank.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
+        *blank.TexPixelsRGBA32 = 0;
+        blank.TexWidth = blank.TexHeight = 1;
+        const ImDrawData* drawn = ImGui::GetDrawData();
+        std::future<bool> baked =
+            std::async(std::launch::async, [fonts, drawn] { return bake_asked_ui_fonts(*fonts, drawn); });
+        io.Fonts = &blank;
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        io.Fonts = fonts;
+        baked.get();
+        m_renderer_ready = true;
+    }
+
     // Once the first frame is on screen: a large icon costs its decoding and its trip to the
     // window system, which that frame does not wait for. It is made on a thread of its own,
     // which wakes the loop when done.
@@ -507,6 +544,7 @@ private:
     double m_repaint_at = std::numeric_limits<double>::infinity();
     int m_extra_frames = 2;
     FontTexture m_font_texture;
+    bool m_renderer_ready = false;  ///< the renderer's shaders are made
     bool m_activity = false;
     bool m_close_requested = false;
     bool m_screenshot_requested = false;
@@ -601,16 +639,9 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
+    // The renderer's objects (its shaders above all) are made in the first frame, while the
+    // fonts that frame asks for are baked (see GlfwShell::make_renderer_objects).
     ImGui_ImplOpenGL3_Init("#version 150");
-    // The renderer's own objects, made now while the atlas is still empty: its font texture
-    // (an RGBA copy of the atlas) is dropped at once for the shell's one-channel texture. It is
-    // made from one blank pixel: an empty atlas would bake the toolkit's own font for it.
-    io.Fonts->TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
-    *io.Fonts->TexPixelsRGBA32 = 0;
-    io.Fonts->TexWidth = io.Fonts->TexHeight = 1;
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    io.Fonts->ClearTexData();
     install_callbacks_after_toolkit(window);
 
     int status = 0;

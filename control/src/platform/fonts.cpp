@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/embedded_assets.h"
 
@@ -173,9 +174,54 @@ std::size_t wanted_entry(FontId id) {
     return nearest_entry(id, [](std::size_t) { return true; });
 }
 
+// Builds a window's atlas with FreeType, leaving out the sizes that are still placeholders:
+// setting up a face for each of their fonts, to hold a space and a question mark no screen
+// draws, would cost every build most of what a size baked with text costs. Such a size keeps
+// its place among the atlas's fonts, its size and its configuration, and holds only its
+// fallback's rectangle. The body text stays in, placeholder or not: it is the stand-in of every
+// size not baked yet.
+bool build_baked_sizes(ImFontAtlas* atlas) {
+    ImVector<ImFontConfig> kept;
+    for (ImFontConfig& config : atlas->ConfigData) {
+        ImFont* font = config.DstFont;
+        const std::size_t index = std::size_t(std::find(atlas->Fonts.begin(), atlas->Fonts.end(), font) - atlas->Fonts.begin());
+        if (index == 0 || is_baked(*atlas, index)) {
+            kept.push_back(config);
+            continue;
+        }
+        if (!config.MergeMode) {
+            font->ClearOutputData();
+            font->FontSize = config.SizePixels;
+            font->ConfigData = &config;
+            font->ConfigDataCount = 0;
+            font->ContainerAtlas = atlas;
+        }
+        ++font->ConfigDataCount;
+    }
+    kept.swap(atlas->ConfigData);
+    const bool built = ImGuiFreeType::GetBuilderForFreeType()->FontBuilder_Build(atlas);
+    kept.swap(atlas->ConfigData);
+    // The fonts built point at the copies they were built from: they are pointed back at the
+    // atlas's own configurations.
+    for (ImFont* font : atlas->Fonts) {
+        const std::less<const ImFontConfig*> before;
+        if (before(font->ConfigData, kept.begin()) || !before(font->ConfigData, kept.end())) continue;
+        for (ImFontConfig& config : atlas->ConfigData) {
+            if (config.DstFont == font) {
+                font->ConfigData = &config;
+                break;
+            }
+        }
+    }
+    return built;
+}
+
+const ImFontBuilderIO k_baked_sizes_builder = {build_baked_sizes};
+
 // Builds a window's atlas and makes each font's fallback its own copy of the question mark.
 void build_deferred(ImFontAtlas& atlas) {
     atlas.ClearTexData();
+    atlas.FontBuilderIO = &k_baked_sizes_builder;
     atlas.Build();
     unsigned char* pixels = atlas.TexPixelsAlpha8;
     if (!pixels) return;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
+#include <algorithm>
 #include <vector>
 
 #include "toolkit_fixture.h"
@@ -244,6 +246,99 @@ TEST(UiFonts, ASizeIsBakedWhenFirstAskedForAndItsScriptsWhenFirstDrawn) {
     EXPECT_FALSE(ui_font_has_glyph(proportional(14), 0x4E00));
     EXPECT_FALSE(bake_asked_ui_fonts(atlas)) << "a character of no script the interface bakes";
     EXPECT_LT(baked_glyphs(atlas) * 4, every_size) << "sizes never asked for were baked";
+    ImGui::DestroyContext(context);
+}
+
+// The coverage of a glyph as the atlas holds it, row by row.
+std::vector<unsigned char> glyph_pixels(const ImFontAtlas& atlas, const ImFontGlyph& glyph) {
+    const int x0 = int(std::lround(glyph.U0 * float(atlas.TexWidth)));
+    const int y0 = int(std::lround(glyph.V0 * float(atlas.TexHeight)));
+    const int x1 = int(std::lround(glyph.U1 * float(atlas.TexWidth)));
+    const int y1 = int(std::lround(glyph.V1 * float(atlas.TexHeight)));
+    std::vector<unsigned char> pixels;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) pixels.push_back(atlas.TexPixelsAlpha8[std::size_t(y) * std::size_t(atlas.TexWidth) + std::size_t(x)]);
+    }
+    return pixels;
+}
+
+// A window's atlas sets up in FreeType only the sizes a screen asked for (and the body text,
+// the stand-in of the others): a size never asked for holds nothing but its fallback's room,
+// yet keeps its place, its size and its configuration. A size set up on first use, after
+// builds that left it out, is looked up at its own size and holds the very glyphs, metrics
+// and pixels it holds in an atlas that baked every size at once.
+TEST(UiFonts, ASizeSetUpOnFirstUseIsTheSizeBakedAtStart) {
+    ImFontAtlas& full = testing::shared_ui_atlas();
+    ASSERT_TRUE(full.IsBuilt());
+    ASSERT_NE(full.TexPixelsAlpha8, nullptr);
+    ImFontAtlas atlas;
+    ImGuiContext* context = ImGui::CreateContext(&atlas);
+    ImGui::SetCurrentContext(context);
+    install_ui_fonts(*context);
+    defer_ui_font_sizes(atlas);
+    const std::span<const BakedFont> sizes = baked_fonts();
+    ASSERT_EQ(atlas.Fonts.Size, int(sizes.size()));
+    auto check_places = [&](const char* when) {
+        for (int i = 0; i < atlas.Fonts.Size; ++i) {
+            const ImFont* font = atlas.Fonts[i];
+            EXPECT_EQ(font->ContainerAtlas, &atlas) << when << ": entry " << i;
+            EXPECT_FLOAT_EQ(font->FontSize, sizes[std::size_t(i)].size) << when << ": entry " << i;
+            ASSERT_NE(font->ConfigData, nullptr) << when << ": entry " << i;
+            EXPECT_TRUE(font->ConfigData >= atlas.ConfigData.begin() && font->ConfigData < atlas.ConfigData.end())
+                << when << ": entry " << i << " points at a configuration the atlas does not hold";
+            EXPECT_EQ(font->ConfigData->DstFont, font) << when << ": entry " << i;
+            EXPECT_FALSE(font->ConfigData->MergeMode) << when << ": entry " << i;
+        }
+    };
+    check_places("before the first frame");
+    for (int i = 1; i < atlas.Fonts.Size; ++i) {
+        EXPECT_EQ(atlas.Fonts[i]->Glyphs.Size, 1) << "entry " << i << " was set up before any screen asked for it";
+    }
+    // The first frame asks for the item title, the next for a list's monospace: each build in
+    // turn leaves the sizes not asked for out.
+    const FontId asked[] = {semibold(20), monospace(11)};
+    for (const FontId& id : asked) {
+        (void)ui_font(id);
+        ASSERT_TRUE(bake_asked_ui_fonts(atlas));
+        check_places("after a build");
+    }
+    int left_out = 0;
+    for (int i = 0; i < atlas.Fonts.Size; ++i) {
+        const BakedFont& size = sizes[std::size_t(i)];
+        const bool is_asked = i == 0 || std::any_of(std::begin(asked), std::end(asked), [&](const FontId& id) {
+                                  return id.family == size.family && id.size == size.size;
+                              });
+        if (!is_asked) {
+            EXPECT_EQ(atlas.Fonts[i]->Glyphs.Size, 1) << "entry " << i << " was set up unasked";
+            ++left_out;
+        }
+    }
+    EXPECT_EQ(left_out, atlas.Fonts.Size - 3);
+    for (const FontId& id : asked) {
+        const ImFont* font = ui_font(id);
+        const int index = atlas.Fonts.index_from_ptr(std::find(atlas.Fonts.begin(), atlas.Fonts.end(), font));
+        ASSERT_GE(index, 0);
+        const ImFont* reference = full.Fonts[index];
+        EXPECT_FLOAT_EQ(font->FontSize, id.size);
+        EXPECT_FLOAT_EQ(font->Ascent, reference->Ascent) << id.size;
+        EXPECT_FLOAT_EQ(font->Descent, reference->Descent) << id.size;
+        for (const char* text : {"Relisez vos fontes", "U+00E9 \xc3\xa9 \xc5\x93 \xe2\x80\x94 \xe2\x86\x92"}) {
+            for (const char* c = text; *c;) {
+                unsigned codepoint = 0;
+                c += ImTextCharFromUtf8(&codepoint, c, nullptr);
+                const ImFontGlyph* glyph = font->FindGlyphNoFallback(ImWchar(codepoint));
+                const ImFontGlyph* expected = reference->FindGlyphNoFallback(ImWchar(codepoint));
+                ASSERT_NE(glyph, nullptr) << codepoint << " at " << id.size;
+                ASSERT_NE(expected, nullptr) << codepoint << " at " << id.size;
+                EXPECT_FLOAT_EQ(glyph->AdvanceX, expected->AdvanceX) << codepoint << " at " << id.size;
+                EXPECT_FLOAT_EQ(glyph->X0, expected->X0) << codepoint << " at " << id.size;
+                EXPECT_FLOAT_EQ(glyph->Y0, expected->Y0) << codepoint << " at " << id.size;
+                EXPECT_FLOAT_EQ(glyph->X1, expected->X1) << codepoint << " at " << id.size;
+                EXPECT_FLOAT_EQ(glyph->Y1, expected->Y1) << codepoint << " at " << id.size;
+                EXPECT_EQ(glyph_pixels(atlas, *glyph), glyph_pixels(full, *expected)) << codepoint << " at " << id.size;
+            }
+        }
+    }
     ImGui::DestroyContext(context);
 }
 
