@@ -640,7 +640,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
     // The renderer's objects (its shaders above all) are made in the first frame, while the
-    // fonts that frame asks for are baked (see GlfwShell::make_renderer_objects).
+    // fonts that frame asks for are baked (see GlfwShell::bake_while_making_renderer_objects).
     ImGui_ImplOpenGL3_Init("#version 150");
     install_callbacks_after_toolkit(window);
 
