@@ -332,18 +332,12 @@ public:
             show_cursor(ImGui::GetMouseCursor());
 
             ImGui::Render();
-            if (!m_renderer_ready) {
-                bake_while_making_renderer_objects();
-                m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts, true);
-                --frame_number;
-                m_extra_frames = std::max(m_extra_frames, 1);
-                if (m_close_requested) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
-                continue;
-            }
-            if (bake_asked_ui_fonts(*ImGui::GetIO().Fonts, ImGui::GetDrawData())) {
-                // The frame drew sizes not baked yet with stand-ins, or characters not baked
-                // yet: it is drawn again with them baked, under the same number, before
-                // anything is shown.
+            // The frame drew sizes not baked yet with stand-ins, or characters not baked yet (the
+            // first drawing of the first frame always does): it is drawn again with them baked,
+            // under the same number, before anything is shown.
+            const bool baked = m_renderer_ready ? bake_asked_ui_fonts(*ImGui::GetIO().Fonts, ImGui::GetDrawData())
+                                                : bake_while_making_renderer_objects();
+            if (baked) {
                 m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts, true);
                 --frame_number;
                 m_extra_frames = std::max(m_extra_frames, 1);
@@ -384,7 +378,7 @@ private:
     // context). The renderer's font texture (an RGBA copy of the atlas) is dropped at once for
     // the shell's one-channel texture: it is made from one blank pixel of an atlas of its own,
     // as an empty atlas would bake the toolkit's own font for it.
-    void bake_while_making_renderer_objects() {
+    bool bake_while_making_renderer_objects() {
         ImGuiIO& io = ImGui::GetIO();
         ImFontAtlas* fonts = io.Fonts;
         ImFontAtlas blank;
@@ -400,6 +394,7 @@ private:
         io.Fonts = fonts;
         baked.get();
         m_renderer_ready = true;
+        return true;  // drawn again in any case: it was drawn without a renderer
     }
 
     // Once the first frame is on screen: a large icon costs its decoding and its trip to the
