@@ -262,7 +262,13 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     select_review(*opened);
     if (!screenshot_mode()) {
         push_recent(settings, full);
-        save_settings_file();
+        // The window's first frame does not wait for the file's write and its flush to disk:
+        // it is written once that frame is on screen, or at the exit if that comes first.
+        if (m_first_frame_to_come) {
+            m_settings_after_first_frame = true;
+        } else {
+            save_settings_file();
+        }
     }
     adopt_font(std::move(opened));
     show_everything();
@@ -286,6 +292,10 @@ void App::start_compiles_after_first_frame(const FrameContext& frame) {
     m_first_frame_to_come = false;
     if (font) start_waiting_compile(*font);
     if (previous) start_waiting_compile(*previous);
+    if (m_settings_after_first_frame) {
+        m_settings_after_first_frame = false;
+        save_settings_file();
+    }
 }
 
 void App::close_font() {

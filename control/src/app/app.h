@@ -384,7 +384,8 @@ private:
     /// `load_font` with a source's compilation started now, or, before the window's first
     /// frame is on screen, right after it (see start_compiles_after_first_frame).
     core::Result<LoadedFont> read_font(const std::vector<std::filesystem::path>& paths, bool compile) const;
-    /// From the frame that follows the window's first: the compilations that waited for it.
+    /// From the frame that follows the window's first: the compilations and the settings'
+    /// write that waited for it.
     void start_compiles_after_first_frame(const FrameContext& frame);
     /// Puts a font's items in the current mode: its join pairs or its glyphs.
     void put_in_mode(LoadedFont& loaded) const;
@@ -466,6 +467,9 @@ private:
     /// The window's first frame is not on screen yet: a compilation started meanwhile
     /// waits for it, so that fontmake does not take the processor from that frame.
     bool m_first_frame_to_come = false;
+    /// A font opened before the first frame put itself in the recent list, which is
+    /// written once that frame is on screen.
+    bool m_settings_after_first_frame = false;
     std::unique_ptr<FrameHost> m_host;
 };
 

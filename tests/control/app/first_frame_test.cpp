@@ -1,5 +1,6 @@
 // The window's first frame: the interface fonts it shows are baked in one build before it is
-// drawn for good, and a source's compilation waits until it is on screen.
+// drawn for good, and a source's compilation and the recent list's write wait until it is on
+// screen.
 #include <imgui.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 
 #include "app_fixture.h"
 #include "platform/fonts.h"
+#include "record/settings.h"
 #include "source/background_compile.h"
 #include "test_files.h"
 #include "test_processes.h"
@@ -137,6 +139,46 @@ TEST_F(AppFirstFrame, TheCompilerStartsOnceTheFirstFrameIsOnScreen) {
         EXPECT_EQ(poll_compile_status(*app->font).state, CompileState::Failed);
         numbered_frame(*app, 3);
         EXPECT_EQ(line_count(runs), 1u) << "started again";
+    }
+}
+
+// A font opened puts itself at the head of the recent list. In a window, the list's file (written
+// whole and flushed to disk) waits for the first frame to be on screen, or for the exit if that
+// comes first; without a window it is written as the font opens.
+TEST_F(AppFirstFrame, TheRecentListIsWrittenOnceTheFirstFrameIsOnScreen) {
+    const std::filesystem::path font = testfiles::fixture("fonts/GreatVibes-Regular.subset.ttf");
+    ASSERT_TRUE(std::filesystem::exists(font)) << font;
+    auto recent_on_disk = [] {
+        const Settings on_disk = load_settings();
+        return on_disk.recent.empty() ? std::vector<std::string>{} : on_disk.recent.front();
+    };
+    struct Case {
+        const char* how;
+        bool in_window;
+        bool exit_before_second_frame;
+    };
+    const Case cases[] = {{"in a window", true, false},
+                          {"in a window closed before its second frame", true, true},
+                          {"without a window", false, false}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(settings_path());
+        StartOptions start;
+        start.fonts = {font};
+        std::unique_ptr<App> app = window_app(start, c.in_window);
+        ASSERT_TRUE(app->font) << c.how;
+        const std::vector<std::string> opened = app->settings.recent.front();
+        if (c.in_window) {
+            for (int drawn = 0; drawn < 2; ++drawn) {
+                numbered_frame(*app, 1);
+                EXPECT_TRUE(recent_on_disk().empty()) << c.how << ": written before the first frame was on screen";
+            }
+            if (c.exit_before_second_frame) {
+                app->on_exit();
+            } else {
+                numbered_frame(*app, 2);
+            }
+        }
+        EXPECT_EQ(recent_on_disk(), opened) << c.how;
     }
 }
 
