@@ -15,12 +15,15 @@
 #include "app/app.h"
 #include "first_frame_report.h"
 #include "frame_timer.h"
+#include "io/huge_page_heap.h"
 #include "main/app_host.h"
 #include "platform/backend.h"
 #include "source/background_compile.h"
 #include "ui/welcome_app.h"
 
 int main(int argc, char** argv) {
+    // As the program starts: its frame timings are the program's, heap included.
+    core::use_huge_pages_for_heap();
     using namespace control;
     WelcomeAppOptions app_options;
     WindowOptions window;
