@@ -26,10 +26,13 @@
 #include <future>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "platform/backend.h"
 #include "platform/fonts.h"
 #include "platform/pointer_cursor.h"
+#include "platform/renderer_warm_up.h"
 #include "platform/key_feed.h"
 
 // The X headers last: their macros (None, Bool, Status…) would rename what follows them.
@@ -49,11 +52,17 @@ namespace control {
 
 namespace {
 
+// Told from the window's thread, and from the renderer's warm-up while it holds the context.
+std::mutex g_glfw_error_lock;
 std::string g_last_glfw_error;
 
-void on_glfw_error(int, const char* description) { g_last_glfw_error = description ? description : ""; }
+void on_glfw_error(int, const char* description) {
+    const std::lock_guard<std::mutex> hold(g_glfw_error_lock);
+    g_last_glfw_error = description ? description : "";
+}
 
 std::string glfw_failure(const char* fallback) {
+    const std::lock_guard<std::mutex> hold(g_glfw_error_lock);
     return g_last_glfw_error.empty() ? std::string(fallback) : g_last_glfw_error;
 }
 
@@ -215,10 +224,7 @@ public:
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &last_alignment);
         glBindTexture(GL_TEXTURE_2D, m_name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
+        set_font_texture_sampling();
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
@@ -269,7 +275,14 @@ public:
         for (int i = 0; i < count; ++i) m_dropped.emplace_back(paths[i]);
     }
     void mark_activity() { m_activity = true; }
-    void release_font_texture() { m_font_texture.release(); }
+    /// Hands the window's context to the renderer's warm-up until the first frame's renderer
+    /// objects are made (see renderer_warm_up.h).
+    void start_renderer_warm_up() { m_warm_up = std::make_unique<RendererWarmUp>(m_window); }
+    /// Before the window's objects go: its context is this thread's again.
+    void release_font_texture() {
+        take_back_context();
+        m_font_texture.release();
+    }
 
     // --- The loop
     void wait_for_frame() {
@@ -371,13 +384,18 @@ public:
     }
 
 private:
+    void take_back_context() {
+        if (m_warm_up) m_warm_up->take_back_context();
+    }
+
     // After the first drawing of the first frame: the sizes it asked for are baked on a thread
-    // of their own while this one compiles the renderer's shaders, the two longest steps of a
-    // window's first frame, which share nothing. The baking touches the atlas alone, and no
-    // toolkit call of this thread allocates meanwhile (the toolkit counts its allocations in the
-    // context). The renderer's font texture (an RGBA copy of the atlas) is dropped at once for
-    // the shell's one-channel texture: it is made from one blank pixel of an atlas of its own,
-    // as an empty atlas would bake the toolkit's own font for it.
+    // of their own while this one takes the window's context back from the renderer's warm-up
+    // and compiles the renderer's shaders, the two longest steps of a window's first frame,
+    // which share nothing. The baking touches the atlas alone, and no toolkit call of this
+    // thread allocates meanwhile (the toolkit counts its allocations in the context). The
+    // renderer's font texture (an RGBA copy of the atlas) is dropped at once for the shell's
+    // one-channel texture: it is made from one blank pixel of an atlas of its own, as an empty
+    // atlas would bake the toolkit's own font for it.
     bool bake_while_making_renderer_objects() {
         ImGuiIO& io = ImGui::GetIO();
         ImFontAtlas* fonts = io.Fonts;
@@ -388,6 +406,7 @@ private:
         const ImDrawData* drawn = ImGui::GetDrawData();
         std::future<bool> baked =
             std::async(std::launch::async, [fonts, drawn] { return bake_asked_ui_fonts(*fonts, drawn); });
+        take_back_context();
         io.Fonts = &blank;
         ImGui_ImplOpenGL3_CreateDeviceObjects();
         ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -539,6 +558,7 @@ private:
     double m_repaint_at = std::numeric_limits<double>::infinity();
     int m_extra_frames = 2;
     FontTexture m_font_texture;
+    std::unique_ptr<RendererWarmUp> m_warm_up;  ///< has the context until the first frame's renderer
     bool m_renderer_ready = false;  ///< the renderer's shaders are made
     bool m_activity = false;
     bool m_close_requested = false;
@@ -638,6 +658,9 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     // fonts that frame asks for are baked (see GlfwShell::bake_while_making_renderer_objects).
     ImGui_ImplOpenGL3_Init("#version 150");
     install_callbacks_after_toolkit(window);
+    // From here until then, this thread makes no OpenGL call: the driver's first compile and
+    // first draw are made meanwhile, while the application is made and lays out that frame.
+    shell.start_renderer_warm_up();
 
     int status = 0;
     {
