@@ -86,7 +86,9 @@ TEST(RendererWarmUp, TheContextComesBackWithItsStateAndItsPixelsAsTheyWere) {
     EXPECT_TRUE(back_buffer() == before) << "the warm-up's draw shows in the back buffer";
 
     glfwDestroyWindow(window);
-    glfwTerminate();
+    // GLFW stays initialised: terminating it unloads the OpenGL driver, and the few bytes the
+    // driver still holds then read as a leak to the address sanitiser. The program terminates
+    // GLFW once, as it ends; nothing in this test program uses GLFW after this test.
 }
 
 }  // namespace
