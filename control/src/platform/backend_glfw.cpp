@@ -656,7 +656,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
     // The renderer's objects (its shaders above all) are made in the first frame, while the
     // fonts that frame asks for are baked (see GlfwShell::bake_while_making_renderer_objects).
-    ImGui_ImplOpenGL3_Init("#version 150");
+    ImGui_ImplOpenGL3_Init(k_renderer_glsl_version);
     install_callbacks_after_toolkit(window);
     // From here until then, this thread makes no OpenGL call: the driver's first compile and
     // first draw are made meanwhile, while the application is made and lays out that frame.

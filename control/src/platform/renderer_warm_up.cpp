@@ -8,14 +8,15 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 
 namespace control {
 
 namespace {
 
-// The toolkit renderer's shaders for "#version 150", text for text: a driver that keeps what it
-// made of a shader by the shader's text finds it again when the toolkit compiles its own.
-constexpr const char* k_version = "#version 150\n";
+// The toolkit renderer's shaders, text for text after its version line (which the renderer
+// ends with a new line): a driver that keeps what it made of a shader by the shader's text
+// finds it again when the toolkit compiles its own.
 constexpr const char* k_vertex_shader =
     "uniform mat4 ProjMtx;\n"
     "in vec2 Position;\n"
@@ -41,7 +42,7 @@ constexpr const char* k_fragment_shader =
 
 GLuint compiled_shader(GLenum type, const char* body) {
     const GLuint shader = glCreateShader(type);
-    const std::array<const GLchar*, 2> text = {k_version, body};
+    const std::array<const GLchar*, 3> text = {k_renderer_glsl_version, "\n", body};
     glShaderSource(shader, GLsizei(text.size()), text.data(), nullptr);
     glCompileShader(shader);
     return shader;
@@ -104,15 +105,15 @@ void draw_as_the_toolkit_does(int width, int height) {
         glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof corners, corners, GL_STREAM_DRAW);
-        const auto at = [&](const char* name) { return GLuint(glGetAttribLocation(program, name)); };
-        glEnableVertexAttribArray(at("Position"));
-        glEnableVertexAttribArray(at("UV"));
-        glEnableVertexAttribArray(at("Color"));
-        glVertexAttribPointer(at("Position"), 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+        const auto position = GLuint(glGetAttribLocation(program, "Position"));
+        const auto uv = GLuint(glGetAttribLocation(program, "UV"));
+        const auto colour = GLuint(glGetAttribLocation(program, "Color"));
+        for (GLuint attribute : {position, uv, colour}) glEnableVertexAttribArray(attribute);
+        glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
                               reinterpret_cast<const void*>(offsetof(ImDrawVert, pos)));
-        glVertexAttribPointer(at("UV"), 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+        glVertexAttribPointer(uv, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
                               reinterpret_cast<const void*>(offsetof(ImDrawVert, uv)));
-        glVertexAttribPointer(at("Color"), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+        glVertexAttribPointer(colour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
                               reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
         glScissor(0, height - 1, 1, 1);
         glDrawElementsBaseVertex(GL_TRIANGLES, 6, sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,

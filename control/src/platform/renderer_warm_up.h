@@ -19,6 +19,10 @@ struct GLFWwindow;
 
 namespace control {
 
+/// The GLSL version the toolkit's renderer is set up with; the warm-up compiles its shaders
+/// under the same line.
+inline constexpr const char* k_renderer_glsl_version = "#version 150";
+
 /// The font texture's sampling, on the texture bound to GL_TEXTURE_2D: linear both ways, and
 /// its one channel read as white with that channel's coverage for alpha.
 void set_font_texture_sampling();
