@@ -287,7 +287,7 @@ core::Result<LoadedFont> App::read_font(const std::vector<std::filesystem::path>
     return load_font(paths, m_first_frame_to_come ? CompileStart::WhenAsked : CompileStart::Now);
 }
 
-void App::start_compiles_after_first_frame(const FrameContext& frame) {
+void App::start_what_waited_for_first_frame(const FrameContext& frame) {
     if (!m_first_frame_to_come || frame.frame_number < 2) return;
     m_first_frame_to_come = false;
     if (font) start_waiting_compile(*font);

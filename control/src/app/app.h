@@ -382,11 +382,11 @@ private:
 
     void apply_start_options(StartOptions start);
     /// `load_font` with a source's compilation started now, or, before the window's first
-    /// frame is on screen, right after it (see start_compiles_after_first_frame).
+    /// frame is on screen, right after it (see start_what_waited_for_first_frame).
     core::Result<LoadedFont> read_font(const std::vector<std::filesystem::path>& paths, bool compile) const;
     /// From the frame that follows the window's first: the compilations and the settings'
     /// write that waited for it.
-    void start_compiles_after_first_frame(const FrameContext& frame);
+    void start_what_waited_for_first_frame(const FrameContext& frame);
     /// Puts a font's items in the current mode: its join pairs or its glyphs.
     void put_in_mode(LoadedFont& loaded) const;
     void select_review(const LoadedFont& loaded);

@@ -117,7 +117,7 @@ void App::measure_joins_slice(FrameContext& frame) {
 // ---- the frame --------------------------------------------------------------------------------
 
 void App::update(FrameContext& frame) {
-    start_compiles_after_first_frame(frame);
+    start_what_waited_for_first_frame(frame);
     key_feed.begin_frame(frame);
     run_frame(*this, *m_host, frame);
     key_feed.end_frame(frame);
