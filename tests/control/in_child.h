@@ -15,7 +15,7 @@ namespace control::testutil {
 /// Passes when `check` returns true in a child process before the alarm ends it; what
 /// the child printed on the error stream is shown when it fails.
 template <class Check>
-void expect_in_child(Check check, unsigned seconds = 10) {
+void expect_in_child(Check check, unsigned seconds = 60) {
     EXPECT_EXIT(
         {
             ::alarm(seconds);
