@@ -19,7 +19,9 @@
 //
 // KeyFeed is the application's side (its frame knows what opens a field), ToolkitFeed the
 // shell's (it owns the toolkit's key state). Nothing typed is lost or reordered on the way: what
-// waits goes first into a later frame.
+// waits goes first into a later frame, and the pointer's presses and releases keep their place
+// among the keys (the release of a click under way alone goes on ahead of the keys typed since
+// its press, which wait for what the click opens).
 #pragma once
 
 #include <cstdint>
