@@ -98,14 +98,16 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
         bool mark;
         bool quit_at_once;  ///< Ctrl+Q right after the letters, not once the note is saved
     };
-    // A 1200 x 760 window: (450, 400) lies on the drawing. A chord as a person types it: Ctrl
-    // down, 30 ms, the letter down, Ctrl let go 50 ms later, the letter 30 ms after that.
+    // A 1200 x 760 window: (450, 400) lies on the drawing. A chord as a hurried person types it:
+    // Ctrl down, the letter down, Ctrl let go before the letter, however close together they
+    // reach the window. Each step waits until the review shows what the one before typed.
     const auto chord = [](char letter) {
         const std::string key(1, letter);
-        return " keydown ctrl sleep 0.03 keydown " + key + " sleep 0.05 keyup ctrl sleep 0.03 keyup " + key;
+        return " keydown ctrl keydown " + key + " keyup ctrl keyup " + key;
     };
-    const std::string copied_and_pasted =
-        "type --delay 20 nab; xdotool" + chord('a') + chord('c') + " key Right" + chord('v') + " type --delay 20 z";
+    const std::string copied_and_pasted = "type --delay 20 nab\n" + saved_note_wait("ab") + "xdotool" + chord('a') +
+                                          chord('c') + " key Right" + chord('v') + "\n" + saved_note_wait("abab") +
+                                          "xdotool type --delay 20 z";
     const Case cases[] = {
         {"a note at once, then Ctrl+Q", "type --delay 20 'ncab note'", "cab note", false, true},
         {"an x first and last, then Ctrl+Q", "type --delay 20 'nx apex'", "x apex", false, true},
