@@ -542,6 +542,17 @@ std::string compiler_error_text(const CompilerExit& exit) {
     return std::string(internal_error) + " : " + std::string(shown);
 }
 
+bool is_compilers_own_failure(const CompilerExit& exit) {
+    if (exit.signaled || exit.code != 1) return false;
+    const std::string_view log = exit.log;
+    if (!log.starts_with("fontmake: Error: ") && log.find("\nfontmake: Error: ") == std::string_view::npos) return false;
+    for (const std::string_view machine : {"No space left on device", "Errno 28]", "Disk quota exceeded", "Errno 122]",
+                                            "MemoryError", "Cannot allocate memory", "Errno 12]", "Too many open files",
+                                            "Errno 24]", "Read-only file system", "Errno 30]"})
+        if (log.find(machine) != std::string_view::npos) return false;
+    return true;
+}
+
 namespace {
 
 /// The process id in a build folder's name, "vellumar-build-{pid}-…"; none for any other name.
@@ -643,6 +654,17 @@ void begin_compiler_shutdown() {
 }
 
 namespace {
+
+/// A text with every place of `folder` replaced by a fixed mark, and back: a failure
+/// kept under a key names the folder of the build that meets it again.
+constexpr std::string_view k_folder_mark = "{build}";
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) return text;
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 /// Removes the build folder on every way out of a compilation.
 struct FolderGuard {
@@ -757,13 +779,22 @@ Result<FontBytes> run_compiler(const Font& font) {
     std::optional<BuildKey> key;
     if (const std::string& identity = compiler_identity(*folder); !identity.empty())
         if (Result<BuildKey> made = build_key(*folder, command, identity)) key = *made;
-    if (key)
+    // Its places in the feature code are the designer's files, not the build folder's copies.
+    const auto failure = [&](const std::string& text) { return fail(name_designer_places(text, *sources)); };
+    if (key) {
         if (std::optional<FontBytes> kept = find_kept_build(*key)) return std::move(*kept);
+        // The compiler refused these very inputs before: it would again.
+        if (std::optional<std::string> refused = find_kept_failure(*key))
+            return failure(replace_all(std::move(*refused), k_folder_mark, folder->string()));
+    }
 
     Result<CompilerExit> exit = run_compiler_process(command, *folder);
     if (!exit) return exit.failure();
-    // Its places in the feature code are the designer's files, not the build folder's copies.
-    if (exit->signaled || exit->code != 0) return fail(name_designer_places(compiler_error_text(*exit), *sources));
+    if (exit->signaled || exit->code != 0) {
+        const std::string text = compiler_error_text(*exit);
+        if (key && is_compilers_own_failure(*exit)) keep_failure(*key, replace_all(text, folder->string(), k_folder_mark));
+        return failure(text);
+    }
     Result<FontBytes> built = read_font_file(output);
     if (built && key) keep_build(*key, *built);
     return built;
