@@ -59,7 +59,7 @@ TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
         SCOPED_TRACE(std::string(c.mark ? "a mark's note" : "the item's note") + " left by " + c.left_by);
         TempFolder data;
         const auto shot = data / "shot.png";
-        const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_CONTROL_BIN + " '" + font +
+        const ProgramRun run = shell("DISPLAY=" + x.display() + " " + testfiles::control_program() + " '" + font +
                                          "' --size=1200x760 '--keys=" + c.keys + "' --screenshot='" + shot.string() + "'",
                                      data.path());
         ASSERT_EQ(run.status, 0) << run.err;
@@ -118,7 +118,7 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder data;
-        const std::string script = "DISPLAY=" + x.display() + "; export DISPLAY\n" + VELLUMAR_CONTROL_BIN + " '" +
+        const std::string script = "DISPLAY=" + x.display() + "; export DISPLAY\n" + testfiles::control_program() + " '" +
                                    font + "' --size=1200x760 & program=$!\n" +
                                    "w=$(xdotool search --sync --onlyvisible --name 'Vellumar')\n" +
                                    "xdotool windowfocus --sync $w\n" + "xdotool " + c.typing + "\n" +
