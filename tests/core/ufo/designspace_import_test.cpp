@@ -170,7 +170,7 @@ TEST(DesignspaceImport, RuleBoundsAndSetsAsTheCompilerReadsThem) {
 // The document's feature writers and filters are every source's, in place of the
 // source's own; its other compiler keys, and the sources' others, stay as they were.
 TEST(DesignspaceImport, TheDocumentsWritersAndFiltersStandInForEachSources) {
-    const fs::path designer = fs::path(VELLUMAR_FIXTURES) / "designer";
+    const fs::path designer = testfiles::fixture("designer");
     const struct Case {
         const char* source;
         const char* writers;  ///< what every master's lib has for the key, as text
