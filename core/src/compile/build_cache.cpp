@@ -27,17 +27,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// What a kept file begins with, before the digest of the font and the font itself.
-constexpr std::string_view k_kept_magic = "VLMRKEPT";
+/// What a kept file begins with: the magic, the key it was kept under, the font's length
+/// (8 bytes, least significant first) and the font's digest; then the font itself. A file whose
+/// header names another key (a build copied under another name) or another length than the
+/// file holds is not the build asked for, and its font is never read.
+constexpr std::string_view k_kept_magic = "VLMRKEP2";
 constexpr std::size_t k_digest_size = 32;
-constexpr std::size_t k_kept_header = k_kept_magic.size() + k_digest_size;
+constexpr std::size_t k_length_size = 8;
+constexpr std::size_t k_kept_header = k_kept_magic.size() + sizeof(BuildKey) + k_length_size + k_digest_size;
 constexpr std::string_view k_kept_extension = ".ttf";
 constexpr std::string_view k_temporary_prefix = ".tmp-";
 /// A temporary file this old was left by a program that ended while writing it.
 constexpr std::time_t k_abandoned_temporary_seconds = 3600;
 
 /// Changes whenever what goes into a key or a kept file changes.
-constexpr std::string_view k_key_version = "vellumar kept build 1";
+constexpr std::string_view k_key_version = "vellumar kept build 2";
 
 class Descriptor {
 public:
@@ -143,20 +147,30 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) { return tran
 
 bool read_all(int fd, std::uint8_t* data, std::size_t size) { return transfer_all(fd, data, size, ::read); }
 
-/// The font of a kept file, when the file is whole and its font loads.
-std::optional<FontBytes> read_kept(int fd, const struct stat& st) {
+/// The header of a kept file for `key`, `length` bytes of font of the digest given.
+std::vector<std::uint8_t> kept_header(const BuildKey& key, std::uint64_t length, const BuildKey& digest) {
+    std::vector<std::uint8_t> header(k_kept_magic.begin(), k_kept_magic.end());
+    header.insert(header.end(), key.begin(), key.end());
+    for (std::size_t i = 0; i < k_length_size; ++i) header.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    header.insert(header.end(), digest.begin(), digest.end());
+    return header;
+}
+
+/// The font of a kept file, when the file is the one kept under `key`, whole, and its font
+/// loads. Its header is read first: a file that is not what was kept under this key costs no
+/// more than that.
+std::optional<FontBytes> read_kept(int fd, const struct stat& st, const BuildKey& key) {
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_size <= static_cast<off_t>(k_kept_header) ||
         static_cast<std::uint64_t>(st.st_size) > BuildCacheLimits{}.bytes)
         return std::nullopt;
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(st.st_size));
-    if (!read_all(fd, file.data(), file.size())) return std::nullopt;
-    if (!std::equal(k_kept_magic.begin(), k_kept_magic.end(), file.begin())) return std::nullopt;
-    const std::uint8_t* font = file.data() + k_kept_header;
-    const std::size_t size = file.size() - k_kept_header;
-    const BuildKey digest = digest_of(font, size);
-    if (!std::equal(digest.begin(), digest.end(), file.begin() + static_cast<std::ptrdiff_t>(k_kept_magic.size())))
-        return std::nullopt;
-    FontBytes bytes(font, font + size);
+    std::vector<std::uint8_t> header(k_kept_header);
+    if (!read_all(fd, header.data(), header.size())) return std::nullopt;
+    const std::uint64_t length = static_cast<std::uint64_t>(st.st_size) - k_kept_header;
+    BuildKey digest{};
+    std::copy_n(header.end() - k_digest_size, k_digest_size, digest.begin());
+    if (header != kept_header(key, length, digest)) return std::nullopt;
+    FontBytes bytes(static_cast<std::size_t>(length));
+    if (!read_all(fd, bytes.data(), bytes.size()) || digest_of(bytes.data(), bytes.size()) != digest) return std::nullopt;
     if (!load_shaping_font(FontBytes(bytes))) return std::nullopt;
     return bytes;
 }
@@ -308,7 +322,7 @@ std::optional<FontBytes> find_kept_build(const BuildKey& key) {
     }
     struct stat st{};
     if (::fstat(file.get(), &st) != 0) return std::nullopt;
-    std::optional<FontBytes> bytes = read_kept(file.get(), st);
+    std::optional<FontBytes> bytes = read_kept(file.get(), st, key);
     if (!bytes) {
         ::unlinkat(folder.get(), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
         return std::nullopt;
@@ -325,9 +339,7 @@ void keep_build(const BuildKey& key, const FontBytes& bytes, const BuildCacheLim
     const std::string temporary = temporary_name();
     Descriptor file(::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.ok()) return;
-    const BuildKey digest = digest_of(bytes.data(), bytes.size());
-    std::vector<std::uint8_t> header(k_kept_magic.begin(), k_kept_magic.end());
-    header.insert(header.end(), digest.begin(), digest.end());
+    const std::vector<std::uint8_t> header = kept_header(key, bytes.size(), digest_of(bytes.data(), bytes.size()));
     bool written = write_all(file.get(), header.data(), header.size()) && write_all(file.get(), bytes.data(), bytes.size());
     written = file.close() && written;
     if (!written || ::renameat(folder.get(), temporary.c_str(), folder.get(), kept_name(key).c_str()) != 0) {
