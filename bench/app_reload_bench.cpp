@@ -155,6 +155,11 @@ std::unique_ptr<ReloadRun> open_large(benchmark::State& state, int count) {
     return run;
 }
 
+/// The reload's compilation is not over yet (its copy of the font not freed).
+bool compiling(const App& app) {
+    return poll_compile_status(*app.font).state == CompileState::Pending || compile_workers_alive() > 0;
+}
+
 /// The counts of a stretch of changes, per change.
 struct PerChange {
     std::uint64_t threads = g_threads_started;
@@ -189,10 +194,7 @@ void BM_AppReloadLargeUfo(benchmark::State& state) {
         // old font is freed meanwhile. The size is taken once the compilation the reload
         // started is over too (its copy of the font freed).
         const Clock::time_point swapped = Clock::now();
-        const auto compiling = [&] {
-            return poll_compile_status(*app.font).state == CompileState::Pending || compile_workers_alive() > 0;
-        };
-        while (seconds_since(swapped) < 0.5 || (compiling() && seconds_since(swapped) < 60))
+        while (seconds_since(swapped) < 0.5 || (compiling(app) && seconds_since(swapped) < 60))
             run->longest = std::max(run->longest, run->run_frame());
         state.counters["rss_after_reload_" + std::to_string(++reloads) + "_mb"] = status_mb("VmRSS");
     }
@@ -203,8 +205,9 @@ void BM_AppReloadLargeUfo(benchmark::State& state) {
 }
 BENCHMARK(BM_AppReloadLargeUfo)->Arg(50000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A glyph file written every 100 ms for 30 s, the check at its own interval: the fonts read in
-// that time, and the resident size when it ends and once the last reload is freed.
+// A glyph file written every 100 ms for 30 s, the check at its own interval: the fonts swapped
+// in that time (a read during which the files changed again is dropped and read again, so few
+// are), and the resident size when it ends and once the last reload is freed and compiled.
 void BM_AppReloadChangedEvery100ms(benchmark::State& state) {
     std::unique_ptr<ReloadRun> run = open_large(state, static_cast<int>(state.range(0)));
     if (!run) return;
@@ -229,8 +232,8 @@ void BM_AppReloadChangedEvery100ms(benchmark::State& state) {
         }
         state.SetIterationTime(seconds_since(began));
         state.counters["rss_at_30s_mb"] = status_mb("VmRSS");
-        // The last change read, and its old font freed.
-        while (app.reloading() && seconds_since(began) < 150) run->run_frame();
+        // The last change read, its old font freed and its compilation over.
+        while ((app.reloading() || compiling(app)) && seconds_since(began) < 150) run->run_frame();
         const Clock::time_point settled = Clock::now();
         while (seconds_since(settled) < 1) run->run_frame();
         state.counters["rss_settled_mb"] = status_mb("VmRSS");
