@@ -51,12 +51,15 @@ bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps
             verdict.fresh = stamps;
         } else {
             // Watched again before the walk, when the folders changed: a change during the walk
-            // is told next time. A watch that could not be set up is tried again for the next
-            // font only. Files changed in folders still watched need no new watch, whose
-            // listing of every folder would be a second walk of the source.
-            if (news == WatchNews::Tree && (!same_font || watch->watching())) {
+            // is told next time. A watch that could not be set up (the source moved away for a
+            // while, the watch limit) is tried again for the next font or the next read of this
+            // one only. Files changed in folders still watched need no new watch, whose listing
+            // of every folder would be a second walk of the source.
+            const bool retry = !same_font || watch->watching() || shared->watch_serial != font_serial;
+            if (news == WatchNews::Tree && retry) {
                 watch = std::make_unique<FileWatch>(trees_of(paths), shared->max_watched_folders);
                 shared->watch_paths = paths;
+                shared->watch_serial = font_serial;
             }
             if (hook) hook();
             verdict.fresh = file_stamps(paths);

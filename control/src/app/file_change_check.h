@@ -61,6 +61,7 @@ private:
         // Touched by the worker alone, one check at a time.
         std::unique_ptr<FileWatch> watch;
         std::vector<std::filesystem::path> watch_paths;  ///< the paths `watch` was set up for
+        std::uint64_t watch_serial = 0;  ///< the font it was last set up for
         std::size_t max_watched_folders;
     };
     AppWorker& m_worker;

@@ -127,5 +127,23 @@ TEST(FileChangeCheck, AnotherFontIsWalkedAtItsFirstCheck) {
     EXPECT_TRUE(verdict.changed);
 }
 
+// A source away while its watch is set up (moved aside and back) is walked at every check of
+// that read; the next read of it, or another font, tries the watch again.
+TEST(FileChangeCheck, AWatchThatFailedIsTriedAgainForTheNextRead) {
+    testutil::TempFolder tmp;
+    const std::vector<fs::path> paths = make_sources(tmp.path());
+    const FileStamps stamps = file_stamps(paths);
+    AppWorker worker;
+    FileChangeCheck files(worker);
+    fs::rename(paths[0], tmp / "away.ufo");
+    EXPECT_TRUE(check(files, paths, stamps, 1).walked);
+    fs::rename(tmp / "away.ufo", paths[0]);
+    EXPECT_TRUE(check(files, paths, stamps, 1).walked);
+    EXPECT_TRUE(check(files, paths, stamps, 1).walked);
+    EXPECT_TRUE(check(files, paths, stamps, 2).walked);   // read again: watched again
+    EXPECT_FALSE(check(files, paths, stamps, 2).walked);
+    EXPECT_FALSE(check(files, paths, stamps, 3).walked);  // a read of the same files keeps the watch
+}
+
 }  // namespace
 }  // namespace control
