@@ -28,6 +28,7 @@
 
 #include "app/app.h"
 #include "app_bench_support.h"
+#include "bench_locations.h"
 #include "source/background_compile.h"
 
 /// Every thread the process starts, counted on its way to the system's own start.
@@ -64,7 +65,7 @@ fs::path large_ufo(const fs::path& folder, int count) {
     const fs::path ufo = folder / ("large-" + std::to_string(count) + ".ufo");
     if (fs::exists(ufo / "glyphs" / "contents.plist")) return ufo;
     const std::string command =
-        "/usr/bin/python3 " VELLUMAR_BENCH_DIR "/large_ufo.py '" + ufo.string() + "' " + std::to_string(count);
+        "/usr/bin/python3 " + bench::scripts_folder() + "/large_ufo.py '" + ufo.string() + "' " + std::to_string(count);
     if (std::system(command.c_str()) != 0) return {};
     return ufo;
 }
