@@ -27,24 +27,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// What a kept file begins with, before the digest of what it keeps and that itself: a
-/// font built, or the compiler's own failure text; and how its name ends.
+/// What a kept file holds, a font built or the compiler's own failure text: the magic of its
+/// kind, and how its name ends. The file begins with the magic, the key it was kept under,
+/// the length of what it keeps (8 bytes, least significant first) and its digest; then what
+/// it keeps. A file whose header names another key (a build copied under another name) or
+/// another length than the file holds is not the one asked for, and the rest is never read.
 struct KeptKind {
     std::string_view magic;
     std::string_view extension;
 };
-constexpr KeptKind k_kept_font{"VLMRKEPT", ".ttf"};
+constexpr KeptKind k_kept_font{"VLMRKEP2", ".ttf"};
 constexpr KeptKind k_kept_failure{"VLMRFAIL", ".fail"};
 constexpr std::size_t k_magic_size = 8;
 static_assert(k_kept_font.magic.size() == k_magic_size && k_kept_failure.magic.size() == k_magic_size);
 constexpr std::size_t k_digest_size = 32;
-constexpr std::size_t k_kept_header = k_magic_size + k_digest_size;
+constexpr std::size_t k_length_size = 8;
+constexpr std::size_t k_kept_header = k_magic_size + sizeof(BuildKey) + k_length_size + k_digest_size;
 constexpr std::string_view k_temporary_prefix = ".tmp-";
 /// A temporary file this old was left by a program that ended while writing it.
 constexpr std::time_t k_abandoned_temporary_seconds = 3600;
 
 /// See `build_key_version`.
-constexpr std::string_view k_key_version = "vellumar kept build 1";
+constexpr std::string_view k_key_version = "vellumar kept build 2";
 
 class Descriptor {
 public:
@@ -155,20 +159,33 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) { return tran
 
 bool read_all(int fd, std::uint8_t* data, std::size_t size) { return transfer_all(fd, data, size, ::read); }
 
-/// What a kept file of this kind holds, when the file is whole.
-std::optional<std::vector<std::uint8_t>> read_kept(int fd, const struct stat& st, const KeptKind& kind) {
+/// The header of a kept file of this kind for `key`, keeping `length` bytes of the digest given.
+std::vector<std::uint8_t> kept_header(const KeptKind& kind, const BuildKey& key, std::uint64_t length,
+                                      const BuildKey& digest) {
+    std::vector<std::uint8_t> header(kind.magic.begin(), kind.magic.end());
+    header.insert(header.end(), key.begin(), key.end());
+    for (std::size_t i = 0; i < k_length_size; ++i) header.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    header.insert(header.end(), digest.begin(), digest.end());
+    return header;
+}
+
+/// What a kept file of this kind holds, when the file is the one kept under `key` and whole.
+/// Its header is read first: a file that is not what was kept under this key costs no more
+/// than that.
+std::optional<std::vector<std::uint8_t>> read_kept(int fd, const struct stat& st, const BuildKey& key,
+                                                   const KeptKind& kind) {
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_size <= static_cast<off_t>(k_kept_header) ||
         static_cast<std::uint64_t>(st.st_size) > BuildCacheLimits{}.bytes)
         return std::nullopt;
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(st.st_size));
-    if (!read_all(fd, file.data(), file.size())) return std::nullopt;
-    if (!std::equal(kind.magic.begin(), kind.magic.end(), file.begin())) return std::nullopt;
-    const std::uint8_t* kept = file.data() + k_kept_header;
-    const std::size_t size = file.size() - k_kept_header;
-    const BuildKey digest = digest_of(kept, size);
-    if (!std::equal(digest.begin(), digest.end(), file.begin() + static_cast<std::ptrdiff_t>(k_magic_size)))
-        return std::nullopt;
-    return std::vector<std::uint8_t>(kept, kept + size);
+    std::vector<std::uint8_t> header(k_kept_header);
+    if (!read_all(fd, header.data(), header.size())) return std::nullopt;
+    const std::uint64_t length = static_cast<std::uint64_t>(st.st_size) - k_kept_header;
+    BuildKey digest{};
+    std::copy_n(header.end() - k_digest_size, k_digest_size, digest.begin());
+    if (header != kept_header(kind, key, length, digest)) return std::nullopt;
+    std::vector<std::uint8_t> kept(static_cast<std::size_t>(length));
+    if (!read_all(fd, kept.data(), kept.size()) || digest_of(kept.data(), kept.size()) != digest) return std::nullopt;
+    return kept;
 }
 
 struct KeptFile {
@@ -326,7 +343,7 @@ std::optional<std::vector<std::uint8_t>> find_kept(const BuildKey& key, const Ke
     }
     struct stat st{};
     if (::fstat(file.get(), &st) != 0) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> kept = read_kept(file.get(), st, kind);
+    std::optional<std::vector<std::uint8_t>> kept = read_kept(file.get(), st, key, kind);
     if (!kept || !usable(*kept)) {
         ::unlinkat(folder.get(), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
         return std::nullopt;
@@ -344,9 +361,7 @@ void keep(const BuildKey& key, const std::uint8_t* data, std::size_t size, const
     const std::string temporary = temporary_name();
     Descriptor file(::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.ok()) return;
-    const BuildKey digest = digest_of(data, size);
-    std::vector<std::uint8_t> header(kind.magic.begin(), kind.magic.end());
-    header.insert(header.end(), digest.begin(), digest.end());
+    const std::vector<std::uint8_t> header = kept_header(kind, key, size, digest_of(data, size));
     bool written = write_all(file.get(), header.data(), header.size()) && write_all(file.get(), data, size);
     written = file.close() && written;
     if (!written || ::renameat(folder.get(), temporary.c_str(), folder.get(), kept_name(key, kind).c_str()) != 0) {

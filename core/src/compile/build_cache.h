@@ -45,8 +45,9 @@ struct BuildCacheLimits {
 
 /// The font kept under `key`, marked as just used; none when nothing is kept under it or
 /// the cache folder cannot be used (a link, another user's, open to others' writing, a
-/// file in its place). A kept file that is damaged, or whose font does not load, is
-/// removed, and none is returned.
+/// file in its place). A kept file that is damaged, whose header names another key (a build
+/// copied under another source's name) or another length than the file's, or whose font does
+/// not load, is removed, and none is returned; only a file whose header fits is read whole.
 std::optional<FontBytes> find_kept_build(const BuildKey& key);
 
 /// Keeps `bytes` under `key`, written whole (a temporary file renamed into place), then

@@ -270,6 +270,15 @@ TEST(BuildCache, ADamagedEntryIsCompiledAgainAndReplaced) {
              fs::remove(e);
              keep_build(key, FontBytes(3000, 0x2a));
          }},
+        {"another source's good build copied under its name",
+         [](const fs::path& e, const BuildKey& key) {
+             BuildKey other = key;
+             other[0] ^= 1;
+             keep_build(other, file_bytes(stand_in_font()));
+             fs::copy_file(e.parent_path() / (build_key_text(other) + ".ttf"), e, fs::copy_options::overwrite_existing);
+         }},
+        {"grown past the length its header gives",
+         [](const fs::path& e, const BuildKey&) { fs::resize_file(e, fs::file_size(e) + 4096); }},
         {"a link to a good copy",
          [](const fs::path& e, const BuildKey&) {
              fs::copy_file(e, e.parent_path().parent_path() / "copy");
@@ -297,6 +306,31 @@ TEST(BuildCache, ADamagedEntryIsCompiledAgainAndReplaced) {
         compiles_silently(font);
         EXPECT_EQ(compiler.run_count(), 2u);
     }
+}
+
+/// The bytes this process has read from files so far (the system's own count).
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("rchar: ")) return std::stoull(line.substr(7));
+    return 0;
+}
+
+// A file far larger than the build its header names (a sparse file in its place) costs the
+// read of its header, not of the whole file: the length is checked before the font is read.
+TEST(BuildCache, AnEntryLongerThanItsHeaderSaysIsNotReadWhole) {
+    CountingCompiler compiler;
+    const Font font = one_master_font();
+    compiles_silently(font);
+    const std::vector<std::string> kept = compiler.kept();
+    ASSERT_EQ(kept.size(), 1u);
+    constexpr std::uint64_t k_grown = std::uint64_t{64} << 20;
+    fs::resize_file(compiler.cache() / kept[0], k_grown);
+    const std::uint64_t before = bytes_read_so_far();
+    ASSERT_GT(before, 0u) << "no count of the bytes read in /proc/self/io";
+    EXPECT_FALSE(find_kept_build(key_of_name(kept[0])));
+    EXPECT_LT(bytes_read_so_far() - before, k_grown / 64);
+    EXPECT_FALSE(fs::exists(compiler.cache() / kept[0]));
 }
 
 // The cache folder as something else has left it: never used, never followed, never
@@ -554,6 +588,9 @@ TEST(BuildCache, TheKeyVersionGoesWithTheCompilersOptions) {
         const char* one_master;
     } versions[] = {
         {"vellumar kept build 1",
+         "fontmake -m S.designspace -o variable --output-path O.ttf --no-production-names --no-optimize-gvar",
+         "fontmake -u S.ufo -o ttf --output-path O.ttf --no-production-names --keep-overlaps"},
+        {"vellumar kept build 2",
          "fontmake -m S.designspace -o variable --output-path O.ttf --no-production-names --no-optimize-gvar",
          "fontmake -u S.ufo -o ttf --output-path O.ttf --no-production-names --keep-overlaps"},
     };
