@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "shaping/glyph_outline.h"
 #include "source/compiled_fonts.h"
 #include "source/item_queries.h"
 
@@ -25,10 +26,13 @@ std::string extension_of(std::string_view member) {
     return ".ttf";
 }
 
-void run_is_sound(const std::vector<core::ShapedGlyph>& run, const core::ShapingFont& font) {
+/// A substitution may name a glyph past the font's count: the shaper passes it on, and
+/// whatever draws the run finds no glyph there.
+void run_is_sound(const std::vector<core::ShapedGlyph>& run, const core::ShapingFont& font,
+                  const std::vector<core::AxisSetting>& location = {}) {
     for (const core::ShapedGlyph& g : run) {
-        fuzz::check(g.glyph_id < font.glyph_names.size(), "a shaped glyph is past the font's glyphs");
         fuzz::check(g.cluster < k_text.size(), "a shaped cluster is past the text");
+        core::glyph_outline_at(font, g.glyph_id, location);
     }
 }
 
@@ -40,8 +44,10 @@ void shape_file(const control::CompiledFont& file) {
             run_is_sound(core::shape_text(font, k_text, {{font.features[f], on}}, {}, "tr"), font);
     for (std::size_t a = 0; a < std::min(font.axes.size(), k_most_axes); ++a) {
         const core::FontAxis& axis = font.axes[a];
-        for (const float end : {axis.min, axis.max})
-            run_is_sound(core::shape_text(font, k_text, {{"kern", false}}, {{axis.tag, end}}, std::nullopt), font);
+        for (const float end : {axis.min, axis.max}) {
+            const std::vector<core::AxisSetting> location{{axis.tag, end}};
+            run_is_sound(core::shape_text(font, k_text, {{"kern", false}}, location, std::nullopt), font, location);
+        }
     }
 }
 

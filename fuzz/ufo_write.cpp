@@ -12,6 +12,7 @@
 #include "model/designspace_sources.h"
 #include "ufo/designspace_import.h"
 #include "ufo/designspace_writer.h"
+#include "ufo/plist_writer.h"
 #include "ufo/ufo_import.h"
 #include "ufo/ufo_master_writer.h"
 
@@ -62,9 +63,9 @@ std::vector<double> place_of(const core::Location& location, const std::vector<c
     return place;
 }
 
-void same_master(const core::Master& a, const core::Master& b, const std::vector<core::Axis>* axes) {
-    if (axes)
-        fuzz::check(place_of(a.location, *axes) == place_of(b.location, *axes), "a master reads back elsewhere",
+void same_master(const core::Master& a, const core::Master& b, const core::Font* font, const core::Font* again) {
+    if (font && again)
+        fuzz::check(place_of(a.location, font->axes) == place_of(b.location, again->axes), "a master reads back elsewhere",
                     location_text(a.location) + "\n" + location_text(b.location));
     fuzz::check(a.ascender == b.ascender && a.descender == b.descender && a.x_height == b.x_height &&
                     a.cap_height == b.cap_height && a.italic_angle == b.italic_angle,
@@ -125,12 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const core::Axis& y = again->axes[a];
             // A map of fewer than two pairs maps nothing, and is not written.
             const bool same_map = x.map.size() < 2 ? y.map.empty() : x.map == y.map;
-            fuzz::check(x.tag == y.tag && x.min == y.min && x.default_ == y.default_ && x.max == y.max && same_map,
+            // Text that is not UTF-8 is written as the XML can hold it.
+            fuzz::check(core::xml_safe_text(x.tag) == y.tag && x.min == y.min && x.default_ == y.default_ && x.max == y.max && same_map,
                         "a written axis reads back changed", axis_text(x) + "\n" + axis_text(y));
         }
     }
     for (std::size_t m = 0; m < masters; ++m) {
-        same_master(font->masters[m], again->masters[m], varies ? &font->axes : nullptr);
+        same_master(font->masters[m], again->masters[m], varies ? &*font : nullptr, varies ? &*again : nullptr);
         same_glyphs(*font, *again, m);
     }
     return 0;
