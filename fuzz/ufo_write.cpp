@@ -3,6 +3,8 @@
 // Basic3.ufo; the source read is written for the compiler (a UFO per master, and a
 // designspace when it varies), and what was written reads back to the same font: the
 // axes, the masters' places, metrics and kerning, and every glyph as the compiler gets it.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,9 +65,19 @@ std::vector<double> place_of(const core::Location& location, const std::vector<c
     return place;
 }
 
+/// Within a thousandth of a unit: a value written through an axis map is read back
+/// through the map in single precision.
+bool same_place(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::abs(a[i] - b[i]) <= 1e-3 * std::max(1.0, std::abs(a[i])))) return false;
+    return true;
+}
+
 void same_master(const core::Master& a, const core::Master& b, const core::Font* font, const core::Font* again) {
     if (font && again)
-        fuzz::check(place_of(a.location, font->axes) == place_of(b.location, again->axes), "a master reads back elsewhere",
+        fuzz::check(same_place(place_of(a.location, font->axes), place_of(b.location, again->axes)),
+                    "a master reads back elsewhere",
                     location_text(a.location) + "\n" + location_text(b.location));
     fuzz::check(a.ascender == b.ascender && a.descender == b.descender && a.x_height == b.x_height &&
                     a.cap_height == b.cap_height && a.italic_angle == b.italic_angle,
