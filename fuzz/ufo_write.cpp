@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "model/designspace_sources.h"
+#include "model/location.h"
 #include "ufo/designspace_import.h"
 #include "ufo/designspace_writer.h"
 #include "ufo/plist_writer.h"
@@ -55,12 +56,14 @@ std::string location_text(const core::Location& location) {
     return text;
 }
 
-/// The place on every axis: a location without a value for an axis stands at its default.
+/// The place on every axis as the compiler sees it, in design units: a location without
+/// a value for an axis stands at its default, and a value past the ends of the axis's map
+/// at the map's end.
 std::vector<double> place_of(const core::Location& location, const std::vector<core::Axis>& axes) {
     std::vector<double> place;
     for (const core::Axis& axis : axes) {
         const auto value = location.find(axis.tag);
-        place.push_back(value == location.end() ? axis.default_ : value->second);
+        place.push_back(core::map_axis_value(axis, value == location.end() ? axis.default_ : value->second));
     }
     return place;
 }
