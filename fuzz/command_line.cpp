@@ -43,10 +43,21 @@ void entry_is_sound(std::string_view text) {
 
 }  // namespace
 
+/// Equal, a size that is not a number counting as equal to itself: the parser passes
+/// such a size on, and the window shell falls back to its smallest.
+bool same_line(control::CommandLine a, control::CommandLine b) {
+    for (control::CommandLine* line : {&a, &b}) {
+        if (!line->size) continue;
+        if (std::isnan(line->size->w)) line->size->w = 0;
+        if (std::isnan(line->size->h)) line->size->h = 0;
+    }
+    return a == b;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string_view> args = lines_of(fuzz::as_text(data, size));
     const control::CommandLine line = control::parse_command_line(args);
-    fuzz::check(control::parse_command_line(args) == line, "the same command line reads otherwise a second time");
+    fuzz::check(same_line(control::parse_command_line(args), line), "the same command line reads otherwise a second time");
 
     std::vector<std::string> keys = line.start.keys;
     for (const std::string& key : keys) entry_is_sound(key);

@@ -100,8 +100,10 @@ void same_glyphs(const core::Font& font, const core::Font& again, std::size_t ma
         fuzz::check(read != nullptr, "a written glyph does not read back", glyph.name);
         const auto read_layer = read->layers.find(again_id);
         fuzz::check(read_layer != read->layers.end(), "a written glyph reads back without its layer", glyph.name);
-        const core::OutGlyph written = core::layer_to_ufo_glyph(glyph, core::layer_for_export(font, glyph, layer->second), true);
+        core::OutGlyph written = core::layer_to_ufo_glyph(glyph, core::layer_for_export(font, glyph, layer->second), true);
         const core::OutGlyph back = core::layer_to_ufo_glyph(*read, read_layer->second, true);
+        // An anchor whose name a UFO cannot hold is written without one, which names nothing.
+        std::erase_if(written.anchors, [](const core::UfoAnchor& a) { return !a.name; });
         fuzz::check(written.width == back.width && written.unicodes == back.unicodes,
                     "a written glyph's advance or code points read back changed", glyph.name);
         fuzz::check(written.contours == back.contours, "a written glyph's contours read back changed", glyph.name);
