@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "main/app_host.h"
 #include "platform/app_interface.h"
+#include "bench_locations.h"
 
 namespace bench {
 
@@ -45,7 +46,7 @@ inline std::filesystem::path bench_folder() {
 inline std::filesystem::path square_glyph_font(const std::filesystem::path& folder, int count) {
     const std::filesystem::path font = folder / ("bench-" + std::to_string(count) + ".ttf");
     if (std::filesystem::exists(font)) return font;
-    const std::string command = "/usr/bin/python3 " VELLUMAR_BENCH_DIR "/app_frame_font.py '" + font.string() + "' " +
+    const std::string command = "/usr/bin/python3 " + bench::scripts_folder() + "/app_frame_font.py '" + font.string() + "' " +
                                 std::to_string(count);
     if (std::system(command.c_str()) != 0) return {};
     return font;

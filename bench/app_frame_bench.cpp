@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app_bench_support.h"
 #include "base/file_stamp.h"
+#include "bench_locations.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ namespace {
 // What the file-change check costs each 1.5 s for a source of thousands of files: the newest
 // modification time of a designspace with its UFOs.
 void BM_AppFileChangeCheck(benchmark::State& state) {
-    const std::filesystem::path source = VELLUMAR_CORPUS "/source-sans-3-roman/SourceSans3VF-Roman.designspace";
+    const std::filesystem::path source = bench::corpus_folder() + "/source-sans-3-roman/SourceSans3VF-Roman.designspace";
     if (!std::filesystem::exists(source)) {
         state.SkipWithError("corpus font missing");
         return;

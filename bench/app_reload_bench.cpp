@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "app_bench_support.h"
+#include "bench_locations.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ fs::path large_ufo(const fs::path& folder, int count) {
     const fs::path ufo = folder / ("large-" + std::to_string(count) + ".ufo");
     if (fs::exists(ufo / "glyphs" / "contents.plist")) return ufo;
     const std::string command =
-        "/usr/bin/python3 " VELLUMAR_BENCH_DIR "/large_ufo.py '" + ufo.string() + "' " + std::to_string(count);
+        "/usr/bin/python3 " + bench::scripts_folder() + "/large_ufo.py '" + ufo.string() + "' " + std::to_string(count);
     if (std::system(command.c_str()) != 0) return {};
     return ufo;
 }

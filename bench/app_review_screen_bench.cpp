@@ -17,13 +17,14 @@
 #include "source/item_queries.h"
 #include "platform/fonts.h"
 #include "view/review_screen.h"
+#include "bench_locations.h"
 
 namespace {
 
 using namespace control;
 
 constexpr std::size_t k_styles = 8;
-const std::filesystem::path k_font = VELLUMAR_CORPUS "/harmattan/Harmattan.designspace";
+const std::filesystem::path k_font = bench::corpus_folder() + "/harmattan/Harmattan.designspace";
 
 // The application with the font open, its styles widened to eight by repeating its masters, on
 // the item with the most outline elements.

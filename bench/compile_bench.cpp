@@ -14,6 +14,7 @@
 #include "glyphs/import.h"
 #include "ufo/designspace_import.h"
 #include "ufo/designspace_writer.h"
+#include "bench_locations.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using namespace core;
 /// The corpus: $VELLUMAR_CORPUS, else the folder beside the repository.
 fs::path corpus_root() {
     const char* named = std::getenv("VELLUMAR_CORPUS");
-    return named != nullptr && *named != '\0' ? fs::path(named) : fs::path(VELLUMAR_CORPUS);
+    return named != nullptr && *named != '\0' ? fs::path(named) : fs::path(bench::corpus_folder());
 }
 
 const Font& corpus_font(const char* relative, bool without_features) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "bench_locations.h"
 
 extern char** environ;
 
@@ -93,7 +94,7 @@ void measure(benchmark::State& state, const std::vector<std::string>& args) {
 const std::vector<std::string> k_bare_window = {VELLUMAR_BARE_WINDOW};
 const std::vector<std::string> k_welcome_screen = {VELLUMAR_SHELL, "--first-frame", "--size=1440x900"};
 const std::vector<std::string> k_review_screen = {VELLUMAR_SHELL, "--first-frame", "--size=1440x900",
-                                                  VELLUMAR_FIXTURES "/mutatorsans/MutatorSans.designspace"};
+                                                  bench::fixtures_folder() + "/mutatorsans/MutatorSans.designspace"};
 
 // The review screen's data folder: a fresh one, so that no earlier review is opened.
 void use_fresh_data_folder() {

@@ -13,11 +13,12 @@
 #include "glyphs/import.h"
 #include "glyphs/reader.h"
 #include "io/huge_page_heap.h"
+#include "bench_locations.h"
 
 namespace {
 
-const std::filesystem::path kGreatVibes = std::filesystem::path(VELLUMAR_CORPUS) / "great-vibes/GreatVibes-Pro.glyphs";
-const std::filesystem::path kReemKufi = std::filesystem::path(VELLUMAR_CORPUS) / "reem-kufi/ReemKufi.glyphspackage";
+const std::filesystem::path kGreatVibes = std::filesystem::path(bench::corpus_folder()) / "great-vibes/GreatVibes-Pro.glyphs";
+const std::filesystem::path kReemKufi = std::filesystem::path(bench::corpus_folder()) / "reem-kufi/ReemKufi.glyphspackage";
 
 // Milliseconds glyphsLib takes to load the file, or a negative number when the
 // script could not be run.

@@ -13,6 +13,7 @@
 #include "brush/ink_cache.h"
 #include "brush/offset_ink.h"
 #include "model/project_reader.h"
+#include "bench_locations.h"
 
 using namespace core;
 
@@ -21,7 +22,7 @@ namespace {
 const std::vector<Layer>& fixture_layers() {
     static const std::vector<Layer> layers = [] {
         std::vector<Layer> out;
-        Result<Font> font = load_project_file(VELLUMAR_FIXTURES "/brush/presets.vellumar");
+        Result<Font> font = load_project_file(bench::fixtures_folder() + "/brush/presets.vellumar");
         if (!font) return out;
         for (const Glyph& g : font->glyphs)
             for (const auto& [id, layer] : g.layers)

@@ -8,10 +8,11 @@
 #include "main/links_report.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
+#include "bench_locations.h"
 
 namespace {
 
-const std::filesystem::path k_great_vibes = std::filesystem::path(VELLUMAR_CORPUS) / "great-vibes/GreatVibes-Regular.ttf";
+const std::filesystem::path k_great_vibes = std::filesystem::path(bench::corpus_folder()) / "great-vibes/GreatVibes-Regular.ttf";
 
 control::LoadedFont great_vibes() {
     auto font = control::load_font({k_great_vibes}, false);

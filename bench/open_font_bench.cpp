@@ -7,10 +7,11 @@
 #include <filesystem>
 
 #include "source/load_font.h"
+#include "bench_locations.h"
 
 namespace {
 
-const std::filesystem::path corpus = VELLUMAR_CORPUS;
+const std::filesystem::path corpus = bench::corpus_folder();
 
 void open_font(benchmark::State& state, const std::filesystem::path& path) {
     std::size_t items = 0;

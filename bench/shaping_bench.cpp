@@ -15,6 +15,7 @@
 #include "shaping/glyph_outline.h"
 #include "shaping/shape_text.h"
 #include "woff/woff.h"
+#include "bench_locations.h"
 
 using namespace core;
 
@@ -26,8 +27,8 @@ std::vector<std::uint8_t> read(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string corpus(const char* relative) { return std::string(VELLUMAR_CORPUS) + "/" + relative; }
-std::string fixture(const char* relative) { return std::string(VELLUMAR_FIXTURES) + "/" + relative; }
+std::string corpus(const char* relative) { return bench::corpus_folder() + "/" + relative; }
+std::string fixture(const char* relative) { return bench::fixtures_folder() + "/" + relative; }
 
 const ShapingFont& font(const std::string& path) {
     static std::map<std::string, ShapingFont> fonts;

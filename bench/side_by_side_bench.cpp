@@ -33,6 +33,7 @@
 #include "source/load_font.h"
 #include "ufo/designspace_import.h"
 #include "ufo/ufo_import.h"
+#include "bench_locations.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ namespace fs = std::filesystem;
 // The corpus that VELLUMAR_CORPUS names when the benchmark runs, else the one it was built with.
 fs::path corpus_root() {
     const char* named = std::getenv("VELLUMAR_CORPUS");
-    return named != nullptr && *named != '\0' ? fs::path(named) : fs::path(VELLUMAR_CORPUS);
+    return named != nullptr && *named != '\0' ? fs::path(named) : fs::path(bench::corpus_folder());
 }
 
 const fs::path corpus = corpus_root();
@@ -103,7 +104,7 @@ void make_ufo(const fs::path& dir, int count) {
 const std::vector<core::Layer>& brush_layers() {
     static const std::vector<core::Layer> layers = [] {
         std::vector<core::Layer> out;
-        auto font = core::load_project_file(VELLUMAR_FIXTURES "/brush/presets.vellumar");
+        auto font = core::load_project_file(bench::fixtures_folder() + "/brush/presets.vellumar");
         if (!font) return out;
         for (const core::Glyph& g : font->glyphs)
             for (const auto& [id, layer] : g.layers)

@@ -6,11 +6,12 @@
 #include <filesystem>
 
 #include "ufo/designspace_import.h"
+#include "bench_locations.h"
 
 namespace {
 
 const std::filesystem::path designspace =
-    std::filesystem::path(VELLUMAR_CORPUS) / "source-sans-3-roman" / "SourceSans3VF-Roman.designspace";
+    std::filesystem::path(bench::corpus_folder()) / "source-sans-3-roman" / "SourceSans3VF-Roman.designspace";
 
 void BM_LoadSourceSansDesignspace(benchmark::State& state) {
     std::size_t glyphs = 0;

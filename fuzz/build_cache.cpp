@@ -48,7 +48,7 @@ std::filesystem::path kept_file(const core::BuildKey& key) {
 control::LoadedFont& source() {
     static control::LoadedFont font = [] {
         core::Result<control::LoadedFont> loaded =
-            control::load_font({std::filesystem::path(VELLUMAR_FUZZ_FIXTURES "/ufo/Basic3.ufo")}, false);
+            control::load_font({fuzz::fixtures_folder() / "ufo/Basic3.ufo"}, false);
         fuzz::check(loaded.ok(), "the source fixture does not open", loaded ? "" : loaded.error());
         return std::move(*loaded);
     }();

@@ -10,7 +10,7 @@ const std::filesystem::path& document() {
     static const std::filesystem::path file = [] {
         const std::filesystem::path& folder = fuzz::scratch_folder("designspace");
         for (const char* ufo : {"Basic3.ufo", "Second.ufo"})
-            std::filesystem::copy(std::filesystem::path(VELLUMAR_FUZZ_FIXTURES "/ufo") / ufo, folder / ufo,
+            std::filesystem::copy(fuzz::fixtures_folder() / "ufo" / ufo, folder / ufo,
                                   std::filesystem::copy_options::recursive);
         return folder / "Fuzz.designspace";
     }();

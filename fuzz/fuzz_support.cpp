@@ -38,6 +38,11 @@ void fail(std::string_view what, std::string_view detail) {
     std::abort();
 }
 
+const std::filesystem::path& fixtures_folder() {
+    static const std::filesystem::path folder = VELLUMAR_FUZZ_FIXTURES;
+    return folder;
+}
+
 const std::filesystem::path& scratch_folder(std::string_view target) {
     static std::map<std::string, std::unique_ptr<Scratch>, std::less<>> folders;
     auto found = folders.find(target);

@@ -32,6 +32,9 @@ inline void check(bool holds, std::string_view what, std::string_view detail = {
     if (!holds) fail(what, detail);
 }
 
+/// The repository's tests/fixtures, which some targets copy a member into.
+const std::filesystem::path& fixtures_folder();
+
 /// A folder of its own for this process and target, made on first use (empty) and
 /// removed at exit; the same folder for every input of the run.
 const std::filesystem::path& scratch_folder(std::string_view target);

@@ -43,7 +43,7 @@ struct Table {
 /// The fixture's tables, in directory order.
 const std::vector<Table>& font_tables() {
     static const std::vector<Table> tables = [] {
-        std::ifstream in(VELLUMAR_FUZZ_FIXTURES "/fonts/ReemKufi-VF.subset.ttf", std::ios::binary);
+        std::ifstream in(fuzz::fixtures_folder() / "fonts/ReemKufi-VF.subset.ttf", std::ios::binary);
         const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         fuzz::check(file.size() > k_sfnt_header, "the connecting font fixture cannot be read");
         const std::size_t count = (static_cast<std::uint8_t>(file[4]) << 8) | static_cast<std::uint8_t>(file[5]);

@@ -13,7 +13,7 @@ namespace {
 const std::filesystem::path& ufo_folder() {
     static const std::filesystem::path folder = [] {
         const std::filesystem::path ufo = fuzz::scratch_folder("ufo_images") / "Fuzz.ufo";
-        std::filesystem::copy(VELLUMAR_FUZZ_FIXTURES "/ufo/Basic3.ufo", ufo, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(fuzz::fixtures_folder() / "ufo/Basic3.ufo", ufo, std::filesystem::copy_options::recursive);
         return ufo;
     }();
     return folder;

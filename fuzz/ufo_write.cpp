@@ -26,7 +26,7 @@ const std::filesystem::path& source_folder() {
         const std::filesystem::path path = fuzz::scratch_folder("ufo_write") / "source";
         std::filesystem::create_directories(path);
         for (const char* ufo : {"Basic3.ufo", "Second.ufo"})
-            std::filesystem::copy(std::filesystem::path(VELLUMAR_FUZZ_FIXTURES "/ufo") / ufo, path / ufo,
+            std::filesystem::copy(fuzz::fixtures_folder() / "ufo" / ufo, path / ufo,
                                   std::filesystem::copy_options::recursive);
         return path;
     }();

@@ -17,10 +17,31 @@
 
 namespace testfiles {
 
-inline std::filesystem::path corpus_root() {
+/// What this build was configured with (test_locations.cpp): the repository's fixtures, the
+/// corpus used when VELLUMAR_CORPUS names none, and the programs the tests start.
+const std::string& fixtures_root();
+const std::string& default_corpus_root();
+const std::string& control_program();
+const std::string& shell_program();
+
+/// The corpus folder: VELLUMAR_CORPUS, else the configured one.
+inline std::filesystem::path corpus_folder() {
     const char* from_environment = std::getenv("VELLUMAR_CORPUS");
     if (from_environment != nullptr && *from_environment != '\0') return from_environment;
-    return VELLUMAR_DEFAULT_CORPUS;
+    return default_corpus_root();
+}
+
+/// The corpus folder, for a test that reads the corpus. Under CTest each test is told whether
+/// it carries the label "corpus" (tests/CMakeLists.txt gives it to every suite of a source
+/// that names the corpus); the run without the corpus runs only those, so a test that reads
+/// the corpus without the label fails here.
+inline std::filesystem::path corpus_root() {
+    const char* label = std::getenv("VELLUMAR_TEST_CORPUS_LABEL");
+    if (label != nullptr && std::string_view(label) == "0" &&
+        ::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+        ADD_FAILURE() << "this test reads the shared corpus but is not labelled \"corpus\": its source "
+                         "must name the corpus for tests/CMakeLists.txt to label its suites";
+    return corpus_folder();
 }
 
 /// A file of the shared corpus, by its path inside it ("mutatorsans/MutatorSans.ttf").
@@ -28,12 +49,12 @@ inline std::string corpus(std::string_view relative) { return (corpus_root() / r
 
 /// A file of tests/fixtures, by its path inside it ("fonts/MutatorSans.ttf").
 inline std::string fixture(std::string_view relative) {
-    return (std::filesystem::path(VELLUMAR_FIXTURES) / relative).string();
+    return (std::filesystem::path(fixtures_root()) / relative).string();
 }
 
 /// Whether `path` lies in the corpus folder (compared by path components, as written).
 inline bool in_corpus(const std::filesystem::path& path) {
-    const std::filesystem::path root = corpus_root().lexically_normal();
+    const std::filesystem::path root = corpus_folder().lexically_normal();
     const std::filesystem::path normal = path.lexically_normal();
     auto at = normal.begin();
     for (auto part = root.begin(); part != root.end(); ++part, ++at) {

@@ -9,6 +9,7 @@
 
 #include "build_test_support.h"
 #include "json/writer.h"
+#include "test_files.h"
 
 namespace core::testing {
 
@@ -63,7 +64,7 @@ std::vector<std::string> fealib_verdicts(const std::vector<FeaCheck>& checks) {
     const std::string path = (folder.path / "cases.json").string();
     std::ofstream(path) << json::to_pretty_string(cases);
 
-    const std::string command = "/usr/bin/python3 '" VELLUMAR_FIXTURES "/../oracles/fea_compile.py' '" + path + "'";
+    const std::string command = "/usr/bin/python3 '" + testfiles::fixtures_root() + "/../oracles/fea_compile.py' '" + path + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 65536> buffer;

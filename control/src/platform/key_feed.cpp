@@ -27,32 +27,42 @@ bool may_take_the_keyboard(const InputEvent& event) {
 // ---- the application's side ---------------------------------------------------------------
 
 void KeyFeed::take_frame(std::vector<InputEvent>& events) {
-    bool hold = false;
-    if (m_awaiting && !m_field_ready && m_frames_held < k_field_wait_frames) {
-        ++m_frames_held;
-        hold = true;
-    }
-    if ((m_button_down || m_release_unseen) && m_click_frames < k_field_wait_frames) {
-        ++m_click_frames;
-        hold = true;
-    }
-    if (m_leaving && m_frames_shown < 2 && m_frames_leaving < k_field_wait_frames) {
-        ++m_frames_leaving;
-        hold = true;
-    }
-    if (hold) {
-        std::erase_if(events, [&](InputEvent& event) {
-            if (std::holds_alternative<PointerEvent>(event)) return false;
+    const bool for_field = m_awaiting && !m_field_ready && m_frames_held < k_field_wait_frames;
+    const bool for_click = (m_button_down || m_release_unseen) && m_click_frames < k_field_wait_frames;
+    const bool for_leaving = m_leaving && m_frames_shown < 2 && m_frames_leaving < k_field_wait_frames;
+    if (for_field) ++m_frames_held;
+    if (for_click) ++m_click_frames;
+    if (for_leaving) ++m_frames_leaving;
+    // What waits comes first, then the new input, in order.
+    std::vector<InputEvent> all = std::move(m_held);
+    all.insert(all.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+    events.clear();
+    m_held.clear();
+    if (for_field || for_click || for_leaving) {
+        // Keys and texts wait. The pointer's events go on while nothing waits before them, but
+        // a press waits for a field on its way in or out, which would take the click from
+        // what it lands on. The release of a click under way goes on ahead of the keys typed
+        // since its press, which wait for what the click opens; never ahead of another pointer
+        // event.
+        bool waiting = false, pointer_waiting = false, click_under_way = m_button_down;
+        for (InputEvent& event : all) {
+            const auto* p = std::get_if<PointerEvent>(&event);
+            const bool goes = p && ((!waiting && (!p->pressed || !(for_field || for_leaving))) ||
+                                    (click_under_way && !p->pressed && p->from_window && !pointer_waiting));
+            if (p && goes && p->from_window) click_under_way = p->pressed;
+            if (goes) {
+                events.push_back(std::move(event));
+                continue;
+            }
+            waiting = true;
+            pointer_waiting = pointer_waiting || p;
             m_held.push_back(std::move(event));
-            return true;
-        });
+        }
         return;
     }
     m_awaiting = false;
     m_leaving = false;
     // What waits beyond this frame's share stays held, in order, for the next frame.
-    std::vector<InputEvent> all = std::move(m_held);
-    all.insert(all.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
     const std::size_t count = events_for_one_frame(all, {!m_frame_run, m_field_has_keyboard});
     if (m_field_has_keyboard && count > 0 && may_take_the_keyboard(all[count - 1])) {
         // What follows, now or later, waits until a frame's start tells whether the field kept
@@ -136,6 +146,8 @@ std::size_t events_for_one_frame(const std::vector<InputEvent>& events, FrameSha
         const auto* k = std::get_if<KeyEvent>(&events[i]);
         if (!k || k->repeat) continue;
         if (!is_modifier(k->key)) {
+            // The shortcuts count a key once a frame and run in an order of their own.
+            if (k->pressed && press_seen && !share.field_has_keyboard) return i;
             press_seen = press_seen || k->pressed;
             continue;
         }

@@ -19,7 +19,9 @@
 //
 // KeyFeed is the application's side (its frame knows what opens a field), ToolkitFeed the
 // shell's (it owns the toolkit's key state). Nothing typed is lost or reordered on the way: what
-// waits goes first into a later frame.
+// waits goes first into a later frame, and the pointer's presses and releases keep their place
+// among the keys (the release of a click under way alone goes on ahead of the keys typed since
+// its press, which wait for what the click opens).
 #pragma once
 
 #include <cstdint>
@@ -47,9 +49,11 @@ inline constexpr std::uint32_t k_field_wait_frames = 12;
 class KeyFeed {
 public:
     /// Before the frame, with its raw input: while a field is awaited, a click of the window is
-    /// under way, or a field may be losing the keyboard, every key and text is held (pointer
-    /// events go on); else what was held comes back ahead of the new input, and the frame keeps
-    /// as much as events_for_one_frame allows, the rest held for the next frame.
+    /// under way, or a field may be losing the keyboard, every key and text is held, and the
+    /// pointer's events go on only while nothing is held before them, a press only while no
+    /// field is awaited or leaving (the release of a click under way goes on ahead of the keys
+    /// typed since its press); else what was held comes back ahead of the new input, and the
+    /// frame keeps as much as events_for_one_frame allows, the rest held for the next frame.
     void take_frame(std::vector<InputEvent>& events);
     /// At the frame's start, with the events that reached it: gives it the keys down before
     /// them, and notes whether a field has the keyboard, whether the toolkit is behind, and
@@ -119,7 +123,9 @@ struct FrameShare {
 /// none yet. While a text field has the keyboard they end after a press of Escape or Enter, or
 /// of the window's pointer, each of which may take the keyboard from it: what follows is the
 /// field's if it keeps the keyboard, and the shortcuts' if it does not, which only the next
-/// frame tells.
+/// frame tells. While none has it they end before a second press of a key other than a
+/// modifier: the shortcuts count each key once a frame and run in an order of their own, so
+/// two presses in a frame would act once, or out of the order typed.
 std::size_t events_for_one_frame(const std::vector<InputEvent>& events, FrameShare share = {});
 
 /// The first press of the frame, without Ctrl, of a key that opens a text field (N, slash), or

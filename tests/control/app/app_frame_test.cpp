@@ -610,6 +610,11 @@ TEST_F(AppFrame, SingleKeyShortcuts) {
     EXPECT_EQ(app->mode, ReviewMode::Joins);
     EXPECT_EQ(app->nav.pos, 0u);
     frame(*app, 2, {press(Key::L)});
+    for (const bool on : {false, true}) {
+        app->editing.mark_mode = on;
+        frame(*app, 2, {press(Key::Escape)});
+        EXPECT_FALSE(app->editing.mark_mode) << "Escape ends the mark mode and never starts it; it was " << on;
+    }
     frame(*app, 3, {press(Key::Space), press(Key::Enter), press(Key::Right)});
     EXPECT_EQ(app->nav.pos, 1u);  // once for the three
     frame(*app, 4, {press(Key::Left)});

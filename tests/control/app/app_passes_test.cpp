@@ -652,9 +652,16 @@ TEST_F(AppPasses, KeysTypedWhileADialogHeldTheFrameAreDropped) {
     EXPECT_EQ(app->current_item_name(), "a");
     EXPECT_TRUE(app->pass()->st.empty()) << "nothing approved or flagged";
 
-    // The frames after it take their keys as ever.
+    // The frames after it take their keys as ever, each press in a frame of its own.
     frame(*app, 1.15);  // the drawing sees the release
-    EXPECT_EQ(typed(1.2, false).size(), 7u);
+    std::size_t taken = typed(1.2, false).size();
+    for (double t = 1.25; t < 1.4; t += 0.05) {
+        RawInput input;
+        app->raw_input_hook(input);
+        taken += input.events.size();
+        frame(*app, t, input.events);
+    }
+    EXPECT_EQ(taken, 7u);
     EXPECT_NE(app->current_item_name(), "a");
     EXPECT_FALSE(app->pass()->st.empty());
 }

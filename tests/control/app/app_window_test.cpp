@@ -28,8 +28,8 @@ protected:
     /// Frames as the window shell runs them, `arrivals[n]` arriving before frame n: the raw-input
     /// hook, then the shell's key feed giving the toolkit what it left (key states, modifiers,
     /// texts, and what it withdraws), and the pointer's button one change a frame, the pointer
-    /// at `at`.
-    void frames_as_the_shell_runs_them(App& app, const std::vector<std::vector<InputEvent>>& arrivals, ImVec2 at,
+    /// at `at`. Answers whether the toolkit's button is down at the end.
+    bool frames_as_the_shell_runs_them(App& app, const std::vector<std::vector<InputEvent>>& arrivals, ImVec2 at,
                                        int count) {
         ImGuiIO& io = ImGui::GetIO();
         // The toolkit's own keys by the window system's codes, as the window's backend names them.
@@ -71,6 +71,26 @@ protected:
                 at, button);
         }
         shell.toolkit_feed = nullptr;
+        return button;
+    }
+    /// Where a frame of the application at time t draws `label` in the panel `panel`: the
+    /// middle of its letters.
+    ImVec2 drawn_at(App& app, double t, const char* panel, std::string_view label) {
+        toolkit_frame(app, t);
+        // The panel's own window, or one inside it (a list that scrolls).
+        std::optional<ImRect> box;
+        for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+            if (!box && window->Active && std::string_view(window->Name).starts_with(panel))
+                box = drawn_label_box(*window->DrawList, label);
+        }
+        EXPECT_TRUE(box) << label << " is not drawn in " << panel;
+        return box ? box->GetCenter() : ImVec2(-1, -1);
+    }
+    /// The same in an application of its own, with a font of one glyph, for a test whose own
+    /// application must not run a frame first.
+    ImVec2 drawn_at(const char* panel, std::string_view label) {
+        auto scout = open_font(write_project(fonts / "scout.vellumar", {{"a", {'a'}}}));
+        return drawn_at(*scout, 0.05, panel, label);
     }
     Toolkit toolkit;
 };
@@ -167,8 +187,7 @@ TEST_F(AppWindow, TheSidePanelsRowsReachTheApplicationOnce) {
         toolkit_frame(*app, t += 0.016, {}, at, false);
     };
     app->view.side_tab = SideTab::Groups;
-    toolkit_frame(*app, t += 0.016);
-    click(ImVec2(side.min_x + 100, side.min_y + 28 + 13));  // the first group's row: Basic Latin
+    click(drawn_at(*app, t += 0.016, "##side-panel", "Basic Latin"));  // the first group's row
     EXPECT_EQ(app->nav.group_filter, std::optional<std::uint64_t>(0));
 
     // The style rows end the font panel: walked down, the first one that answers hides its style.
@@ -256,8 +275,7 @@ TEST_F(AppWindow, AClickBeforeTheFirstFrameDropsItsMarkAndTakesItsNote) {
 // and flags the item; the Space typed after it moves on.
 TEST_F(AppWindow, AClickMadeWhileTheFontOpensLandsOnceItIsThere) {
     auto app = open_font(write_project(fonts / "abc.vellumar", {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
-    // "To fix" in the item bar of a 1380 x 880 window, right of "Previous".
-    const ImVec2 at(116, 833);
+    const ImVec2 at = drawn_at("##item-bar", "To fix");
     const std::vector<InputEvent> typed = {PointerEvent{at.x, at.y, true, true}, PointerEvent{at.x, at.y, false, true},
                                            KeyEvent{Key::Space, true, false, 0}, KeyEvent{Key::Space, false, false, 0}};
     frames_as_the_shell_runs_them(*app, {typed}, at, 12);
@@ -269,7 +287,7 @@ TEST_F(AppWindow, AClickMadeWhileTheFontOpensLandsOnceItIsThere) {
 std::vector<InputEvent> typing(std::string_view text) {
     std::vector<InputEvent> events;
     for (char c : text) {
-        const Key key = c == ' ' ? Key::Space : static_cast<Key>(int(Key::A) + (c - 'a'));
+        const Key key = c == ' ' ? Key::Space : c == '/' ? Key::Slash : static_cast<Key>(int(Key::A) + (c - 'a'));
         events.insert(events.end(), {KeyEvent{key, true, false, 0}, TextEvent{std::string(1, c)}, KeyEvent{key, false, false, 0}});
     }
     return events;
@@ -315,6 +333,58 @@ TEST_F(AppWindow, AShortcutTypedAsTheNoteFieldIsLeftIsTheReviews) {
         EXPECT_EQ(app->nav.pos, c.pos) << review_json(app->review());
         const auto b = app->pass()->st.find("b");
         EXPECT_EQ(b == app->pass()->st.end() ? "" : b->second.s, c.b_status) << review_json(app->review());
+    }
+}
+
+// Presses and clicks made quickly, several to a poll, as a loaded machine reads them: each acts
+// once and in the order made, whatever frames they fall in, and the toolkit's button ends as
+// the user left it. A click's press and its release reach the toolkit in their order, however
+// the keys beside them wait; a click made while the go-to field takes the keyboard back after
+// Enter lands once it has; and two presses of one key in a frame count twice.
+TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
+    const ImVec2 fix = drawn_at("##item-bar", "To fix");
+    const Rect status = frame_layout(1380, 880, true).status_bar;
+    const ImVec2 bar((status.min_x + status.max_x) / 2, (status.min_y + status.max_y) / 2);  // lands on nothing
+    const InputEvent press_on_bar = PointerEvent{bar.x, bar.y, true, true}, release_on_bar = PointerEvent{bar.x, bar.y, false, true};
+    const InputEvent press_on_fix = PointerEvent{fix.x, fix.y, true, true}, release_on_fix = PointerEvent{fix.x, fix.y, false, true};
+    const std::vector<InputEvent> click_on_fix = {press_on_fix, release_on_fix};
+    struct Case {
+        const char* what;
+        std::vector<std::vector<InputEvent>> arrivals;  ///< one list a frame
+        ImVec2 at;                                       ///< where the pointer is
+        const char* statuses;                            ///< of a, b and c, "-" for none
+        std::size_t pos;                                 ///< the item shown at the end
+    };
+    const Case cases[] = {
+        {"Enter and a click's press as the note field is left, its release in the next poll, then X",
+         {typing("n"), {}, {}, {}, typing("abc"), {}, tap(Key::Enter) + std::vector<InputEvent>{press_on_bar},
+          {release_on_bar}, typing("x")},
+         bar, "fix fix -", 1},
+        {"a click on To fix two polls after Enter in the go-to field",
+         {typing("/"), {}, {}, {}, typing("c"), {}, tap(Key::Enter), {}, {press_on_fix}, {release_on_fix}}, fix, "- - fix", 2},
+        {"a click on To fix in the poll after Enter in the go-to field",
+         {typing("/"), {}, {}, {}, typing("c"), {}, tap(Key::Enter), click_on_fix}, fix, "- - fix", 2},
+        {"a click on To fix in the poll of Enter in the go-to field",
+         {typing("/"), {}, {}, {}, typing("c"), {}, tap(Key::Enter) + click_on_fix}, fix, "- - fix", 2},
+        {"a click on To fix in the poll after slash opens the go-to field", {typing("/"), click_on_fix}, fix, "fix - -", 0},
+        {"Space, Space and X in one poll as the window appears", {tap(Key::Space) + tap(Key::Space) + typing("x")}, bar,
+         "ok ok fix", 2},
+        {"X then Space in one poll", {typing("x") + tap(Key::Space)}, bar, "fix - -", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "order" + std::to_string(&c - cases) + ".vellumar";
+        auto app = open_font(write_project(fonts / name, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
+        ASSERT_TRUE(app->font);
+        const bool button_down = frames_as_the_shell_runs_them(*app, c.arrivals, c.at, int(c.arrivals.size()) + 8);
+        std::string statuses;
+        for (std::size_t item = 0; item < 3; ++item) {
+            const std::string_view s = app->item_status(item);
+            statuses += (item ? " " : "") + std::string(s.empty() ? "-" : s);
+        }
+        EXPECT_EQ(statuses, c.statuses) << review_json(app->review());
+        EXPECT_EQ(app->nav.pos, c.pos) << review_json(app->review());
+        EXPECT_FALSE(button_down) << "the toolkit's button stays down after the user let go";
     }
 }
 

@@ -30,7 +30,7 @@ struct ProgramRun {
 ProgramRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY";
     for (const auto& e : env) cmd += " '" + e + "'";
-    cmd += " " VELLUMAR_CONTROL_BIN;
+    cmd += " " + testfiles::control_program();
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " 2>/dev/null";
     FILE* pipe = ::popen(cmd.c_str(), "r");
@@ -158,7 +158,7 @@ public:
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::vector<char*> argv = {const_cast<char*>(VELLUMAR_CONTROL_BIN)};
+        std::vector<char*> argv = {const_cast<char*>(testfiles::control_program().c_str())};
         if (display.empty()) argv.push_back(report_arg.data());
         argv.push_back(source.data());
         argv.push_back(nullptr);
@@ -391,7 +391,7 @@ TEST(ProgramEntry, AStopSignalDuringTheRemovalOfABuildFolderLeavesNoneOfIt) {
     std::filesystem::permissions(bin / "fontmake", std::filesystem::perms::owner_all);
     const char* path_env = std::getenv("PATH");
     const std::string command = "PATH='" + bin.string() + ":" + (path_env ? path_env : "/usr/bin:/bin") +
-                                "' TMPDIR='" + temp.string() + "' " VELLUMAR_CONTROL_BIN " --links-report='" +
+                                "' TMPDIR='" + temp.string() + "' " + testfiles::control_program() + " --links-report='" +
                                 (tmp / "r.tsv").string() + "' '" + testfiles::fixture("ufo/Basic3.ufo") +
                                 "' >/dev/null 2>&1";
     std::system(command.c_str());  // ended by the signal, or by its own outcome just before it

@@ -59,7 +59,7 @@ TEST(WindowNotes, ATypedNoteIsKeptHoweverItsFieldIsLeft) {
         SCOPED_TRACE(std::string(c.mark ? "a mark's note" : "the item's note") + " left by " + c.left_by);
         TempFolder data;
         const auto shot = data / "shot.png";
-        const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_CONTROL_BIN + " '" + font +
+        const ProgramRun run = shell("DISPLAY=" + x.display() + " " + testfiles::control_program() + " '" + font +
                                          "' --size=1200x760 '--keys=" + c.keys + "' --screenshot='" + shot.string() + "'",
                                      data.path());
         ASSERT_EQ(run.status, 0) << run.err;
@@ -98,14 +98,16 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
         bool mark;
         bool quit_at_once;  ///< Ctrl+Q right after the letters, not once the note is saved
     };
-    // A 1200 x 760 window: (450, 400) lies on the drawing. A chord as a person types it: Ctrl
-    // down, 30 ms, the letter down, Ctrl let go 50 ms later, the letter 30 ms after that.
+    // A 1200 x 760 window: (450, 400) lies on the drawing. A chord as a hurried person types it:
+    // Ctrl down, the letter down, Ctrl let go before the letter, however close together they
+    // reach the window. Each step waits until the review shows what the one before typed.
     const auto chord = [](char letter) {
         const std::string key(1, letter);
-        return " keydown ctrl sleep 0.03 keydown " + key + " sleep 0.05 keyup ctrl sleep 0.03 keyup " + key;
+        return " keydown ctrl keydown " + key + " keyup ctrl keyup " + key;
     };
-    const std::string copied_and_pasted =
-        "type --delay 20 nab; xdotool" + chord('a') + chord('c') + " key Right" + chord('v') + " type --delay 20 z";
+    const std::string copied_and_pasted = "type --delay 20 nab\n" + saved_note_wait("ab") + "xdotool" + chord('a') +
+                                          chord('c') + " key Right" + chord('v') + "\n" + saved_note_wait("abab") +
+                                          "xdotool type --delay 20 z";
     const Case cases[] = {
         {"a note at once, then Ctrl+Q", "type --delay 20 'ncab note'", "cab note", false, true},
         {"an x first and last, then Ctrl+Q", "type --delay 20 'nx apex'", "x apex", false, true},
@@ -118,7 +120,7 @@ TEST(WindowNotes, LettersTypedRightAfterAFieldOpensAreAllItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder data;
-        const std::string script = "DISPLAY=" + x.display() + "; export DISPLAY\n" + VELLUMAR_CONTROL_BIN + " '" +
+        const std::string script = "DISPLAY=" + x.display() + "; export DISPLAY\n" + testfiles::control_program() + " '" +
                                    font + "' --size=1200x760 & program=$!\n" +
                                    "w=$(xdotool search --sync --onlyvisible --name 'Vellumar')\n" +
                                    "xdotool windowfocus --sync $w\n" + "xdotool " + c.typing + "\n" +

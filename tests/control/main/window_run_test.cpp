@@ -17,7 +17,7 @@ using control::testutil::read_png;
 using control::testutil::shell;
 using control::testutil::VirtualDisplay;
 
-const std::string k_program = VELLUMAR_CONTROL_BIN;
+const std::string k_program = testfiles::control_program();
 const std::string k_font = testfiles::fixture("fonts/TestTTF.ttf");
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "../temp_folder.h"
 #include "platform/backend.h"
+#include "test_files.h"
 
 namespace control {
 namespace {
@@ -100,7 +101,7 @@ TEST(DisplayFailure, ShowsTheSentenceInTheSettingsLanguageThenReportsOnStderr) {
 
 TEST(DisplayFailure, TheShellWithoutADisplayExitsAtOnceWithStatusOne) {
     // The shell opens no window here: no display, so the message box cannot show either.
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " VELLUMAR_SHELL_BIN " 2>&1";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + testfiles::shell_program() + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

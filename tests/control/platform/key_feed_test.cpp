@@ -4,10 +4,14 @@
 #include <imgui.h>
 
 #include <algorithm>
-
 #include <array>
+#include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "fake_shell.h"
 
 namespace control {
 namespace {
@@ -122,6 +126,9 @@ TEST(ToolkitKeys, FramesShowTheTypingsStatesInOrderAndEveryPress) {
         {"Backspace between letters in one poll",
          {{down(k_n), text("n"), up(k_n), down(k_backspace), up(k_backspace), down(k_x), text("x"), up(k_x)}}},
         {"a letter rolled over Backspace", {{down(k_backspace), down(k_x), text("x"), up(k_backspace), up(k_x)}}},
+        // An input method gives its text with no press of a key in the frame.
+        {"an input method's text, then Ctrl+V in one poll", {{text("e"), down(k_ctrl), down(k_v), up(k_v), up(k_ctrl)}}},
+        {"an input method's text after Ctrl went down, then Ctrl let go", {{down(k_ctrl)}, {text("e"), up(k_ctrl)}}},
     };
     for (int chord : {k_a, k_c, k_x, k_z, k_y}) {
         cases.push_back({std::string("Ctrl+") + char(chord) + " with Ctrl let go first",
@@ -240,6 +247,193 @@ TEST(ToolkitFeed, ArrivalsKeepTheirOrderAndWhatTheFrameConsumedNeverReachesTheTo
     EXPECT_FALSE(x_down_again) << "the withdrawn press that waited";
     EXPECT_EQ(given, "") << "the withdrawn text that waited";
     EXPECT_TRUE(toolkit.keys()[k_backspace]);
+}
+
+
+// ---- the application's side ---------------------------------------------------------------
+
+// The events of a line such as "+Enter -Enter 'x +B -B": a key's press (+) or release (-) by
+// its name, a typed text ('), the window's button pressed (+B) or let go (-B); "|" ends a
+// frame's events.
+std::vector<std::vector<InputEvent>> frames_of(std::string_view line) {
+    const std::pair<const char*, Key> names[] = {{"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Space", Key::Space},
+                                                 {"Ctrl", Key::LeftCtrl}, {"N", Key::N},         {"V", Key::V},
+                                                 {"X", Key::X}};
+    std::vector<std::vector<InputEvent>> frames(1);
+    std::istringstream words{std::string(line)};
+    for (std::string word; words >> word;) {
+        if (word == "|") {
+            frames.emplace_back();
+        } else if (word[0] == '\'') {
+            frames.back().push_back(TextEvent{word.substr(1)});
+        } else if (word.substr(1) == "B") {
+            frames.back().push_back(PointerEvent{10, 20, word[0] == '+', true});
+        } else {
+            const auto named = std::ranges::find_if(names, [&](const auto& n) { return word.substr(1) == n.first; });
+            EXPECT_NE(named, std::end(names)) << word;
+            if (named != std::end(names)) frames.back().push_back(KeyEvent{named->second, word[0] == '+', false, 0});
+        }
+    }
+    return frames;
+}
+
+std::string line_of(const std::vector<std::vector<InputEvent>>& frames) {
+    std::string line;
+    for (const auto& events : frames) {
+        if (&events != &frames.front()) line += " |";
+        for (const InputEvent& e : events) {
+            line += ' ';
+            if (const auto* t = std::get_if<TextEvent>(&e)) line += "'" + t->text;
+            if (const auto* p = std::get_if<PointerEvent>(&e)) line += p->pressed ? "+B" : "-B";
+            if (const auto* k = std::get_if<KeyEvent>(&e)) {
+                line += k->pressed ? '+' : '-';
+                switch (k->key) {
+                    case Key::Enter: line += "Enter"; break;
+                    case Key::Escape: line += "Escape"; break;
+                    case Key::Space: line += "Space"; break;
+                    case Key::LeftCtrl: line += "Ctrl"; break;
+                    case Key::N: line += "N"; break;
+                    case Key::V: line += "V"; break;
+                    case Key::X: line += "X"; break;
+                    default: line += "?"; break;
+                }
+            }
+        }
+    }
+    return line;
+}
+
+// Frames of the feed as the application runs them, `arrivals[n]` coming before frame n: a text
+// field has the keyboard at frame n's start when `field[n]` is 'K' (and as the last letter says
+// past its end), and frame n asks a field to take it when `asks[n]` is 'A'. Runs until nothing
+// waits; answers the events each frame was given.
+std::vector<std::vector<InputEvent>> feed_frames(const std::vector<std::vector<InputEvent>>& arrivals,
+                                                 std::string_view field, std::string_view asks = {}) {
+    testing::FakeShell shell;
+    KeyFeed feed;
+    std::vector<std::vector<InputEvent>> given;
+    for (std::size_t n = 0; n < 200 && (n < arrivals.size() || feed.busy() || n < field.size()); ++n) {
+        std::vector<InputEvent> events = n < arrivals.size() ? arrivals[n] : std::vector<InputEvent>{};
+        feed.take_frame(events);
+        FrameContext frame(shell, nullptr);
+        frame.set_events(events);
+        frame.widget_has_keyboard = !field.empty() && field[std::min(n, field.size() - 1)] == 'K';
+        feed.begin_frame(frame);
+        if (n < asks.size() && asks[n] == 'A') feed.await_field();
+        feed.end_frame(frame);
+        given.push_back(std::move(events));
+    }
+    while (given.size() > 1 && given.back().empty()) given.pop_back();
+    return given;
+}
+
+// The frames' share of what was typed, as a field comes and goes: nothing lost or reordered,
+// the pointer's press and release as made beside the keys; what follows Enter or a click in a
+// field waits until a frame's start shows whether the field kept the keyboard; a click made
+// while a field takes the keyboard waits until it has; a press of a key pressed already in the
+// frame, or of another key, is the next frame's while no field has the keyboard.
+TEST(KeyFeed, FramesShareTheTypingInItsOrder) {
+    struct Case {
+        const char* what;
+        const char* typed;  ///< one frame's arrivals between bars
+        const char* field;  ///< 'K': a field has the keyboard at the frame's start
+        const char* asks;   ///< 'A': the frame asks a field to take the keyboard
+        const char* given;  ///< what each frame is given
+    };
+    const Case cases[] = {
+        {"Enter and a click's press as the note field is left, the release a poll later",
+         "| +Enter -Enter +B | -B | +X 'x -X", "KK-", "", "| +Enter | | -Enter +B -B +X 'x -X"},
+        {"a click in the poll after Enter in the go-to field, which takes the keyboard back",
+         "| +Enter -Enter | +B | -B", "KKK-K", "-A", "| +Enter | | | | -Enter +B | -B"},
+        {"a click as a field is asked for, with nothing typed before it", "| | +B -B", "---K", "-A", "| | | | +B | -B"},
+        {"the go-to field given the click at once", "| +Enter -Enter +B -B", "KKK-K", "-A", "| +Enter | | | | -Enter +B | -B"},
+        {"a click's release while the keys typed after its press wait", "| +B | +X 'x -X -B", "-", "", "| +B | -B | | +X 'x -X"},
+        {"Space, Space and X in one poll", "+Space -Space +Space -Space +X 'x -X", "-", "",
+         "+Space -Space | +Space -Space | +X 'x -X"},
+        {"letters in a field", "| +N 'n -N +X 'x -X +X 'x -X", "K", "", "| +N 'n -N +X 'x -X +X 'x -X"},
+        {"Ctrl+V twice", "+Ctrl +V -V +V -V -Ctrl", "-", "", "+Ctrl +V -V | +V -V | -Ctrl"},
+        {"an input method's text, then Ctrl+V", "'x +Ctrl +V -V -Ctrl", "-", "", "'x | +Ctrl +V -V | -Ctrl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(line_of(feed_frames(frames_of(c.typed), c.field, c.asks)), line_of(frames_of(c.given)));
+    }
+}
+
+// Random typings of keys, texts and clicks, several to a poll, with a field that comes and goes
+// and asks for the keyboard: every event reaches a frame once and in the order it came, but for
+// the release of a click, and while no field has the keyboard no frame has two presses of keys.
+TEST(KeyFeed, RandomTypingsLoseAndReorderNothing) {
+    std::mt19937 random(67);
+    const std::vector<InputEvent> kinds = {KeyEvent{Key::Enter, true, false, 0}, KeyEvent{Key::Escape, true, false, 0},
+                                           KeyEvent{Key::Space, true, false, 0}, KeyEvent{Key::X, true, false, 0},
+                                           KeyEvent{Key::LeftCtrl, true, false, 0}, TextEvent{"x"},
+                                           PointerEvent{5, 5, true, true}};
+    for (int typing = 0; typing < 3000; ++typing) {
+        SCOPED_TRACE("typing " + std::to_string(typing));
+        std::vector<std::vector<InputEvent>> arrivals(1 + random() % 8);
+        std::string field, asks;
+        KeySet down;
+        bool button = false;
+        std::vector<InputEvent> typed;
+        for (auto& poll : arrivals) {
+            for (unsigned k = random() % 6; k > 0; --k) {
+                InputEvent e = kinds[random() % kinds.size()];
+                if (auto* key = std::get_if<KeyEvent>(&e)) {
+                    key->pressed = !down[std::size_t(key->key)];
+                    down.set(std::size_t(key->key), key->pressed);
+                } else if (auto* p = std::get_if<PointerEvent>(&e)) {
+                    p->pressed = button = !button;
+                }
+                poll.push_back(e);
+                typed.push_back(e);
+            }
+        }
+        for (std::size_t n = 0; n < arrivals.size() + 4; ++n) {
+            field += random() % 3 ? 'K' : '-';
+            asks += random() % 4 ? '-' : 'A';
+        }
+        field += '-';  // the field goes in the end, and what waits for it comes back
+        const auto given = feed_frames(arrivals, field, asks);
+        std::vector<InputEvent> all;
+        for (std::size_t n = 0; n < given.size(); ++n) {
+            all.insert(all.end(), given[n].begin(), given[n].end());
+            // The feed knows of the field from the frame before's start.
+            const bool no_field = n == 0 || field[std::min(n - 1, field.size() - 1)] != 'K';
+            const auto presses = std::ranges::count_if(given[n], [](const InputEvent& e) {
+                const auto* k = std::get_if<KeyEvent>(&e);
+                return k && k->pressed && !is_modifier(k->key);
+            });
+            if (no_field) {
+                EXPECT_LE(presses, 1) << "frame " << n << ": " << line_of(given);
+            }
+        }
+        // The keys and texts in their order, the pointer's events in theirs, and each press of
+        // the pointer after the keys it came after. A release may go on ahead of the keys typed
+        // since its press, which wait for what the click opens.
+        const auto only = [](const std::vector<InputEvent>& events, bool pointer) {
+            std::vector<InputEvent> out;
+            std::ranges::copy_if(events, std::back_inserter(out),
+                                 [&](const InputEvent& e) { return std::holds_alternative<PointerEvent>(e) == pointer; });
+            return out;
+        };
+        const auto keys_before_presses = [](const std::vector<InputEvent>& events) {
+            std::vector<std::size_t> counts;
+            std::size_t keys = 0;
+            for (const InputEvent& e : events) {
+                const auto* p = std::get_if<PointerEvent>(&e);
+                if (!p) {
+                    ++keys;
+                } else if (p->pressed) {
+                    counts.push_back(keys);
+                }
+            }
+            return counts;
+        };
+        ASSERT_EQ(line_of({only(all, false)}), line_of({only(typed, false)})) << line_of(given);
+        ASSERT_EQ(line_of({only(all, true)}), line_of({only(typed, true)})) << line_of(given);
+        ASSERT_EQ(keys_before_presses(all), keys_before_presses(typed)) << line_of(given);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "record/navigation.h"
 #include "record/review_export.h"
 #include "record/review_helpers.h"
+#include "test_files.h"
 
 using namespace control;
 namespace fs = std::filesystem;
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string golden(const char* name) {
-    return testutil::read_text(fs::path(VELLUMAR_FIXTURES) / "export" / name);
+    return testutil::read_text(fs::path(testfiles::fixture("export")) / name);
 }
 
 // A glyph-mode pass 2 of five items, two to fix, one with an unusual status, and an

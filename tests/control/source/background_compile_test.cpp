@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path corpus = testfiles::corpus_root();
+fs::path corpus() { return testfiles::corpus_root(); }
 const fs::path fixtures = testfiles::fixture("");
 
 void wait_until_no_worker() {
@@ -235,8 +235,8 @@ TEST(BackgroundCompile, SlotTakesOneOutcomeOnly) {
 
 TEST(BackgroundCompile, SourceSansFailsToCompileButStaysReviewable) {
     // Every build includes feature files this copy lacks.
-    REQUIRE_CORPUS_FILE(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
-    LoadedFont f = open_compiling(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
+    REQUIRE_CORPUS_FILE(corpus() / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
+    LoadedFont f = open_compiling(corpus() / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
     const Waited w = wait_for_compilation(f);
     ASSERT_EQ(w.status.state, CompileState::Failed);
     EXPECT_EQ(w.status.message.rfind(std::string(k_context_failed) + " : ", 0), 0u) << w.status.message;

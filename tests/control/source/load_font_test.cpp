@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = testfiles::corpus_root();
-const fs::path fixtures = VELLUMAR_FIXTURES;
+fs::path corpus() { return testfiles::corpus_root(); }
+const fs::path fixtures = testfiles::fixtures_root();
 
 LoadedFont open_ok(const std::vector<fs::path>& paths) {
     auto font = load_font(paths, false);
@@ -139,14 +139,14 @@ TEST(LoadFont, OpensEveryKindOfCorpusFont) {
          {"Regular"}, 1, {}, 2000},
         {fixtures / "fonts/GreatVibes-Regular.subset.ttf", "Great Vibes", 86, {"space"}, {"Regular"}, 1, {}, 1000},
         {fixtures / "fonts/Harmattan-Regular.v4.400.subset.ttf", "Harmattan", 146, {"space"}, {"Regular"}, 1, {}, 2048},
-        {corpus / "great-vibes/GreatVibes-Regular.ttf", "Great Vibes", 2025, {"space", "exclam", "quotedbl"}, {"Regular"}, 1, {}, 1000},
-        {corpus / "reem-kufi/ReemKufi-VF.ttf", "Reem Kufi", 815, {"space", "exclam"},
+        {corpus() / "great-vibes/GreatVibes-Regular.ttf", "Great Vibes", 2025, {"space", "exclam", "quotedbl"}, {"Regular"}, 1, {}, 1000},
+        {corpus() / "reem-kufi/ReemKufi-VF.ttf", "Reem Kufi", 815, {"space", "exclam"},
          {"Regular", "Medium", "SemiBold", "Bold"}, 4, {{"wght", 400}}, 1000},
-        {corpus / "harmattan/Harmattan.designspace", "Harmattan", 1863, {"space", "exclam"}, {"Regular", "Bold"}, 2,
+        {corpus() / "harmattan/Harmattan.designspace", "Harmattan", 1863, {"space", "exclam"}, {"Regular", "Bold"}, 2,
          {{"wght", 400}, {"wdth", 100}, {"XXXX", 0}}, 2048},
-        {corpus / "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage", "Glyphs Unit Test Sans", 9, {"A"}, {"Regular", "Light", "Bold"}, 3, {{"wght", 90}}, 1000},
+        {corpus() / "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage", "Glyphs Unit Test Sans", 9, {"A"}, {"Regular", "Light", "Bold"}, 3, {{"wght", 90}}, 1000},
         // Its space has U+00A0 before U+0020, so it goes to Latin-1.
-        {corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace", "Source Sans 3 VF", 2497,
+        {corpus() / "source-sans-3-roman/SourceSans3VF-Roman.designspace", "Source Sans 3 VF", 2497,
          {"exclam", "quotedbl", "numbersign"}, {"Roman", "Semibold", "Black"}, 3, {{"wght", 200}}, 1000},
     };
     for (const Case& c : cases) {
@@ -172,8 +172,8 @@ TEST(LoadFont, OpensEveryKindOfCorpusFont) {
 }
 
 TEST(LoadFont, SourceStylesFollowTheMasters) {
-    REQUIRE_CORPUS_FILE(corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
-    LoadedFont f = open_ok({corpus / "source-sans-3-roman/SourceSans3VF-Roman.designspace"});
+    REQUIRE_CORPUS_FILE(corpus() / "source-sans-3-roman/SourceSans3VF-Roman.designspace");
+    LoadedFont f = open_ok({corpus() / "source-sans-3-roman/SourceSans3VF-Roman.designspace"});
     ASSERT_EQ(f.styles.size(), 3u);
     ASSERT_TRUE(f.model);
     // Master locations are user values: the map's design values (0, 600, 1000) never show.
@@ -216,7 +216,7 @@ TEST(LoadFont, CompiledFontsTogetherAreSortedByWeight) {
     EXPECT_EQ(two.family, "Test TTF");
 
     // Two variable files: every instance, by weight, then by file.
-    const fs::path reem_kufi = corpus / "reem-kufi/ReemKufi-VF.ttf";
+    const fs::path reem_kufi = corpus() / "reem-kufi/ReemKufi-VF.ttf";
     if (!testfiles::present_or_noted(reem_kufi.string())) return;
     LoadedFont vf = open_ok({reem_kufi, fixtures / "fonts/MutatorSans-VF.ttf"});
     ASSERT_EQ(vf.styles.size(), 16u);

@@ -6,7 +6,10 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/fonts.h"
@@ -85,6 +88,45 @@ inline std::string drawn_text(const ImDrawList& list) {
         i += 4;
     }
     return text;
+}
+
+/// Where a draw list draws `label` (spaces left out: they draw nothing): the box around its
+/// letters, told by their glyphs' places in the shared atlas; none when it is not drawn.
+inline std::optional<ImRect> drawn_label_box(const ImDrawList& list, std::string_view label) {
+    const ImFontAtlas& atlas = shared_ui_atlas();
+    std::vector<std::pair<unsigned, ImRect>> letters;
+    const ImVector<ImDrawVert>& v = list.VtxBuffer;
+    for (int i = 0; i + 3 < v.Size;) {
+        const ImFontGlyph* found = nullptr;
+        for (const ImFont* font : atlas.Fonts) {
+            for (const ImFontGlyph& g : font->Glyphs)
+                if (g.U0 == v[i].uv.x && g.V0 == v[i].uv.y && !(g.U0 == g.U1 && g.V0 == g.V1)) found = &g;
+            if (found) break;
+        }
+        if (!found) {
+            ++i;
+            continue;
+        }
+        ImRect box(v[i].pos, v[i].pos);
+        for (int k = 1; k < 4; ++k) box.Add(v[i + k].pos);
+        letters.emplace_back(found->Codepoint, box);
+        i += 4;
+    }
+    std::vector<unsigned> wanted;
+    for (const char* c = label.data(); c < label.data() + label.size();) {
+        unsigned cp = 0;
+        c += ImTextCharFromUtf8(&cp, c, label.data() + label.size());
+        if (cp != ' ') wanted.push_back(cp);
+    }
+    for (std::size_t start = 0; !wanted.empty() && start + wanted.size() <= letters.size(); ++start) {
+        std::size_t n = 0;
+        while (n < wanted.size() && letters[start + n].first == wanted[n]) ++n;
+        if (n < wanted.size()) continue;
+        ImRect box = letters[start].second;
+        for (std::size_t k = 1; k < n; ++k) box.Add(letters[start + k].second);
+        return box;
+    }
+    return std::nullopt;
 }
 
 class Toolkit {

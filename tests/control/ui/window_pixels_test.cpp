@@ -66,7 +66,7 @@ TEST(WindowPixels, TheCanvasFrameIsOnePixelOfTheBorderColourInBothThemes) {
         const char* name = theme == Theme::Dark ? "dark" : "light";
         TempFolder data;
         const auto shot = data / "canvas.png";
-        const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_SHELL_BIN + " '" + font + "' --theme=" +
+        const ProgramRun run = shell("DISPLAY=" + x.display() + " " + testfiles::shell_program() + " '" + font + "' --theme=" +
                                          name + " --size=" + std::to_string(k_width) + "x" + std::to_string(k_height) +
                                          " --screenshot='" + shot.string() + "'",
                                      data.path());
@@ -120,7 +120,7 @@ TEST(WindowPixels, AMenusFirstLetterStandsClearOfItsBorder) {
     }
     TempFolder data;
     const auto shot = data / "menu.png";
-    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_CONTROL_BIN + " --data='" +
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + testfiles::control_program() + " --data='" +
                                      data.path().string() + "' '" + font + "' --lang=fr --size=" +
                                      std::to_string(k_width) + "x" + std::to_string(k_height) + " '--keys=click:" +
                                      std::to_string(int(title_x)) + ";25' --screenshot='" + shot.string() + "'",
@@ -201,7 +201,7 @@ std::optional<RgbaImage> shell_screenshot(const VirtualDisplay& x, int width, in
     TempFolder data;
     const auto shot = data / "shot.png";
     const std::string font = testfiles::fixture("fonts/MutatorSans.ttf");
-    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_SHELL_BIN + " '" + font + "' --theme=" + theme +
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + testfiles::shell_program() + " '" + font + "' --theme=" + theme +
                                      " --size=" + std::to_string(width) + "x" + std::to_string(height) +
                                      " --screenshot='" + shot.string() + "'",
                                  data.path());
@@ -321,7 +321,7 @@ TEST(WindowPixels, TheThinStrokesOfAContextStripStayVisible) {
     constexpr int k_w = 1440, k_h = 900;
     TempFolder data;
     const auto shot = data / "strip.png";
-    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + VELLUMAR_CONTROL_BIN + " --data='" +
+    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + testfiles::control_program() + " --data='" +
                                      data.path().string() + "' '" + font + "' --lang=en --theme=dark --glyph=A --size=" +
                                      std::to_string(k_w) + "x" + std::to_string(k_h) + " --screenshot='" +
                                      shot.string() + "'",

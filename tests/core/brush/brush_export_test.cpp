@@ -15,6 +15,7 @@
 #include "shaping/glyph_outline.h"
 #include "shaping/shaping_font.h"
 #include "ufo/ufo_master_writer.h"
+#include "test_files.h"
 
 using namespace core;
 using namespace ink_testing;
@@ -22,7 +23,7 @@ using namespace ink_testing;
 namespace {
 
 Font fixture_font(const char* name) {
-    Result<Font> f = load_project_file(std::string(VELLUMAR_FIXTURES) + "/brush/" + name);
+    Result<Font> f = load_project_file(testfiles::fixture("brush/") + name);
     EXPECT_TRUE(f) << (f ? "" : f.error());
     return f ? *f : Font{};
 }

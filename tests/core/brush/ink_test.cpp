@@ -21,6 +21,7 @@
 #include "model/outline.h"
 #include "model/project_reader.h"
 #include "scan/coverage_mask.h"
+#include "test_files.h"
 
 using namespace core;
 using namespace ink_testing;
@@ -388,7 +389,7 @@ TEST(InkLayer, StrokeEndCuts) {
 }
 
 TEST(InkLayer, PresetFixtureInksEveryGlyphInEveryMaster) {
-    Result<Font> font = load_project_file(std::string(VELLUMAR_FIXTURES) + "/brush/presets.vellumar");
+    Result<Font> font = load_project_file(testfiles::fixture("brush/presets.vellumar"));
     ASSERT_TRUE(font) << font.error();
     ASSERT_EQ(font->masters.size(), 6u);
     std::size_t layers = 0;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = testfiles::corpus_root();
+fs::path corpus() { return testfiles::corpus_root(); }
 const fs::path fixtures = testfiles::fixture("");
 
 std::vector<std::string> axis_tags(const ShapingFont& font) {
@@ -74,8 +74,8 @@ void drop_filler_layers(Font& font) {
 }  // namespace
 
 TEST(CompileCorpus, SourceSansExportsAndCompiles) {
-    REQUIRE_CORPUS_FILE(corpus / "source-sans-3-roman" / "SourceSans3VF-Roman.designspace");
-    Result<Font> font = load_designspace(corpus / "source-sans-3-roman" / "SourceSans3VF-Roman.designspace");
+    REQUIRE_CORPUS_FILE(corpus() / "source-sans-3-roman" / "SourceSans3VF-Roman.designspace");
+    Result<Font> font = load_designspace(corpus() / "source-sans-3-roman" / "SourceSans3VF-Roman.designspace");
     ASSERT_TRUE(font) << font.error();
     std::cerr << font->masters.size() << " masters, " << font->glyphs.size() << " glyphs\n";
     // The corpus copy lacks the files its feature code includes.
@@ -94,15 +94,15 @@ TEST(CompileCorpus, SourceSansExportsAndCompiles) {
 // font puts them; before composites took their components' anchors, the
 // macron of "ḧ̄" stayed at its origin instead of (-50, 364).
 TEST(CompileCorpus, GreatVibesMarksSitAsInThePublishedFont) {
-    REQUIRE_CORPUS_FILE(corpus / "great-vibes" / "GreatVibes-Pro.glyphs");
-    REQUIRE_CORPUS_FILE(corpus / "great-vibes" / "GreatVibes-Regular.ttf");
-    Result<Font> font = import_glyphs_project(corpus / "great-vibes" / "GreatVibes-Pro.glyphs");
+    REQUIRE_CORPUS_FILE(corpus() / "great-vibes" / "GreatVibes-Pro.glyphs");
+    REQUIRE_CORPUS_FILE(corpus() / "great-vibes" / "GreatVibes-Regular.ttf");
+    Result<Font> font = import_glyphs_project(corpus() / "great-vibes" / "GreatVibes-Pro.glyphs");
     ASSERT_TRUE(font) << font.error();
     Result<FontBytes> bytes = compile_font(*font);
     ASSERT_TRUE(bytes) << bytes.error();
     Result<ShapingFont> ours = load_shaping_font(std::move(*bytes));
     ASSERT_TRUE(ours) << ours.error();
-    std::ifstream in(corpus / "great-vibes" / "GreatVibes-Regular.ttf", std::ios::binary);
+    std::ifstream in(corpus() / "great-vibes" / "GreatVibes-Regular.ttf", std::ios::binary);
     Result<ShapingFont> published =
         load_shaping_font(FontBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     ASSERT_TRUE(published) << published.error();
@@ -169,7 +169,7 @@ void round_trip(const fs::path& source) {
 
 TEST(CompileCorpus, UfoRoundTripKeepsGlyphsContoursAndMetrics) {
     for (const fs::path& ufo : {fixtures / "mutatorsans/MutatorSansLightCondensed.ufo",
-                                corpus / "source-sans-3-roman/master_2/SourceSans_Black.ufo"}) {
+                                corpus() / "source-sans-3-roman/master_2/SourceSans_Black.ufo"}) {
         if (!testfiles::present_or_noted(ufo.string())) continue;
         SCOPED_TRACE(ufo);
         round_trip(ufo);

@@ -8,6 +8,7 @@
 #include "features/auto_features.h"
 #include "model/project_reader.h"
 #include "shaping/shape_text.h"
+#include "test_files.h"
 
 using namespace core;
 using namespace core::testing;
@@ -41,7 +42,7 @@ TEST(FeatureCompile, EveryGeneratedTextCompiles) {
         if (!automatic.empty()) checks.push_back({c.title + " (automatic block)", font, automatic});
         if (!collisions.empty()) checks.push_back({c.title + " (collisions block)", font, collisions});
     }
-    Result<Font> fixture = load_project_file(VELLUMAR_FIXTURES "/features/every_convention.vellumar");
+    Result<Font> fixture = load_project_file(testfiles::fixture("features/every_convention.vellumar"));
     ASSERT_TRUE(fixture) << fixture.error();
     compose_feature_text(*fixture);
     checks.push_back({"every convention", *fixture, fixture->features});
@@ -50,7 +51,7 @@ TEST(FeatureCompile, EveryGeneratedTextCompiles) {
 }
 
 TEST(FeatureCompile, ConventionsShapeInTheCompiledFont) {
-    Result<Font> source = load_project_file(VELLUMAR_FIXTURES "/features/every_convention.vellumar");
+    Result<Font> source = load_project_file(testfiles::fixture("features/every_convention.vellumar"));
     ASSERT_TRUE(source) << source.error();
     Result<FontBytes> bytes = compile_font(*source);
     ASSERT_TRUE(bytes) << bytes.error();

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCorpus = testfiles::corpus_root();
+fs::path kCorpus() { return testfiles::corpus_root(); }
 const fs::path kFixtures = testfiles::fixture("glyphs");
 
 // Whole numbers without a fraction, others as %g: the oracle's way of writing them.
@@ -185,10 +185,10 @@ const CorpusCase kCorpusCases[] = {
 };
 
 TEST(GlyphsImport, CorpusMatchesGlyphsLib) {
-    REQUIRE_CORPUS_FILE(kCorpus / kCorpusCases[0].path);
+    REQUIRE_CORPUS_FILE(kCorpus() / kCorpusCases[0].path);
     for (const CorpusCase& c : kCorpusCases) {
         SCOPED_TRACE(c.path);
-        const fs::path path = kCorpus / c.path;
+        const fs::path path = kCorpus() / c.path;
         if (!testfiles::present_or_noted(path.string())) continue;
         auto font = import_glyphs_project(path);
         ASSERT_TRUE(font.ok()) << font.error();
@@ -986,8 +986,8 @@ TEST(GlyphsImport, SerialisationsOfOneFontAgree) {
     const std::vector<std::vector<fs::path>> groups = {
         {kFixtures / "glyphs2/WghtVar_Avar.glyphs", kFixtures / "glyphs2/WghtVar_Avar.glyphspackage",
          kFixtures / "glyphs3/WghtVar_Avar.glyphs", kFixtures / "glyphs3/WghtVar_Avar.glyphspackage"},
-        {kCorpus / "glyphs-unit-test/GlyphsUnitTestSans3.glyphs",
-         kCorpus / "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage"},
+        {kCorpus() / "glyphs-unit-test/GlyphsUnitTestSans3.glyphs",
+         kCorpus() / "glyphs-unit-test/GlyphsUnitTestSans3.glyphspackage"},
     };
     for (const auto& group : groups) {
         if (!testfiles::present_or_noted(group[0].string())) continue;

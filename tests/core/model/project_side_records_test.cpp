@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/project_reader.h"
+#include "test_files.h"
 
 using namespace core;
 
@@ -24,7 +25,7 @@ std::string file_bytes(const std::string& path) {
 }  // namespace
 
 TEST(ProjectSideRecords, EveryRecordKindLoads) {
-    const auto dir = std::string(VELLUMAR_FIXTURES) + "/project/";
+    const auto dir = testfiles::fixture("project/");
     auto r = load_project_file(dir + "every_record.vellumar");
     ASSERT_TRUE(r.ok()) << r.error();
     const Font& f = *r;

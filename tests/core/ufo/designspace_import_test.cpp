@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path fixtures = fs::path(VELLUMAR_FIXTURES) / "ufo";
+const fs::path fixtures = fs::path(testfiles::fixture("ufo"));
 
 Result<DesignspaceDocument> parse_designspace(std::string text) { return parse_designspace_in_place(text); }
 

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = testfiles::corpus_root();
+fs::path corpus() { return testfiles::corpus_root(); }
 
 /// Totals over every glyph's layer of one id.
 struct Figures {
@@ -169,18 +169,18 @@ const DesignspaceCase designspace_cases[] = {
 
 const UfoCase* ufo_case(const fs::path& path) {
     for (const UfoCase& c : ufo_cases)
-        if (fs::equivalent(corpus / c.path, path)) return &c;
+        if (fs::equivalent(corpus() / c.path, path)) return &c;
     return nullptr;
 }
 
 }  // namespace
 
 TEST(UfoCorpus, EveryUfoLoads) {
-    REQUIRE_CORPUS_FILE(corpus / ufo_cases[0].path);
+    REQUIRE_CORPUS_FILE(corpus() / ufo_cases[0].path);
     for (const UfoCase& c : ufo_cases) {
-        if (!testfiles::present_or_noted((corpus / c.path).string())) continue;
+        if (!testfiles::present_or_noted((corpus() / c.path).string())) continue;
         SCOPED_TRACE(c.path);
-        auto font = load_ufo(corpus / c.path);
+        auto font = load_ufo(corpus() / c.path);
         ASSERT_TRUE(font) << font.error();
         const Font& f = *font;
         ASSERT_EQ(f.glyphs.size(), c.glyphs);
@@ -205,10 +205,10 @@ TEST(UfoCorpus, EveryUfoLoads) {
 }
 
 TEST(UfoCorpus, EveryDesignspaceLoads) {
-    REQUIRE_CORPUS_FILE(corpus / designspace_cases[0].path);
+    REQUIRE_CORPUS_FILE(corpus() / designspace_cases[0].path);
     for (const DesignspaceCase& c : designspace_cases) {
         SCOPED_TRACE(c.path);
-        const fs::path path = corpus / c.path;
+        const fs::path path = corpus() / c.path;
         if (!testfiles::present_or_noted(path.string())) continue;
         auto font = load_designspace(path);
         ASSERT_TRUE(font) << font.error();
@@ -248,8 +248,8 @@ TEST(UfoCorpus, EveryDesignspaceLoads) {
 }
 
 TEST(UfoCorpus, DesignspaceNamingAMissingUfoFails) {
-    REQUIRE_CORPUS_FILE(corpus / "mutatorsans" / "MutatorSans_missing.designspace");
-    auto font = load_designspace(corpus / "mutatorsans" / "MutatorSans_missing.designspace");
+    REQUIRE_CORPUS_FILE(corpus() / "mutatorsans" / "MutatorSans_missing.designspace");
+    auto font = load_designspace(corpus() / "mutatorsans" / "MutatorSans_missing.designspace");
     ASSERT_FALSE(font);
     EXPECT_EQ(font.error(), "Missing.ufo : cannot access UFO package");
 }

@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "ufo/ufo_import.h"
+#include "test_files.h"
 
 using namespace core;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path fixtures = fs::path(VELLUMAR_FIXTURES) / "ufo";
+const fs::path fixtures = fs::path(testfiles::fixture("ufo"));
 
 /// A contour as text: each node's kind (M, L, C, O), coordinates, "*" when
 /// smooth; "|" at the end of a closed contour.

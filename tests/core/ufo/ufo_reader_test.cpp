@@ -9,13 +9,14 @@
 #include "ufo/glif.h"
 #include "ufo/ufo_reader.h"
 #include "ufo/xml_plist.h"
+#include "test_files.h"
 
 using namespace core;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path fixtures = fs::path(VELLUMAR_FIXTURES) / "ufo";
+const fs::path fixtures = fs::path(testfiles::fixture("ufo"));
 
 std::string plist(std::string_view body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + std::string(body) + "\n</plist>\n";
