@@ -68,6 +68,17 @@ std::vector<double> place_of(const core::Location& location, const std::vector<c
     return place;
 }
 
+/// Whether the axis map can be read backwards: design values rising with user values. A
+/// map that turns back gives the compiler the design value written, but no one user value
+/// to read it back as.
+bool map_reads_back(const core::Axis& axis) {
+    std::vector<std::pair<double, double>> pairs = axis.map;
+    std::sort(pairs.begin(), pairs.end());
+    for (std::size_t i = 1; i < pairs.size(); ++i)
+        if (!(pairs[i].first > pairs[i - 1].first && pairs[i].second > pairs[i - 1].second)) return false;
+    return true;
+}
+
 /// Within a thousandth of a unit: a value written through an axis map is read back
 /// through the map in single precision.
 bool same_place(const std::vector<double>& a, const std::vector<double>& b) {
@@ -78,7 +89,7 @@ bool same_place(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 void same_master(const core::Master& a, const core::Master& b, const core::Font* font, const core::Font* again) {
-    if (font && again)
+    if (font && again && std::all_of(font->axes.begin(), font->axes.end(), map_reads_back))
         fuzz::check(same_place(place_of(a.location, font->axes), place_of(b.location, again->axes)),
                     "a master reads back elsewhere",
                     location_text(a.location) + "\n" + location_text(b.location));
