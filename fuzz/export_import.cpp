@@ -22,13 +22,6 @@ control::Review window_review() {
     return review;
 }
 
-void saves_and_reads_back(const control::Review& review) {
-    const std::string written = control::review_json(review);
-    const core::Result<control::Review> again = control::parse_review(written);
-    fuzz::check(again.ok(), "an imported review does not save", (again ? "" : again.error()) + "\n" + written);
-    fuzz::check(*again == review, "an imported review reads back changed", written);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (control::is_review_file_text(text)) {
         const core::Result<control::RescuedReview> copy = control::parse_rescue_copy(text);
         if (!copy) return 0;
-        saves_and_reads_back(control::merge_rescue_copy(review, copy->review, copy->base));
+        fuzz::check_saves_and_reads_back(control::merge_rescue_copy(review, copy->review, copy->base), "an imported review");
         return 0;
     }
     for (const control::ReviewMode mode : {control::ReviewMode::Glyphs, control::ReviewMode::Joins})
@@ -54,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     control::import_done_text(imported->entries.size(), 1, imported->skipped_mark_count(), control::Lang::Fr);
     review.passes.front().st = std::move(imported->entries);
-    saves_and_reads_back(review);
+    fuzz::check_saves_and_reads_back(review, "an imported review");
     return 0;
 }

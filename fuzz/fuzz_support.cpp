@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "record/review_file.h"
 #include "source/item_queries.h"
 #include "source/load_font.h"
 #include "view/outline_cache.h"
@@ -110,6 +111,13 @@ void draw_items(const control::LoadedFont& font) {
             control::item_contour_count(font, item, style);
         }
     }
+}
+
+void check_saves_and_reads_back(const control::Review& review, std::string_view what) {
+    const std::string written = control::review_json(review);
+    const core::Result<control::Review> again = control::parse_review(written);
+    fuzz::check(again.ok(), std::string(what) + " does not save", (again ? "" : again.error()) + "\n" + written);
+    fuzz::check(*again == review, std::string(what) + " reads back changed", written);
 }
 
 bool open_and_draw(const std::filesystem::path& path) {

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace control {
 struct LoadedFont;
+struct Review;
 }
 
 namespace fuzz {
@@ -55,6 +56,9 @@ std::vector<std::string_view> split_members(std::string_view bytes);
 /// Draws the font as the review screen does: the outlines of the first items (and of
 /// the last) in the first styles, each filled into its mesh, and their advances.
 void draw_items(const control::LoadedFont& font);
+
+/// Checks that the review, `what` (as "a merged review"), saves and reads back the same.
+void check_saves_and_reads_back(const control::Review& review, std::string_view what);
 
 /// Opens the file or folder as the program opens a font (no compilation) and draws
 /// it; true when it opened.

@@ -15,9 +15,17 @@ bool same_pass(const Pass& a, std::size_t a_index, const Pass& b, std::size_t b_
     return a.created == b.created && a.list == b.list;
 }
 
-std::optional<std::size_t> find_pass(const std::vector<Pass>& passes, const Pass& pass, std::size_t index) {
+/// Where `passes` holds the pass `from[index]`. Two passes made in the same second over
+/// the same list cannot be told apart but by their order: the k-th of them in one review
+/// is the k-th in the other.
+std::optional<std::size_t> find_pass(const std::vector<Pass>& passes, const std::vector<Pass>& from,
+                                     std::size_t index) {
+    const Pass& pass = from[index];
+    std::size_t earlier = 0;
+    for (std::size_t j = 0; j < index; ++j)
+        if (same_pass(from[j], j, pass, index)) ++earlier;
     for (std::size_t i = 0; i < passes.size(); ++i) {
-        if (same_pass(passes[i], i, pass, index)) return i;
+        if (same_pass(passes[i], i, pass, index) && earlier-- == 0) return i;
     }
     return std::nullopt;
 }
@@ -138,17 +146,16 @@ Review merge_review(const Review& base, const Review& mine, const Review& theirs
 
     // The file's current pass, known by what it is: the edits below move indices.
     const std::size_t their_current = current_index(theirs);
-    const std::optional<Pass> their_current_pass =
-        theirs.passes.empty() ? std::nullopt : std::optional(theirs.passes[their_current]);
 
-    for (std::size_t i = 0; i < base.passes.size(); ++i) {
-        if (find_pass(mine.passes, base.passes[i], i)) continue;
-        if (auto at = find_pass(out.passes, base.passes[i], i)) out.passes.erase(out.passes.begin() + std::ptrdiff_t(*at));
+    // From the last: a pass removed leaves the places of the alike passes before it.
+    for (std::size_t i = base.passes.size(); i-- > 0;) {
+        if (find_pass(mine.passes, base.passes, i)) continue;
+        if (auto at = find_pass(out.passes, base.passes, i)) out.passes.erase(out.passes.begin() + std::ptrdiff_t(*at));
     }
     for (std::size_t i = 0; i < mine.passes.size(); ++i) {
         const Pass& pass = mine.passes[i];
-        const std::optional<std::size_t> was = find_pass(base.passes, pass, i);
-        const std::optional<std::size_t> at = find_pass(out.passes, pass, i);
+        const std::optional<std::size_t> was = find_pass(base.passes, mine.passes, i);
+        const std::optional<std::size_t> at = find_pass(out.passes, mine.passes, i);
         if (was && at) apply_pass_changes(base.passes[*was], pass, out.passes[*at]);
         else if (!at && (!was || pass != base.passes[*was])) out.passes.push_back(pass);
     }
@@ -156,8 +163,8 @@ Review merge_review(const Review& base, const Review& mine, const Review& theirs
 
     // The window that saves stays on its own pass; when that pass went, on the file's.
     std::optional<std::size_t> current;
-    if (!mine.passes.empty()) current = find_pass(out.passes, mine.passes[current_index(mine)], current_index(mine));
-    if (!current && their_current_pass) current = find_pass(out.passes, *their_current_pass, their_current);
+    if (!mine.passes.empty()) current = find_pass(out.passes, mine.passes, current_index(mine));
+    if (!current && !theirs.passes.empty()) current = find_pass(out.passes, theirs.passes, their_current);
     out.current = current.value_or(out.passes.size() - 1);
     return out;
 }
@@ -173,7 +180,7 @@ Review merge_rescue_copy(const Review& window, const Review& copy, const std::op
         base = copy;
         for (std::size_t i = 0; i < base.passes.size(); ++i) {
             Pass& pass = base.passes[i];
-            const std::optional<std::size_t> at = find_pass(window.passes, pass, i);
+            const std::optional<std::size_t> at = find_pass(window.passes, base.passes, i);
             for (auto& [name, entry] : pass.st) {
                 const Entry* theirs = at ? find_entry(window.passes[*at], name) : nullptr;
                 entry.s = theirs && !theirs->s.empty() ? entry.s : std::string();
@@ -185,7 +192,7 @@ Review merge_rescue_copy(const Review& window, const Review& copy, const std::op
     Review out = merge_review(base, copy, window);
     if (!window.passes.empty()) {
         const std::size_t current = current_index(window);
-        if (auto at = find_pass(out.passes, window.passes[current], current)) out.current = *at;
+        if (auto at = find_pass(out.passes, window.passes, current)) out.current = *at;
     }
     return out;
 }

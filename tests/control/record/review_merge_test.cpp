@@ -235,6 +235,41 @@ TEST(ReviewMerge, PassesAddedAndDeletedOnEitherSide) {
     }
 }
 
+TEST(ReviewMerge, AlikePassesAreToldApartByTheirOrder) {
+    // Two passes made in the same second over the same list, each with its own statuses.
+    Review base = base_review();
+    base.passes.push_back(pass_over({"a", "b"}, "2026-12-13T11:00:00Z"));
+    base.passes.push_back(pass_over({"a", "b"}, "2026-12-13T11:00:00Z"));
+    base.passes[1].st["a"] = Entry{"fix", "first", {}};
+    base.passes[2].st["a"] = Entry{"ok", "", {}};
+    base.current = 2;
+    EXPECT_EQ(merge_review(base, base, base), base);
+
+    Review theirs = base;
+    theirs.passes[2].st["b"] = Entry{"fix", "elsewhere", {}};
+    theirs.current = 1;
+    Review unchanged = merge_review(base, base, theirs);
+    EXPECT_EQ(unchanged.current, 2u);  // the window stays on its own pass
+    unchanged.current = theirs.current;
+    EXPECT_EQ(unchanged, theirs);
+
+    // A change to the second of them lands in the second; the one it deletes is the second.
+    Review mine = base;
+    mine.passes[2].st["c"] = Entry{"fix", "", {}};
+    Review merged = merge_review(base, mine, theirs);
+    ASSERT_EQ(merged.passes.size(), 3u);
+    EXPECT_EQ(merged.passes[1], base.passes[1]);
+    EXPECT_EQ(item_status(merged.passes[2], "c"), "fix");
+    EXPECT_EQ(item_status(merged.passes[2], "b"), "fix");
+    mine = base;
+    mine.passes.pop_back();
+    mine.current = 1;
+    merged = merge_review(base, mine, theirs);
+    ASSERT_EQ(merged.passes.size(), 2u);
+    EXPECT_EQ(merged.passes[1], base.passes[1]);
+    EXPECT_EQ(merged.current, 1u);
+}
+
 TEST(ReviewMerge, TwoNewReviewsShareTheirFirstPass) {
     // Neither window found a file: each started its own first pass, at its own time.
     Review base;
