@@ -70,7 +70,7 @@ void BM_AppReloadLargeUfo(benchmark::State& state) {
     start.fonts = {ufo};
     CreationContext creation;
     auto app = app_new(creation, start, Lang::En, std::nullopt);
-    app->set_host(make_app_host(*app));
+    app->set_host(make_app_host(*app, app->edited));
     if (!app->font || app->font->items.size() != static_cast<std::size_t>(count)) {
         state.SkipWithError("the large source did not open");
         return;

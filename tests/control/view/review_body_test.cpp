@@ -315,7 +315,7 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
         ASSERT_EQ(entry->m.size(), 1u);
         EXPECT_EQ(entry->m[0], (Mark{expected.x, expected.y, style, ""}));
         EXPECT_EQ(entry->s, "fix");
-        EXPECT_EQ(app->editing.selected_mark, 0u);
+        EXPECT_EQ(app->edited.selected_mark, 0u);
         EXPECT_TRUE(app->save_review());
     }
     auto again = open();
@@ -361,14 +361,14 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     app->add_mark(item, 100, 100, style);
     app->add_mark(item, 300, 500, "");
     run(*app, cmd::SetMarkNote{item, 1, "trop fin"});
-    app->editing.selected_mark.reset();
+    app->edited.selected_mark.reset();
     app->editing.mark_mode = true;
     frame(*app, ImVec2(-1, -1));
     const Placement at = column_placement(*app, 0, "O");
     const ImVec2 second = at.to_screen({300, 500});
     click(*app, ImVec2(second.x + 4, second.y + 4));
-    EXPECT_EQ(app->editing.selected_mark, 1u);
-    EXPECT_EQ(app->editing.mark_note_draft, "trop fin") << "the note field shows the mark's note";
+    EXPECT_EQ(app->edited.selected_mark, 1u);
+    EXPECT_EQ(app->edited.mark_note_draft, "trop fin") << "the note field shows the mark's note";
 
     ASSERT_TRUE(app->save_review());  // nothing left to save
     click(*app, second, true);
@@ -376,7 +376,7 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     ASSERT_TRUE(entry);
     ASSERT_EQ(entry->m.size(), 1u);
     EXPECT_EQ(entry->m[0].x, 100);
-    EXPECT_FALSE(app->editing.selected_mark.has_value());
+    EXPECT_FALSE(app->edited.selected_mark.has_value());
     EXPECT_TRUE(app->keeper().dirty());
 }
 
