@@ -336,6 +336,8 @@ private:
     void toggle_fix();
     void commit_note();
     void set_mark_note(std::size_t item, std::size_t mark, std::string_view note);
+    /// A clicked mark selected, its note field opened on its note.
+    void open_mark_note(const cmd::OpenMarkNote& open);
     /// Moves with every change of the review, the item list or the font: the screens key
     /// what they derive from the review on it.
     std::uint64_t revision() const { return m_revision; }

@@ -197,7 +197,7 @@ void App::run(const AppCommand& command, FrameContext& frame) {
             else if constexpr (std::is_same_v<C, cmd::RemoveMark>) remove_mark(c.item, c.mark);
             else if constexpr (std::is_same_v<C, cmd::SetMarkNote>) set_mark_note(c.item, c.mark, c.note);
             else if constexpr (std::is_same_v<C, cmd::ShowEverything>) show_everything();
-            else if constexpr (std::is_same_v<C, cmd::AwaitTextField>) key_feed.await_field();
+            else if constexpr (std::is_same_v<C, cmd::OpenMarkNote>) open_mark_note(c);
             else static_assert(sizeof(C) == 0, "a command App::run does not carry out");
         },
         command);

@@ -69,6 +69,15 @@ std::string_view App::item_status(std::size_t item) const {
     return p ? control::item_status(*p, item_name(item)) : std::string_view();
 }
 
+void App::open_mark_note(const cmd::OpenMarkNote& open) {
+    if (const Entry* entry = entry_of(open.item); entry && open.mark < entry->m.size()) {
+        edited.selected_mark = open.mark;
+        edited.mark_note_draft = entry->m[open.mark].n;
+        edited.focus_mark_note = !open.keyboard_asked;
+    }
+    key_feed.await_field();
+}
+
 const Entry* App::entry_of(std::size_t item) const {
     const Pass* p = pass();
     return p ? find_entry(*p, item_name(item)) : nullptr;
