@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "app/file_change_check.h"
 #include "app/shortcuts.h"
@@ -18,6 +19,10 @@
 
 namespace control::testing {
 namespace {
+
+// The window's host only reads the application: it is handed a const view of it, beside the
+// one record of what the screens edit in place.
+static_assert(std::is_same_v<decltype(&make_app_host), std::unique_ptr<FrameHost> (*)(const App&, EditedFields&)>);
 
 class AppFrame : public AppFixture {
 protected:
