@@ -8,6 +8,7 @@
                                               the GDEF block glyphsLib writes for its
                                               first master
     glyphs_class_oracle.py --font FILE        the classes of a compiled font's GDEF table
+                                              (none without one)
 
 Prints one line per glyph: the name, a space, and "base", "ligature" or "mark",
 by glyphsLib's own glyph data lookup and its GDEF rule.
@@ -70,7 +71,9 @@ def main(args):
     elif len(args) == 2 and args[0] == "--font":
         from fontTools.ttLib import TTFont
 
-        classes = TTFont(args[1])["GDEF"].table.GlyphClassDef.classDefs
+        font = TTFont(args[1])
+        gdef = font["GDEF"].table if "GDEF" in font else None
+        classes = gdef.GlyphClassDef.classDefs if gdef is not None and gdef.GlyphClassDef else {}
         words = {1: "base", 2: "ligature", 3: "mark", 4: "component"}
         out += [f"{n} {words[c]}" for n, c in sorted(classes.items()) if c in words]
     elif args == ["--data"]:

@@ -19,6 +19,7 @@
 #include "record/review_file.h"
 #include "record/review_helpers.h"
 #include "record/review_merge.h"
+#include "source/background_compile.h"
 #include "source/char_groups.h"
 #include "source/load_font.h"
 #include "ui/app_command.h"
@@ -50,7 +51,7 @@ std::string joined_path_texts(const std::vector<std::filesystem::path>& paths) {
 App::App(CreationContext& creation, StartOptions start, std::optional<Lang> lang_override,
          std::optional<Theme> theme_override, std::unique_ptr<AppPlatform> platform)
     : m_platform(std::make_unique<WatchedPlatform>(std::move(platform))),
-      m_in(std::make_unique<Internals>()),
+      m_in(std::make_unique<Internals>(m_platform->file_notifications())),
       m_first_frame_to_come(creation.first_frame_to_come) {
     m_frame_began = m_platform->monotonic_seconds();
     settings = load_settings();
@@ -216,7 +217,7 @@ void App::select_review(const LoadedFont& loaded) {
 void App::put_in_mode(LoadedFont& loaded) const { set_joins_mode(loaded, mode); }
 
 void App::drop_font_derived_state() {
-    previous.reset();
+    m_in->reads.let_go(std::move(previous));
     loaded_before.clear();
     changes.reset();
     ++cache_generation;
@@ -224,7 +225,7 @@ void App::drop_font_derived_state() {
 }
 
 void App::adopt_font(std::unique_ptr<LoadedFont> loaded) {
-    font = std::move(loaded);
+    m_in->reads.let_go(std::exchange(font, std::move(loaded)));
     ++m_in->font_serial;
     drop_font_derived_state();
     m_in->failed_reload_stamps.reset();
@@ -400,7 +401,7 @@ void App::take_reload() {
             if (asked.seen) m_in->failed_reload_stamps = *asked.seen;
         }
     } else if (outcome->font) {
-        let_go_beside(std::move(*outcome->font));
+        m_in->reads.let_go(std::move(*outcome->font));
     }
     if (again) start_reload(std::move(again_seen));
 }
@@ -419,11 +420,16 @@ void App::swap_in_reloaded(ReloadOutcome outcome) {
     if (kept_previous) {
         const bool looked = !outcome.request.previous_paths.empty() &&
                             kept_previous->read_number == outcome.request.previous_read_number;
-        if (looked ? outcome.previous_changed : files_changed(*kept_previous)) let_go_beside(std::move(kept_previous));
+        if (looked ? outcome.previous_changed : files_changed(*kept_previous)) m_in->reads.let_go(std::move(kept_previous));
     }
-    std::unique_ptr<LoadedFont> old = std::move(font);
     adopt_font(std::move(reloaded));
-    let_go_beside(std::move(old));
+    // Compiled from a copy made on the reading worker after the old font is freed there: the
+    // two fonts and the copy never take memory all at once. The font is freed on that worker
+    // only, after this, so the copy is made of a font still there.
+    if (!m_first_frame_to_come && font->compile_waiting && font->model) {
+        font->compile_waiting = false;
+        m_in->reads.post([model = &*font->model, slot = font->compile] { start_compile_worker(*model, slot); });
+    }
     previous = std::move(kept_previous);
     loaded_before = before;
     rebuild_item_list();

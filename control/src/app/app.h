@@ -161,6 +161,11 @@ public:
     /// The message line, and a message box (or, in screenshot mode, the error stream).
     void show_error(std::string text);
 
+    // ---- opening, closing, modes -----------------------------------------------------------
+    /// A reload's read is under way (or done and not swapped in yet): the frames draw the font
+    /// as it was.
+    bool reloading() const;
+
     // ---- saving ---------------------------------------------------------------------------
     /// Saves the review when it changed; false when the write failed or another window
     /// held the review folder for longer than `lock_wait` (it stays dirty either way).
@@ -288,9 +293,6 @@ private:
     /// A question with buttons in a message box; none when closed without an answer. In
     /// screenshot mode no box is shown: the text goes to the error stream, and none.
     std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
-    /// A reload's read is under way (or done and not swapped in yet): the frames draw the font
-    /// as it was.
-    bool reloading() const;
     /// A change to one entry of the current pass: the next autosave hands over only the
     /// entries changed this way, while mark_dirty makes it hand over the whole review.
     void mark_item_dirty(std::string_view name);

@@ -1,14 +1,16 @@
-// What the application object keeps to itself: the change walk, the file-change check and the
-// reload's read.
+// What the application object keeps to itself: its workers, the change walk, the file-change
+// check and the reload's read.
 // Only the application's own sources include this, so the screens and tests that include
 // app/app.h do not compile the headers these need.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_worker.h"
 #include "app/file_change_check.h"
 #include "app/font_reload.h"
 #include "record/changes.h"
@@ -17,12 +19,24 @@
 namespace control {
 
 struct App::Internals {
-    /// The change walk: the item list and the two fonts it was started over, so that it
-    /// stops when any of them goes away.
+    /// Without notifications to rely on, no folder is watched and every check walks.
+    explicit Internals(bool file_notifications)
+        : file_check(checks, file_notifications ? std::numeric_limits<std::size_t>::max() : 0) {}
+
+    /// The two threads beside the frames, made first so that they stop last: one reads the
+    /// font again and frees the fonts replaced or closed (all of a font's memory comes and goes
+    /// there), the other walks the files, so that a change made during a read is seen while
+    /// the read runs and the read's font is dropped instead of shown.
+    AppWorker reads;
+    AppWorker checks;
+
+    /// The change walk: the item list and the two fonts it was started over (the font's
+    /// number, the previous version's read), so that it stops when any of them goes away. A
+    /// font read again may come at the address of the one it replaces.
     ChangeScan change_walk;
     std::vector<std::size_t> change_items;
-    const LoadedFont* change_font = nullptr;
-    const LoadedFont* change_previous = nullptr;
+    std::uint64_t change_font_serial = 0;
+    std::uint64_t change_previous_read = 0;
 
     /// The file stamps met when a reload failed: the same broken files are not read again
     /// every check, only once they change.
@@ -34,7 +48,7 @@ struct App::Internals {
 
     /// The reload's read, off the interface thread, and what it was asked with: the font's
     /// number and the stamps the check had found (none for a reload asked for by hand).
-    FontReload reload;
+    FontReload reload{reads};
     std::uint64_t reading_serial = 0;
     std::optional<FileStamps> reading_seen;
     /// The files changed again while the read was under way: its font is dropped and the

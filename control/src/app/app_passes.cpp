@@ -107,7 +107,7 @@ void App::load_previous_version() {
     const std::vector<std::string> before = p ? p->before : std::vector<std::string>{};
     if (before == loaded_before && (before.empty() || previous)) return;
     loaded_before = before;
-    previous.reset();
+    m_in->reads.let_go(std::move(previous));
     changes.reset();
     previous_error.clear();
     view.show_old = false;
@@ -144,14 +144,15 @@ void App::compute_changes() {
         if (font && previous) {
             changes.emplace();
             m_in->change_items = nav.items;
-            m_in->change_font = font.get();
-            m_in->change_previous = previous.get();
+            m_in->change_font_serial = m_in->font_serial;
+            m_in->change_previous_read = previous->read_number;
             m_in->change_walk.start(m_in->change_items.size());
             invalidate_counts();
         }
     }
     if (!m_in->change_walk.running()) return;
-    if (!changes || font.get() != m_in->change_font || previous.get() != m_in->change_previous) {
+    if (!changes || !font || !previous || m_in->font_serial != m_in->change_font_serial ||
+        previous->read_number != m_in->change_previous_read) {
         m_in->change_walk.stop();
         return;
     }

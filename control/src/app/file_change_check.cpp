@@ -1,8 +1,8 @@
 #include "app/file_change_check.h"
 
-#include <thread>
 #include <utility>
 
+#include "app/app_worker.h"
 #include "base/file_stamp.h"
 #include "platform/file_watch.h"
 
@@ -28,7 +28,8 @@ void set_file_walk_hook(std::function<void()> hook) { walk_hook() = std::move(ho
 
 FileChangeCheck::~FileChangeCheck() = default;
 
-FileChangeCheck::FileChangeCheck(std::size_t max_watched_folders) : m_shared(std::make_shared<Shared>()) {
+FileChangeCheck::FileChangeCheck(AppWorker& worker, std::size_t max_watched_folders)
+    : m_worker(worker), m_shared(std::make_shared<Shared>()) {
     m_shared->max_watched_folders = max_watched_folders;
 }
 
@@ -38,18 +39,26 @@ bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps
         if (m_shared->walking || m_shared->verdict) return false;
         m_shared->walking = true;
     }
-    std::thread([shared = m_shared, paths = std::move(paths), stamps = std::move(stamps), font_serial,
+    m_worker.post([shared = m_shared, paths = std::move(paths), stamps = std::move(stamps), font_serial,
                  hook = walk_hook()] {
         FileVerdict verdict{font_serial, false, {}};
         std::unique_ptr<FileWatch>& watch = shared->watch;
-        const bool same_font = watch && shared->watch_serial == font_serial;
-        if (same_font && watch->watching() && !watch->take_changes()) {
+        // A font read again keeps the watch of its files: what changed since its stamps were
+        // taken is told there still.
+        const bool same_font = watch && shared->watch_paths == paths;
+        const WatchNews news = same_font && watch->watching() ? watch->take_changes() : WatchNews::Tree;
+        if (news == WatchNews::None) {
             verdict.fresh = stamps;
         } else {
-            // Watched again before the walk: a change during the walk is told next time. A
-            // watch that could not be set up is tried again for the next font only.
-            if (!same_font || watch->watching()) {
+            // Watched again before the walk, when the folders changed: a change during the walk
+            // is told next time. A watch that could not be set up (the source moved away for a
+            // while, the watch limit) is tried again for the next font or the next read of this
+            // one only. Files changed in folders still watched need no new watch, whose listing
+            // of every folder would be a second walk of the source.
+            const bool retry = !same_font || watch->watching() || shared->watch_serial != font_serial;
+            if (news == WatchNews::Tree && retry) {
                 watch = std::make_unique<FileWatch>(trees_of(paths), shared->max_watched_folders);
+                shared->watch_paths = paths;
                 shared->watch_serial = font_serial;
             }
             if (hook) hook();
@@ -61,7 +70,7 @@ bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps
         shared->verdict = std::move(verdict);
         shared->walking = false;
         shared->finished.notify_all();
-    }).detach();
+    });
     return true;
 }
 

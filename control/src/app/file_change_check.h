@@ -1,5 +1,5 @@
-// The file-change check of the open font, on a thread of its own: a source of tens of thousands
-// of files takes longer to walk than a frame may last. Where the system tells of changes to the
+// The file-change check of the open font, on the application's worker: a source of tens of
+// thousands of files takes longer to walk than a frame may last. Where the system tells of changes to the
 // files, they are walked only when it has told of one.
 #pragma once
 
@@ -16,6 +16,7 @@
 
 namespace control {
 
+class AppWorker;
 class FileWatch;
 
 using FileStamps = std::vector<std::optional<std::filesystem::file_time_type>>;
@@ -30,18 +31,21 @@ struct FileVerdict {
 
 class FileChangeCheck {
 public:
-    /// At most `max_watched_folders` folders are watched for notifications; a font with more is
-    /// walked at every check.
-    explicit FileChangeCheck(std::size_t max_watched_folders = std::numeric_limits<std::size_t>::max());
-    /// Does not wait: a walk under way ends on its own and its verdict is dropped.
+    /// Walks on `worker`, which outlives this object. At most `max_watched_folders` folders are
+    /// watched for notifications; a font with more is walked at every check.
+    explicit FileChangeCheck(AppWorker& worker,
+                             std::size_t max_watched_folders = std::numeric_limits<std::size_t>::max());
+    /// Does not wait: a walk under way ends on the worker and its verdict is dropped.
     ~FileChangeCheck();
     FileChangeCheck(const FileChangeCheck&) = delete;
     FileChangeCheck& operator=(const FileChangeCheck&) = delete;
 
     /// Starts checking the paths: walks them (`file_stamps`) and compares what it finds with
-    /// `stamps`, unless the system's notifications for this font's files, set up at its first
-    /// check, told of no change since the last check. False when a check is under way or its
-    /// verdict not taken yet.
+    /// `stamps`, unless the system's notifications for these paths' files, set up at the first
+    /// check of them (a font read again keeps them), told of no change since the last check.
+    /// The files are walked once per check that walks: the watch is set up again only when
+    /// folders of the source came or went. False when a check is under way or its verdict not
+    /// taken yet.
     bool start(std::vector<std::filesystem::path> paths, FileStamps stamps, std::uint64_t font_serial);
     /// The verdict of the last walk once it is done, taken once; none before.
     std::optional<FileVerdict> take();
@@ -54,17 +58,18 @@ private:
         std::condition_variable finished;
         bool walking = false;
         std::optional<FileVerdict> verdict;
-        // Touched by the checking thread alone, one check at a time.
+        // Touched by the worker alone, one check at a time.
         std::unique_ptr<FileWatch> watch;
-        std::uint64_t watch_serial = 0;
+        std::vector<std::filesystem::path> watch_paths;  ///< the paths `watch` was set up for
+        std::uint64_t watch_serial = 0;  ///< the font it was last set up for
         std::size_t max_watched_folders;
     };
-    // Shared with the walking thread, which outlives this object when the program ends
-    // during a walk.
+    AppWorker& m_worker;
+    // Shared with the walk on the worker, which may end after this object.
     std::shared_ptr<Shared> m_shared;
 };
 
-/// Called on the checking thread as a walk of the files begins (tests hold a walk with it);
+/// Called on the worker as a walk of the files begins (tests hold a walk with it);
 /// an empty function removes it.
 void set_file_walk_hook(std::function<void()> hook);
 

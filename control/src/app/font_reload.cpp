@@ -1,7 +1,6 @@
 #include "app/font_reload.h"
 
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "base/file_stamp.h"
@@ -16,8 +15,11 @@ ReloadOutcome read_again(ReloadRequest request) {
     ReloadOutcome outcome{std::move(request)};
     const ReloadRequest& asked = outcome.request;
     try {
-        // Compiled as an open compiles: the worker starts here, beside the read's thread.
-        core::Result<LoadedFont> loaded = load_font(asked.paths, true);
+        // The compilation waits for the swap (see App::swap_in_reloaded): its copy of the font
+        // is made once the font replaced is freed. The stamps the check found stand for the
+        // files read: they were taken before the read, as load_font's own are.
+        core::Result<LoadedFont> loaded =
+            load_font_stamped(asked.paths, CompileStart::WhenAsked, asked.seen.value_or(FileStamps{}));
         if (loaded) {
             auto font = std::make_unique<LoadedFont>(std::move(*loaded));
             set_joins_mode(*font, asked.mode);
@@ -34,7 +36,7 @@ ReloadOutcome read_again(ReloadRequest request) {
 
 }  // namespace
 
-FontReload::FontReload() : m_shared(std::make_shared<Shared>()) {}
+FontReload::FontReload(AppWorker& worker) : m_worker(worker), m_shared(std::make_shared<Shared>()) {}
 
 FontReload::~FontReload() = default;
 
@@ -44,7 +46,7 @@ bool FontReload::start(ReloadRequest request) {
         if (m_shared->reading || m_shared->outcome) return false;
         m_shared->reading = true;
     }
-    std::thread([shared = m_shared, request = std::move(request)]() mutable {
+    m_worker.post([shared = m_shared, request = std::move(request)]() mutable {
         ReloadOutcome outcome = read_again(std::move(request));
         std::unique_lock lock(shared->mutex);
         shared->reading = false;
@@ -52,7 +54,7 @@ bool FontReload::start(ReloadRequest request) {
         // Nobody is left to take it (the program is ending): it is freed here, not there.
         if (shared.use_count() == 1) return;
         shared->outcome = std::move(outcome);
-    }).detach();
+    });
     return true;
 }
 
@@ -69,10 +71,6 @@ bool FontReload::busy() const {
 void FontReload::wait() {
     std::unique_lock lock(m_shared->mutex);
     m_shared->finished.wait(lock, [this] { return !m_shared->reading; });
-}
-
-void let_go_beside(std::unique_ptr<LoadedFont> font) {
-    if (font) std::thread([font = std::move(font)]() mutable { font.reset(); }).detach();
 }
 
 }  // namespace control

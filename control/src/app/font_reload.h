@@ -1,6 +1,6 @@
-// The reload's read of the open font, on a thread of its own: a source of tens of thousands of
-// glyphs takes longer to read than a frame may last. The font is built whole on that thread and
-// handed over to the window's, which swaps it in at the start of a frame.
+// The reload's read of the open font, on the application's worker: a source of tens of thousands
+// of glyphs takes longer to read than a frame may last. The font is built whole there and handed
+// over to the window's thread, which swaps it in at the start of a frame.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/app_worker.h"
 #include "app/file_change_check.h"
 #include "base/review_mode.h"
 #include "result.h"
@@ -35,15 +36,16 @@ struct ReloadRequest {
 /// What one read gave, with the request it was made for.
 struct ReloadOutcome {
     ReloadRequest request;
-    /// The font, compiled in the background as an open does; the reader's text on failure.
+    /// The font, its compilation waiting to be started; the reader's text on failure.
     core::Result<std::unique_ptr<LoadedFont>> font = core::fail(std::string());
     bool previous_changed = false;  ///< the previous version's files differ from its stamps
 };
 
 class FontReload {
 public:
-    FontReload();
-    /// Does not wait: a read under way ends on its own and its font is dropped on its thread.
+    /// Reads on `worker`, which outlives this object.
+    explicit FontReload(AppWorker& worker);
+    /// Does not wait: a read under way ends on the worker, which drops its font.
     ~FontReload();
     FontReload(const FontReload&) = delete;
     FontReload& operator=(const FontReload&) = delete;
@@ -64,13 +66,9 @@ private:
         bool reading = false;
         std::optional<ReloadOutcome> outcome;
     };
-    // Shared with the reading thread, which outlives this object when the program ends
-    // during a read.
+    AppWorker& m_worker;
+    // Shared with the read on the worker, which may end after this object.
     std::shared_ptr<Shared> m_shared;
 };
-
-/// Lets the font go on another thread: a font of tens of thousands of glyphs takes longer to
-/// free than a frame may last. Nothing else may hold a part of it that is not shared.
-void let_go_beside(std::unique_ptr<LoadedFont> font);
 
 }  // namespace control

@@ -25,6 +25,11 @@ core::Failure errno_failure(int err) { return core::fail(std::strerror(err)); }
 /// As many links as the system itself follows before it gives up with ELOOP.
 constexpr int k_max_links = 40;
 
+std::function<void(const fs::path&)>& sync_hook() {
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
 /// Flushes one file or folder, opened without following a link.
 core::Result<void> sync_one(const fs::path& path, int flags) {
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | flags);
@@ -33,6 +38,7 @@ core::Result<void> sync_one(const fs::path& path, int flags) {
     const int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
     if (err) return errno_failure(err);
+    if (sync_hook()) sync_hook()(path);
     return {};
 }
 
@@ -123,6 +129,8 @@ std::optional<int> named_descriptor(const fs::path& path) {
 core::Result<std::string> read_file(const fs::path& path) { return core::read_file_bytes(path); }
 
 core::Result<void> sync_folder(const fs::path& folder) { return sync_one(folder, O_DIRECTORY); }
+
+void set_sync_hook(std::function<void(const fs::path&)> hook) { sync_hook() = std::move(hook); }
 
 core::Result<void> sync_tree(const fs::path& folder) {
     std::error_code ec;

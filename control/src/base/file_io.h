@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ core::Result<void> sync_folder(const std::filesystem::path& folder);
 /// names it: every file's content, then each folder's entries, the folder's own last.
 /// Links are not followed. Stops at the first failure; its error is the system's text.
 core::Result<void> sync_tree(const std::filesystem::path& folder);
+
+/// For tests: called with each file or folder `sync_folder` and `sync_tree` flush, once it is
+/// flushed (none when empty). Set while nothing is flushed.
+void set_sync_hook(std::function<void(const std::filesystem::path&)> hook);
 
 /// Where a write to `path` lands: the file at the end of its chain of symbolic links
 /// (a relative link taken from the folder the link is in), so that a link kept elsewhere

@@ -102,9 +102,10 @@ bool FileWatch::add_tree(const fs::path& root) {
     return true;
 }
 
-bool FileWatch::take_changes() {
-    if (m_fd < 0) return true;
-    bool changed = false;
+WatchNews FileWatch::take_changes() {
+    if (m_fd < 0) return WatchNews::Tree;
+    WatchNews news = WatchNews::None;
+    const auto tell = [&news](WatchNews heard) { news = std::max(news, heard); };
     alignas(inotify_event) char buffer[16384];
     for (;;) {
         const ssize_t got = read(m_fd, buffer, sizeof buffer);
@@ -113,20 +114,21 @@ bool FileWatch::take_changes() {
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                changed = true;
-                continue;
-            }
             const std::size_t wd = static_cast<std::size_t>(event->wd);
-            if (wd >= m_folders.size() || m_folders[wd].every_entry) {
-                changed = true;
+            // Lost notifications, a watched folder gone or moved, a folder made or removed in
+            // one: the folders watched are no longer those of the trees.
+            if ((event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) || wd >= m_folders.size()) {
+                tell(WatchNews::Tree);
+            } else if (m_folders[wd].every_entry) {
+                tell(event->mask & IN_ISDIR && event->len > 0 ? WatchNews::Tree : WatchNews::Files);
             } else if (event->len > 0) {
+                // The folder holding a tree: the tree itself replaced, renamed or removed.
                 const std::vector<std::string>& names = m_folders[wd].names;
-                changed = changed || std::ranges::find(names, std::string_view(event->name)) != names.end();
+                if (std::ranges::find(names, std::string_view(event->name)) != names.end()) tell(WatchNews::Tree);
             }
         }
     }
-    return changed;
+    return news;
 }
 
 }  // namespace control

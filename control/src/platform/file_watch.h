@@ -10,6 +10,13 @@
 
 namespace control {
 
+/// What the notifications told since they were last taken.
+enum class WatchNews : unsigned char {
+    None,   ///< nothing changed
+    Files,  ///< files changed; the folders watched are still those of the trees
+    Tree,   ///< a folder came, went or was replaced (or notifications were lost): watch again
+};
+
 class FileWatch {
 public:
     /// Watches each tree: a file, or a folder with every folder below it, and the folder holding
@@ -24,9 +31,9 @@ public:
     /// reached, a tree missing, or on a file system that is not told of changes made elsewhere
     /// (a network share). The files must then be walked.
     bool watching() const { return m_fd >= 0; }
-    /// Whether a notification came since the last call (or the system dropped some); takes
-    /// them all, without waiting.
-    bool take_changes();
+    /// What the notifications told since the last call, the worst of them; takes them all,
+    /// without waiting. Tree when the watch cannot be relied on.
+    WatchNews take_changes();
 
 private:
     bool add(const std::filesystem::path& path, const std::string& only_name);

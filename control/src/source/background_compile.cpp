@@ -1,5 +1,7 @@
 #include "source/background_compile.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -67,11 +69,20 @@ void worker_loop(CompileJob job) {
     for (;;) {
         run_job(std::move(job));
         std::vector<CompileJob> superseded;
-        std::lock_guard lock(queue.mutex);
+        std::unique_lock lock(queue.mutex);
         take_superseded(queue.waiting, superseded);
         if (queue.waiting.empty()) {
-            --queue.alive;
-            return;
+            lock.unlock();
+            superseded.clear();
+            // The copies of the fonts compiled here, and what their writing took, are freed:
+            // given back to the system, or the allocator would keep them for this thread's
+            // arena long after the worker is gone.
+            malloc_trim(0);
+            lock.lock();
+            if (queue.waiting.empty()) {
+                --queue.alive;
+                return;
+            }
         }
         job = std::move(queue.waiting.front());
         queue.waiting.pop_front();

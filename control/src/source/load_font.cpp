@@ -98,6 +98,11 @@ core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& pat
 }
 
 core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, CompileStart compile) {
+    return load_font_stamped(paths, compile, {});
+}
+
+core::Result<LoadedFont> load_font_stamped(const std::vector<std::filesystem::path>& paths, CompileStart compile,
+                                           std::vector<std::optional<std::filesystem::file_time_type>> stamps) {
     if (paths.empty()) return core::fail("aucun fichier");
     std::vector<std::string> extensions;
     extensions.reserve(paths.size());
@@ -111,7 +116,7 @@ core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& pat
     }
     // Taken before the files are read: a write that lands during the read leaves a newer
     // time on disk than the stamp, and the font is read again.
-    std::vector<std::optional<std::filesystem::file_time_type>> stamps = file_stamps(paths);
+    if (stamps.size() != paths.size()) stamps = file_stamps(paths);
     core::Result<LoadedFont> loaded = [&]() -> core::Result<LoadedFont> {
         if (!source) return load_compiled_fonts(paths);
         core::Result<core::Font> model = read_source(paths.front(), extensions.front());

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& pat
 
 /// `load_font` with the compilation of a source started as `start` says.
 core::Result<LoadedFont> load_font(const std::vector<std::filesystem::path>& paths, CompileStart start);
+
+/// `load_font` with the file stamps the caller took of the paths before the read, in their
+/// place: a change landing during the read leaves newer times on disk than these, as with the
+/// stamps `load_font` takes, and the files are not walked once more. Stamps of another count
+/// than the paths are taken anew.
+core::Result<LoadedFont> load_font_stamped(const std::vector<std::filesystem::path>& paths, CompileStart start,
+                                           std::vector<std::optional<std::filesystem::file_time_type>> stamps);
 
 /// Starts the background compilation that a font read with `CompileStart::WhenAsked` still
 /// waits for; nothing for any other font, or once started.

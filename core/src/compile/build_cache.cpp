@@ -27,17 +27,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// What a kept file begins with, before the digest of the font and the font itself.
-constexpr std::string_view k_kept_magic = "VLMRKEPT";
+/// What a kept file holds, a font built or the compiler's own failure text: the magic of its
+/// kind, and how its name ends. The file begins with the magic, the key it was kept under,
+/// the length of what it keeps (8 bytes, least significant first) and its digest; then what
+/// it keeps. A file whose header names another key (a build copied under another name) or
+/// another length than the file holds is not the one asked for, and the rest is never read.
+struct KeptKind {
+    std::string_view magic;
+    std::string_view extension;
+};
+constexpr KeptKind k_kept_font{"VLMRKEP2", ".ttf"};
+constexpr KeptKind k_kept_failure{"VLMRFAIL", ".fail"};
+constexpr std::size_t k_magic_size = 8;
+static_assert(k_kept_font.magic.size() == k_magic_size && k_kept_failure.magic.size() == k_magic_size);
 constexpr std::size_t k_digest_size = 32;
-constexpr std::size_t k_kept_header = k_kept_magic.size() + k_digest_size;
-constexpr std::string_view k_kept_extension = ".ttf";
+constexpr std::size_t k_length_size = 8;
+constexpr std::size_t k_kept_header = k_magic_size + sizeof(BuildKey) + k_length_size + k_digest_size;
 constexpr std::string_view k_temporary_prefix = ".tmp-";
 /// A temporary file this old was left by a program that ended while writing it.
 constexpr std::time_t k_abandoned_temporary_seconds = 3600;
 
-/// Changes whenever what goes into a key or a kept file changes.
-constexpr std::string_view k_key_version = "vellumar kept build 1";
+/// See `build_key_version`.
+constexpr std::string_view k_key_version = "vellumar kept build 2";
 
 class Descriptor {
 public:
@@ -117,12 +128,17 @@ Descriptor open_cache_folder() {
     return folder;
 }
 
-std::string kept_name(const BuildKey& key) { return build_key_text(key) + std::string(k_kept_extension); }
+std::string kept_name(const BuildKey& key, const KeptKind& kind) {
+    return build_key_text(key) + std::string(kind.extension);
+}
 
 bool is_kept_name(std::string_view name) {
-    if (name.size() != 2 * sizeof(BuildKey) + k_kept_extension.size() || !name.ends_with(k_kept_extension)) return false;
-    return std::all_of(name.begin(), name.end() - k_kept_extension.size(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    for (const KeptKind& kind : {k_kept_font, k_kept_failure}) {
+        if (name.size() != 2 * sizeof(BuildKey) + kind.extension.size() || !name.ends_with(kind.extension)) continue;
+        return std::all_of(name.begin(), name.end() - kind.extension.size(),
+                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    }
+    return false;
 }
 
 /// Writes or reads all `size` bytes, through interruptions and short counts; false when the
@@ -143,22 +159,33 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) { return tran
 
 bool read_all(int fd, std::uint8_t* data, std::size_t size) { return transfer_all(fd, data, size, ::read); }
 
-/// The font of a kept file, when the file is whole and its font loads.
-std::optional<FontBytes> read_kept(int fd, const struct stat& st) {
+/// The header of a kept file of this kind for `key`, keeping `length` bytes of the digest given.
+std::vector<std::uint8_t> kept_header(const KeptKind& kind, const BuildKey& key, std::uint64_t length,
+                                      const BuildKey& digest) {
+    std::vector<std::uint8_t> header(kind.magic.begin(), kind.magic.end());
+    header.insert(header.end(), key.begin(), key.end());
+    for (std::size_t i = 0; i < k_length_size; ++i) header.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    header.insert(header.end(), digest.begin(), digest.end());
+    return header;
+}
+
+/// What a kept file of this kind holds, when the file is the one kept under `key` and whole.
+/// Its header is read first: a file that is not what was kept under this key costs no more
+/// than that.
+std::optional<std::vector<std::uint8_t>> read_kept(int fd, const struct stat& st, const BuildKey& key,
+                                                   const KeptKind& kind) {
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_size <= static_cast<off_t>(k_kept_header) ||
         static_cast<std::uint64_t>(st.st_size) > BuildCacheLimits{}.bytes)
         return std::nullopt;
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(st.st_size));
-    if (!read_all(fd, file.data(), file.size())) return std::nullopt;
-    if (!std::equal(k_kept_magic.begin(), k_kept_magic.end(), file.begin())) return std::nullopt;
-    const std::uint8_t* font = file.data() + k_kept_header;
-    const std::size_t size = file.size() - k_kept_header;
-    const BuildKey digest = digest_of(font, size);
-    if (!std::equal(digest.begin(), digest.end(), file.begin() + static_cast<std::ptrdiff_t>(k_kept_magic.size())))
-        return std::nullopt;
-    FontBytes bytes(font, font + size);
-    if (!load_shaping_font(FontBytes(bytes))) return std::nullopt;
-    return bytes;
+    std::vector<std::uint8_t> header(k_kept_header);
+    if (!read_all(fd, header.data(), header.size())) return std::nullopt;
+    const std::uint64_t length = static_cast<std::uint64_t>(st.st_size) - k_kept_header;
+    BuildKey digest{};
+    std::copy_n(header.end() - k_digest_size, k_digest_size, digest.begin());
+    if (header != kept_header(kind, key, length, digest)) return std::nullopt;
+    std::vector<std::uint8_t> kept(static_cast<std::size_t>(length));
+    if (!read_all(fd, kept.data(), kept.size()) || digest_of(kept.data(), kept.size()) != digest) return std::nullopt;
+    return kept;
 }
 
 struct KeptFile {
@@ -225,6 +252,8 @@ std::string build_key_text(const BuildKey& key) {
     }
     return text;
 }
+
+std::string_view build_key_version() { return k_key_version; }
 
 std::optional<fs::path> build_cache_path() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -296,10 +325,16 @@ Result<BuildKey> build_key(const fs::path& folder, const std::vector<std::string
     return h.finish();
 }
 
-std::optional<FontBytes> find_kept_build(const BuildKey& key) {
+namespace {
+
+/// What is kept under `key` as this kind, marked as just used; none when nothing is, or
+/// the cache folder cannot be used. A kept file that is damaged, or whose content
+/// `usable` refuses, is removed.
+template <typename Usable>
+std::optional<std::vector<std::uint8_t>> find_kept(const BuildKey& key, const KeptKind& kind, Usable usable) {
     const Descriptor folder = open_cache_folder();
     if (!folder.ok()) return std::nullopt;
-    const std::string name = kept_name(key);
+    const std::string name = kept_name(key, kind);
     const Descriptor file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.ok()) {
         // A link in a kept file's place was never written here.
@@ -308,33 +343,55 @@ std::optional<FontBytes> find_kept_build(const BuildKey& key) {
     }
     struct stat st{};
     if (::fstat(file.get(), &st) != 0) return std::nullopt;
-    std::optional<FontBytes> bytes = read_kept(file.get(), st);
-    if (!bytes) {
+    std::optional<std::vector<std::uint8_t>> kept = read_kept(file.get(), st, key, kind);
+    if (!kept || !usable(*kept)) {
         ::unlinkat(folder.get(), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
         return std::nullopt;
     }
     // Marks it as just used: the least recently used go first.
     ::futimens(file.get(), nullptr);
-    return bytes;
+    return kept;
 }
 
-void keep_build(const BuildKey& key, const FontBytes& bytes, const BuildCacheLimits& limits) {
-    if (bytes.empty() || bytes.size() + k_kept_header > limits.bytes) return;
+void keep(const BuildKey& key, const std::uint8_t* data, std::size_t size, const KeptKind& kind,
+          const BuildCacheLimits& limits) {
+    if (size == 0 || size + k_kept_header > limits.bytes) return;
     const Descriptor folder = open_cache_folder();
     if (!folder.ok()) return;
     const std::string temporary = temporary_name();
     Descriptor file(::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.ok()) return;
-    const BuildKey digest = digest_of(bytes.data(), bytes.size());
-    std::vector<std::uint8_t> header(k_kept_magic.begin(), k_kept_magic.end());
-    header.insert(header.end(), digest.begin(), digest.end());
-    bool written = write_all(file.get(), header.data(), header.size()) && write_all(file.get(), bytes.data(), bytes.size());
+    const std::vector<std::uint8_t> header = kept_header(kind, key, size, digest_of(data, size));
+    bool written = write_all(file.get(), header.data(), header.size()) && write_all(file.get(), data, size);
     written = file.close() && written;
-    if (!written || ::renameat(folder.get(), temporary.c_str(), folder.get(), kept_name(key).c_str()) != 0) {
+    if (!written || ::renameat(folder.get(), temporary.c_str(), folder.get(), kept_name(key, kind).c_str()) != 0) {
         ::unlinkat(folder.get(), temporary.c_str(), 0);
         return;
     }
     trim_cache(folder.get(), limits);
+}
+
+}  // namespace
+
+std::optional<FontBytes> find_kept_build(const BuildKey& key) {
+    return find_kept(key, k_kept_font, [](const std::vector<std::uint8_t>& bytes) {
+        return static_cast<bool>(load_shaping_font(FontBytes(bytes)));
+    });
+}
+
+void keep_build(const BuildKey& key, const FontBytes& bytes, const BuildCacheLimits& limits) {
+    keep(key, bytes.data(), bytes.size(), k_kept_font, limits);
+}
+
+std::optional<std::string> find_kept_failure(const BuildKey& key) {
+    std::optional<std::vector<std::uint8_t>> text =
+        find_kept(key, k_kept_failure, [](const std::vector<std::uint8_t>&) { return true; });
+    if (!text) return std::nullopt;
+    return std::string(text->begin(), text->end());
+}
+
+void keep_failure(const BuildKey& key, std::string_view text, const BuildCacheLimits& limits) {
+    keep(key, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), k_kept_failure, limits);
 }
 
 }  // namespace core

@@ -84,4 +84,10 @@ std::string query_compiler_identity(const std::filesystem::path& folder);
 /// or when nothing is said.
 std::string compiler_error_text(const CompilerExit& exit);
 
+/// Whether the compiler refused its inputs of its own accord, so that the same inputs
+/// fail again: it ended with status 1 on its own "fontmake: Error: " line, and nothing it
+/// wrote tells of the machine (a full disk, a quota, memory, open files). A process
+/// killed, by a signal or by the program, never did.
+bool is_compilers_own_failure(const CompilerExit& exit);
+
 }  // namespace core

@@ -506,6 +506,46 @@ Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, 
     return result;
 }
 
+namespace {
+
+/// The text cut to `longest` bytes, whole characters only.
+std::string_view cut_text(std::string_view text, std::size_t longest) {
+    if (text.size() <= longest) return text;
+    std::size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+constexpr std::size_t k_longest_reason = 300;
+
+/// The compiler's error line; when it names a phase that failed without saying why
+/// ("… failed: " and nothing more, as for a merge fault of several lines), the lines
+/// written below it up to the next log line, each trimmed and joined by a space, cut to
+/// 300 bytes.
+std::string with_reason_below(std::string_view line, std::string_view below) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    if (!text.ends_with("failed:")) return std::string(line);
+    std::string reason;
+    for (std::size_t at = 0; at < below.size();) {
+        std::size_t next = below.find('\n', at);
+        if (next == std::string_view::npos) next = below.size();
+        std::string_view part = below.substr(at, next - at);
+        at = next + 1;
+        if (part.starts_with("INFO:") || part.starts_with("WARNING:") || part.starts_with("DEBUG:")) break;
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t' || part.back() == '\r')) part.remove_suffix(1);
+        if (part.empty()) continue;
+        if (!reason.empty()) reason += ' ';
+        reason += part;
+        if (reason.size() > k_longest_reason) break;
+    }
+    if (reason.empty()) return std::string(line);
+    return text + " " + std::string(cut_text(reason, k_longest_reason));
+}
+
+}  // namespace
+
 std::string compiler_error_text(const CompilerExit& exit) {
     if (exit.signaled) return internal_error;
     constexpr std::string_view prefix = "fontmake: Error: ";
@@ -526,20 +566,24 @@ std::string compiler_error_text(const CompilerExit& exit) {
         begin = begin == std::string_view::npos ? 0 : begin + 1;
         std::string_view line = log.substr(begin, end - begin);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.starts_with(prefix)) return std::string(line.substr(prefix.size()));
+        if (line.starts_with(prefix)) return with_reason_below(line.substr(prefix.size()), log.substr(end));
         if (last_meaningful.empty() && meaningful(line)) last_meaningful = line;
         if (begin == 0) break;
         end = begin - 1;
     }
     if (last_meaningful.empty()) return internal_error;
-    constexpr std::size_t longest = 300;
-    std::string_view shown = last_meaningful;
-    if (shown.size() > longest) {
-        std::size_t cut = longest;
-        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
-        shown = shown.substr(0, cut);
-    }
-    return std::string(internal_error) + " : " + std::string(shown);
+    return std::string(internal_error) + " : " + std::string(cut_text(last_meaningful, k_longest_reason));
+}
+
+bool is_compilers_own_failure(const CompilerExit& exit) {
+    if (exit.signaled || exit.code != 1) return false;
+    const std::string_view log = exit.log;
+    if (!log.starts_with("fontmake: Error: ") && log.find("\nfontmake: Error: ") == std::string_view::npos) return false;
+    for (const std::string_view machine : {"No space left on device", "Errno 28]", "Disk quota exceeded", "Errno 122]",
+                                            "MemoryError", "Cannot allocate memory", "Errno 12]", "Too many open files",
+                                            "Errno 24]", "Read-only file system", "Errno 30]"})
+        if (log.find(machine) != std::string_view::npos) return false;
+    return true;
 }
 
 namespace {
@@ -643,6 +687,17 @@ void begin_compiler_shutdown() {
 }
 
 namespace {
+
+/// A text with every place of `folder` replaced by a fixed mark, and back: a failure
+/// kept under a key names the folder of the build that meets it again.
+constexpr std::string_view k_folder_mark = "{build}";
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) return text;
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 /// Removes the build folder on every way out of a compilation.
 struct FolderGuard {
@@ -757,13 +812,22 @@ Result<FontBytes> run_compiler(const Font& font) {
     std::optional<BuildKey> key;
     if (const std::string& identity = compiler_identity(*folder); !identity.empty())
         if (Result<BuildKey> made = build_key(*folder, command, identity)) key = *made;
-    if (key)
+    // Its places in the feature code are the designer's files, not the build folder's copies.
+    const auto failure = [&](const std::string& text) { return fail(name_designer_places(text, *sources)); };
+    if (key) {
         if (std::optional<FontBytes> kept = find_kept_build(*key)) return std::move(*kept);
+        // The compiler refused these very inputs before: it would again.
+        if (std::optional<std::string> refused = find_kept_failure(*key))
+            return failure(replace_all(std::move(*refused), k_folder_mark, folder->string()));
+    }
 
     Result<CompilerExit> exit = run_compiler_process(command, *folder);
     if (!exit) return exit.failure();
-    // Its places in the feature code are the designer's files, not the build folder's copies.
-    if (exit->signaled || exit->code != 0) return fail(name_designer_places(compiler_error_text(*exit), *sources));
+    if (exit->signaled || exit->code != 0) {
+        const std::string text = compiler_error_text(*exit);
+        if (key && is_compilers_own_failure(*exit)) keep_failure(*key, replace_all(text, folder->string(), k_folder_mark));
+        return failure(text);
+    }
     Result<FontBytes> built = read_font_file(output);
     if (built && key) keep_build(*key, *built);
     return built;

@@ -64,7 +64,11 @@ const std::optional<std::string>* property_of(const TokenGlyph& g, std::size_t p
 
 using Value = std::variant<std::string, bool, long long>;
 
-struct Unreadable {};  // the build stops on this predicate
+/// The build stops on this predicate: on the comparison that begins `at` (up to
+/// the predicate's end).
+struct Unreadable {
+    std::string_view at;
+};
 
 /// A token this program will not expand, though the build might: a number
 /// past its range, an expression or pattern nested past its bound, a pattern
@@ -81,6 +85,17 @@ std::string excerpt(std::string_view token) {
     std::size_t cut = k_shown;
     while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) --cut;
     return std::string(token.substr(0, cut)) + "…";
+}
+
+/// A refused "$[…]" token for an error text: its start when the part the build
+/// stops on (`refused`, a view into `token`, may be empty) shows there, else "$[…"
+/// and that part.
+std::string refusal_excerpt(std::string_view token, std::string_view refused) {
+    const std::string whole = excerpt(token);
+    if (refused.empty() || refused.data() < token.data() || refused.data() >= token.data() + token.size()) return whole;
+    const auto from = static_cast<std::size_t>(refused.data() - token.data());
+    if (from + std::min<std::size_t>(refused.size(), 12) <= whole.size() - (whole.ends_with("…") ? 3 : 0)) return whole;
+    return "$[…" + excerpt(token.substr(from));
 }
 
 /// The deepest group nesting a "matches" pattern may have: deeper patterns
@@ -151,6 +166,7 @@ std::shared_ptr<const RE2> matches_pattern(const std::string& expected) {
 }
 
 struct Comparison {
+    std::string_view text;     ///< the predicate from this comparison on
     std::size_t property = 0;  ///< in k_read_properties
     bool invert = false;       ///< "not" before it
     std::string op;
@@ -161,10 +177,10 @@ struct Comparison {
 bool compare(const std::optional<std::string>& got, const Comparison& c) {
     const std::string* want = std::get_if<std::string>(&c.expected);
     if (c.op == "==" || c.op == "!=") return (got && want && *got == *want) == (c.op == "==");
-    if (!want) throw Unreadable{};  // a number or yes/no against a text
+    if (!want) throw Unreadable{c.text};  // a number or yes/no against a text
     const std::string text = got ? *got : "None";
     if (c.op == ">=" || c.op == "<=") {
-        if (!got) throw Unreadable{};
+        if (!got) throw Unreadable{c.text};
         return c.op == ">=" ? text >= *want : text <= *want;
     }
     if (c.op == "beginswith") return text.starts_with(*want);
@@ -222,32 +238,33 @@ std::optional<std::string> read_comparator(Reader& r) {
     return std::nullopt;
 }
 
-/// One comparison of a predicate, "not" included, or Unreadable.
+/// One comparison of a predicate, "not" included, or Unreadable. "not" and "!"
+/// are taken in any case, followed by white space, as the current Glyphs build
+/// takes them.
 Comparison read_comparison(Reader& r) {
     Comparison c;
+    r.skip_space();
+    c.text = r.rest;
     Reader probe = r;
-    probe.skip_space();
-    if (probe.rest.starts_with("not") && probe.rest.size() > 3 && space_char(probe.rest[3])) {
-        probe.rest.remove_prefix(3);
+    if ((probe.take("not") || probe.take("!")) && !probe.rest.empty() && space_char(probe.rest.front())) {
         probe.skip_space();
         r = probe;
         c.invert = true;
     }
-    r.skip_space();
     const std::string_view object = r.word();
     const auto known = std::find(k_read_properties.begin(), k_read_properties.end(), object);
-    if (known == k_read_properties.end()) throw Unreadable{};  // unknown, or not read by this program
+    if (known == k_read_properties.end()) throw Unreadable{c.text};  // unknown, or not read by this program
     c.property = static_cast<std::size_t>(known - k_read_properties.begin());
     const std::optional<std::string> op = read_comparator(r);
     // "between" and "in" want a list, and ">" and "<" no comparison: the build stops on them.
-    if (!op || *op == "between" || *op == "in" || *op == ">" || *op == "<") throw Unreadable{};
+    if (!op || *op == "between" || *op == "in" || *op == ">" || *op == "<") throw Unreadable{c.text};
     c.op = *op;
     std::optional<Value> value = read_value(r);
-    if (!value) throw Unreadable{};
+    if (!value) throw Unreadable{c.text};
     c.expected = std::move(*value);
     if (c.op == "like" || c.op == "matches") {
         const std::string* text = std::get_if<std::string>(&c.expected);
-        if (!text) throw Unreadable{};
+        if (!text) throw Unreadable{c.text};
         if (c.op == "matches") c.pattern = matches_pattern(*text);
     }
     return c;
@@ -322,8 +339,15 @@ std::vector<std::size_t> select(Reader& r, const std::vector<TokenGlyph>& glyphs
     return std::move(tail).in_order();
 }
 
-/// The names a predicate selects; none when the build cannot read it; Refused.
-std::optional<std::string> expand_predicate(std::string_view predicate, const std::vector<TokenGlyph>& glyphs) {
+/// What a predicate gives: the names it selects, or none when the build cannot
+/// read it, with the part it stops on.
+struct Expansion {
+    std::optional<std::string> names;
+    std::string_view refused;
+};
+
+/// The names a predicate selects, or where the build stops on it; throws Refused.
+Expansion expand_predicate(std::string_view predicate, const std::vector<TokenGlyph>& glyphs) {
     Reader r{predicate};
     try {
         std::string out;
@@ -331,9 +355,9 @@ std::optional<std::string> expand_predicate(std::string_view predicate, const st
             if (!out.empty()) out += ' ';
             out += glyphs[i].name;
         }
-        return out;
-    } catch (const Unreadable&) {
-        return std::nullopt;
+        return {std::move(out), {}};
+    } catch (const Unreadable& unreadable) {
+        return {std::nullopt, unreadable.at};
     }
 }
 
@@ -485,15 +509,15 @@ Result<std::string> expand_glyph_predicates(std::string_view code, const std::ve
             return out;
         }
         const std::size_t close = code.find(']', token + 2);
-        const std::optional<std::string> names =
-            close != std::string_view::npos && close > token + 2
-                ? expand_predicate(code.substr(token + 2, close - token - 2), glyphs)
-                : std::nullopt;
-        if (!names) {
+        Expansion expansion;
+        if (close != std::string_view::npos && close > token + 2)
+            expansion = expand_predicate(code.substr(token + 2, close - token - 2), glyphs);
+        if (!expansion.names) {
             const std::size_t end = close == std::string_view::npos ? code.size() : close + 1;
-            return fail("prédicat de glyphes non développé : " + excerpt(code.substr(token, end - token)));
+            return fail("prédicat de glyphes non développé : " + refusal_excerpt(code.substr(token, end - token),
+                                                                                  expansion.refused));
         }
-        out.append(code.substr(at, token - at)).append(*names);
+        out.append(code.substr(at, token - at)).append(*expansion.names);
         at = close + 1;
     }
 } catch (const Refused& refused) {

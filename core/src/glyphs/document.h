@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "ufo/plist_writer.h"
+
 namespace core::glyphs {
 
 struct LocalizedText {
@@ -41,6 +43,10 @@ struct GlyphsMaster {
     /// The master's number values, by position in the font's list of number
     /// names, each as the file writes it; may be shorter than that list.
     std::vector<std::string> numbers;
+    /// The entries of the master's userData that the compiler reads (every
+    /// "com.github.googlei18n.ufo2ft." key): the Glyphs build puts them in
+    /// that master's lib.
+    OutPlist::Dict compiler_user_data;
 
     bool operator==(const GlyphsMaster&) const = default;
 };
@@ -190,6 +196,9 @@ struct GlyphsDocument {
     /// False when the "Propagate Anchors" parameter turns off the anchors that
     /// composite glyphs take from their components.
     bool propagate_anchors = true;
+    /// The compiler's feature writers and filters from the font's userData: the
+    /// Glyphs build hands them to the compiler for every master.
+    OutPlist::Dict compiler_user_data;
 
     bool operator==(const GlyphsDocument&) const = default;
 };

@@ -266,8 +266,9 @@ std::vector<TokenGlyph> token_glyphs(const GlyphsDocument& doc) {
 }
 
 /// The compiler's feature writers when the file has a kern feature of the
-/// designer's own (enabled or not): the Glyphs build adds the kerning to it
-/// rather than leaving it out, and runs these two writers only.
+/// designer's own (enabled or not) and its userData names none: the Glyphs
+/// build adds the kerning to it rather than leaving it out, and runs these
+/// two writers only.
 OutPlist designer_feature_writers() {
     const auto writer = [](const char* name, const char* mode) {
         return OutPlist(OutPlist::Dict{{"class", name}, {"options", OutPlist::Dict{{"mode", mode}}}});
@@ -281,12 +282,35 @@ bool has_own_kern_feature(const GlyphsDocument& doc) {
     });
 }
 
+/// The Glyphs build writes the glyph classes into each master's feature code
+/// itself, whatever writers the compiler is given: a list of writers gets the
+/// compiler's GDEF writer, which writes the same classes from the masters'
+/// `public.openTypeCategories`, unless it already has one.
+void add_gdef_writer(OutPlist::Dict& lib) {
+    const auto found = lib.find(std::string(k_feature_writers_key));
+    if (found == lib.end()) return;  // the compiler's own writers, the GDEF writer among them
+    auto* writers = std::get_if<OutPlist::Array>(&found->second.value);
+    if (!writers) return;
+    const bool has_gdef = std::any_of(writers->begin(), writers->end(), [](const OutPlist& w) {
+        const auto* entry = std::get_if<OutPlist::Dict>(&w.value);
+        if (!entry) return false;
+        const auto name = entry->find("class");
+        return name != entry->end() && name->second == OutPlist("GdefFeatureWriter");
+    });
+    if (!has_gdef) writers->push_back(OutPlist(OutPlist::Dict{{"class", "GdefFeatureWriter"}}));
+}
+
 /// What the Glyphs build tells the compiler beside the sources: the glyph
 /// classes, per master since they hang on each master's anchors (glyphs not
-/// exported get none), and its feature writers. The nonspacing marks are told,
-/// the build giving them no advance.
-void write_compiler_libs(const GlyphsDocument& doc, Font& font) {
-    const bool own_kern = has_own_kern_feature(doc);
+/// exported get none); the master's own userData for the compiler; and the
+/// feature writers and filters of the font's userData (the designer's kern
+/// feature calls for writers of its own when the userData names none), which
+/// stand in for every master's. The nonspacing marks are told, the build
+/// giving them no advance.
+void write_compiler_libs(const GlyphsDocument& doc,
+                         const std::unordered_map<std::string, const GlyphsMaster*>& file_masters, Font& font) {
+    OutPlist::Dict document = doc.compiler_user_data;
+    if (has_own_kern_feature(doc)) document.try_emplace(std::string(k_feature_writers_key), designer_feature_writers());
     const auto said = [&](const Glyph& glyph) {
         GlyphClassInput input{glyph.name, &glyph.unicodes, std::nullopt, std::nullopt, false};
         if (const auto it = doc.glyphs.find(glyph.name); it != doc.glyphs.end()) {
@@ -308,8 +332,10 @@ void write_compiler_libs(const GlyphsDocument& doc, Font& font) {
             if (!word.empty()) classes.insert_or_assign(glyph.name, std::string(word));
         }
         OutPlist::Dict lib;
-        if (!classes.empty()) lib.emplace("public.openTypeCategories", std::move(classes));
-        if (own_kern) lib.emplace("com.github.googlei18n.ufo2ft.featureWriters", designer_feature_writers());
+        if (const auto file = file_masters.find(master.id); file != file_masters.end()) lib = file->second->compiler_user_data;
+        if (!classes.empty()) lib.insert_or_assign("public.openTypeCategories", std::move(classes));
+        for (const auto& [key, value] : document) lib.insert_or_assign(key, value);
+        add_gdef_writer(lib);
         master.compiler_lib = compiler_lib_text(lib);
     }
 }
@@ -328,7 +354,11 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
     if (font.masters.empty()) return fail("fichier Glyphs sans master");
     // File master id to model id, taken before the default master moves.
     std::unordered_map<std::string_view, std::string> model_ids;
-    for (std::size_t k = 0; k < doc.masters.size(); ++k) model_ids.emplace(doc.masters[k].id, font.masters[k].id);
+    std::unordered_map<std::string, const GlyphsMaster*> file_masters;  // by model id
+    for (std::size_t k = 0; k < doc.masters.size(); ++k) {
+        model_ids.emplace(doc.masters[k].id, font.masters[k].id);
+        file_masters.emplace(font.masters[k].id, &doc.masters[k]);
+    }
 
     if (doc.masters.size() >= 2) {
         font.axes = convert_axes(doc);
@@ -432,7 +462,7 @@ Result<Font> import_glyphs_project(const std::filesystem::path& path) {
 
     rebuild_glyph_index(font);
     if (doc.propagate_anchors) propagate_anchors(font, links);
-    write_compiler_libs(doc, font);
+    write_compiler_libs(doc, file_masters, font);
     return font;
 }
 

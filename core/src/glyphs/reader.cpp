@@ -11,6 +11,7 @@
 
 #include "glyphs/plist.h"
 #include "io/file_bytes.h"
+#include "ufo/compiler_lib.h"
 
 namespace core::glyphs {
 
@@ -147,6 +148,47 @@ PlistValue custom_parameter(PlistValue owner, std::string_view name) {
     }
     return {};
 }
+
+// --- the compiler's user data ---------------------------------------------------
+
+/// A userData value as the Glyphs build hands it to the compiler: an unquoted
+/// token that reads as a number is that number, every other text a text; a key
+/// written twice keeps its last value. The parser bounds the nesting.
+OutPlist user_data_value(PlistValue v) {
+    if (v.is_dict()) {
+        OutPlist::Dict dict;
+        for (std::size_t i = 0; i < v.size(); ++i) dict.insert_or_assign(std::string(v.key_at(i)), user_data_value(v[i]));
+        return OutPlist(std::move(dict));
+    }
+    if (v.is_array()) {
+        OutPlist::Array items;
+        for (std::size_t i = 0; i < v.size(); ++i) items.push_back(user_data_value(v[i]));
+        return OutPlist(std::move(items));
+    }
+    if (v.is_string() && !v.quoted()) {
+        if (const std::optional<std::int64_t> n = v.integer()) return OutPlist(*n);
+        if (const std::optional<double> x = v.number()) return OutPlist(*x);
+    }
+    return OutPlist(std::string(v.text()));
+}
+
+/// The entries of an owner's userData whose keys `wanted` takes.
+template <typename Wanted>
+OutPlist::Dict compiler_user_data(PlistValue owner, Wanted wanted) {
+    OutPlist::Dict out;
+    const PlistValue data = owner["userData"];
+    if (!data.is_dict()) return out;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (const std::string_view key = data.key_at(i); wanted(key))
+            out.insert_or_assign(std::string(key), user_data_value(data[i]));
+    return out;
+}
+
+/// A master's userData key that reaches its lib and the compiler.
+bool master_compiler_key(std::string_view key) { return key.starts_with("com.github.googlei18n.ufo2ft."); }
+
+/// The font's userData keys that the compiler takes from the build's document.
+bool font_compiler_key(std::string_view key) { return key == k_feature_writers_key || key == k_filters_key; }
 
 // --- properties ---------------------------------------------------------------
 
@@ -770,6 +812,7 @@ Result<GlyphsDocument> read_font(PlistValue root) {
     for (std::size_t i = 0; i < masters.size(); ++i) {
         auto m = read_master(masters[i], version, doc.axes.size(), metrics);
         if (!m) return m.failure();
+        m->compiler_user_data = compiler_user_data(masters[i], master_compiler_key);
         doc.masters.push_back(std::move(*m));
     }
     doc.default_master = default_master_index(root, doc.masters);
@@ -779,6 +822,7 @@ Result<GlyphsDocument> read_font(PlistValue root) {
     }
     if (const PlistValue propagate = custom_parameter(root, "Propagate Anchors"); propagate)
         doc.propagate_anchors = propagate.flag(true);
+    doc.compiler_user_data = compiler_user_data(root, font_compiler_key);
 
     auto instances = read_instances(root, version, doc.axes.size());
     if (!instances) return instances.failure();

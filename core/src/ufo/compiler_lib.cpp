@@ -40,13 +40,34 @@ std::string compiler_lib_text(const XmlPlist& lib) {
     return compiler_lib_text(entries);
 }
 
-void add_compiler_lib(std::string_view text, OutPlist::Dict& lib) {
-    if (text.empty()) return;
+namespace {
+
+OutPlist::Dict compiler_lib_entries(std::string_view text) {
+    if (text.empty()) return {};
     std::string copy(text);
     Result<XmlPlist> read = parse_xml_plist_in_place(copy);
-    if (!read || !read->is_dict()) return;
-    const OutPlist entries = out_plist_of(*read);
-    for (const auto& [key, value] : std::get<OutPlist::Dict>(entries.value)) lib.try_emplace(key, value);
+    if (!read || !read->is_dict()) return {};
+    return std::get<OutPlist::Dict>(out_plist_of(*read).value);
+}
+
+}  // namespace
+
+void add_compiler_lib(std::string_view text, OutPlist::Dict& lib) {
+    for (auto& [key, value] : compiler_lib_entries(text)) lib.try_emplace(key, std::move(value));
+}
+
+OutPlist::Dict document_compiler_entries(const XmlPlist& lib) {
+    OutPlist::Dict entries;
+    for (const std::string_view key : {k_feature_writers_key, k_filters_key})
+        if (const XmlPlist* value = lib.find(key)) entries.insert_or_assign(std::string(key), out_plist_of(*value));
+    return entries;
+}
+
+std::string override_compiler_lib(std::string_view text, const OutPlist::Dict& entries) {
+    if (entries.empty()) return std::string(text);
+    OutPlist::Dict lib = compiler_lib_entries(text);
+    for (const auto& [key, value] : entries) lib.insert_or_assign(key, value);
+    return compiler_lib_text(lib);
 }
 
 }  // namespace core

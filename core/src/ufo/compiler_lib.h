@@ -10,6 +10,12 @@
 
 namespace core {
 
+/// The lib keys naming the compiler's feature writers and its glyph filters. A
+/// designspace's own (and a Glyphs file's) stand for every master's: the
+/// compiler applies them to each source in place of the source's own.
+inline constexpr std::string_view k_feature_writers_key = "com.github.googlei18n.ufo2ft.featureWriters";
+inline constexpr std::string_view k_filters_key = "com.github.googlei18n.ufo2ft.filters";
+
 /// Whether the compiler reads this lib key: "public.openTypeCategories",
 /// "public.postscriptNames" and every "com.github.googlei18n.ufo2ft." key
 /// (filters, feature writers and the rest).
@@ -30,5 +36,12 @@ OutPlist out_plist_of(const XmlPlist& value);
 /// leaving every key the lib already holds as it is. A text that does not read
 /// adds nothing.
 void add_compiler_lib(std::string_view text, OutPlist::Dict& lib);
+
+/// The feature writers and filters of a designspace's lib (those of the two it has).
+OutPlist::Dict document_compiler_entries(const XmlPlist& lib);
+
+/// A `Master::compiler_lib` text with `entries` put in, each in place of the
+/// master's own entry of that key. A text that does not read is taken as empty.
+std::string override_compiler_lib(std::string_view text, const OutPlist::Dict& entries);
 
 }  // namespace core

@@ -8,6 +8,7 @@
 
 #include "model/location.h"
 #include "model/names.h"
+#include "ufo/compiler_lib.h"
 #include "ufo/ufo_import.h"
 
 namespace core {
@@ -219,6 +220,10 @@ Result<Font> load_designspace(const fs::path& path) {
         const std::set<std::string_view> skipped(names.begin(), names.end());
         for (Glyph& glyph : font.glyphs) glyph.exported = !skipped.count(glyph.name);
     }
+    // The compiler gives every source the document's feature writers and filters in
+    // place of the source's own.
+    if (const OutPlist::Dict entries = document_compiler_entries(ds.lib); !entries.empty())
+        for (Master& master : font.masters) master.compiler_lib = override_compiler_lib(master.compiler_lib, entries);
     for (const DocumentInstance& in : ds.instances)
         font.instances.push_back({in.stylename ? *in.stylename : in.name ? *in.name : std::string(),
                                   source_location(ds.axes, in.location)});

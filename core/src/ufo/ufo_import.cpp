@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <unordered_set>
 
 #include "model/outline.h"
@@ -166,21 +167,28 @@ void info_from_fontinfo(Font& font, const UfoSource& ufo) {
     font.features = ufo.features;
 }
 
-void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master_id) {
-    const UfoLayer& layer = ufo.layers[ufo.default_layer];
+namespace {
+
+/// `read_ufo_master`; a source given as non-const is given up glyph by glyph: each glyph's
+/// drawing is freed once converted, so that a large source and its font never both stand whole.
+template <class Source>
+void read_master(Font& font, Source& ufo, const std::string& master_id) {
+    constexpr bool consumed = !std::is_const_v<Source>;
+    auto& layer = ufo.layers[ufo.default_layer];
     const UfoLayer* background = ufo.find_layer("public.background");
 
     // The glyph order first (names without a glyph dropped, repeats once),
     // then the glyphs it leaves out, in byte order.
-    using Entry = std::pair<const std::string, UfoGlyph>;
-    std::vector<const Entry*> order;
+    using Entry = std::conditional_t<consumed, std::pair<const std::string, UfoGlyph>,
+                                     const std::pair<const std::string, UfoGlyph>>;
+    std::vector<Entry*> order;
     order.reserve(layer.glyphs.size());
     std::unordered_set<std::string_view> placed;
     for (std::string_view name : lib_names(ufo.lib, "public.glyphOrder")) {
         auto it = layer.glyphs.find(name);
         if (it != layer.glyphs.end() && placed.insert(it->first).second) order.push_back(&*it);
     }
-    for (const Entry& entry : layer.glyphs)
+    for (Entry& entry : layer.glyphs)
         if (!placed.count(entry.first)) order.push_back(&entry);
     const auto skipped = lib_names(ufo.lib, "public.skipExportGlyphs");
     const std::unordered_set<std::string_view> skip(skipped.begin(), skipped.end());
@@ -188,7 +196,7 @@ void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master
     // Appending keeps the index fresh entry by entry; rebuilding it after each
     // new glyph would make a large font quadratic to read.
     rebuild_glyph_index(font);
-    for (const Entry* entry : order) {
+    for (Entry* entry : order) {
         const std::string* name = &entry->first;
         const UfoGlyph& ug = entry->second;
         auto index = indexed_glyph(font, *name);
@@ -207,9 +215,16 @@ void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master
             if (bg != background->glyphs.end())
                 for (const UfoContour& c : bg->second.contours) append_contours(c, converted.background);
         }
+        if constexpr (consumed) entry->second = UfoGlyph{};
         font.glyphs[*index].layers.insert_or_assign(master_id, std::move(converted));
     }
     for (const auto& [name, members] : ufo.groups) font.groups.try_emplace(name, members);
+}
+
+}  // namespace
+
+void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master_id) {
+    read_master(font, ufo, master_id);
 }
 
 namespace {
@@ -253,7 +268,7 @@ Result<Font> load_ufo(const std::filesystem::path& path) {
     info_from_fontinfo(font, *ufo);
     font.features_folder = feature_include_folder(path);
     font.features_file = feature_file_path(path);
-    read_ufo_master(font, *ufo, "m01");
+    read_master(font, *ufo, "m01");  // the source is given up as it is read
     add_missing_layers(font);
     return font;
 }

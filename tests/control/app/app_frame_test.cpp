@@ -129,30 +129,43 @@ TEST_F(AppFrame, AFailedSaveStaysDirtyIsToldOnceAndIsTriedAgainLater) {
     EXPECT_TRUE(std::filesystem::exists(good));
 }
 
+// With the system's notifications and without them (a network share, where every check walks
+// the files and finds the broken file still differing from the font's stamps).
 TEST_F(AppFrame, AChangedSourceReloadsAndABrokenOneKeepsTheOldFont) {
-    const auto file = abc();
-    auto app = open(file);
-    app->go_to("b");
-    frame(*app, 0.5);
-    write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
-    set_mtime(file, 5);
-    frame(*app, 1.0);  // within 1.5 s of the last check (at 0): nothing yet
-    EXPECT_EQ(app->font->items.size(), 3u);
-    frame(*app, 1.6);
-    EXPECT_EQ(app->font->items.size(), 4u);
-    EXPECT_EQ(app->current_item_name(), "b");
-    EXPECT_EQ(app->message_line.message, "Font reloaded");
+    for (const bool notifications : {true, false}) {
+        SCOPED_TRACE(notifications ? "told of changes" : "walking at every check");
+        desktop.file_notifications = notifications;
+        const auto file = abc();
+        auto app = open(file);
+        app->go_to("b");
+        frame(*app, 0.5);
+        write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+        set_mtime(file, 5);
+        frame(*app, 1.0);  // within 1.5 s of the last check (at 0): nothing yet
+        EXPECT_EQ(app->font->items.size(), 3u);
+        frame(*app, 1.6);
+        EXPECT_EQ(app->font->items.size(), 4u);
+        EXPECT_EQ(app->current_item_name(), "b");
+        EXPECT_EQ(app->message_line.message, "Font reloaded");
 
-    testutil::write_text(file, "{ this is not json");
-    set_mtime(file, 10);
-    frame(*app, 3.2);
-    ASSERT_TRUE(app->message_line.message);
-    EXPECT_TRUE(app->message_line.message->starts_with("Could not reload: ")) << *app->message_line.message;
-    EXPECT_EQ(app->font->items.size(), 4u);
-    EXPECT_EQ(app->current_item_name(), "b");
-    app->message_line.message.reset();
-    frame(*app, 4.8);  // the same broken file is not read again
-    EXPECT_FALSE(app->message_line.message);
+        testutil::write_text(file, "{ this is not json");
+        set_mtime(file, 10);
+        frame(*app, 3.2);
+        ASSERT_TRUE(app->message_line.message);
+        EXPECT_TRUE(app->message_line.message->starts_with("Could not reload: ")) << *app->message_line.message;
+        EXPECT_EQ(app->font->items.size(), 4u);
+        EXPECT_EQ(app->current_item_name(), "b");
+        app->message_line.message.reset();
+        frame(*app, 4.8);  // the same broken file is not read again
+        EXPECT_FALSE(app->message_line.message);
+        frame(*app, 6.4);
+        EXPECT_FALSE(app->message_line.message);
+        write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}, {"e", {'e'}}});
+        set_mtime(file, 15);
+        frame(*app, 8.0);  // mended: read again
+        EXPECT_EQ(app->message_line.message, "Font reloaded");
+        EXPECT_EQ(app->font->items.size(), 5u);
+    }
 }
 
 TEST_F(AppFrame, AWriteDuringTheReadOfAReloadBringsAnotherReload) {
@@ -404,7 +417,7 @@ TEST_F(AppFrame, AReloadReadsBesideTheFrames) {
         EXPECT_FALSE(held.outwaited());
         EXPECT_TRUE(run_until([&] { return app->font && item_names(*app) == c.seen_last; }))
             << ::testing::PrintToString(shown);
-        EXPECT_TRUE(run_until([&] { return !AppProbe{*app}.reloading(); }));
+        EXPECT_TRUE(run_until([&] { return !app->reloading(); }));
         EXPECT_EQ(item_names(*app), c.seen_last);
         for (const Names& never : c.never)
             EXPECT_EQ(std::ranges::find(shown, never), shown.end()) << ::testing::PrintToString(shown);
@@ -413,6 +426,34 @@ TEST_F(AppFrame, AReloadReadsBesideTheFrames) {
             EXPECT_EQ(app->message_line.message, c.message);
         }
     }
+}
+
+// The mode switched while the reload reads the font in the mode it had: the font comes in
+// the mode switched to.
+TEST_F(AppFrame, AReloadReadBeforeAModeSwitchComesInTheModeSwitchedTo) {
+    desktop.background_reloads = true;
+    const auto file = abc();
+    auto app = open(file);
+    frame(*app, 0.01);
+    const std::uint64_t read = app->font->read_number;
+    HeldCalls held(set_after_source_read_hook);
+    write_project(file, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}, {"d", {'d'}}});
+    set_mtime(file, 5);
+    double t = 1.6;
+    frame(*app, t);  // the check finds the change and starts the read, in the glyph mode
+    ASSERT_TRUE(held.wait_held());
+    run(*app, cmd::SetReviewMode{ReviewMode::Joins});
+    ASSERT_TRUE(app->font->joins_state);
+    held.release();
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         (app->font->read_number == read || app->reloading()) && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame(*app, t += 0.001);
+    }
+    ASSERT_NE(app->font->read_number, read);
+    EXPECT_EQ(app->mode, ReviewMode::Joins);
+    ASSERT_TRUE(app->font->joins_state) << "the font read came in the glyph mode";
+    EXPECT_EQ(app->font->joins_state->glyph_items.size(), 4u);
 }
 
 TEST_F(AppFrame, ABrokenSourceFailsToOpenWithItsPaths) {

@@ -20,7 +20,6 @@ struct AppProbe {
 
     void show_message(std::string text) { app.show_message(std::move(text)); }
     void show_message_long(std::string text) { app.show_message_long(std::move(text)); }
-    bool reloading() const { return app.reloading(); }
     void screenshot_mode_tick(FrameContext& frame) { app.screenshot_mode_tick(frame); }
     StatusCounts count_statuses(std::span<const std::size_t> list) const { return app.count_statuses(list); }
     JoinVerdict join_verdict(std::size_t item) const { return app.join_verdict(item); }

@@ -1,6 +1,7 @@
 // The file-change check on its own: told of changes by the system where it can be, walking the
 // files where it cannot.
 #include "app/file_change_check.h"
+#include "app/app_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,9 @@ const Case k_cases[] = {
     {"a glyph rewritten",
      [](const fs::path& f) { write_text(f / "Sans.ufo" / "glyphs" / "a.glif", "<glyph name='a' format='2'/>"); },
      true, true},
+    {"a glyph rewritten again after a change already taken",
+     [](const fs::path& f) { write_text(f / "Sans.ufo" / "glyphs" / "a.glif", "<glyph name='a' format='2'/>"); },
+     true, true, [](const fs::path& f) { write_text(f / "Sans.ufo" / "glyphs" / "b.glif", "<glyph name='b'/>"); }},
     {"a glyph removed", [](const fs::path& f) { fs::remove(f / "Sans.ufo" / "glyphs" / "b.glif"); }, true, true},
     {"a file in a folder made since the watch began",
      [](const fs::path& f) { write_text(f / "Sans.ufo" / "data" / "new" / "state.json", "{\"a\": 1}"); }, true, true,
@@ -76,7 +80,8 @@ void run_cases(std::size_t max_watched_folders, bool told) {
         testutil::TempFolder tmp;
         const std::vector<fs::path> paths = make_sources(tmp.path());
         FileStamps stamps = file_stamps(paths);
-        FileChangeCheck files(max_watched_folders);
+        AppWorker worker;
+        FileChangeCheck files(worker, max_watched_folders);
         const FileVerdict first = check(files, paths, stamps, 1);  // the font's first check walks
         EXPECT_TRUE(first.walked);
         EXPECT_FALSE(first.changed);
@@ -110,7 +115,8 @@ TEST(FileChangeCheck, AnotherFontIsWalkedAtItsFirstCheck) {
     testutil::TempFolder tmp;
     const std::vector<fs::path> paths = make_sources(tmp / "one");
     const std::vector<fs::path> other = make_sources(tmp / "two");
-    FileChangeCheck files;
+    AppWorker worker;
+    FileChangeCheck files(worker);
     const FileStamps stamps = file_stamps(paths);
     EXPECT_TRUE(check(files, paths, stamps, 1).walked);
     EXPECT_FALSE(check(files, paths, stamps, 1).walked);
@@ -119,6 +125,24 @@ TEST(FileChangeCheck, AnotherFontIsWalkedAtItsFirstCheck) {
     const FileVerdict verdict = check(files, other, other_stamps, 2);
     EXPECT_TRUE(verdict.walked);
     EXPECT_TRUE(verdict.changed);
+}
+
+// A source away while its watch is set up (moved aside and back) is walked at every check of
+// that read; the next read of it, or another font, tries the watch again.
+TEST(FileChangeCheck, AWatchThatFailedIsTriedAgainForTheNextRead) {
+    testutil::TempFolder tmp;
+    const std::vector<fs::path> paths = make_sources(tmp.path());
+    const FileStamps stamps = file_stamps(paths);
+    AppWorker worker;
+    FileChangeCheck files(worker);
+    fs::rename(paths[0], tmp / "away.ufo");
+    EXPECT_TRUE(check(files, paths, stamps, 1).walked);
+    fs::rename(tmp / "away.ufo", paths[0]);
+    EXPECT_TRUE(check(files, paths, stamps, 1).walked);
+    EXPECT_TRUE(check(files, paths, stamps, 1).walked);
+    EXPECT_TRUE(check(files, paths, stamps, 2).walked);   // read again: watched again
+    EXPECT_FALSE(check(files, paths, stamps, 2).walked);
+    EXPECT_FALSE(check(files, paths, stamps, 3).walked);  // a read of the same files keeps the watch
 }
 
 }  // namespace

@@ -140,6 +140,25 @@ TEST_F(AppFirstFrame, TheCompilerStartsOnceTheFirstFrameIsOnScreen) {
         numbered_frame(*app, 3);
         EXPECT_EQ(line_count(runs), 1u) << "started again";
     }
+
+    // The previous version, compiled in the joins mode, waits for that frame too, and starts
+    // with it.
+    std::filesystem::remove(runs);
+    ASSERT_TRUE(testprocs::within(60s, [] { return compile_workers_alive() == 0; }));
+    StartOptions start;
+    start.fonts = {source};
+    start.compare = testfiles::fixture("mutatorsans/MutatorSansBoldCondensed.ufo");
+    start.review_mode = ReviewMode::Joins;
+    std::unique_ptr<App> app = window_app(start, true);
+    ASSERT_TRUE(app->font);
+    ASSERT_TRUE(app->previous) << app->previous_error;
+    numbered_frame(*app, 1);
+    EXPECT_TRUE(app->previous->compile_waiting);
+    EXPECT_EQ(compile_workers_alive(), 0u) << "started before the first frame was on screen";
+    numbered_frame(*app, 2);
+    EXPECT_FALSE(app->previous->compile_waiting) << "the previous version's compilation never started";
+    EXPECT_TRUE(testprocs::within(60s, [&] { return poll_compile_status(*app->previous).state != CompileState::Pending; }));
+    EXPECT_EQ(line_count(runs), 2u);
 }
 
 // A font opened puts itself at the head of the recent list. In a window, the list's file (written

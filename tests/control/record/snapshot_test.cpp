@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "base/data_dir.h"
+#include "base/file_io.h"
 #include "base/file_stamp.h"
 #include "control/temp_folder.h"
 #include "record/review_file.h"
@@ -56,6 +58,28 @@ TEST(Snapshot, CopiesEachFileIntoItsOwnFolder) {
     EXPECT_EQ(read_text(copies[0]), "one");  // same names, no overwriting
     EXPECT_EQ(read_text(copies[1]), "two");
     EXPECT_EQ(read_text(fs::path(copies[2]) / "glyphs" / "a.glif"), "glyph a");
+}
+
+// The review written next names the copies: each file and folder of them reaches the disk
+// before, and so do the new entries leading to them ("versions" and the pass's folder).
+TEST(Snapshot, EveryCopyAndTheFoldersLeadingToItAreFlushedBeforeItIsNamed) {
+    testutil::ScopedDataDir data;
+    testutil::TempFolder src;
+    write_text(src / "Sans.ttf", "one");
+    make_ufo(src / "Sans.ufo", "glyph a");
+    write_text(src / "Sans.ufo" / "data" / "deep" / "state.json", "{}");
+    std::set<fs::path> synced;
+    set_sync_hook([&](const fs::path& path) { synced.insert(fs::absolute(path).lexically_normal()); });
+    struct HookReset {
+        ~HookReset() { set_sync_hook({}); }
+    } reset;
+    const auto made = snapshot_version({src / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{});
+    ASSERT_TRUE(made) << made.error();
+    const fs::path folder = fs::absolute(snapshot_folder(k_key, 2)).lexically_normal();
+    std::vector<fs::path> expected{folder, folder.parent_path(), folder.parent_path().parent_path()};
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) expected.push_back(entry.path().lexically_normal());
+    ASSERT_GE(expected.size(), 10u);
+    for (const fs::path& path : expected) EXPECT_TRUE(synced.count(path)) << path << " never flushed";
 }
 
 TEST(Snapshot, DesignspaceTakesItsSourcesInTheirLayout) {

@@ -327,6 +327,8 @@ TEST(BackgroundCompile, QuittingStopsTheBuildWithoutAFallBackEvenForADeafCompile
             const char* path_env = std::getenv("PATH");
             ::setenv("PATH", (bin.string() + ":" + (path_env ? path_env : "/usr/bin:/bin")).c_str(), 1);
             ::setenv("TMPDIR", temp.c_str(), 1);
+            // A build an earlier test of this program kept must not stand in for the compiler.
+            ::setenv("XDG_CACHE_HOME", (tmp / "cache").c_str(), 1);
             auto font = load_font({source}, true);
             if (!font) std::_Exit(10);
             if (!testprocs::within(30s, [&] { return fs::exists(pids); })) std::_Exit(11);
@@ -430,6 +432,12 @@ TEST(BackgroundCompile, AFaultEveryMasterSharesEndsTheBuildAtItsFirstMaster) {
         {"masters that build", "cp '" + built.string() + "' \"$6\"", 4, true, ""},
         {"another fault", "echo \"fontmake: Error: In '$2': Compiling UFO failed: $2/features.fea:3:1: Unknown glyph\"; exit 1",
          4, false, "features.fea:3:1: Unknown glyph"},
+        // Only the first master's build tells whether they all share it: the first builds,
+        // so each of the others is tried, though they fail as the variable build did.
+        {"the same fault after a master that builds",
+         "case \"$2\" in *Light*) cp '" + built.string() + "' \"$6\";; *) echo \"fontmake: Error: In '$2': "
+         "Compiling UFO failed: $2/" + fault + "\"; exit 1;; esac",
+         4, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -454,6 +462,7 @@ TEST(BackgroundCompile, AFaultEveryMasterSharesEndsTheBuildAtItsFirstMaster) {
             const auto* masters = std::get_if<PerMasterContext>(context->get());
             ASSERT_TRUE(masters);
             EXPECT_EQ(masters->fonts.size(), 3u);
+            EXPECT_TRUE(masters->fonts.at(0));
             continue;
         }
         const auto* text = std::get_if<std::string>(&*outcome);

@@ -67,20 +67,22 @@ private:
 };
 
 /// A stand-in compiler first on PATH that writes each command line it is given as a line
-/// of `runs`, then the fixture font where --output-path says; the cache folder in a
-/// folder of its own.
+/// of `runs`, then, for a variable build, runs `variable` (shell code, which may end the
+/// process), then writes the fixture font where --output-path says; the cache folder in
+/// a folder of its own.
 struct CountingCompiler {
     TempFolder tmp;
     fs::path runs = tmp.path / "runs";
     fs::path cache_home = tmp.path / "cache";
     std::optional<ScopedEnv> path_env, cache_env;
 
-    CountingCompiler() {
+    explicit CountingCompiler(const std::string& variable = ":") {
         const fs::path bin = tmp.path / "bin";
         fs::create_directories(bin);
         fs::create_directories(cache_home);
         std::ofstream(bin / "fontmake") << "#!/bin/sh\necho \"$*\" >> '" << runs.string()
-                                        << "'\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '"
+                                        << "'\nif [ \"$1\" = -m ]; then " << variable << "; fi"
+                                        << "\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '"
                                         << stand_in_font().string() << "' \"$2\"; fi\n  shift\ndone\n";
         fs::permissions(bin / "fontmake", fs::perms::owner_all);
         const char* path = std::getenv("PATH");
@@ -204,6 +206,50 @@ TEST(BuildCache, EachKindOfBuildLeavesOutItsUnseenWorkAndIsKeptApart) {
     EXPECT_EQ(runs[1].find("--no-optimize-gvar"), std::string::npos) << runs[1];
 }
 
+// The compiler's own refusal of a variable build is kept as a build is: the same inputs
+// fail at once with the same text (naming the folder of the build that meets it), other
+// inputs are tried. A kill, a full disk or an exit without the compiler's own error line
+// is no answer about the inputs, and the compiler is asked again.
+TEST(BuildCache, TheCompilersOwnFailureIsKeptAndNothingElse) {
+    const std::string said = "echo \"fontmake: Error: In '$2': Generating fonts from Designspace failed: ";
+    const struct Case {
+        const char* what;
+        std::string variable;
+        bool kept;
+    } cases[] = {
+        {"its own error", said + "bad anchor\" >&2; exit 1", true},
+        {"its own error after its log", "echo 'INFO:fontmake:Building' >&2; " + said + "bad anchor\" >&2; exit 1", true},
+        {"killed", "kill -9 $$", false},
+        {"a full disk", said + "[Errno 28] No space left on device\" >&2; exit 1", false},
+        {"out of memory", "echo MemoryError >&2; " + said + "bad anchor\" >&2; exit 1", false},
+        {"no error line of its own", "echo 'Traceback (most recent call last):' >&2; echo 'KeyError: x' >&2; exit 1",
+         false},
+        {"another status", said + "bad anchor\" >&2; exit 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingCompiler compiler(c.variable);
+        Font font = two_master_font();
+        const Result<FontBytes> first = run_compiler(font);
+        ASSERT_FALSE(first);
+        EXPECT_EQ(compiler.run_count(), 1u);
+        const Result<FontBytes> again = run_compiler(font);
+        ASSERT_FALSE(again);
+        EXPECT_EQ(compiler.run_count(), c.kept ? 1u : 2u);
+        EXPECT_TRUE(same_compiler_fault(first.error(), again.error())) << first.error() << "\n" << again.error();
+        if (c.kept) {
+            EXPECT_EQ(again.error().find("{build}"), std::string::npos) << again.error();
+            EXPECT_NE(again.error().find(k_build_folder_prefix), std::string::npos) << again.error();
+        }
+        // Its masters alone still build, and so does the source once changed.
+        compiles_silently(single_master_font(font, "m01"));
+        move_first_point(font, "f", 5);
+        EXPECT_FALSE(run_compiler(font));
+        EXPECT_EQ(compiler.run_count(), c.kept ? 3u : 4u);
+        EXPECT_TRUE(leftover_build_folders().empty());
+    }
+}
+
 // A kept file that is not what was written is removed and the source compiled again; the
 // new build is kept in its place.
 TEST(BuildCache, ADamagedEntryIsCompiledAgainAndReplaced) {
@@ -224,6 +270,15 @@ TEST(BuildCache, ADamagedEntryIsCompiledAgainAndReplaced) {
              fs::remove(e);
              keep_build(key, FontBytes(3000, 0x2a));
          }},
+        {"another source's good build copied under its name",
+         [](const fs::path& e, const BuildKey& key) {
+             BuildKey other = key;
+             other[0] ^= 1;
+             keep_build(other, file_bytes(stand_in_font()));
+             fs::copy_file(e.parent_path() / (build_key_text(other) + ".ttf"), e, fs::copy_options::overwrite_existing);
+         }},
+        {"grown past the length its header gives",
+         [](const fs::path& e, const BuildKey&) { fs::resize_file(e, fs::file_size(e) + 4096); }},
         {"a link to a good copy",
          [](const fs::path& e, const BuildKey&) {
              fs::copy_file(e, e.parent_path().parent_path() / "copy");
@@ -251,6 +306,31 @@ TEST(BuildCache, ADamagedEntryIsCompiledAgainAndReplaced) {
         compiles_silently(font);
         EXPECT_EQ(compiler.run_count(), 2u);
     }
+}
+
+/// The bytes this process has read from files so far (the system's own count).
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("rchar: ")) return std::stoull(line.substr(7));
+    return 0;
+}
+
+// A file far larger than the build its header names (a sparse file in its place) costs the
+// read of its header, not of the whole file: the length is checked before the font is read.
+TEST(BuildCache, AnEntryLongerThanItsHeaderSaysIsNotReadWhole) {
+    CountingCompiler compiler;
+    const Font font = one_master_font();
+    compiles_silently(font);
+    const std::vector<std::string> kept = compiler.kept();
+    ASSERT_EQ(kept.size(), 1u);
+    constexpr std::uint64_t k_grown = std::uint64_t{64} << 20;
+    fs::resize_file(compiler.cache() / kept[0], k_grown);
+    const std::uint64_t before = bytes_read_so_far();
+    ASSERT_GT(before, 0u) << "no count of the bytes read in /proc/self/io";
+    EXPECT_FALSE(find_kept_build(key_of_name(kept[0])));
+    EXPECT_LT(bytes_read_so_far() - before, k_grown / 64);
+    EXPECT_FALSE(fs::exists(compiler.cache() / kept[0]));
 }
 
 // The cache folder as something else has left it: never used, never followed, never
@@ -443,8 +523,10 @@ TEST(BuildCache, TheKeyIsExactlyWhatTheCompilerIsGiven) {
         std::ofstream(f / k_build_folder_lock) << "";
         return f;
     };
-    const auto key = [](const fs::path& f, std::string identity = "fontmake 1") {
-        const std::vector<std::string> command = compiler_command(f / "sources" / "a.ufo", f / "font.ttf");
+    using CommandEdit = std::function<void(std::vector<std::string>&)>;
+    const auto key = [&](const fs::path& f, std::string identity = "fontmake 1", const CommandEdit& edit = {}) {
+        std::vector<std::string> command = compiler_command(f / "sources" / "a.ufo", f / "font.ttf");
+        if (edit) edit(command);
         Result<BuildKey> k = build_key(f, command, identity);
         EXPECT_TRUE(k) << k.error();
         return k ? build_key_text(*k) : std::string();
@@ -461,6 +543,7 @@ TEST(BuildCache, TheKeyIsExactlyWhatTheCompilerIsGiven) {
         const char* what;
         std::function<void(const fs::path&)> change;
         std::string identity = "fontmake 1";
+        CommandEdit command = {};  ///< what the compiler is told otherwise
     } changes[] = {
         {"one byte of a file", [](const fs::path& f) { std::ofstream(f / "sources/a.ufo/glyphs/a.glif") << "<glyph name='b'/>"; }},
         {"a file renamed", [](const fs::path& f) { fs::rename(f / "sources/a.ufo/glyphs/a.glif", f / "sources/a.ufo/glyphs/b.glif"); }},
@@ -472,14 +555,49 @@ TEST(BuildCache, TheKeyIsExactlyWhatTheCompilerIsGiven) {
              std::ofstream(f / "sources/a.ufo/glyphs/a.glif") << " name='a'/>";
          }},
         {"another compiler", [](const fs::path&) {}, "fontmake 2"},
+        // The same files built with other options are another build: a kept font made
+        // before an option changed is never handed back.
+        {"another option", [](const fs::path&) {}, "fontmake 1",
+         [](std::vector<std::string>& c) { c.push_back("--flatten-components"); }},
+        {"an option in place of another", [](const fs::path&) {}, "fontmake 1",
+         [](std::vector<std::string>& c) { c.back() = "--flatten-components"; }},
+        {"the same words in another order", [](const fs::path&) {}, "fontmake 1",
+         [](std::vector<std::string>& c) { std::swap(c[c.size() - 1], c[c.size() - 2]); }},
     };
     int n = 0;
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         const fs::path f = folder(("changed" + std::to_string(n++)).c_str());
         c.change(f);
-        EXPECT_NE(key(f, c.identity), reference);
+        EXPECT_NE(key(f, c.identity, c.command), reference);
     }
+}
+
+// The key's version goes with the compiler's options: a change of the options comes with
+// a new version (and a new line here), so that a build made with the old ones is never
+// handed back, whatever else the key holds.
+TEST(BuildCache, TheKeyVersionGoesWithTheCompilersOptions) {
+    const auto line = [](const std::vector<std::string>& words) {
+        std::string out;
+        for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+        return out;
+    };
+    const struct {
+        std::string_view version;
+        const char* variable;
+        const char* one_master;
+    } versions[] = {
+        {"vellumar kept build 1",
+         "fontmake -m S.designspace -o variable --output-path O.ttf --no-production-names --no-optimize-gvar",
+         "fontmake -u S.ufo -o ttf --output-path O.ttf --no-production-names --keep-overlaps"},
+        {"vellumar kept build 2",
+         "fontmake -m S.designspace -o variable --output-path O.ttf --no-production-names --no-optimize-gvar",
+         "fontmake -u S.ufo -o ttf --output-path O.ttf --no-production-names --keep-overlaps"},
+    };
+    const auto& current = versions[std::size(versions) - 1];
+    EXPECT_EQ(build_key_version(), current.version);
+    EXPECT_EQ(line(compiler_command("S.designspace", "O.ttf")), current.variable);
+    EXPECT_EQ(line(compiler_command("S.ufo", "O.ttf")), current.one_master);
 }
 
 // The compiler's identity names the program that runs, through any link, and the versions

@@ -142,6 +142,17 @@ TEST(CompilerErrorText, LastErrorLineWithoutPrefix) {
         {false, 1, "  fontmake: Error: indented is no such line\n", internal},
         {false, 1, "", internal},
         {true, SIGSEGV, "fontmake: Error: said something first\n", internal},
+        // A phase that failed without saying why on its line: the lines below say it.
+        {false, 1,
+         "fontmake: Error: In 'F.designspace': Generating fonts from Designspace failed: \n\nCouldn't merge the "
+         "fonts, because some values were different.\nThis happened while performing:\n  GPOS.table.LookupList\n"
+         "\nINFO:late log line\n",
+         "In 'F.designspace': Generating fonts from Designspace failed: Couldn't merge the fonts, because some "
+         "values were different. This happened while performing: GPOS.table.LookupList"},
+        {false, 1, "fontmake: Error: In 'F.ufo': x failed: \n" + std::string(400, 'e') + "\n",
+         "In 'F.ufo': x failed: " + std::string(300, 'e')},
+        {false, 1, "fontmake: Error: In 'F.ufo': x failed: \n\n", "In 'F.ufo': x failed: "},
+        {false, 1, "fontmake: Error: nothing failed here\nbelow\n", "nothing failed here"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(compiler_error_text(CompilerExit{c.signaled, c.code, c.log}), c.text) << c.log;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/build_test_support.h"
+#include "core/font_test_support.h"
 #include "compile/compile.h"
 #include "compile/discrete_axes.h"
 #include "geometry/path_ops.h"
@@ -88,6 +89,15 @@ std::string bounds_text(const ShapingFont& font, const std::string& name, const 
     return name + " (absent)";
 }
 
+/// The glyph classes of a font's GDEF table, one "name class" line each, as fontTools reads them.
+std::string gdef_classes(const ShapingFont& font) {
+    TempFolder folder;
+    const fs::path file = folder.path / "font.ttf";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(font.bytes->data()), static_cast<std::streamsize>(font.bytes->size()));
+    return testing_fonts::run_oracle_script("glyphs_class_oracle.py", {"--font", file.string()});
+}
+
 struct Case {
     const char* source;  ///< a fixture
     const char* texts;   ///< shaped one by one, separated by "|"
@@ -97,6 +107,9 @@ struct Case {
     const char* shows;  ///< what the designer's build gives, that the case turns on
     /// The same locations in the designer's font, where its axis is in other units.
     std::vector<std::vector<AxisSetting>> designer_locations = {};
+    /// The fixture the designer's build is given, when it is not `source`: the same
+    /// source as the current Glyphs build reads it, in words the installed one knows.
+    const char* designer_source = nullptr;
 };
 
 /// Every run of the case in both fonts: "" when all agree, else how many runs
@@ -159,6 +172,10 @@ const Case designer_cases[] = {
     // Bold builds with its own kerning group (A alone) and its own feature values.
     {"designer/own_code/Designer.designspace", "AB|\xC3\x81" "C|AC", {"ss01", "cpsp"}, {light, middle, bold}, {},
      "Á–C sans crénage et A–B à -150 en gras"},
+    // The document's feature writers and filters stand in for each UFO's own: the
+    // kerning appended to the designer's kern feature, C moved and A left in place.
+    {"designer/document_writers/Designer.designspace", "AC|BC|\xC3\x81" "C|CA", {"kern"}, {light, middle, bold},
+     {"A", "C"}, "A–C à -30 et B–C à -40, C à 30 de plus"},
     // A format 5 instance without a name: the variable font keeps what lies between
     // the masters and the rule (A as B from weight 600).
     {"designer/unnamed_instance/Designer.designspace", "AB|BA", {}, {light, middle, {{"wght", 700}}, bold},
@@ -172,6 +189,9 @@ const Case designer_cases[] = {
     // Feature tokens: glyph predicates, and number values taken per master.
     {"glyphs/FeatureTokens.glyphs", "a.o,|o. a|,.|ao", {"smcp", "kern", "ss01"},
      {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "« . » de 20 de plus en Light, de 60 en Bold"},
+    // "NOT" and "Not" in glyph predicates, read as the current Glyphs build reads them: as "not".
+    {"glyphs/UpperNot.glyphs", "a.o,|o. a|ao", {"ss01", "ss02"}, {{{"wght", 100}}, {{"wght", 900}}}, {},
+     "o en o.sc par ss01, a.sc en « . » par ss02", {}, "glyphs/FeatureTokens.glyphs"},
     // Arabic ligatures with their script suffix and unencoded marks attach
     // as ligatures and marks, and so do the .case forms of Latin marks.
     // A nonspacing mark drawn wide has no advance in the build (Gurmukhi, where
@@ -184,8 +204,15 @@ const Case designer_cases[] = {
     // marker of the kerning's place among it) or not: the kerning is added to it.
     {"glyphs/DisabledKern.glyphs", "AV|\xC3\x81V|To|ab|\xD7\x91\xD7\x90|AVATAR", {"kern"},
      {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b sans crénage"},
-    {"glyphs/OwnKern.glyphs", "AV|\xC3\x81V|To|ab|\xD7\x91\xD7\x90|AVATAR", {"kern"},
-     {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b à -5"},
+    {"glyphs/OwnKern.glyphs", "AV|\xC3\x81V|To|ab|\xD7\x91\xD7\x90|AVATAR|T\xCD\x85o|A\xCC\x81V", {"kern", "mark"},
+     {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {}, "A–V à -80 en Light, a–b à -5, T–o à -60 par-dessus ͅ"},
+    // The font's userData names the compiler's writers (the mark writer alone: no
+    // kerning beside the designer's own kern feature) and filters (T moved right);
+    // each master's own userData moves V its own way.
+    {"glyphs/UserDataWriters.glyphs", "AV|To|ab|T\xCD\x85o|A\xCC\x81V", {"kern", "mark"},
+     {{{"wght", 100}}, {{"wght", 900}}}, {"T", "V"}, "A–V sans crénage, a–b à -5, T à 30 de plus"},
+    {"glyphs/MasterUserData.glyphs", "AV|To|T\xCD\x85o|A\xCC\x81V", {"kern", "mark"},
+     {{{"wght", 100}}, {{"wght", 500}}, {{"wght", 900}}}, {"T", "V"}, "V 20 plus à gauche en Light, 40 plus haut en Bold"},
     // Letters after the four digits of a "uni" name: no code point, so a base of
     // its own width, not the combining mark U+1DF1.
     {"glyphs/UniNames.glyphs", "A|A\xCC\x81|A\xE1\xB7\xB1", {"ss01"}, {{{"wght", 100}}, {{"wght", 900}}}, {},
@@ -210,7 +237,7 @@ TEST_P(DesignerBuildCase, ShapesAsFontmakesBuildOfTheSameSource) {
     SCOPED_TRACE(std::string(c.source) + " (" + c.shows + ")");
     const std::string source = testfiles::fixture(c.source);
     ASSERT_TRUE(fs::exists(source)) << source;
-    Result<ShapingFont> theirs = designers_build(source);
+    Result<ShapingFont> theirs = designers_build(c.designer_source ? testfiles::fixture(c.designer_source) : source);
     ASSERT_TRUE(theirs) << theirs.error();
     Result<ShapingFont> ours = programs_build(source);
     ASSERT_TRUE(ours) << ours.error();
@@ -219,6 +246,7 @@ TEST_P(DesignerBuildCase, ShapesAsFontmakesBuildOfTheSameSource) {
         EXPECT_EQ(ours->axes, theirs->axes);
     }
     EXPECT_EQ(first_difference(c, *ours, *theirs), "");
+    EXPECT_EQ(gdef_classes(*ours), gdef_classes(*theirs));
     EXPECT_TRUE(leftover_build_folders().empty());
 }
 

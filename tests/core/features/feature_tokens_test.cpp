@@ -85,6 +85,12 @@ TEST(FeatureTokens, GlyphPredicatesSelectAsTheGlyphsBuild) {
         {R"($[category == "Letter"])", "a.sc o.sc"},
         {R"($[category != "Letter"])", "a o period acutecomb"},
         {R"($[not category == "Letter"])", "a o period acutecomb"},
+        // "not" in any case, or "!", before white space, as the current build reads it.
+        {R"($[category == "Mark" AND NOT name contains "below"])", "acutecomb"},
+        {R"($[Not category == "Letter"])", "a o period acutecomb"},
+        {R"($[name beginswith "o" and !	name contains "."])", "o"},
+        {R"($[!name == "a"])", nullptr},
+        {R"($[notname == "a"])", nullptr},
         // "Nonspacing" begins with "no", which the build reads as false.
         {R"($[category == Mark and subCategory == Nonspacing])", ""},
         {R"($[name like "?.sc"])", "a.sc o.sc"},
@@ -161,6 +167,25 @@ TEST(FeatureTokens, NumberValuesComputeAsTheGlyphsBuild) {
               "error: valeur de nombre non développée : ${spacing}");
     EXPECT_EQ(outcome(expand_number_tokens("# costs $5\npos a 0;", k_numbers)), "error: valeur de nombre non développée : $5");
     EXPECT_EQ(outcome(expand_number_tokens("pos a $\n;", k_numbers)), "error: valeur de nombre non développée : $");
+}
+
+// A refused predicate is named by the part the build stops on, however far in it lies.
+TEST(FeatureTokens, ARefusedPredicateShowsThePartRefused) {
+    const struct {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {R"(sub [$[hasComponents == 1]] by a;)", "$[hasComponents == 1]"},
+        {R"($[category == "Mark" AND subCategory == "Nonspacing" AND hasComponents == 1])",
+         "$[…hasComponents == 1]"},
+        {R"($[category == "Mark" AND subCategory == "Nonspacing" AND name contains 7])", "$[…name contains 7]"},
+        {R"($[category == "Mark" AND subCategory == "Nonspacing" AND name == "a")",
+         "$[category == \"Mark\" AND subCategory == …"},  // never closed: its start
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome(expand_glyph_predicates(c.code, k_glyphs)),
+                  std::string("error: prédicat de glyphes non développé : ") + c.error)
+            << c.code;
 }
 
 // A Glyphs 3 source: its predicates are expanded on import, and each master's

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <numbers>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "glyphs/import.h"
 #include "glyphs/reader.h"
 #include "model/names.h"
+#include "ufo/compiler_lib.h"
 #include "ufo/designspace.h"
 #include "ufo/designspace_writer.h"
 
@@ -947,7 +949,87 @@ TEST(GlyphsImport, OwnKernFeatureHasTheKerningAddedToIt) {
             ASSERT_NE(mark, std::string::npos);
             EXPECT_NE(writers.substr(kern, mark - kern).find("<string>append</string>"), std::string::npos) << writers;
             EXPECT_NE(writers.substr(mark).find("<string>skip</string>"), std::string::npos) << writers;
-            EXPECT_EQ(writers.find("Gdef"), std::string::npos) << writers;
+            // The Glyphs build writes the glyph classes into the feature code whatever the writers.
+            const std::size_t gdef = writers.find("<string>GdefFeatureWriter</string>");
+            EXPECT_TRUE(gdef != std::string::npos && gdef > mark) << writers;
+        }
+    }
+}
+
+// The compiler's keys of the userData: the font's feature writers and filters stand in
+// for every master's own, each master's other compiler keys reach that master alone, and
+// a list of writers always ends with the GDEF writer (the Glyphs build writes the glyph
+// classes into the feature code). Unquoted numbers are numbers, quoted ones texts.
+TEST(GlyphsImport, UserDataOfTheCompilerReachesTheMasters) {
+    const std::string writers = "com.github.googlei18n.ufo2ft.featureWriters", filters = "com.github.googlei18n.ufo2ft.filters";
+    const std::string mark = "({class = MarkFeatureWriter;})";
+    const std::string move_t = "({name = transformations; include = (T); kwargs = {OffsetX = 30; OffsetY = \"5\";}; pre = 1;})";
+    struct Case {
+        const char* what;
+        std::string font_data, master_data, features;
+        const char* writers_m, *writers_n;  ///< the writers each master is given, as plist text; "" for none
+        const char* filters_m, *filters_n;
+        const char* other_m = "";           ///< another compiler key of M's userData
+    };
+    const char* mark_and_gdef = "[{class: MarkFeatureWriter}, {class: GdefFeatureWriter}]";
+    const char* kern_mark_gdef =
+        "[{class: KernFeatureWriter, options: {mode: append}}, {class: MarkFeatureWriter, options: {mode: skip}}, "
+        "{class: GdefFeatureWriter}]";
+    const char* moved = "[{include: [T], kwargs: {OffsetX: 30, OffsetY: \"5\"}, name: transformations, pre: 1}]";
+    const Case cases[] = {
+        {"the font's writers and filters", writers + " = " + mark + "; " + filters + " = " + move_t + ";", "", "",
+         mark_and_gdef, mark_and_gdef, moved, moved},
+        {"the font's writers win over the designer's kern",
+         writers + " = " + mark + ";", "", "features = ({code = \"pos a b 5;\"; tag = kern;});", mark_and_gdef,
+         mark_and_gdef, "", ""},
+        {"the designer's kern", "", "", "features = ({code = \"pos a b 5;\"; tag = kern;});", kern_mark_gdef,
+         kern_mark_gdef, "", ""},
+        {"a master's own", "", writers + " = " + mark + "; " + filters + " = " + move_t +
+             "; com.github.googlei18n.ufo2ft.useProductionNames = 0; public.skipExportGlyphs = (a); other = 1;", "",
+         mark_and_gdef, "", moved, "", "{com.github.googlei18n.ufo2ft.useProductionNames: 0}"},
+        {"the font's over a master's", filters + " = ();", filters + " = " + move_t + ";", "", "", "", "[]", "[]"},
+        {"a writer list with its own GDEF writer", writers + " = ({class = GdefFeatureWriter; options = {mode = skip;};});",
+         "", "", "[{class: GdefFeatureWriter, options: {mode: skip}}]", "[{class: GdefFeatureWriter, options: {mode: skip}}]",
+         "", ""},
+        {"none", "", "other.key = 1;", "", "", "", "", ""},
+    };
+    // A compiler lib entry as short text: {key: value, …}, [a, b], texts bare and quoted when they read as numbers.
+    std::function<std::string(const OutPlist&)> shown = [&](const OutPlist& v) -> std::string {
+        if (const auto* text = std::get_if<std::string>(&v.value))
+            return text->find_first_not_of("0123456789") == std::string::npos ? "\"" + *text + "\"" : *text;
+        if (const auto* n = std::get_if<std::int64_t>(&v.value)) return std::to_string(*n);
+        if (const auto* b = std::get_if<bool>(&v.value)) return *b ? "true" : "false";
+        if (std::holds_alternative<double>(v.value)) return "real";
+        std::string out;
+        if (const auto* items = std::get_if<OutPlist::Array>(&v.value)) {
+            for (const OutPlist& item : *items) out += (out.empty() ? "" : ", ") + shown(item);
+            return "[" + out + "]";
+        }
+        for (const auto& [key, value] : std::get<OutPlist::Dict>(v.value))
+            out += (out.empty() ? "" : ", ") + key + ": " + shown(value);
+        return "{" + out + "}";
+    };
+    const ScratchFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = "{\n.formatVersion = 3;\n" + c.features + "\nfontMaster = ({id = M; userData = {" +
+                                   c.master_data + "};}, {id = N;});\nunitsPerEm = 1000;\nuserData = {" + c.font_data +
+                                   "};\n}";
+        const Font f = import_ok(write_file(dir / "data.glyphs", source));
+        ASSERT_EQ(f.masters.size(), 2u);
+        for (std::size_t m = 0; m < 2; ++m) {
+            OutPlist::Dict lib;
+            add_compiler_lib(f.masters[m].compiler_lib, lib);
+            const auto entry = [&](const std::string& key) {
+                const auto found = lib.find(key);
+                return found == lib.end() ? std::string() : shown(found->second);
+            };
+            EXPECT_EQ(entry(writers), m == 0 ? c.writers_m : c.writers_n) << f.masters[m].compiler_lib;
+            EXPECT_EQ(entry(filters), m == 0 ? c.filters_m : c.filters_n) << f.masters[m].compiler_lib;
+            lib.erase(writers);
+            lib.erase(filters);
+            lib.erase("public.openTypeCategories");
+            EXPECT_EQ(lib.empty() ? std::string() : shown(OutPlist(lib)), m == 0 ? c.other_m : "");
         }
     }
 }
@@ -1061,6 +1143,16 @@ TEST(GlyphsImport, FailuresGiveTheReaderTexts) {
         {"kern.glyphs", "{fontMaster = ({id = M;}); unitsPerEm = 1000; kerning = {M = {a = {b = far;};};};}",
          "Invalid value: kerning value \"far\""},
         {"Empty.glyphspackage/", "", "Not a .glyphspackage directory: $"},
+        // Each master's sources take its own number values: a master without the value
+        // stops the build, be it the first or another.
+        {"numbers2.glyphs",
+         "{.formatVersion = 3; numbers = ({name = gap;}); fontMaster = ({id = M; numberValues = (5);}, {id = N;});\n"
+         "unitsPerEm = 1000; features = ({code = \"pos a $gap;\"; tag = kern;});}",
+         "$ : valeur de nombre non développée : $gap (fonctionnalité kern)"},
+        {"numbers1.glyphs",
+         "{.formatVersion = 3; numbers = ({name = gap;}); fontMaster = ({id = M;}, {id = N; numberValues = (5);});\n"
+         "unitsPerEm = 1000; features = ({code = \"pos a $gap;\"; tag = kern;});}",
+         "$ : valeur de nombre non développée : $gap (fonctionnalité kern)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

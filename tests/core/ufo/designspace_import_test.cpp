@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "test_files.h"
+#include "ufo/compiler_lib.h"
 #include "ufo/designspace_import.h"
 
 using namespace core;
@@ -161,6 +164,55 @@ TEST(DesignspaceImport, RuleBoundsAndSetsAsTheCompilerReadsThem) {
         ASSERT_TRUE(f) << f.error();
         EXPECT_EQ(f->rules_last, c.last) << c.fixture;
         EXPECT_EQ(f->rules_feature, c.feature) << c.fixture;
+    }
+}
+
+// The document's feature writers and filters are every source's, in place of the
+// source's own; its other compiler keys, and the sources' others, stay as they were.
+TEST(DesignspaceImport, TheDocumentsWritersAndFiltersStandInForEachSources) {
+    const fs::path designer = testfiles::fixture("designer");
+    const struct Case {
+        const char* source;
+        const char* writers;  ///< what every master's lib has for the key, as text
+        const char* filters;
+        bool categories;      ///< the sources' own public.openTypeCategories kept
+    } cases[] = {
+        {"document_writers/Designer.designspace", "KernFeatureWriter append MarkFeatureWriter", "C 30 transformations",
+         false},
+        {"filters/Designer.designspace", "", "A B 50 transformations True Aacute decomposeComponents", true},
+    };
+    // The strings and numbers of an entry, in order (a dictionary's in key order).
+    std::function<std::string(const OutPlist&)> words = [&](const OutPlist& v) -> std::string {
+        if (const auto* text = std::get_if<std::string>(&v.value)) return *text;
+        if (const auto* n = std::get_if<std::int64_t>(&v.value)) return std::to_string(*n);
+        if (const auto* b = std::get_if<bool>(&v.value)) return *b ? "True" : "False";
+        std::string out;
+        const auto add = [&](const OutPlist& item) {
+            const std::string w = words(item);
+            if (!w.empty()) out += (out.empty() ? "" : " ") + w;
+        };
+        if (const auto* items = std::get_if<OutPlist::Array>(&v.value))
+            for (const OutPlist& item : *items) add(item);
+        else if (const auto* dict = std::get_if<OutPlist::Dict>(&v.value))
+            for (const auto& [key, value] : *dict) add(value);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Result<Font> font = load_designspace(designer / c.source);
+        ASSERT_TRUE(font) << font.error();
+        ASSERT_EQ(font->masters.size(), 2u);
+        for (const Master& master : font->masters) {
+            OutPlist::Dict lib;
+            add_compiler_lib(master.compiler_lib, lib);
+            const auto entry = [&](std::string_view key) {
+                const auto found = lib.find(std::string(key));
+                return found == lib.end() ? std::string() : words(found->second);
+            };
+            EXPECT_EQ(entry(k_feature_writers_key), c.writers) << master.compiler_lib;
+            EXPECT_EQ(entry(k_filters_key), c.filters) << master.compiler_lib;
+            EXPECT_EQ(lib.count("public.openTypeCategories"), c.categories ? 1u : 0u) << master.compiler_lib;
+        }
     }
 }
 

@@ -299,7 +299,7 @@ TEST(DesignspaceExport, InstancesWithoutANameAreLeftOut) {
             ++written;
         EXPECT_EQ(written, c.instances) << text;
         EXPECT_EQ(text.find("stylename=\"\""), std::string::npos) << text;
-        EXPECT_EQ(text.find("<instances"), c.instances == 0 ? std::string::npos : text.find("<instances")) << text;
+        EXPECT_EQ(text.find("<instances>") != std::string::npos, c.instances > 0) << text;
         if (c.instances > 0) {
             EXPECT_NE(text.find("stylename=\"Medium\""), std::string::npos) << text;
         }
