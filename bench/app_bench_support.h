@@ -67,7 +67,7 @@ inline std::unique_ptr<control::App> open_square_glyph_app(benchmark::State& sta
     start.fonts = {font};
     control::CreationContext creation;
     auto app = control::app_new(creation, start, control::Lang::En, std::nullopt);
-    app->set_host(control::make_app_host(*app));
+    app->set_host(control::make_app_host(*app, app->edited));
     if (!app->font || app->font->items.size() < static_cast<std::size_t>(count)) {
         state.SkipWithError("the benchmark font did not open");
         return nullptr;

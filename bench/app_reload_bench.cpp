@@ -137,7 +137,7 @@ std::unique_ptr<ReloadRun> open_large(benchmark::State& state, int count) {
     start.fonts = {run->ufo};
     CreationContext creation;
     run->app = app_new(creation, start, Lang::En, std::nullopt);
-    run->app->set_host(make_app_host(*run->app));
+    run->app->set_host(make_app_host(*run->app, run->app->edited));
     if (!run->app->font || run->app->font->items.size() != static_cast<std::size_t>(count)) {
         state.SkipWithError("the large source did not open");
         return nullptr;

@@ -44,7 +44,7 @@ struct Screen {
         start.fonts = {k_font};
         CreationContext creation;
         app = app_new(creation, start, Lang::En, std::nullopt);
-        app->set_host(make_app_host(*app));
+        app->set_host(make_app_host(*app, app->edited));
         if (!app->font) return;
         // No compiler competes for the processor: the worker, left alone with its slot, stops.
         app->font->compile = std::make_shared<CompileSlot>(CompileOutcome{std::string("benchmark")});

@@ -43,10 +43,10 @@ void BM_SidePanelFrame(benchmark::State& state) {
         app->nav.pos = p;
         bench::run(*app, cmd::ToggleFix{});
     }
-    app->view.side_tab = groups ? SideTab::Groups : SideTab::Fix;
+    app->edited.side_tab = groups ? SideTab::Groups : SideTab::Fix;
     QuietShell shell;
     FrameContext frame(shell, context);
-    const std::unique_ptr<FrameHost> host = make_app_host(*app);
+    const std::unique_ptr<FrameHost> host = make_app_host(*app, app->edited);
     const Rect rect = *frame_layout(1380, 880, true).side_panel;
     const auto one_frame = [&] {
         ImGui::NewFrame();

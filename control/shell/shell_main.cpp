@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         } else {
             std::unique_ptr<App> full = app_new(creation, start, app_options.lang, app_options.theme);
             full->exit_status = &app_status;
-            full->set_host(make_app_host(*full));
+            full->set_host(make_app_host(*full, full->edited));
             app = std::move(full);
         }
         if (bench_frames) app = std::make_unique<FrameTimer>(std::move(app), *bench_frames, 60, bench_navigate);

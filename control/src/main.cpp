@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     int app_status = 0;
     const int status = control::run_window(window, [&](control::CreationContext& creation) {
         std::unique_ptr<control::App> app = control::app_new(creation, cl.start, cl.lang, cl.theme);
-        app->set_host(control::make_app_host(*app));
+        app->set_host(control::make_app_host(*app, app->edited));
         // The command line can only turn the points on.
         if (cl.points) app->settings.points = true;
         app->exit_status = &app_status;

@@ -92,7 +92,7 @@ std::unique_ptr<App> app_new(CreationContext& creation, StartOptions start, std:
 
 void App::apply_start_options(StartOptions start) {
     if (!font) {
-        if (start.side_tab) view.side_tab = *start.side_tab;
+        if (start.side_tab) edited.side_tab = *start.side_tab;
         return;
     }
     if (start.import) {
@@ -129,11 +129,11 @@ void App::apply_start_options(StartOptions start) {
     view.show_old = start.show_old;
     if (start.fix) toggle_fix();
     if (start.note) {
-        editing.note_draft = *start.note;
+        edited.note_draft = *start.note;
         commit_note();
     }
-    if (start.side_tab) view.side_tab = *start.side_tab;
-    if (start.main_tab) view.main_tab = *start.main_tab;
+    if (start.side_tab) edited.side_tab = *start.side_tab;
+    if (start.main_tab) edited.main_tab = *start.main_tab;
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -274,8 +274,8 @@ void App::open_fonts(const std::vector<std::filesystem::path>& paths) {
     adopt_font(std::move(opened));
     show_everything();
     // A query typed for the font before means nothing in this one.
-    nav.goto_text.clear();
-    nav.focus_goto = false;
+    edited.goto_text.clear();
+    edited.focus_goto = false;
     key_feed.drop_held();
     rebuild_item_list();
     load_previous_version();
@@ -321,7 +321,7 @@ void App::set_review_mode(ReviewMode review_mode) {
     drop_font_derived_state();
     show_everything();
     editing.mark_mode = false;
-    editing.selected_mark.reset();
+    edited.selected_mark.reset();
     rebuild_item_list();
     load_previous_version();
     const std::string_view name = mode == ReviewMode::Joins ? tr(lang, "Liaisons", "Joins") : tr(lang, "Glyphes", "Glyphs");
@@ -598,12 +598,12 @@ void App::reset_view_on_item_change() {
     if (current_item()) name = current_item_name();
     if (name != view.last_item_name) {
         set_zoom(ZoomStep{1, true});
-        editing.selected_mark.reset();
+        edited.selected_mark.reset();
         view.last_item_name = std::move(name);
     }
 }
 
-const std::vector<std::size_t>& App::visible_styles() {
+const std::vector<std::size_t>& App::visible_styles() const {
     if (!font) {
         m_visible.clear();
         m_visible_generation = ~std::uint64_t(0);
@@ -618,7 +618,7 @@ const std::vector<std::size_t>& App::visible_styles() {
     return m_visible;
 }
 
-std::optional<std::size_t> App::main_style_index() {
+std::optional<std::size_t> App::main_style_index() const {
     if (!font) return std::nullopt;
     const auto& visible = visible_styles();
     if (visible.empty()) return std::nullopt;

@@ -77,27 +77,34 @@ struct Navigation {
     bool at_end = false;
     StatusFilter filter = StatusFilter::All;
     std::optional<std::uint64_t> group_filter;
-    std::string goto_text;
-    bool focus_goto = false;
 };
 
-/// The note field of the current item and the marks being placed or annotated.
+/// The notes and marks being placed or annotated (their fields are in EditedFields).
 struct NoteEditing {
-    std::string note_draft;
-    std::optional<std::string> note_item;  ///< the item whose note `note_draft` holds
-    bool focus_note = false;
+    std::optional<std::string> note_item;  ///< the item whose note `EditedFields::note_draft` holds
     bool mark_mode = false;
-    std::optional<std::size_t> selected_mark;
-    std::string mark_note_draft;
-    bool focus_mark_note = false;
 };
 
-/// How the current item is shown, and which tabs are open.
+/// How the current item is shown.
 struct ViewState {
     float zoom = 1;
     std::optional<std::pair<double, double>> pan;
     std::optional<std::string> last_item_name;
     bool show_old = false;
+};
+
+/// What the screens edit in place while they draw: the texts of their fields, the requests that
+/// a field take the keyboard (which the field clears once it asked), the tabs chosen and the
+/// selected mark. The application owns it and hands it to the screens beside a read-only view
+/// of itself; everything else they change goes to the application as a command.
+struct EditedFields {
+    std::string goto_text;
+    bool focus_goto = false;
+    std::string note_draft;  ///< the current item's note field
+    bool focus_note = false;
+    std::optional<std::size_t> selected_mark;
+    std::string mark_note_draft;
+    bool focus_mark_note = false;
     SideTab side_tab = SideTab::Fix;
     MainTab main_tab = MainTab::Review;
 };
@@ -146,23 +153,13 @@ public:
     void set_host(std::unique_ptr<FrameHost> host);
 
     // ---- per-frame logic ------------------------------------------------------------------
-    void app_logic(FrameContext& frame) override;
     /// Carries out one command, as the shortcuts, the screens and the tests ask for it: the one
     /// way in for all of them.
     void run(const AppCommand& command, FrameContext& frame) override;
-    /// Holds these events, typed after a key that opened a field in the current frame, for it.
-    void hold_field_keys(std::vector<InputEvent> events) override;
-    void screenshot_mode_tick(FrameContext& frame) override;
 
     // ---- messages -------------------------------------------------------------------------
-    void show_message(std::string text);
-    void show_message_long(std::string text);
     /// The message line, and a message box (or, in screenshot mode, the error stream).
     void show_error(std::string text);
-    /// A question with buttons in a message box; none when closed without an answer. In
-    /// screenshot mode no box is shown: the text goes to the error stream, and none.
-    std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
-    bool screenshot_mode() const override { return script.screenshot_path.has_value(); }
 
     // ---- opening, closing, modes -----------------------------------------------------------
     /// A reload's read is under way (or done and not swapped in yet): the frames draw the font
@@ -175,9 +172,6 @@ public:
     bool save_review(std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
     /// Every change to the review goes through here: it is saved soon after.
     void mark_dirty();
-    /// A change to one entry of the current pass: the next autosave hands over only the
-    /// entries changed this way, while mark_dirty makes it hand over the whole review.
-    void mark_item_dirty(std::string_view name);
     /// Whether a review is not on disk as it is: the open one's last save failed, or one
     /// left behind is still waiting to be written. The window shows it while it lasts.
     bool review_unsaved() const;
@@ -186,8 +180,8 @@ public:
     void reset_view_on_item_change();
     /// The visible style indices, in style order; style 0 alone when every style is hidden;
     /// empty without a font.
-    const std::vector<std::size_t>& visible_styles();
-    std::optional<std::size_t> main_style_index();
+    const std::vector<std::size_t>& visible_styles() const;
+    std::optional<std::size_t> main_style_index() const;
 
     // ---- statuses, notes, marks of the current pass ------------------------------------------
     /// The current pass; none only before a font was ever opened.
@@ -197,36 +191,23 @@ public:
     std::optional<std::size_t> current_item() const;
     /// The name of the current item, empty when there is none.
     std::string current_item_name() const;
-    /// The name of a font item; empty without a font or past its items.
-    std::string_view item_name(std::size_t item) const;
     void set_entry(std::size_t item, std::optional<std::string_view> status, std::optional<std::string_view> note);
     /// Drops a mark on an item (flagging it); the item's number of marks, or none when the
     /// coordinates are not finite or there is no such item.
     std::optional<std::size_t> add_mark(std::size_t item, double x, double y, std::string_view style);
     std::string_view item_status(std::size_t item) const;
     const Entry* entry_of(std::size_t item) const;
-    StatusCounts count_statuses(std::span<const std::size_t> list) const;
-    JoinVerdict join_verdict(std::size_t item);
     /// Positions of `items` whose verdict is suspicious, within the group filter; cached.
-    std::size_t count_suspicious();
+    std::size_t count_suspicious() const;
     /// The counts of the current list; after changes of single entries (mark_item_dirty)
     /// only those entries are counted again, after any other change the whole list.
-    const ListCounts& list_counts();
-    /// Makes the cached counts be recomputed: for changes made without mark_dirty (the
-    /// change set, the measurements).
-    void invalidate_counts() { ++m_revision; }
+    const ListCounts& list_counts() const;
 
     // ---- navigation -----------------------------------------------------------------------
     bool matches_filter(std::size_t position);
-    void rebuild_item_list();
-    std::optional<std::size_t> first_match_position();
-    std::optional<std::size_t> position_of_name(std::string_view name) const;
     void go_to_position(std::size_t position, bool push);
     /// Jumps to the item the text names; false (and the message line says so) when none.
     bool go_to(std::string_view text);
-    /// The characters of the text that are a space, the given code point, or mapped by the font.
-    std::string keep_mapped_chars(std::string_view text, std::uint32_t code) const;
-    bool font_maps_char(std::uint32_t code) const;
 
     // ---- passes, previous versions, export and import (their own file) -----------------------
     /// The change walk still has items to compare: `changes` is not complete yet.
@@ -238,9 +219,8 @@ public:
     void copy_fix_list(FrameContext& frame);
 
     // ---- join measurements ----------------------------------------------------------------
-    void clear_measurements();
     /// (measured, total) for the progress display; (0, 0) without a font.
-    std::pair<std::size_t, std::size_t> measure_progress();
+    std::pair<std::size_t, std::size_t> measure_progress() const;
 
     // ---- the review body ------------------------------------------------------------------
     /// The font item the review body shows this frame: the current one when it passes the
@@ -248,6 +228,8 @@ public:
     /// passes or the list is at its end. With one, the view is reset when it is another item
     /// than the one shown last.
     std::optional<std::size_t> settle_shown_item();
+    /// The item the last settle_shown_item gave, which the review body draws.
+    std::optional<std::size_t> shown_item() const { return m_shown_item; }
 
     // ---- state read and written by the screens ----------------------------------------------
     Settings settings;
@@ -272,6 +254,8 @@ public:
 
     Navigation nav;
     NoteEditing editing;
+    /// The fields the screens edit while they draw; see EditedFields.
+    EditedFields edited;
     /// What each frame's events are, and what is held for a text field on its way to the
     /// keyboard.
     KeyFeed key_feed;
@@ -292,6 +276,41 @@ public:
     int* exit_status = nullptr;
 
 private:
+    /// Tests reach the operations below through it (tests/control/app/app_probe.h); the
+    /// program never does.
+    friend struct AppProbe;
+
+    // ---- the frame's steps (FrameApp), and what the program reaches only from inside ---------
+    void app_logic(FrameContext& frame) override;
+    /// Holds these events, typed after a key that opened a field in the current frame, for it.
+    void hold_field_keys(std::vector<InputEvent> events) override;
+    void screenshot_mode_tick(FrameContext& frame) override;
+    bool screenshot_mode() const override { return script.screenshot_path.has_value(); }
+    /// Settles the item the review body shows, before the central panel draws it.
+    void before_central_panel() override;
+    void show_message(std::string text);
+    void show_message_long(std::string text);
+    /// A question with buttons in a message box; none when closed without an answer. In
+    /// screenshot mode no box is shown: the text goes to the error stream, and none.
+    std::optional<std::size_t> ask(const std::string& text, const std::vector<std::string>& buttons);
+    /// A change to one entry of the current pass: the next autosave hands over only the
+    /// entries changed this way, while mark_dirty makes it hand over the whole review.
+    void mark_item_dirty(std::string_view name);
+    /// The name of a font item; empty without a font or past its items.
+    std::string_view item_name(std::size_t item) const;
+    StatusCounts count_statuses(std::span<const std::size_t> list) const;
+    JoinVerdict join_verdict(std::size_t item) const;
+    /// Makes the cached counts be recomputed: for changes made without mark_dirty (the
+    /// change set, the measurements).
+    void invalidate_counts() { ++m_revision; }
+    void rebuild_item_list();
+    std::optional<std::size_t> first_match_position();
+    std::optional<std::size_t> position_of_name(std::string_view name) const;
+    /// The characters of the text that are a space, the given code point, or mapped by the font.
+    std::string keep_mapped_chars(std::string_view text, std::uint32_t code) const;
+    bool font_maps_char(std::uint32_t code) const;
+    void clear_measurements();
+
     // ---- reached through run, or from inside the application object only -----------------
     /// The one way the zoom changes: to the step's zoom, recentred when it says so, then on
     /// the step's centre when it has one.
@@ -319,6 +338,8 @@ private:
     void toggle_fix();
     void commit_note();
     void set_mark_note(std::size_t item, std::size_t mark, std::string_view note);
+    /// A clicked mark selected, its note field opened on its note.
+    void open_mark_note(const cmd::OpenMarkNote& open);
     /// Moves with every change of the review, the item list or the font: the screens key
     /// what they derive from the review on it.
     std::uint64_t revision() const { return m_revision; }
@@ -410,7 +431,7 @@ private:
     /// the cached outlines and the join measures.
     void drop_font_derived_state();
     /// `join_verdict` over visible styles the caller already has.
-    JoinVerdict join_verdict(std::size_t item, std::span<const std::size_t> visible);
+    JoinVerdict join_verdict(std::size_t item, std::span<const std::size_t> visible) const;
     void check_file_stamps();
     /// Reloads the font when the walk found its files changed (and not into the same
     /// broken files as the last failed reload).
@@ -440,28 +461,29 @@ private:
     /// The change walk, the file-change check and the autosave (see app/app_internals.h).
     std::unique_ptr<Internals> m_in;
     /// Bumped by every change of the review, the item list or the font: the cached counts
-    /// are recomputed when it moved.
+    /// are recomputed when it moved. The caches below are filled by the const queries the
+    /// screens make, hence mutable; only the frame's thread reads them.
     std::uint64_t m_revision = 0;
-    std::uint64_t m_counts_revision = ~std::uint64_t(0);
-    std::uint64_t m_counts_list_revision = ~std::uint64_t(0);
-    ListCounts m_counts;
+    mutable std::uint64_t m_counts_revision = ~std::uint64_t(0);
+    mutable std::uint64_t m_counts_list_revision = ~std::uint64_t(0);
+    mutable ListCounts m_counts;
     /// The steps of m_revision that were a change of one entry, named in m_entries_changed.
     std::uint64_t m_entry_revisions = 0;
     /// The entries changed since the counts were taken, at most k_entries_followed of them;
     /// the counts follow these one by one as long as nothing else changed.
-    std::vector<std::string> m_entries_changed;
+    mutable std::vector<std::string> m_entries_changed;
     /// How each position of `items` was counted: 0 neither, 1 approved, 2 to fix.
-    std::vector<std::uint8_t> m_counted;
-    std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> m_suspicious_key;
-    std::size_t m_suspicious = 0;
-    std::uint64_t m_visible_generation = ~std::uint64_t(0);
-    std::vector<std::string> m_visible_hidden;
-    std::vector<std::size_t> m_visible;
-    std::vector<const JoinMeasure*> m_verdict_scratch;
+    mutable std::vector<std::uint8_t> m_counted;
+    mutable std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> m_suspicious_key;
+    mutable std::size_t m_suspicious = 0;
+    mutable std::uint64_t m_visible_generation = ~std::uint64_t(0);
+    mutable std::vector<std::string> m_visible_hidden;
+    mutable std::vector<std::size_t> m_visible;
+    mutable std::vector<const JoinMeasure*> m_verdict_scratch;
     /// A change of one entry of the current pass, for the counts: see m_entries_changed.
     void note_entry_changed(std::string_view name);
-    void count_whole_list();
-    void count_entry_again(std::string_view name);
+    void count_whole_list() const;
+    void count_entry_again(std::string_view name) const;
     std::string m_settings_error;   ///< the last failure told of the settings file
     bool m_fonts_requested = false;  ///< the command line named fonts
     /// The window's first frame is not on screen yet: a compilation started meanwhile
@@ -471,6 +493,7 @@ private:
     /// written once that frame is on screen.
     bool m_settings_after_first_frame = false;
     std::unique_ptr<FrameHost> m_host;
+    std::optional<std::size_t> m_shown_item;  ///< see shown_item
 };
 
 /// The application object for the window shell.

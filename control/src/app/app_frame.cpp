@@ -78,10 +78,10 @@ void App::sync_note_field() {
         if (editing.note_item && *editing.note_item == item->name) return;
         const Pass* p = pass();
         const Entry* entry = p ? find_entry(*p, item->name) : nullptr;
-        editing.note_draft = entry ? entry->n : std::string();
+        edited.note_draft = entry ? entry->n : std::string();
         editing.note_item = item->name;
     } else if (editing.note_item) {
-        editing.note_draft.clear();
+        edited.note_draft.clear();
         editing.note_item.reset();
     }
 }
@@ -93,7 +93,7 @@ void App::clear_measurements() {
     ++m_revision;
 }
 
-std::pair<std::size_t, std::size_t> App::measure_progress() {
+std::pair<std::size_t, std::size_t> App::measure_progress() const {
     if (!font) return {0, 0};
     const std::vector<std::size_t>& visible = visible_styles();
     const std::size_t total = font->items.size() * visible.size();
@@ -154,10 +154,10 @@ void App::run(const AppCommand& command, FrameContext& frame) {
             // The view and the settings.
             else if constexpr (std::is_same_v<C, cmd::ToggleMarkMode>) {
                 editing.mark_mode = !editing.mark_mode;
-                editing.selected_mark.reset();
+                edited.selected_mark.reset();
             } else if constexpr (std::is_same_v<C, cmd::EndMarkMode>) {
                 editing.mark_mode = false;
-                editing.selected_mark.reset();
+                edited.selected_mark.reset();
             }
             else if constexpr (std::is_same_v<C, cmd::ResetZoom>) set_zoom(ZoomStep{1, true});
             else if constexpr (std::is_same_v<C, cmd::ZoomIn>) set_zoom(zoom_in(view.zoom));
@@ -165,10 +165,10 @@ void App::run(const AppCommand& command, FrameContext& frame) {
             else if constexpr (std::is_same_v<C, cmd::SetZoom>) set_zoom(c.step);
             else if constexpr (std::is_same_v<C, cmd::SwallowFocusKeyTexts>) frame.consume_texts({"/", "N", "n"});
             else if constexpr (std::is_same_v<C, cmd::FocusNote>) {
-                editing.focus_note = true;
+                edited.focus_note = true;
                 key_feed.await_field();
             } else if constexpr (std::is_same_v<C, cmd::FocusGoto>) {
-                nav.focus_goto = true;
+                edited.focus_goto = true;
                 key_feed.await_field();
             }
             else if constexpr (std::is_same_v<C, cmd::TogglePoints>) settings.points = !settings.points;
@@ -197,7 +197,7 @@ void App::run(const AppCommand& command, FrameContext& frame) {
             else if constexpr (std::is_same_v<C, cmd::RemoveMark>) remove_mark(c.item, c.mark);
             else if constexpr (std::is_same_v<C, cmd::SetMarkNote>) set_mark_note(c.item, c.mark, c.note);
             else if constexpr (std::is_same_v<C, cmd::ShowEverything>) show_everything();
-            else if constexpr (std::is_same_v<C, cmd::AwaitTextField>) key_feed.await_field();
+            else if constexpr (std::is_same_v<C, cmd::OpenMarkNote>) open_mark_note(c);
             else static_assert(sizeof(C) == 0, "a command App::run does not carry out");
         },
         command);
@@ -226,7 +226,7 @@ void App::replay_scripted_keys(RawInput& input) {
         const std::optional<std::size_t> item = current_item();
         if (!item) return;
         add_mark(*item, mark->x, mark->y, mark->style);
-        if (const auto selected = std::exchange(editing.selected_mark, std::nullopt)) {
+        if (const auto selected = std::exchange(edited.selected_mark, std::nullopt)) {
             set_mark_note(*item, *selected, mark->note);
         }
     } else if (const auto* z = std::get_if<ScriptZoom>(entry)) {

@@ -93,6 +93,7 @@ std::optional<std::size_t> App::first_match_position() {
 }
 
 std::optional<std::size_t> App::settle_shown_item() {
+    m_shown_item.reset();
     if (nav.items.empty() || nav.at_end) return std::nullopt;
     // The current item passing means something does; only otherwise is the list searched.
     if (!matches_filter(nav.pos)) {
@@ -101,7 +102,13 @@ std::optional<std::size_t> App::settle_shown_item() {
         nav.pos = *first;
     }
     reset_view_on_item_change();
-    return nav.items[nav.pos];
+    m_shown_item = nav.items[nav.pos];
+    return m_shown_item;
+}
+
+void App::before_central_panel() {
+    if (font) settle_shown_item();
+    else m_shown_item.reset();
 }
 
 std::optional<std::size_t> App::position_of_name(std::string_view name) const {
@@ -276,7 +283,7 @@ bool App::font_maps_char(std::uint32_t code) const { return font && control::fon
 
 void App::go_to_from_field(std::string_view text) {
     go_to(text);
-    nav.focus_goto = true;
+    edited.focus_goto = true;
     key_feed.await_field();
 }
 

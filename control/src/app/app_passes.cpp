@@ -31,8 +31,10 @@ namespace {
 
 std::vector<std::string_view> list_names(const App& app) {
     std::vector<std::string_view> names;
+    if (!app.font) return names;
     names.reserve(app.nav.items.size());
-    for (const std::size_t item : app.nav.items) names.push_back(app.item_name(item));
+    const std::vector<ReviewItem>& items = app.font->items;
+    for (const std::size_t item : app.nav.items) names.push_back(item < items.size() ? items[item].name : std::string_view());
     return names;
 }
 
@@ -96,7 +98,7 @@ void App::confirm_clear_pass() {
     if (ask(clear_pass_question(lang), yes_no(lang)) != 0u) return;
     clear_current_pass(m_keeper.review());
     mark_dirty();
-    editing.note_draft.clear();
+    edited.note_draft.clear();
     nav.at_end = false;
 }
 

@@ -24,8 +24,8 @@ void App::toggle_fix() {
     const std::optional<std::size_t> item = current_item();
     Pass* p = pass();
     if (!item || !p) return;
-    if (control::toggle_fix(*p, item_name(*item), editing.note_draft) == FixToggle::Unflagged) {
-        editing.note_draft.clear();
+    if (control::toggle_fix(*p, item_name(*item), edited.note_draft) == FixToggle::Unflagged) {
+        edited.note_draft.clear();
     }
     mark_item_dirty(item_name(*item));
 }
@@ -34,17 +34,17 @@ void App::commit_note() {
     const std::optional<std::size_t> item = current_item();
     Pass* p = pass();
     if (!item || !p) return;
-    if (control::commit_note(*p, item_name(*item), editing.note_draft)) mark_item_dirty(item_name(*item));
+    if (control::commit_note(*p, item_name(*item), edited.note_draft)) mark_item_dirty(item_name(*item));
 }
 
 std::optional<std::size_t> App::add_mark(std::size_t item, double x, double y, std::string_view style) {
     Pass* p = pass();
     if (!p || !font || item >= font->items.size()) return std::nullopt;
-    core::Result<std::size_t> count = control::add_mark(*p, item_name(item), x, y, style, editing.note_draft);
+    core::Result<std::size_t> count = control::add_mark(*p, item_name(item), x, y, style, edited.note_draft);
     if (!count) return std::nullopt;
-    editing.selected_mark = *count - 1;
-    editing.mark_note_draft.clear();
-    editing.focus_mark_note = true;
+    edited.selected_mark = *count - 1;
+    edited.mark_note_draft.clear();
+    edited.focus_mark_note = true;
     mark_item_dirty(item_name(item));
     return *count;
 }
@@ -60,13 +60,22 @@ void App::remove_mark(std::size_t item, std::size_t mark) {
     const auto found = p->st.find(item_name(item));
     if (found == p->st.end() || mark >= found->second.m.size()) return;
     found->second.m.erase(found->second.m.begin() + std::ptrdiff_t(mark));
-    editing.selected_mark.reset();
+    edited.selected_mark.reset();
     mark_item_dirty(found->first);
 }
 
 std::string_view App::item_status(std::size_t item) const {
     const Pass* p = pass();
     return p ? control::item_status(*p, item_name(item)) : std::string_view();
+}
+
+void App::open_mark_note(const cmd::OpenMarkNote& open) {
+    if (const Entry* entry = entry_of(open.item); entry && open.mark < entry->m.size()) {
+        edited.selected_mark = open.mark;
+        edited.mark_note_draft = entry->m[open.mark].n;
+        edited.focus_mark_note = !open.keyboard_asked;
+    }
+    key_feed.await_field();
 }
 
 const Entry* App::entry_of(std::size_t item) const {
@@ -86,9 +95,9 @@ StatusCounts App::count_statuses(std::span<const std::size_t> list) const {
     return counts;
 }
 
-JoinVerdict App::join_verdict(std::size_t item) { return join_verdict(item, visible_styles()); }
+JoinVerdict App::join_verdict(std::size_t item) const { return join_verdict(item, visible_styles()); }
 
-JoinVerdict App::join_verdict(std::size_t item, std::span<const std::size_t> visible) {
+JoinVerdict App::join_verdict(std::size_t item, std::span<const std::size_t> visible) const {
     if (!font || item >= font->items.size()) return JoinVerdict::NotMeasured;
     m_verdict_scratch.clear();
     for (std::size_t style : visible) {
@@ -99,7 +108,7 @@ JoinVerdict App::join_verdict(std::size_t item, std::span<const std::size_t> vis
     return control::join_verdict(m_verdict_scratch, touching, font->upm);
 }
 
-std::size_t App::count_suspicious() {
+std::size_t App::count_suspicious() const {
     // The verdicts do not read the statuses: a change of one entry leaves the count as it is.
     const std::pair key(list_revision(), nav.group_filter);
     if (m_suspicious_key == key) return m_suspicious;
@@ -141,7 +150,7 @@ void App::note_entry_changed(std::string_view name) {
     ++m_revision;
 }
 
-void App::count_whole_list() {
+void App::count_whole_list() const {
     m_counts = ListCounts{};
     m_counted.assign(nav.items.size(), k_counted_neither);
     m_counts.statuses.total = nav.items.size();
@@ -164,7 +173,7 @@ void App::count_whole_list() {
     }
 }
 
-void App::count_entry_again(std::string_view name) {
+void App::count_entry_again(std::string_view name) const {
     const std::optional<std::size_t> pos = position_of_name(name);
     if (!pos || *pos >= m_counted.size()) return;
     const Counted was = Counted(m_counted[*pos]);
@@ -184,7 +193,7 @@ void App::count_entry_again(std::string_view name) {
     else if (now == k_counted_fix) fixes.insert(at, *pos);
 }
 
-const ListCounts& App::list_counts() {
+const ListCounts& App::list_counts() const {
     if (m_counts_revision == m_revision) return m_counts;
     if (m_counts_list_revision == list_revision()) {
         for (const std::string& name : m_entries_changed) count_entry_again(name);

@@ -51,6 +51,7 @@ void run_panels(FrameApp& app, FrameHost& screens, FrameContext& frame) {
         screens.status_bar(frame, layout.status_bar);
     }
 
+    app.before_central_panel();
     p = app.frame_palette();
     begin_panel("##central", layout.central, p[1], 0, 0, PanelEdge::None, 0);
     const std::vector<AppCommand> central = screens.central_panel(frame, font, layout.central);

@@ -5,7 +5,7 @@
 //     → top bar → its commands (menus, mode tabs, close button)
 //     → [font open] nav bar, status bar, item bar, side panel, each's commands after it
 //       |  [no font] status bar
-//     → central panel → screenshot mode → window-size tracking
+//     → the shown item settled → central panel → screenshot mode → window-size tracking
 //
 // The application object is reached through FrameApp and the screens through FrameHost, so
 // that the order can be run and tested apart from both; every command goes to FrameApp::run.
@@ -38,6 +38,9 @@ public:
     /// shows in the panels opened after the top bar.
     virtual ThemePalette frame_palette() const = 0;
     virtual void screenshot_mode_tick(FrameContext& frame) = 0;
+    /// Right before the central panel: what it shows is settled here, so that the screens
+    /// only read the application while they draw.
+    virtual void before_central_panel() {}
     /// A screenshot path is set: the window size is never recorded.
     virtual bool screenshot_mode() const = 0;
     /// The settings' window size, and storing it (the settings file is not written here).

@@ -23,9 +23,11 @@ namespace control {
 
 namespace {
 
+std::vector<AppCommand> review_body_of(const App& app, EditedFields& edited, ReviewScreen& screen, const Rect& rect);
+
 class AppHost final : public FrameHost {
 public:
-    explicit AppHost(App& app) : m_app(app) {}
+    AppHost(const App& app, EditedFields& edited) : m_app(app), m_edited(edited) {}
 
     std::vector<AppCommand> top_bar(FrameContext&, const Rect& rect) override {
         m_styles.clear();
@@ -75,8 +77,8 @@ public:
         view.lang = m_app.lang;
         view.palette = &m_app.palette;
         view.flagged = item && m_app.item_status(*item) == k_status_fix;
-        view.note_draft = &m_app.editing.note_draft;
-        view.focus_note = &m_app.editing.focus_note;
+        view.note_draft = &m_edited.note_draft;
+        view.focus_note = &m_edited.focus_note;
         return control::item_bar(view, rect);
     }
     std::vector<AppCommand> side_panel(FrameContext&, const Rect& rect) override {
@@ -109,7 +111,7 @@ public:
             if (std::optional<AppCommand> command = welcome_screen(state, rect)) asked.push_back(std::move(*command));
             return asked;
         }
-        return app_review_body(m_app, m_review_screen, rect);
+        return review_body_of(m_app, m_edited, m_review_screen, rect);
     }
 
 private:
@@ -120,8 +122,8 @@ private:
         view.palette = &m_app.palette;
         view.mode = m_app.mode;
         view.review_key = m_app.keeper().key();
-        view.goto_text = &m_app.nav.goto_text;
-        view.focus_goto = &m_app.nav.focus_goto;
+        view.goto_text = &m_edited.goto_text;
+        view.focus_goto = &m_edited.focus_goto;
         view.filter = m_app.nav.filter;
         view.group_filter = m_app.nav.group_filter;
         view.items = m_app.nav.items;
@@ -163,8 +165,8 @@ private:
         view.thumbnail = [this](std::string_view name, std::size_t style) {
             return cached_outline(review_screen(), m_app.font.get(), m_app.previous.get(), name, style, false);
         };
-        view.side_tab = &m_app.view.side_tab;
-        view.main_tab = &m_app.view.main_tab;
+        view.side_tab = &m_edited.side_tab;
+        view.main_tab = &m_edited.main_tab;
         return view;
     }
 
@@ -174,7 +176,8 @@ private:
         return m_review_screen;
     }
 
-    App& m_app;
+    const App& m_app;
+    EditedFields& m_edited;
     std::vector<MenuStyle> m_styles;
     std::vector<std::string> m_paths;
     // The review screen's caches, shared by the review body and the side panel's thumbnails.
@@ -187,8 +190,8 @@ private:
 
 namespace {
 
-// The body's view of the application, the shown item settled first.
-ReviewBodyView review_body_view(App& app, ReviewScreen& screen) {
+// The body's view of the application, showing the item settled before the central panel.
+ReviewBodyView review_body_view(const App& app, EditedFields& edited, ReviewScreen& screen) {
     ReviewBodyView view;
     view.lang = app.lang;
     view.palette = &app.palette;
@@ -196,14 +199,14 @@ ReviewBodyView review_body_view(App& app, ReviewScreen& screen) {
     view.previous = app.previous.get();
     view.screen = &screen;
     view.mode = app.mode;
-    view.item = app.settle_shown_item();
+    view.item = app.shown_item();
     view.zoom = app.view.zoom;
     view.pan = app.view.pan;
     view.show_old = app.view.show_old;
     view.ghost = app.settings.ghost;
-    view.selected_mark = &app.editing.selected_mark;
-    view.mark_note_draft = &app.editing.mark_note_draft;
-    view.focus_mark_note = &app.editing.focus_mark_note;
+    view.selected_mark = &edited.selected_mark;
+    view.mark_note_draft = &edited.mark_note_draft;
+    view.focus_mark_note = &edited.focus_mark_note;
     if (!view.item) {
         const auto [measured, needed] = app.measure_progress();
         view.empty = EmptyListFacts{app.nav.items.empty(), app.mode, app.nav.filter, app.nav.at_end,
@@ -232,14 +235,21 @@ ReviewBodyView review_body_view(App& app, ReviewScreen& screen) {
     return view;
 }
 
+std::vector<AppCommand> review_body_of(const App& app, EditedFields& edited, ReviewScreen& screen, const Rect& rect) {
+    if (!app.font) return {};
+    follow_cache_generation(screen, app.cache_generation);
+    return review_body(review_body_view(app, edited, screen), rect);
+}
+
 }  // namespace
 
 std::vector<AppCommand> app_review_body(App& app, ReviewScreen& screen, const Rect& rect) {
-    if (!app.font) return {};
-    follow_cache_generation(screen, app.cache_generation);
-    return review_body(review_body_view(app, screen), rect);
+    if (app.font) app.settle_shown_item();
+    return review_body_of(app, app.edited, screen, rect);
 }
 
-std::unique_ptr<FrameHost> make_app_host(App& app) { return std::make_unique<AppHost>(app); }
+std::unique_ptr<FrameHost> make_app_host(const App& app, EditedFields& edited) {
+    return std::make_unique<AppHost>(app, edited);
+}
 
 }  // namespace control

@@ -10,14 +10,17 @@
 namespace control {
 
 class App;
+struct EditedFields;
 struct ReviewScreen;
 
-/// The frame host over an application object, which must outlive it.
-std::unique_ptr<FrameHost> make_app_host(App& app);
+/// The frame host over an application object, which must outlive it. The screens only read
+/// the application; what they edit in place is `edited`, the application's own record of it
+/// (App::edited), and every other change goes back as a command for App::run.
+std::unique_ptr<FrameHost> make_app_host(const App& app, EditedFields& edited);
 
 /// The review body of the application with a font open, drawn into the current panel over
-/// `rect` with its caches in `screen`; answers what it asks for, for App::run to carry out.
-/// The host's central panel, and a test's or a benchmark's.
+/// `rect` with its caches in `screen`, the shown item settled first; answers what it asks for,
+/// for App::run to carry out. A test's or a benchmark's way to the host's central panel.
 std::vector<AppCommand> app_review_body(App& app, ReviewScreen& screen, const Rect& rect);
 
 }  // namespace control

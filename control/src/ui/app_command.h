@@ -137,8 +137,15 @@ struct SetMarkNote {
     bool operator==(const SetMarkNote&) const = default;
 };
 struct ShowEverything { bool operator==(const ShowEverything&) const = default; };
-/// A text field was asked to take the keyboard: what is typed until it has is held for it.
-struct AwaitTextField { bool operator==(const AwaitTextField&) const = default; };
+/// A mark clicked: it becomes the selected mark and its note field opens on its note, taking
+/// the keyboard; what is typed until it has is held for it.
+struct OpenMarkNote {
+    std::size_t item = 0;
+    std::size_t mark = 0;
+    /// The field, drawn in the frame of the click, already asked for the keyboard.
+    bool keyboard_asked = false;
+    bool operator==(const OpenMarkNote&) const = default;
+};
 
 }  // namespace cmd
 
@@ -151,7 +158,7 @@ using AppCommand = std::variant<
     cmd::FocusNote, cmd::FocusGoto, cmd::TogglePoints, cmd::ToggleContext, cmd::ToggleShowOld, cmd::ToggleGhost,
     cmd::ToggleStyleHidden, cmd::SetTheme, cmd::SetLanguage, cmd::OpenHelpPage, cmd::GoToFromField,
     cmd::ChooseStatusFilter, cmd::ChooseGroupFilter, cmd::RevealPosition, cmd::PickGroup, cmd::AddMark,
-    cmd::RemoveMark, cmd::SetMarkNote, cmd::ShowEverything, cmd::AwaitTextField>;
+    cmd::RemoveMark, cmd::SetMarkNote, cmd::ShowEverything, cmd::OpenMarkNote>;
 
 /// The commands whose flag is set, in the order given.
 inline std::vector<AppCommand> commands_when(std::initializer_list<std::pair<bool, AppCommand>> wanted) {

@@ -191,18 +191,29 @@ void mark_note_field(const ReviewBodyView& view, std::size_t item, ImVec2 mark, 
     if (ImGui::IsItemDeactivated()) view.selected_mark->reset();
 }
 
-// What a canvas asked for: a mark clicked is selected at once, so that the columns after it
-// show it; the marks dropped and removed are the application's to carry out.
-void apply_canvas(const ReviewBodyView& view, std::size_t item, const std::string& style_name,
+// A mark clicked in this frame, as the rest of the frame shows it: selected in the columns
+// drawn after its own, its note field open on its note and asking for the keyboard at once.
+struct ClickedMark {
+    std::optional<std::size_t> mark;
+    std::string note_draft;
+    bool focus = true;
+    std::size_t command = 0;  ///< where its OpenMarkNote stands among the frame's commands
+};
+
+// What a canvas asked for: a mark clicked is the application's to select, by command, and the
+// frame's own copy of the view shows it selected from here on; the marks dropped and removed
+// are the application's to carry out.
+void apply_canvas(ReviewBodyView& shown, ClickedMark& clicked, std::size_t item, const std::string& style_name,
                   const CanvasResult& result, std::vector<AppCommand>& commands) {
     if (result.drop) {
         commands.emplace_back(cmd::AddMark{item, result.drop->x, result.drop->y, style_name});
     }
-    if (result.select && view.entry && *result.select < view.entry->m.size()) {
-        *view.selected_mark = *result.select;
-        *view.mark_note_draft = view.entry->m[*result.select].n;
-        *view.focus_mark_note = true;
-        commands.emplace_back(cmd::AwaitTextField{});
+    if (result.select && shown.entry && *result.select < shown.entry->m.size()) {
+        clicked = ClickedMark{*result.select, shown.entry->m[*result.select].n, true, commands.size()};
+        shown.selected_mark = &clicked.mark;
+        shown.mark_note_draft = &clicked.note_draft;
+        shown.focus_mark_note = &clicked.focus;
+        commands.emplace_back(cmd::OpenMarkNote{item, *result.select});
     }
     if (result.remove) {
         commands.emplace_back(cmd::RemoveMark{item, *result.remove});
@@ -337,6 +348,7 @@ void show_item(ReviewBodyView shown, const Rect& area, std::size_t item_index, s
 
     std::optional<ImVec2> mark_pos;
     float mark_column_right = 0;
+    ClickedMark clicked;
     for (std::size_t i = 0; i < visible.size(); ++i) {
         const std::size_t s = visible[i];
         const FontStyle& style = font.styles[s];
@@ -369,7 +381,7 @@ void show_item(ReviewBodyView shown, const Rect& area, std::size_t item_index, s
             mark_pos = result.mark_pos;
             mark_column_right = in.rect.max_x;
         }
-        apply_canvas(view, item_index, style.name, result, commands);
+        apply_canvas(shown, clicked, item_index, style.name, result, commands);
 
         if (i + 1 == visible.size()) zoom_toolbar(view, x + columns.width, y, commands);
         if (ch > 0) context_strip(view, painter, StripBox{x, columns.width, y + 22 + dh + 8, ch}, item_index, s);
@@ -377,6 +389,7 @@ void show_item(ReviewBodyView shown, const Rect& area, std::size_t item_index, s
     if (mark_pos && *view.selected_mark) {
         mark_note_field(view, item_index, *mark_pos, mark_column_right, y + 22, y + 22 + dh, commands);
     }
+    if (clicked.mark) std::get<cmd::OpenMarkNote>(commands[clicked.command]).keyboard_asked = !clicked.focus;
 }
 
 }  // namespace

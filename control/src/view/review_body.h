@@ -27,8 +27,8 @@ struct ImDrawList;
 namespace control {
 
 /// What the body draws from, for one frame. It writes only through the pointers, while it
-/// draws: the caches, and the selected mark with its note field. The zoom and pan, and the
-/// comparison strip's two switches, it asks to change by command.
+/// draws: the caches, and the note field of the selected mark. A mark clicked, the zoom and
+/// pan, and the comparison strip's two switches, it asks to change by command.
 struct ReviewBodyView {
     Lang lang = Lang::Fr;
     const ThemePalette* palette = nullptr;

@@ -1,6 +1,7 @@
 // The counts the screens show over the item list (statuses, groups, the to-fix positions,
 // the change set): followed entry by entry, they stay what a count of the whole list gives.
 #include "app_fixture.h"
+#include "app_probe.h"
 
 #include <functional>
 
@@ -75,7 +76,7 @@ TEST_F(AppCounts, FollowedEntryByEntryTheyStayThoseOfTheWholeList) {
         {"a status that counts as neither", [&] { app->set_entry(at(1), "vu", std::nullopt); }},
         {"a note on the current item",
          [&] {
-             app->editing.note_draft = "serif";
+             app->edited.note_draft = "serif";
              run(*app, cmd::CommitNote{});
          }},
         {"a mark flags its item", [&] { app->add_mark(at(6), 10, 20, app->font->styles[0].name); }},
@@ -101,7 +102,7 @@ TEST_F(AppCounts, FollowedEntryByEntryTheyStayThoseOfTheWholeList) {
         {"a change set",
          [&] {
              app->changes = std::set<std::string, std::less<>>{"b", "alef", "dot.alt"};
-             app->invalidate_counts();
+             AppProbe{*app}.invalidate_counts();
          }},
         {"a new pass of the items to fix", [&] { run(*app, cmd::NewPassFromFixes{}); }},
         {"approve in the new pass", [&] { app->set_entry(app->nav.items.back(), k_status_ok, std::nullopt); }},

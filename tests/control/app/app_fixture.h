@@ -60,7 +60,7 @@ protected:
     std::unique_ptr<App> make_app(StartOptions start = {}, std::optional<Lang> lang = Lang::En) {
         CreationContext creation;
         std::unique_ptr<App> app = app_new(creation, std::move(start), lang, std::nullopt, fake_platform(desktop));
-        app->set_host(make_app_host(*app));
+        app->set_host(make_app_host(*app, app->edited));
         return app;
     }
 

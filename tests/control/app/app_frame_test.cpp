@@ -1,12 +1,14 @@
 // The application object frame by frame, on a clock the test moves: saving, messages,
 // reloading, dropped files, the shortcuts, the start options and the scripted keys.
 #include "app_fixture.h"
+#include "app_probe.h"
 #include "panels/menus.h"
 
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "app/file_change_check.h"
 #include "app/shortcuts.h"
@@ -17,6 +19,10 @@
 
 namespace control::testing {
 namespace {
+
+// The window's host only reads the application: it is handed a const view of it, beside the
+// one record of what the screens edit in place.
+static_assert(std::is_same_v<decltype(&make_app_host), std::unique_ptr<FrameHost> (*)(const App&, EditedFields&)>);
 
 class AppFrame : public AppFixture {
 protected:
@@ -85,13 +91,13 @@ TEST_F(AppFrame, ASaveClearsTheTemporariesOfWritesThatEndedLongAgo) {
 TEST_F(AppFrame, MessagesExpire) {
     auto app = open(abc());
     frame(*app, 5.0);
-    app->show_message("court");
+    AppProbe{*app}.show_message("court");
     frame(*app, 8.0);
     EXPECT_EQ(app->message_line.message, "court");
     frame(*app, 8.01);
     EXPECT_FALSE(app->message_line.message);
     frame(*app, 5.0);
-    app->show_message_long("long");
+    AppProbe{*app}.show_message_long("long");
     frame(*app, 15.0);
     EXPECT_EQ(app->message_line.message, "long");
     frame(*app, 15.02);
@@ -623,8 +629,8 @@ TEST_F(AppFrame, StartOptions) {
     EXPECT_EQ(app->current_item_name(), "c");
     EXPECT_EQ(app->nav.filter, StatusFilter::All);
     EXPECT_EQ(*app->entry_of(2), (Entry{"fix", "à revoir", {}}));
-    EXPECT_EQ(app->view.side_tab, SideTab::Groups);
-    EXPECT_EQ(app->view.main_tab, MainTab::Font);
+    EXPECT_EQ(app->edited.side_tab, SideTab::Groups);
+    EXPECT_EQ(app->edited.main_tab, MainTab::Font);
     EXPECT_TRUE(desktop.error_lines.empty());
 
     // A name the font does not hold is said on the error stream; the list stays where it was.
@@ -640,8 +646,8 @@ TEST_F(AppFrame, StartOptions) {
     bare.main_tab = MainTab::Font;
     bare.glyph = "c";
     auto without_font = make_app(bare);
-    EXPECT_EQ(without_font->view.side_tab, SideTab::Groups);
-    EXPECT_EQ(without_font->view.main_tab, MainTab::Review);
+    EXPECT_EQ(without_font->edited.side_tab, SideTab::Groups);
+    EXPECT_EQ(without_font->edited.main_tab, MainTab::Review);
 }
 
 TEST_F(AppFrame, SingleKeyShortcuts) {
@@ -683,7 +689,7 @@ TEST_F(AppFrame, SingleKeyShortcuts) {
     }
 
     frame(*app, 9, {press(Key::N), TextEvent{"n"}, TextEvent{"x"}});
-    EXPECT_TRUE(app->editing.focus_note);
+    EXPECT_TRUE(app->edited.focus_note);
     EXPECT_EQ(shell.withdrawn_texts, (std::vector<std::string>{"n", "x"}));  // "x" is the note's
     app->key_feed.drop_held();
     frame(*app, 10, {press(Key::A), press(Key::G)});  // no previous version: nothing
@@ -691,7 +697,7 @@ TEST_F(AppFrame, SingleKeyShortcuts) {
     EXPECT_TRUE(app->settings.ghost);
     frame(*app, 11, {press(Key::P), press(Key::Slash)});
     EXPECT_TRUE(app->settings.points);
-    EXPECT_TRUE(app->nav.focus_goto);
+    EXPECT_TRUE(app->edited.focus_goto);
 }
 
 // Each character as the window system gives it: the key's press, the character, the release.
@@ -761,7 +767,7 @@ TEST_F(AppFrame, WhatIsTypedBeforeTheOpenedFieldHasTheKeyboardReachesItInOrder) 
         EXPECT_EQ(given, typed_in_all);
         EXPECT_EQ(app->current_item_name(), "b");
         EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review());
-        EXPECT_TRUE(c.opener == std::string("/") ? app->nav.focus_goto : app->editing.focus_note);
+        EXPECT_TRUE(c.opener == std::string("/") ? app->edited.focus_goto : app->edited.focus_note);
         EXPECT_FALSE(app->key_feed.awaiting_field());
     }
 }
@@ -932,11 +938,11 @@ TEST_F(AppFrame, AGoToRequestEndsWithTheFontItWasMadeOn) {
     auto app = open(abc());
     typed_frame(*app, 1, {KeyEvent{Key::Slash, true, false, 0}, TextEvent{"/"}, KeyEvent{Key::Slash, false, false, 0},
                           KeyEvent{Key::B, true, false, 0}, TextEvent{"b"}});
-    ASSERT_TRUE(app->nav.focus_goto);
+    ASSERT_TRUE(app->edited.focus_goto);
     const auto other = write_project(fonts / "xyz.vellumar", {{"x", {'x'}}, {"y", {'y'}}});
     frame(*app, 1.01, {}, {other});
     ASSERT_EQ(item_names(*app), (std::vector<std::string>{"x", "y"}));
-    EXPECT_FALSE(app->nav.focus_goto);
+    EXPECT_FALSE(app->edited.focus_goto);
     std::string given;
     for (int i = 0; i < 3; ++i) given += texts_of(typed_frame(*app, 1.02, {}, true));
     EXPECT_EQ(given, "");
@@ -994,7 +1000,7 @@ TEST_F(AppFrame, ScriptedKeysFromTheTwentiethFrame) {
             const Entry* entry = app->entry_of(0);
             ASSERT_TRUE(entry);
             EXPECT_EQ(entry->m, (std::vector<Mark>{{1, 2, "Bold", "a;b"}}));
-            EXPECT_FALSE(app->editing.selected_mark);
+            EXPECT_FALSE(app->edited.selected_mark);
         }
         if (n == 36) {
             EXPECT_EQ(app->view.zoom, 1);
@@ -1035,7 +1041,7 @@ TEST_F(AppFrame, ScreenshotWaitsForTheScriptedKeysAndCloses) {
     image->height = 1;
     image->pixels.assign(8, 255);
     f.screenshot = image;
-    app->screenshot_mode_tick(f);
+    AppProbe{*app}.screenshot_mode_tick(f);
     EXPECT_TRUE(shell.close);
     EXPECT_TRUE(std::filesystem::exists(fonts / "shot.png"));
     EXPECT_FALSE(app->keeper().dirty());
@@ -1108,14 +1114,14 @@ TEST_F(AppModes, EachNewItemStartsCentredAtZoomOne) {
     app->reset_view_on_item_change();
     app->view.zoom = 3;
     app->view.pan = std::pair(1.0, 2.0);
-    app->editing.selected_mark = 0;
+    app->edited.selected_mark = 0;
     app->reset_view_on_item_change();  // the same item: the view stays
     EXPECT_EQ(app->view.zoom, 3);
     run(*app, cmd::ApproveNext{});
     app->reset_view_on_item_change();
     EXPECT_EQ(app->view.zoom, 1);
     EXPECT_FALSE(app->view.pan);
-    EXPECT_FALSE(app->editing.selected_mark);
+    EXPECT_FALSE(app->edited.selected_mark);
     EXPECT_EQ(app->view.last_item_name, "b");
 }
 

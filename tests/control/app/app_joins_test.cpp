@@ -1,6 +1,7 @@
 // The join measurement walk of the joins mode, over a compiled font (ready at once).
 #include "test_files.h"
 #include "app_fixture.h"
+#include "app_probe.h"
 
 #include "links/join_verdict.h"
 #include "source/joins_mode.h"
@@ -24,8 +25,8 @@ protected:
         leave_joins_mode(*app->font);
         enter_joins_mode(*app->font, pairs);
         app->keeper_rig().review().hidden.clear();
-        app->clear_measurements();
-        app->rebuild_item_list();
+        AppProbe{*app}.clear_measurements();
+        AppProbe{*app}.rebuild_item_list();
         return app;
     }
 };
@@ -52,7 +53,7 @@ TEST_F(AppJoins, TheWalkVisitsEveryPairInEveryVisibleStyleInSlices) {
     for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
         for (std::size_t style : app->visible_styles()) EXPECT_TRUE(app->join_walk.measurements.contains({pair, style}));
     }
-    EXPECT_NE(app->join_verdict(0), JoinVerdict::NotMeasured);
+    EXPECT_NE(AppProbe{*app}.join_verdict(0), JoinVerdict::NotMeasured);
 
     // Hiding a style changes the slots without forgetting what was measured.
     run(*app, cmd::ToggleStyleHidden{0});
@@ -99,7 +100,7 @@ TEST_F(AppJoins, TouchingGroupsAndTheSuspiciousFilter) {
         m.corner_angle = angle;
         return m;
     };
-    app->clear_measurements();  // the walk starts again from slot 0, keeping what it holds
+    AppProbe{*app}.clear_measurements();  // the walk starts again from slot 0, keeping what it holds
     const std::vector<std::size_t> visible = app->visible_styles();
     for (std::size_t v : visible) {
         app->join_walk.measurements[{0, v}] = measure(3);
@@ -111,12 +112,12 @@ TEST_F(AppJoins, TouchingGroupsAndTheSuspiciousFilter) {
     frame(*app, 0.2);
     EXPECT_EQ(app->join_walk.measured_count, 5 * visible.size());
     EXPECT_EQ(app->join_walk.touching_groups, (std::set<std::uint64_t>{21}));
-    EXPECT_EQ(app->join_verdict(0), JoinVerdict::Suspicious);  // a gap in a touching group
-    EXPECT_EQ(app->join_verdict(1), JoinVerdict::Fine);
-    EXPECT_EQ(app->join_verdict(4), JoinVerdict::Fine);  // a ligature is fine once measured
+    EXPECT_EQ(AppProbe{*app}.join_verdict(0), JoinVerdict::Suspicious);  // a gap in a touching group
+    EXPECT_EQ(AppProbe{*app}.join_verdict(1), JoinVerdict::Fine);
+    EXPECT_EQ(AppProbe{*app}.join_verdict(4), JoinVerdict::Fine);  // a ligature is fine once measured
     app->nav.filter = StatusFilter::Suspicious;
     EXPECT_EQ(app->count_suspicious(), 2u);
-    EXPECT_EQ(app->first_match_position(), 0u);
+    EXPECT_EQ(AppProbe{*app}.first_match_position(), 0u);
     app->nav.group_filter = 22;
     EXPECT_EQ(app->count_suspicious(), 0u);
 }

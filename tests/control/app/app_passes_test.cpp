@@ -6,6 +6,7 @@
 
 #include "test_files.h"
 #include "app_fixture.h"
+#include "app_probe.h"
 #include "../in_child.h"
 #include "../small_filesystem.h"
 
@@ -55,7 +56,7 @@ protected:
         start.fonts = {abcd()};
         CreationContext creation;
         std::unique_ptr<App> app = app_new(creation, start, Lang::En, std::nullopt, make_desktop_platform());
-        app->set_host(make_app_host(*app));
+        app->set_host(make_app_host(*app, app->edited));
         return app;
     }
     /// Flags the items at these positions of the current list.
@@ -175,8 +176,8 @@ TEST_F(AppPasses, TheSnapshotTellsWhatTheDesignerChanged) {
     auto app = open({file});
     ASSERT_TRUE(app->font);
     for (const char* name : {"W", "A"}) {
-        ASSERT_TRUE(app->position_of_name(name)) << name;
-        app->nav.pos = *app->position_of_name(name);
+        ASSERT_TRUE(AppProbe{*app}.position_of_name(name)) << name;
+        app->nav.pos = *AppProbe{*app}.position_of_name(name);
         run(*app, cmd::ToggleFix{});
     }
     run(*app, cmd::NewPassFromFixes{});
@@ -458,7 +459,7 @@ TEST_F(AppPasses, ExportImportRestoresTheStatuses) {
     ASSERT_TRUE(app->font);
     run(*app, cmd::ApproveNext{});
     flag(*app, {2});
-    app->editing.note_draft = "trop haut";
+    app->edited.note_draft = "trop haut";
     run(*app, cmd::CommitNote{});
     ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, ""));
     const fs::path out = fonts / "out.json";
@@ -541,7 +542,7 @@ TEST_F(AppPasses, CopyTheListToFix) {
     EXPECT_EQ(app->message_line.message, "Nothing to fix yet.");
     EXPECT_EQ(shell.clipboard, "");
     flag(*app, {1, 3});
-    app->editing.note_draft = "serif";
+    app->edited.note_draft = "serif";
     run(*app, cmd::CommitNote{});
     app->copy_fix_list(f);
     EXPECT_EQ(shell.clipboard, "b\tb\tno note\nd\td\tserif");

@@ -3,6 +3,7 @@
 // bar and the review body.
 #include "test_files.h"
 #include "app_fixture.h"
+#include "app_probe.h"
 
 #include <cmath>
 
@@ -46,7 +47,7 @@ TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
         run(*app, cmd::ToggleFix{});
         run(*app, cmd::ApproveNext{});  // a flagged item is passed over unchanged
         noted = app->current_item_name();
-        app->editing.note_draft = "  trop étroit ";
+        app->edited.note_draft = "  trop étroit ";
         run(*app, cmd::CommitNote{});
         ASSERT_EQ(app->add_mark(*app->current_item(), 120.5, -30, "LightCondensed"), 1u);
         run(*app, cmd::SetMarkNote{*app->current_item(), 0, "ici"});
@@ -71,7 +72,7 @@ TEST_F(AppReview, AReviewIsSavedAndFoundAgainByANewApp) {
     EXPECT_EQ(pass.st.size(), 5u);
     // The note field follows the current item at the next frame.
     frame(*again, 1);
-    EXPECT_EQ(again->editing.note_draft, "trop étroit");
+    EXPECT_EQ(again->edited.note_draft, "trop étroit");
 }
 
 TEST_F(AppReview, EndOfListMessagesInBothLanguages) {
@@ -146,7 +147,7 @@ TEST_F(AppReview, FiltersDecideWhereTheWalkStops) {
         EXPECT_EQ(passing, c.passing) << int(c.filter) << " group " << c.group.value_or(99);
     }
     app->changes.reset();
-    EXPECT_EQ(app->count_statuses(app->nav.items), (StatusCounts{1, 1, 5}));
+    EXPECT_EQ(AppProbe{*app}.count_statuses(app->nav.items), (StatusCounts{1, 1, 5}));
     EXPECT_EQ(app->list_counts().statuses, (StatusCounts{1, 1, 5}));
     run(*app, cmd::ToggleFix{});  // the current item, b, approved: now to fix
     EXPECT_EQ(app->list_counts().statuses, (StatusCounts{0, 2, 5}));
@@ -316,11 +317,11 @@ TEST_F(AppReview, AJumpFromTheGoToFieldGivesTheFieldTheKeyboardBack) {
     for (const char* text : {"eacute", "zzz"}) {
         SCOPED_TRACE(text);
         const cmd::GoToFromField jump{text};
-        app->nav.focus_goto = false;
+        app->edited.focus_goto = false;
         app->key_feed.drop_held();
         app->run(jump, frame);
         EXPECT_EQ(app->current_item_name(), "eacute");
-        EXPECT_TRUE(app->nav.focus_goto) << "the field asks for the keyboard again";
+        EXPECT_TRUE(app->edited.focus_goto) << "the field asks for the keyboard again";
         RawInput typed{{KeyEvent{Key::P, true, false, 0}, TextEvent{"p"}}};
         app->raw_input_hook(typed);
         EXPECT_TRUE(typed.events.empty()) << "the letters were not held for the field";
@@ -332,9 +333,9 @@ TEST_F(AppReview, MappedCharacters) {
     StartOptions start;
     start.fonts = {letters()};
     auto app = make_app(start);
-    EXPECT_EQ(app->keep_mapped_chars("b x é z!", 'z'), "b  é z");
-    EXPECT_TRUE(app->font_maps_char(0xE9));
-    EXPECT_FALSE(app->font_maps_char('x'));
+    EXPECT_EQ(AppProbe{*app}.keep_mapped_chars("b x é z!", 'z'), "b  é z");
+    EXPECT_TRUE(AppProbe{*app}.font_maps_char(0xE9));
+    EXPECT_FALSE(AppProbe{*app}.font_maps_char('x'));
 }
 
 TEST_F(AppReview, APassListKeepsFontOrderAndRestoresItsPosition) {
@@ -345,10 +346,10 @@ TEST_F(AppReview, APassListKeepsFontOrderAndRestoresItsPosition) {
     run(*app, cmd::SelectPass{1});
     EXPECT_EQ(item_names(*app), (std::vector<std::string>{"A", "B"}));
     app->set_entry(app->nav.items[0], "ok", std::nullopt);
-    app->rebuild_item_list();
+    AppProbe{*app}.rebuild_item_list();
     EXPECT_EQ(app->nav.pos, 1u);  // the first item not seen yet
     app->set_entry(app->nav.items[1], "ok", std::nullopt);
-    app->rebuild_item_list();
+    AppProbe{*app}.rebuild_item_list();
     EXPECT_EQ(app->nav.pos, 0u);
     app->go_to_position(1, false);
     run(*app, cmd::SelectPass{0});
@@ -366,10 +367,10 @@ TEST_F(AppReview, TheBodyShowsTheFirstItemThatPassesWhenTheCurrentIsHidden) {
     app->set_entry(3, "fix", std::nullopt);
     EXPECT_EQ(app->settle_shown_item(), 0u);
     app->view.zoom = 3;
-    app->editing.selected_mark = 0;
+    app->edited.selected_mark = 0;
     EXPECT_EQ(app->settle_shown_item(), 0u);
     EXPECT_EQ(app->view.zoom, 3) << "the same item keeps its view";
-    EXPECT_EQ(app->editing.selected_mark, 0u);
+    EXPECT_EQ(app->edited.selected_mark, 0u);
 
     app->nav.filter = StatusFilter::ToFix;
     app->go_to_position(3, false);
@@ -377,7 +378,7 @@ TEST_F(AppReview, TheBodyShowsTheFirstItemThatPassesWhenTheCurrentIsHidden) {
     EXPECT_EQ(app->settle_shown_item(), 1u);
     EXPECT_EQ(app->nav.pos, 1u);
     EXPECT_EQ(app->view.zoom, 1) << "another item starts at the whole drawing";
-    EXPECT_FALSE(app->editing.selected_mark);
+    EXPECT_FALSE(app->edited.selected_mark);
 
     run(*app, cmd::ToggleFix{});
     EXPECT_EQ(app->settle_shown_item(), std::nullopt) << "nothing flagged";
@@ -401,7 +402,7 @@ TEST_F(AppReview, TheMarkCommandsOfTheBody) {
     ASSERT_TRUE(app->entry_of(1));
     ASSERT_EQ(app->entry_of(1)->m.size(), 3u);
     EXPECT_EQ(app->entry_of(1)->m[2], (Mark{30, 20, "Regular", ""}));
-    EXPECT_EQ(app->editing.selected_mark, 2u) << "the mark dropped is selected";
+    EXPECT_EQ(app->edited.selected_mark, 2u) << "the mark dropped is selected";
     EXPECT_TRUE(app->key_feed.awaiting_field()) << "what is typed next is the mark's note";
     app->run(cmd::SetMarkNote{1, 2, "trop fin"}, frame);
     EXPECT_EQ(app->entry_of(1)->m[2].n, "trop fin");
@@ -410,13 +411,13 @@ TEST_F(AppReview, TheMarkCommandsOfTheBody) {
     app->run(cmd::RemoveMark{1, 3}, frame);
     app->run(cmd::RemoveMark{0, 0}, frame);
     EXPECT_EQ(app->entry_of(1)->m.size(), 3u);
-    EXPECT_EQ(app->editing.selected_mark, 2u);
+    EXPECT_EQ(app->edited.selected_mark, 2u);
     EXPECT_FALSE(app->keeper().dirty());
     app->run(cmd::RemoveMark{1, 1}, frame);
     ASSERT_EQ(app->entry_of(1)->m.size(), 2u);
     EXPECT_EQ(app->entry_of(1)->m[0].x, 10);
     EXPECT_EQ(app->entry_of(1)->m[1].x, 30);
-    EXPECT_FALSE(app->editing.selected_mark);
+    EXPECT_FALSE(app->edited.selected_mark);
     EXPECT_TRUE(app->keeper().dirty());
 }
 

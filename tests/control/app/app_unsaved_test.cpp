@@ -262,7 +262,7 @@ TEST_F(AppUnsaved, ARescueFileIsNamedInABoxAtExitAndImportedBack) {
         auto app = open(font);
         block_reviews();
         flag_a_and_c(*app, 1.0);  // a and c to fix, b approved
-        app->editing.note_draft = "trop haut";
+        app->edited.note_draft = "trop haut";
         run(*app, cmd::CommitNote{});
         ASSERT_TRUE(app->add_mark(2, 12.5, -3.5, "Regular"));
         app->on_exit();
@@ -313,7 +313,7 @@ TEST_F(AppUnsaved, ARescueCopyImportedAfterNewerSavesKeepsThemAndBringsBackItsPa
     second.st["a"] = Entry{"ok", "", {}};
     copy.passes.push_back(second);
     // Saved since the copy was written: a new note on a, and a status changed on c.
-    app->editing.note_draft = "newer";
+    app->edited.note_draft = "newer";
     run(*app, cmd::CommitNote{});
     app->set_entry(2, k_status_fix, std::nullopt);
     frame(*app, 4.0);

@@ -123,29 +123,29 @@ TEST_F(AppWindow, TheNavigationBarsRequestsReachTheApplication) {
         toolkit_frame(*app, t += 0.016, {}, pointer, down);
     };
     const auto focus_and_type = [&](const char* text) {
-        app->nav.focus_goto = true;
+        app->edited.focus_goto = true;
         next();
         next();
         io.AddInputCharactersUTF8(text);
         next();
     };
     focus_and_type("c");
-    EXPECT_EQ(app->nav.goto_text, "c");
+    EXPECT_EQ(app->edited.goto_text, "c");
     EXPECT_EQ(app->current_item_name(), "a") << "typing alone does not jump";
     io.KeysDown[k_enter] = true;
     next();
     io.KeysDown[k_enter] = false;
     EXPECT_EQ(app->current_item_name(), "c");
-    EXPECT_TRUE(app->nav.focus_goto) << "the field asks for the keyboard again";
+    EXPECT_TRUE(app->edited.focus_goto) << "the field asks for the keyboard again";
     for (int i = 0; i < 3; ++i) next();
     ASSERT_TRUE(toolkit_holds_keyboard()) << "the field has the keyboard back";
 
     run(*app, cmd::OpenFonts{{write_project(fonts / "xyz.vellumar", {{"x", {'x'}}, {"y", {'y'}}})}});
     ASSERT_EQ(item_names(*app), (std::vector<std::string>{"x", "y"}));
-    EXPECT_EQ(app->nav.goto_text, "");
+    EXPECT_EQ(app->edited.goto_text, "");
     next();
     focus_and_type("y");
-    EXPECT_EQ(app->nav.goto_text, "y") << "the field typed on the query of the font before";
+    EXPECT_EQ(app->edited.goto_text, "y") << "the field typed on the query of the font before";
 
     // The chips follow the group list, All first and chosen: the next one asks for its filter.
     for (float x = 430; x < 600 && app->nav.filter == StatusFilter::All; x += 4) {
@@ -186,12 +186,12 @@ TEST_F(AppWindow, TheSidePanelsRowsReachTheApplicationOnce) {
         toolkit_frame(*app, t += 0.016, {}, at, true);
         toolkit_frame(*app, t += 0.016, {}, at, false);
     };
-    app->view.side_tab = SideTab::Groups;
+    app->edited.side_tab = SideTab::Groups;
     click(drawn_at(*app, t += 0.016, "##side-panel", "Basic Latin"));  // the first group's row
     EXPECT_EQ(app->nav.group_filter, std::optional<std::uint64_t>(0));
 
     // The style rows end the font panel: walked down, the first one that answers hides its style.
-    app->view.main_tab = MainTab::Font;
+    app->edited.main_tab = MainTab::Font;
     toolkit_frame(*app, t += 0.016);
     const float lower = side.min_y + side_upper_height(side.height()) + 1;
     for (float y = lower + 40; y < side.max_y && app->review().hidden.empty(); y += 9) click(ImVec2(side.min_x + 100, y));
@@ -227,10 +227,10 @@ TEST_F(AppWindow, LettersTypedRightAfterEnterInTheGoToFieldAreItsOwn) {
             app->update(f);
         });
     };
-    app->nav.focus_goto = true;
+    app->edited.focus_goto = true;
     for (int i = 0; i < 3; ++i) typed_frame({});
     typed_frame({KeyEvent{Key::C, true, false, 0}, TextEvent{"c"}, KeyEvent{Key::C, false, false, 0}});
-    ASSERT_EQ(app->nav.goto_text, "c");
+    ASSERT_EQ(app->edited.goto_text, "c");
     io.KeysDown[k_enter] = true;
     typed_frame({KeyEvent{Key::Enter, true, false, 0}});
     io.KeysDown[k_enter] = false;
@@ -241,7 +241,7 @@ TEST_F(AppWindow, LettersTypedRightAfterEnterInTheGoToFieldAreItsOwn) {
                      TextEvent{std::string(1, letter)}, KeyEvent{key, false, false, 0}});
     }
     for (int i = 0; i < 6; ++i) typed_frame({});
-    EXPECT_EQ(app->nav.goto_text, "cpx");
+    EXPECT_EQ(app->edited.goto_text, "cpx");
     EXPECT_FALSE(app->settings.points) << "P ran as a shortcut";
     EXPECT_TRUE(app->pass()->st.empty()) << review_json(app->review());
     EXPECT_EQ(app->current_item_name(), "c");

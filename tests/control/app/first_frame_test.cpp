@@ -28,7 +28,7 @@ protected:
         creation.window_h = 900;
         creation.first_frame_to_come = first_frame_to_come;
         std::unique_ptr<App> app = app_new(creation, std::move(start), lang, std::nullopt, fake_platform(desktop));
-        app->set_host(make_app_host(*app));
+        app->set_host(make_app_host(*app, app->edited));
         return app;
     }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "../platform/fake_shell.h"
 #include "../ui/toolkit_fixture.h"
 #include "ui/frame_layout.h"
@@ -24,6 +27,8 @@ struct FakeHost final : FrameApp, FrameHost {
     std::vector<std::pair<std::string, Rect>> panels;
     std::vector<AppCommand> commands;
     std::vector<InputEvent> held;
+    /// How many steps and commands there were when the central panel's item was settled.
+    std::optional<std::pair<std::size_t, std::size_t>> settled;
 
     void placed(const char* name) {
         ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
@@ -68,6 +73,7 @@ struct FakeHost final : FrameApp, FrameHost {
         placed(with_font ? "central+font" : "central");
         return {};
     }
+    void before_central_panel() override { settled = {steps.size(), commands.size()}; }
     void screenshot_mode_tick(FrameContext&) override { steps.push_back("screenshot"); }
     bool screenshot_mode() const override { return screenshot; }
     WindowSize window_size_setting() const override { return stored; }
@@ -107,6 +113,22 @@ TEST(FrameUpdate, WithAFontThePanelsComeInOrderAtTheirPlaces) {
     };
     EXPECT_EQ(f.host.panels, expected);
     EXPECT_EQ(*layout.side_panel, expected[4].second);
+}
+
+// What the central panel shows is settled by the application right before it, once the other
+// panels' commands ran: the screens themselves only read the application.
+TEST(FrameUpdate, TheCentralPanelsItemIsSettledRightBeforeIt) {
+    for (const bool font : {true, false}) {
+        SCOPED_TRACE(font);
+        Frame f;
+        f.host.font = font;
+        if (font) f.host.item = {C::ToggleFix{}};
+        f.run();
+        ASSERT_TRUE(f.host.settled);
+        ASSERT_LT(f.host.settled->first, f.host.steps.size());
+        EXPECT_EQ(f.host.steps[f.host.settled->first], font ? "central+font" : "central");
+        EXPECT_EQ(f.host.settled->second, f.host.commands.size()) << "after every command of the panels before";
+    }
 }
 
 TEST(FrameUpdate, WithoutAFontTheStatusBarAndTheWelcomeScreenOnly) {

@@ -120,6 +120,10 @@ std::string described(const std::vector<AppCommand>& commands) {
         if (const auto* remove = std::get_if<cmd::RemoveMark>(&c)) {
             text += ", item " + std::to_string(remove->item) + ", mark " + std::to_string(remove->mark);
         }
+        if (const auto* open = std::get_if<cmd::OpenMarkNote>(&c)) {
+            text += ", item " + std::to_string(open->item) + ", mark " + std::to_string(open->mark) +
+                    (open->keyboard_asked ? ", keyboard asked" : ", keyboard to ask");
+        }
         if (const auto* note = std::get_if<cmd::SetMarkNote>(&c)) {
             text += ", item " + std::to_string(note->item) + ", mark " + std::to_string(note->mark) + ", text \"" +
                     note->note + "\"";
@@ -129,8 +133,9 @@ std::string described(const std::vector<AppCommand>& commands) {
     return text;
 }
 
-// A right click on a mark asks for its removal, a click in mark mode selects the mark under the
-// pointer at once or asks for a mark where there is none; the body changes no entry itself.
+// A right click on a mark asks for its removal, a click in mark mode asks for the mark under the
+// pointer to be selected, its note field open, or for a mark where there is none; the body
+// changes no entry and no selection itself.
 TEST_F(ReviewBodyViewTest, CanvasGesturesAnswerTheMarkCommands) {
     show("O", {{100, 100, font.styles[0].name, ""}, {300, 500, "", "trop fin"}});
     const std::size_t item = *view.item;
@@ -155,8 +160,13 @@ TEST_F(ReviewBodyViewTest, CanvasGesturesAnswerTheMarkCommands) {
         {"right click on a mark of the first style", true, first.to_screen({100, 100}), true,
          {cmd::RemoveMark{item, 0}}, std::nullopt},
         {"right click beside the marks", false, empty, true, {}, std::nullopt},
-        {"click on a mark in mark mode", true, ImVec2(on_mark.x + 4, on_mark.y + 4), false,
-         {cmd::AwaitTextField{}}, 1},
+        {"click on a mark in mark mode, in the last column", true, ImVec2(on_mark.x + 4, on_mark.y + 4), false,
+         {cmd::OpenMarkNote{item, 1, false}}, std::nullopt},
+        // The next column shows it selected in the same frame, with its note field, which
+        // asks for the keyboard at once: the application must not ask again.
+        {"click on a mark in mark mode, with a column after it", true,
+         ImVec2(first.to_screen({300, 500}).x + 4, first.to_screen({300, 500}).y + 4), false,
+         {cmd::OpenMarkNote{item, 1, true}}, std::nullopt},
         {"click beside the marks in mark mode", true, empty, false, {dropped}, std::nullopt},
         {"click without mark mode", false, empty, false, {}, std::nullopt},
     };
@@ -315,7 +325,7 @@ TEST_F(ReviewScreenTest, AMarkDroppedOnAColumnLandsInItsStyleAndSurvivesASave) {
         ASSERT_EQ(entry->m.size(), 1u);
         EXPECT_EQ(entry->m[0], (Mark{expected.x, expected.y, style, ""}));
         EXPECT_EQ(entry->s, "fix");
-        EXPECT_EQ(app->editing.selected_mark, 0u);
+        EXPECT_EQ(app->edited.selected_mark, 0u);
         EXPECT_TRUE(app->save_review());
     }
     auto again = open();
@@ -361,14 +371,14 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     app->add_mark(item, 100, 100, style);
     app->add_mark(item, 300, 500, "");
     run(*app, cmd::SetMarkNote{item, 1, "trop fin"});
-    app->editing.selected_mark.reset();
+    app->edited.selected_mark.reset();
     app->editing.mark_mode = true;
     frame(*app, ImVec2(-1, -1));
     const Placement at = column_placement(*app, 0, "O");
     const ImVec2 second = at.to_screen({300, 500});
     click(*app, ImVec2(second.x + 4, second.y + 4));
-    EXPECT_EQ(app->editing.selected_mark, 1u);
-    EXPECT_EQ(app->editing.mark_note_draft, "trop fin") << "the note field shows the mark's note";
+    EXPECT_EQ(app->edited.selected_mark, 1u);
+    EXPECT_EQ(app->edited.mark_note_draft, "trop fin") << "the note field shows the mark's note";
 
     ASSERT_TRUE(app->save_review());  // nothing left to save
     click(*app, second, true);
@@ -376,7 +386,7 @@ TEST_F(ReviewScreenTest, ClickingAMarkSelectsItAndARightClickDeletesIt) {
     ASSERT_TRUE(entry);
     ASSERT_EQ(entry->m.size(), 1u);
     EXPECT_EQ(entry->m[0].x, 100);
-    EXPECT_FALSE(app->editing.selected_mark.has_value());
+    EXPECT_FALSE(app->edited.selected_mark.has_value());
     EXPECT_TRUE(app->keeper().dirty());
 }
 
