@@ -1,8 +1,8 @@
 #include "app/app_worker.h"
 
-#include <malloc.h>
-
 #include <utility>
+
+#include "base/freed_memory.h"
 
 namespace control {
 
@@ -64,7 +64,7 @@ void AppWorker::loop() {
                 std::lock_guard peek(m_mutex);
                 for (const Job& next : m_jobs) more_to_free = more_to_free || next.font != nullptr;
             }
-            if (!more_to_free) malloc_trim(0);
+            if (!more_to_free) give_back_freed_memory();
         }
         lock.lock();
         m_running = false;

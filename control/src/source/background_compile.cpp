@@ -1,6 +1,5 @@
 #include "source/background_compile.h"
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 
 #include "compile/compile.h"
 #include "compile/discrete_axes.h"
+#include "base/freed_memory.h"
 
 namespace control {
 
@@ -77,7 +77,7 @@ void worker_loop(CompileJob job) {
             // The copies of the fonts compiled here, and what their writing took, are freed:
             // given back to the system, or the allocator would keep them for this thread's
             // arena long after the worker is gone.
-            malloc_trim(0);
+            give_back_freed_memory();
             lock.lock();
             if (queue.waiting.empty()) {
                 --queue.alive;
