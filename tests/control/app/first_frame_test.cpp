@@ -158,7 +158,8 @@ TEST_F(AppFirstFrame, TheCompilerStartsOnceTheFirstFrameIsOnScreen) {
     numbered_frame(*app, 2);
     EXPECT_FALSE(app->previous->compile_waiting) << "the previous version's compilation never started";
     EXPECT_TRUE(testprocs::within(60s, [&] { return poll_compile_status(*app->previous).state != CompileState::Pending; }));
-    EXPECT_EQ(line_count(runs), 2u);
+    // The font's own compilation runs beside the previous version's: both must have started.
+    EXPECT_TRUE(testprocs::within(60s, [&] { return line_count(runs) == 2u; })) << line_count(runs) << " runs";
 }
 
 // A font opened puts itself at the head of the recent list. In a window, the list's file (written
