@@ -104,18 +104,18 @@ std::vector<Path> parse_oracle_outlines(const std::string& text) {
 
 namespace {
 
-struct Segment {
+struct PathSegment {
     PathVerb verb;
     std::vector<Point> points;  // controls then end
 };
 
-struct Contour {
+struct PathContour {
     Point start;
-    std::vector<Segment> segments;
+    std::vector<PathSegment> segments;
 };
 
-std::vector<Contour> contours_of(const Path& path) {
-    std::vector<Contour> contours;
+std::vector<PathContour> contours_of(const Path& path) {
+    std::vector<PathContour> contours;
     for (const PathElement& e : path.elements) {
         switch (e.verb) {
             case PathVerb::Move: contours.push_back({e.p[0], {}}); break;
@@ -125,7 +125,7 @@ std::vector<Contour> contours_of(const Path& path) {
             case PathVerb::Close: break;
         }
     }
-    for (Contour& c : contours) {
+    for (PathContour& c : contours) {
         // A closing line back to the start is the same contour as none.
         if (!c.segments.empty() && c.segments.back().verb == PathVerb::Line && c.segments.back().points[0] == c.start)
             c.segments.pop_back();
@@ -139,11 +139,11 @@ std::vector<Contour> contours_of(const Path& path) {
 
 bool near(Point a, Point b, double tol) { return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol; }
 
-bool same_from(const Contour& got, const Contour& want, std::size_t shift, double tol) {
+bool same_from(const PathContour& got, const PathContour& want, std::size_t shift, double tol) {
     const std::size_t n = got.segments.size();
     for (std::size_t k = 0; k < n; ++k) {
-        const Segment& g = got.segments[(k + shift) % n];
-        const Segment& w = want.segments[k];
+        const PathSegment& g = got.segments[(k + shift) % n];
+        const PathSegment& w = want.segments[k];
         if (g.verb != w.verb) return false;
         for (std::size_t i = 0; i < g.points.size(); ++i)
             if (!near(g.points[i], w.points[i], tol)) return false;

@@ -12,7 +12,7 @@
 #include "ui/frame_layout.h"
 
 namespace control::testing {
-namespace {
+namespace app_window_test {
 
 class AppWindow : public AppFixture {
 protected:
@@ -388,5 +388,5 @@ TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
     }
 }
 
-}  // namespace
+}  // namespace app_window_test
 }  // namespace control::testing

@@ -6,7 +6,7 @@
 #include "../platform/fake_shell.h"
 
 namespace control {
-namespace {
+namespace shortcuts_test {
 
 namespace A = cmd;
 using Commands = std::vector<AppCommand>;
@@ -143,5 +143,5 @@ TEST(Zoom, StepsStayWithinOneAndFortyAndOneRecentres) {
     EXPECT_EQ(settle_zoom(1.00005f), (ZoomStep{1, true}));
 }
 
-}  // namespace
+}  // namespace shortcuts_test
 }  // namespace control

@@ -10,6 +10,8 @@
 #include "base/file_io.h"
 #include "control/temp_folder.h"
 
+namespace file_io_test {
+
 using namespace control;
 namespace fs = std::filesystem;
 
@@ -201,3 +203,5 @@ TEST(FileIo, AFreeNameCountsFromTwoBeforeTheExtension) {
     testutil::write_text(tmp / "x.tar.gz", "");
     EXPECT_EQ(unused_file_name(tmp.path(), "x.tar.gz"), tmp / "x.tar 2.gz");
 }
+
+}  // namespace file_io_test

@@ -10,6 +10,8 @@
 #include "source/joins_mode.h"
 #include "source/load_font.h"
 
+namespace links_report_test {
+
 using namespace control;
 
 namespace {
@@ -181,3 +183,5 @@ TEST(LinksReport, FailedCompilationIsToldAndNothingMeasuredFails) {
     EXPECT_NE(r.err.find("aucune paire n'a pu être mesurée\n"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "r.tsv"));
 }
+
+}  // namespace links_report_test

@@ -18,6 +18,8 @@
 #include "control/temp_folder.h"
 #include "control/virtual_display.h"
 
+namespace main_test {
+
 namespace {
 
 struct ProgramRun {
@@ -206,7 +208,7 @@ public:
             m_status = status;
         return m_status;
     }
-    std::vector<std::filesystem::path> build_folders() const { return ::build_folders(temp()); }
+    std::vector<std::filesystem::path> build_folders() const { return main_test::build_folders(temp()); }
     /// Whether the build folders are all gone within 10 s: the program leaves their removal
     /// to a process of its own as it ends.
     bool build_folders_go() const {
@@ -274,7 +276,7 @@ TEST(ProgramEntry, AKilledProgramLeavesNoCompilerAndItsBuildFolderGoesAtTheNextS
             killed.temp() / ("vellumar-build-" + std::to_string(::getpid()) + "-0-alive");
         std::filesystem::create_directories(alive);
         control::testutil::TempFolder tmp;
-        EXPECT_EQ(::run({"--links-report=" + (tmp / "r.tsv").string(), testfiles::fixture("fonts/MutatorSans.ttf")},
+        EXPECT_EQ(main_test::run({"--links-report=" + (tmp / "r.tsv").string(), testfiles::fixture("fonts/MutatorSans.ttf")},
                       {"TMPDIR=" + killed.temp().string()})
                       .status,
                   0);
@@ -397,3 +399,5 @@ TEST(ProgramEntry, AStopSignalDuringTheRemovalOfABuildFolderLeavesNoneOfIt) {
     std::system(command.c_str());  // ended by the signal, or by its own outcome just before it
     EXPECT_TRUE(testprocs::within(std::chrono::seconds(10), [&] { return build_folders(temp).empty(); }));
 }
+
+}  // namespace main_test

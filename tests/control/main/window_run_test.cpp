@@ -10,6 +10,8 @@
 #include "control/temp_folder.h"
 #include "control/virtual_display.h"
 
+namespace window_run_test {
+
 namespace {
 
 using control::testutil::ProgramRun;
@@ -107,3 +109,5 @@ TEST(WindowRun, TheWindowGetsItsIconAfterItsFirstFrame) {
                                  data.path());
     EXPECT_EQ(run.status, 0) << "no 512 x 512 icon on the window: " << run.err;
 }
+
+}  // namespace window_run_test

@@ -10,7 +10,7 @@
 #include "ui/theme.h"
 
 namespace control {
-namespace {
+namespace nav_bar_test {
 
 using testing::Toolkit;
 using F = StatusFilter;
@@ -298,5 +298,5 @@ TEST(SuspiciousChip, AWholePercentWhileMeasuringThenTheCount) {
     }
 }
 
-}  // namespace
+}  // namespace nav_bar_test
 }  // namespace control

@@ -9,7 +9,7 @@
 #include "fake_shell.h"
 
 namespace control {
-namespace {
+namespace app_interface_test {
 
 KeyEvent press(Key key, unsigned mods = 0, bool repeat = false) { return {key, true, repeat, mods}; }
 KeyEvent release(Key key) { return {key, false, false, 0}; }
@@ -74,5 +74,5 @@ TEST(KeyNames, EveryKeyHasANameThatReadsBack) {
     EXPECT_FALSE(key_from_name(""));
 }
 
-}  // namespace
+}  // namespace app_interface_test
 }  // namespace control

@@ -9,7 +9,7 @@
 #include "control/temp_folder.h"
 
 namespace control {
-namespace {
+namespace file_watch_test {
 
 namespace fs = std::filesystem;
 using testutil::write_text;
@@ -68,5 +68,5 @@ TEST(FileWatch, AWatchThatCouldNotBeSetUpAsksForAnother) {
     EXPECT_EQ(watch.take_changes(), WatchNews::Tree);
 }
 
-}  // namespace
+}  // namespace file_watch_test
 }  // namespace control

@@ -14,6 +14,8 @@
 #include "source/load_font.h"
 #include "source_fixtures.h"
 
+namespace item_queries_test {
+
 using namespace control;
 using namespace control::testutil;
 namespace fs = std::filesystem;
@@ -271,3 +273,5 @@ TEST(ItemQueries, CoarseComparison) {
     EXPECT_FALSE(outlines_differ(rect(0, 0, 0.5, 1), rect(0, 0, 0.5, 1.007), false));
     EXPECT_TRUE(outlines_differ(rect(0, 0, 0.5, 1), rect(0, 0, 0.5, 1.01), false));
 }
+
+}  // namespace item_queries_test

@@ -13,6 +13,8 @@
 #include "source_fixtures.h"
 #include "test_files.h"
 
+namespace load_font_test {
+
 using namespace control;
 using namespace control::testutil;
 namespace fs = std::filesystem;
@@ -362,3 +364,5 @@ TEST(LoadFont, PendingOpenPathsAreTakenOnce) {
     EXPECT_EQ(take_pending_open_paths(), (std::vector<fs::path>{"a.ufo", "b.ttf", "c.ttf"}));
     EXPECT_TRUE(take_pending_open_paths().empty());
 }
+
+}  // namespace load_font_test

@@ -13,7 +13,7 @@
 #include "pixel_coverage.h"
 
 namespace control {
-namespace {
+namespace outline_paint_test {
 
 using core::Path;
 using core::Point;
@@ -168,5 +168,5 @@ TEST(OutlineFill, PutsDownTheInkOfTheExactCoverage) {
     }
 }
 
-}  // namespace
+}  // namespace outline_paint_test
 }  // namespace control

@@ -17,6 +17,8 @@
 #include "ufo/ufo_master_writer.h"
 #include "test_files.h"
 
+namespace brush_export_test {
+
 using namespace core;
 using namespace ink_testing;
 
@@ -313,3 +315,5 @@ TEST(BrushExport, MastersShareWhatTheirOutlinesNeed) {
         EXPECT_NE(path_winding_number(outline_of(out.contours), {200, 100}), 0) << id << ": the stroke over the square";
     }
 }
+
+}  // namespace brush_export_test

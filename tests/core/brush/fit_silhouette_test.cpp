@@ -14,6 +14,8 @@
 
 #include "brush/fit_silhouette.h"
 
+namespace fit_silhouette_test {
+
 using namespace core;
 using namespace ink_testing;
 using namespace std::chrono_literals;
@@ -95,12 +97,12 @@ TEST(FitSilhouette, TimeOutFallsBackForTheRestOfTheThread) {
     script->hold = true;  // the optimizing fit never answers until released
     std::thread([script] {
         const FitHooks h = hooks_for(script, 20ms);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
         EXPECT_FALSE(optimized_fit_enabled());
         // From now on this thread never starts a worker again.
         EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, "ajustement optimisé bloqué sur une silhouette : subdivision pour la suite\n");
         EXPECT_EQ(script->optimizing_calls, 1);
     }).join();
@@ -121,19 +123,19 @@ TEST(FitSilhouette, WorkerThatCannotStartOrAbortsFallsBack) {
             if (mode == CurveFitMode::Optimizing) throw std::runtime_error("internal check failed");
             return tagged(mode);
         };
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         // An aborted fit says nothing and keeps the switch on.
         EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
         EXPECT_TRUE(optimized_fit_enabled());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         // A worker that cannot be started is not fatal.
         h.start_thread = [](std::function<void()>) {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         };
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(fit_silhouette(polygon_path(kSquare), 1, 1, true, h), tagged(CurveFitMode::Subdividing));
         EXPECT_FALSE(optimized_fit_enabled());
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("subdivision pour la suite"), std::string::npos);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("subdivision pour la suite"), std::string::npos);
     }).join();
 }
 
@@ -151,3 +153,5 @@ TEST(FitSilhouette, TurnAngleAndDeviation) {
     const Path wider = polygon_path({{0, 0}, {103, 0}, {103, 100}, {0, 100}});
     EXPECT_NEAR(fit_deviation(kSquare, square, wider), 3, 1e-9);
 }
+
+}  // namespace fit_silhouette_test

@@ -12,6 +12,8 @@
 #include "core/ink_test_support.h"
 #include "model/outline.h"
 
+namespace ink_counter_test {
+
 using namespace core;
 using namespace ink_testing;
 
@@ -56,3 +58,5 @@ TEST(InkCounters, TheScreenKeepsTheCountersThatTheExportKeeps) {
             EXPECT_EQ(screen > 0, font > 0) << what;
     }
 }
+
+}  // namespace ink_counter_test

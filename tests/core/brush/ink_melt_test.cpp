@@ -10,6 +10,8 @@
 #include "core/ink_test_support.h"
 #include "model/outline.h"
 
+namespace ink_melt_test {
+
 using namespace core;
 using namespace ink_testing;
 
@@ -40,3 +42,5 @@ TEST(InkMelt, AHugeMeltFusesAsTheWidestStrokeDoes) {
         EXPECT_EQ(ink_layer_for_export(layer).contours, font) << "melt " << melt;
     }
 }
+
+}  // namespace ink_melt_test

@@ -25,6 +25,8 @@
 #include "core/ink_test_support.h"
 #include "test_files.h"
 
+namespace ink_robustness_test {
+
 using namespace core;
 using namespace ink_testing;
 
@@ -397,3 +399,5 @@ TEST(InkRobustness, RandomBrushFontsExportWhatTheBrushSweeps) {
         }
     }
 }
+
+}  // namespace ink_robustness_test

@@ -23,6 +23,8 @@
 #include "scan/coverage_mask.h"
 #include "test_files.h"
 
+namespace ink_test {
+
 using namespace core;
 using namespace ink_testing;
 
@@ -224,9 +226,9 @@ TEST(InkLayer, DegenerateStrokesGiveSaneResults) {
         {"absurd length", stroke({node(0, 0, NodeKind::Move), node(1e12, 0, NodeKind::Line)}), 0},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         const Layer inked = ink_layer(brushed(round_pen(40), {c.stroke}), false);
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(inked.contours.size(), c.contours) << c.what;
         expect_clean_outlines(inked.contours, c.what);
     }
@@ -279,9 +281,9 @@ TEST(InkLayer, ClosedContoursAndWhatIsMergedOrFused) {
         {"a stroke with its own brush", brushed(thin_melting, {a, own}), true, "fusion des jonctions (rayon 5)"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         const Layer inked = ink_layer(c.layer, false);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("encrage · fusion de ") != std::string::npos, c.merged) << c.what << "\n" << err;
         if (c.fusion)
             EXPECT_NE(err.find(std::string("encrage · ") + c.fusion + " : "), std::string::npos) << c.what << "\n" << err;
@@ -289,10 +291,10 @@ TEST(InkLayer, ClosedContoursAndWhatIsMergedOrFused) {
             EXPECT_EQ(err.find("fusion des jonctions"), std::string::npos) << c.what << "\n" << err;
         expect_clean_outlines(inked.contours, c.what);
     }
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     thread_ink_cache().clear();  // a layer inked before is taken from the cache, unmerged
     ink_layer(brushed(round_pen(20), {a, b}), false);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("encrage · fusion de 2 silhouettes ("), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("encrage · fusion de 2 silhouettes ("), std::string::npos);
 }
 
 TEST(InkLayer, TracedStrokesAreCachedPerThreadAndQuality) {
@@ -410,3 +412,5 @@ TEST(InkLayer, PresetFixtureInksEveryGlyphInEveryMaster) {
     }
     EXPECT_EQ(layers, 6u * 6);
 }
+
+}  // namespace ink_test

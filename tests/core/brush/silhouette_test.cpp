@@ -14,6 +14,8 @@
 #include "model/outline.h"
 #include "skeletonize/polygon_simplify.h"
 
+namespace silhouette_test {
+
 using namespace core;
 using namespace ink_testing;
 namespace fs = std::filesystem;
@@ -123,9 +125,9 @@ TEST(TraceSilhouette, FailedUnionKeepsThePiecesVisible) {
     const Path cw = polygon_path({{100, 0}, {100, 30}, {130, 30}, {130, 0}});  // a clockwise piece still fills
     pieces.elements.insert(pieces.elements.end(), far.elements.begin(), far.elements.end());
     pieces.elements.insert(pieces.elements.end(), cw.elements.begin(), cw.elements.end());
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const std::vector<Contour> out = trace_silhouette(pieces, 10, 20, false, {});
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("union des morceaux impossible"), std::string::npos) << err;
     ASSERT_EQ(out.size(), 3u);
     for (const Contour& c : out) EXPECT_GT(contour_signed_area(c), 0);
@@ -140,17 +142,17 @@ TEST(TraceSilhouette, TraceLinesAndDebugDrawing) {
     {
         ScopedEnv svg_only("VELLUMAR_INK_SVG", folder.c_str());
         ScopedEnv no_trace("VELLUMAR_INK_TRACE", nullptr);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         trace_silhouette(pieces, 10, 30, false, {});
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_FALSE(fs::exists(svg));
     }
     {
         ScopedEnv trace("VELLUMAR_INK_TRACE", "");
         ScopedEnv no_svg("VELLUMAR_INK_SVG", nullptr);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         trace_silhouette(pieces, 10, 30, false, {});
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(err.starts_with("silhouette : ")) << err;
         EXPECT_NE(err.find(" sommets → "), std::string::npos) << err;
         EXPECT_NE(err.find("pour une précision 2.5, masques différents de "), std::string::npos) << err;
@@ -159,9 +161,9 @@ TEST(TraceSilhouette, TraceLinesAndDebugDrawing) {
     {
         ScopedEnv trace("VELLUMAR_INK_TRACE", "1");
         ScopedEnv with_svg("VELLUMAR_INK_SVG", folder.c_str());
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         trace_silhouette(pieces, 10, 30, false, {});
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         const std::string text = read_text(svg);
         EXPECT_TRUE(text.starts_with("<svg xmlns='http://www.w3.org/2000/svg' viewBox='")) << text;
         EXPECT_NE(text.find("' width='1200'><g transform='scale(1,-1)'><path d='M"), std::string::npos) << text;
@@ -171,3 +173,5 @@ TEST(TraceSilhouette, TraceLinesAndDebugDrawing) {
     }
     fs::remove_all(folder);
 }
+
+}  // namespace silhouette_test

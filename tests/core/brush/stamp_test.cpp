@@ -6,6 +6,8 @@
 #include "brush/stamp.h"
 #include "core/ink_test_support.h"
 
+namespace stamp_test {
+
 using namespace core;
 using namespace ink_testing;
 
@@ -120,12 +122,12 @@ TEST(SampleContour, StepsPressuresAndDegenerateContours) {
 }
 
 TEST(SampleContour, AbsurdStrokesAreNotSampled) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(sample_contour(stroke({node(0, 0, NodeKind::Move), node(1e12, 0, NodeKind::Line)}), 5).empty());
     EXPECT_TRUE(sample_contour(stroke({node(0, 0, NodeKind::Move), node(inf, 0, NodeKind::Line)}), 5).empty());
     EXPECT_TRUE(sample_contour(stroke({node(0, std::nan(""), NodeKind::Move), node(1, 0, NodeKind::Line)}), 5).empty());
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("plus de 100000 échantillons"), std::string::npos) << err;
     EXPECT_NE(err.find("coordonnée non finie"), std::string::npos) << err;
     // Just within the bound: 100,000 units at spacing 1 take 99,999 steps… plus one.
@@ -150,11 +152,11 @@ TEST(ResampleStroke, UniformSpacing) {
 TEST(ResampleStroke, BoundedLikeSampling) {
     // Two samples far apart (a cut end's extension sample on a brush a billion units wide):
     // walking them at the spacing would need far more samples than any stroke may have.
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(resample_stroke(std::vector<InkSample>{{0, 0, 1}, {1e8, 0, 1}}, 50).empty());
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(resample_stroke(std::vector<InkSample>{{0, 0, 1}, {inf, 0, 1}}, 50).empty());
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("plus de 100000 échantillons"), std::string::npos) << err;
     // Just within the bound.
     EXPECT_EQ(resample_stroke(std::vector<InkSample>{{0, 0, 1}, {99999, 0, 1}}, 1).size(), 100000u);
@@ -170,3 +172,5 @@ TEST(StrokePieces, HullsOfNeighbouringFootprints) {
     EXPECT_EQ(closes, 2);
     EXPECT_TRUE(stroke_pieces(b, {}).empty());
 }
+
+}  // namespace stamp_test

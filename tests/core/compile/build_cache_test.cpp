@@ -23,6 +23,8 @@
 #include "core/build_test_support.h"
 #include "test_files.h"
 
+namespace build_cache_test {
+
 using namespace core;
 using namespace core::testing;
 namespace fs = std::filesystem;
@@ -620,3 +622,5 @@ TEST(BuildCache, TheCompilersIdentityNamesItsResolvedPathAndVersions) {
     ScopedEnv nowhere("PATH", (tmp.path / "empty").string());
     EXPECT_EQ(query_compiler_identity(tmp.path), "");
 }
+
+}  // namespace build_cache_test

@@ -5,6 +5,8 @@
 
 #include "compile/compatibility.h"
 
+namespace compatibility_test {
+
 using namespace core;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(Compatibility, BrushGlyphsAreJudgedByTheOutlinesTheyInkInto) {
     f.glyphs = {g};
     EXPECT_TRUE(find_uninterpolable_glyphs(f).empty());
 }
+
+}  // namespace compatibility_test

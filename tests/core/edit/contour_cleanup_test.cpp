@@ -8,6 +8,8 @@
 #include "edit/orient.h"
 #include "model/outline.h"
 
+namespace contour_cleanup_test {
+
 using namespace core;
 using namespace ink_testing;
 
@@ -177,3 +179,5 @@ TEST(CleanContour, SmallLoopsAreCutOutAndLargeOnesKept) {
         }
     }
 }
+
+}  // namespace contour_cleanup_test

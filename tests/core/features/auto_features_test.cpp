@@ -5,6 +5,8 @@
 #include "core/feature_test_support.h"
 #include "features/auto_features.h"
 
+namespace auto_features_test {
+
 using namespace core;
 using namespace core::testing;
 
@@ -451,14 +453,21 @@ feature calt {
 
 }  // namespace
 
+}  // namespace auto_features_test
+
 namespace core::testing {
 
 const std::vector<FeatureCase>& auto_feature_cases() {
-    static const std::vector<FeatureCase> cases = make_auto_cases();
+    static const std::vector<FeatureCase> cases = auto_features_test::make_auto_cases();
     return cases;
 }
 
 }  // namespace core::testing
+
+namespace auto_features_test {
+
+using namespace core;
+using namespace core::testing;
 
 TEST(AutoFeatures, GoldenTexts) {
     for (const FeatureCase& c : auto_feature_cases()) {
@@ -487,3 +496,5 @@ TEST(AutoFeatures, GlyphOrderOnlyMovesLetterClassMembers) {
     one.replace(one.find(letters), letters.size(), "@LETTER = [a.sc b.init a.init a b];");
     EXPECT_EQ(one, other);
 }
+
+}  // namespace auto_features_test

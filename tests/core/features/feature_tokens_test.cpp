@@ -8,6 +8,8 @@
 #include "test_files.h"
 #include "ufo/ufo_master_writer.h"
 
+namespace feature_tokens_test {
+
 using namespace core;
 
 namespace {
@@ -287,7 +289,7 @@ TEST(FeatureTokens, GlyphsSourcesSayWhichFileHoldsARefusedToken) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string::size_type marker = text.find("sub [a o] by [$[name endswith \\\".sc\\\"]];");
     ASSERT_NE(marker, std::string::npos);
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "feature_tokens_refused";
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "feature_tokens_refused";
     std::filesystem::create_directories(folder);
     struct FileCase {
         const char* code;        ///< in place of the smcp feature's code, as the file writes it
@@ -322,7 +324,7 @@ TEST(FeatureTokens, GlyphsSourcesSayWhichFileHoldsARefusedToken) {
 // opening, in a class, a prefix or a disabled feature alike (the Glyphs build expands
 // them all before it comments a disabled feature out), naming the snippet.
 TEST(FeatureTokens, AGlyphsSourceWithATokenLeftUnexpandedDoesNotOpen) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "feature_tokens_unexpanded";
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "feature_tokens_unexpanded";
     std::filesystem::create_directories(folder);
     struct FileCase {
         const char* snippets;
@@ -353,3 +355,5 @@ TEST(FeatureTokens, AGlyphsSourceWithATokenLeftUnexpandedDoesNotOpen) {
         EXPECT_EQ(font.error(), file.string() + c.error);
     }
 }
+
+}  // namespace feature_tokens_test

@@ -10,6 +10,8 @@
 #include "geometry/path_ops.h"
 #include "geometry/svg_path.h"
 
+namespace curve_measure_test {
+
 using namespace core;
 using namespace ink_testing;
 
@@ -125,3 +127,5 @@ TEST(CurveFit, CornersStaySharpAndStraightRunsStayLines) {
     EXPECT_LE(count_verb(*arc, PathVerb::Cubic), 3u);
     EXPECT_LE(farthest_from(half, *arc), 0.6);
 }
+
+}  // namespace curve_measure_test

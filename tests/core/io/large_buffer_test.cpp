@@ -14,7 +14,7 @@
 #include "io/large_buffer.h"
 
 namespace core {
-namespace {
+namespace large_buffer_test {
 
 namespace fs = std::filesystem;
 
@@ -86,5 +86,5 @@ TEST(LargeBuffer, LargeBlocksStartOnHugePagesAndContainersKeepTheirElements) {
     EXPECT_EQ(bytes.back(), 'y');
 }
 
-}  // namespace
+}  // namespace large_buffer_test
 }  // namespace core

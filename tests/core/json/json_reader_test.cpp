@@ -13,7 +13,7 @@
 #include "json/number_text.h"
 #include "json/record_reader.h"
 
-namespace {
+namespace json_reader_test {
 
 struct Point {
     double x = 0;
@@ -53,51 +53,51 @@ struct Tree {
     std::vector<Tree> kids;
 };
 
-}  // namespace
+}  // namespace json_reader_test
 
 namespace core::json {
 
 template <>
-struct Record<Point> {
+struct Record<json_reader_test::Point> {
     static constexpr std::string_view name = "Point";
-    static constexpr auto fields = json::fields(required("x", &Point::x), required("y", &Point::y),
-                                                field("w", &Point::w), field("flag", &Point::flag));
+    static constexpr auto fields = json::fields(required("x", &json_reader_test::Point::x), required("y", &json_reader_test::Point::y),
+                                                field("w", &json_reader_test::Point::w), field("flag", &json_reader_test::Point::flag));
 };
 
 template <>
-struct Record<Bag> {
+struct Record<json_reader_test::Bag> {
     static constexpr std::string_view name = "Bag";
     static constexpr auto fields = json::fields(
-        field("s", &Bag::s), field("b", &Bag::b), field("f", &Bag::f), field("g", &Bag::g),
-        field("u8", &Bag::u8), field("u16", &Bag::u16), field("u32", &Bag::u32), field("usize", &Bag::usize),
-        field("list", &Bag::list), field("map", &Bag::map), field("pair", &Bag::pair),
-        field("xform", &Bag::xform), field("kind", &Bag::kind), field("pen", &Bag::pen),
-        field("solo", &Bag::solo), field("opt", &Bag::opt), field("points", &Bag::points),
+        field("s", &json_reader_test::Bag::s), field("b", &json_reader_test::Bag::b), field("f", &json_reader_test::Bag::f), field("g", &json_reader_test::Bag::g),
+        field("u8", &json_reader_test::Bag::u8), field("u16", &json_reader_test::Bag::u16), field("u32", &json_reader_test::Bag::u32), field("usize", &json_reader_test::Bag::usize),
+        field("list", &json_reader_test::Bag::list), field("map", &json_reader_test::Bag::map), field("pair", &json_reader_test::Bag::pair),
+        field("xform", &json_reader_test::Bag::xform), field("kind", &json_reader_test::Bag::kind), field("pen", &json_reader_test::Bag::pen),
+        field("solo", &json_reader_test::Bag::solo), field("opt", &json_reader_test::Bag::opt), field("points", &json_reader_test::Bag::points),
         skipped("later"));
 };
 
 template <>
-struct Record<Tree> {
+struct Record<json_reader_test::Tree> {
     static constexpr std::string_view name = "Tree";
-    static constexpr auto fields = json::fields(field("kids", &Tree::kids));
+    static constexpr auto fields = json::fields(field("kids", &json_reader_test::Tree::kids));
 };
 
 template <>
-struct Enum<Kind> {
+struct Enum<json_reader_test::Kind> {
     static constexpr std::array<std::string_view, 4> names{"Move", "Line", "Curve", "Off"};
 };
 template <>
-struct Enum<Pen> {
+struct Enum<json_reader_test::Pen> {
     static constexpr std::array<std::string_view, 2> names{"Round", "Broad"};
 };
 template <>
-struct Enum<Solo> {
+struct Enum<json_reader_test::Solo> {
     static constexpr std::array<std::string_view, 1> names{"Only"};
 };
 
 // A tagged variant whose alternatives carry a body, built from the reader's
 // variant steps as custom readers do.
-using Item = std::variant<Point, Tree>;
+using Item = std::variant<json_reader_test::Point, json_reader_test::Tree>;
 
 template <>
 struct Read<Item> {
@@ -107,12 +107,14 @@ struct Read<Item> {
         bool in_object = false;
         if (!r.begin_variant(names, index, in_object)) return false;
         if (!in_object) return r.fail_custom("invalid type: unit variant, expected newtype variant");
-        bool ok = index == 0 ? read_value(r, out.emplace<Point>()) : read_value(r, out.emplace<Tree>());
+        bool ok = index == 0 ? read_value(r, out.emplace<json_reader_test::Point>()) : read_value(r, out.emplace<json_reader_test::Tree>());
         return ok && r.end_variant();
     }
 };
 
 }  // namespace core::json
+
+namespace json_reader_test {
 
 using namespace core;
 
@@ -671,3 +673,5 @@ TEST(JsonReader, ListsSizedByTheListBeforeReadWhole) {
         EXPECT_LE(list.capacity(), 2 * list.size());
     }
 }
+
+}  // namespace json_reader_test

@@ -8,6 +8,8 @@
 #include "geometry/path_ops.h"
 #include "model/outline.h"
 
+namespace outline_test {
+
 using namespace core;
 
 namespace {
@@ -328,3 +330,5 @@ TEST(ContoursFromPath, RoundTripMarksSmoothNodes) {
     append_contour_to_path(cs[0], back);
     EXPECT_EQ(back, circle);
 }
+
+}  // namespace outline_test

@@ -7,6 +7,8 @@
 #include "model/project_reader.h"
 #include "test_files.h"
 
+namespace project_side_records_test {
+
 using namespace core;
 
 namespace {
@@ -223,3 +225,5 @@ TEST(ProjectSideRecords, CrossSourceNestingIsBounded) {
     ASSERT_FALSE(deep.ok());
     EXPECT_TRUE(deep.error().starts_with("recursion limit exceeded at line 1 column ")) << deep.error();
 }
+
+}  // namespace project_side_records_test

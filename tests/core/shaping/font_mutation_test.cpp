@@ -11,6 +11,8 @@
 #include "shaping/shape_text.h"
 #include "woff/woff.h"
 
+namespace font_mutation_test {
+
 using namespace core;
 using namespace testing_fonts;
 
@@ -101,3 +103,5 @@ TEST(FontMutation, DamagedFontsGiveValuesOrErrorTexts) {
     EXPECT_GT(loaded, 500);
     EXPECT_GT(refused, 200);
 }
+
+}  // namespace font_mutation_test

@@ -7,6 +7,8 @@
 #include "test_files.h"
 #include "shaping/glyph_outline.h"
 
+namespace glyph_outline_test {
+
 using namespace core;
 using namespace testing_fonts;
 
@@ -62,7 +64,7 @@ TEST(GlyphOutlineCorpus, EveryGlyphMatchesFontToolsAtTheLocation) {
         for (std::size_t gid = 0; gid < got.size() && failures < 5; ++gid) {
             const std::string diff = outline_difference(got[gid], want[gid], 0.01);
             if (!diff.empty()) {
-                ADD_FAILURE() << c.path << " " << testing::PrintToString(c.location) << " glyph " << gid << " ("
+                ADD_FAILURE() << c.path << " " << ::testing::PrintToString(c.location) << " glyph " << gid << " ("
                               << font.glyph_names[gid] << "): " << diff;
                 ++failures;
             }
@@ -125,3 +127,5 @@ TEST(GlyphOutline, ConcurrentReadersAtManyLocationsAgree) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
+
+}  // namespace glyph_outline_test

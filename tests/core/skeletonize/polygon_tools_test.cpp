@@ -5,6 +5,8 @@
 #include "scan/coverage_mask.h"
 #include "skeletonize/polygon_simplify.h"
 
+namespace polygon_tools_test {
+
 using namespace core;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(CoverageMask, TurningVertexOnARowCountsTwiceOrNotAtAll) {
     EXPECT_GT(cells(apex), 0);
     EXPECT_EQ(trough[9 * 10 + 5], 1);  // the row above is filled as usual
 }
+
+}  // namespace polygon_tools_test

@@ -6,6 +6,8 @@
 #include "ufo/compiler_lib.h"
 #include "ufo/designspace_import.h"
 
+namespace designspace_import_test {
+
 using namespace core;
 namespace fs = std::filesystem;
 
@@ -326,3 +328,5 @@ TEST(DesignspaceReader, DiscreteAxisAndSourceFields) {
     EXPECT_EQ(s.layer, "support");
     EXPECT_EQ(s.location, (DocumentLocation{{"italic", 3.0f, 1.0f, 2.0f}}));
 }
+
+}  // namespace designspace_import_test

@@ -10,6 +10,8 @@
 #include "ufo/designspace_import.h"
 #include "ufo/designspace_writer.h"
 
+namespace designspace_writer_test {
+
 using namespace core;
 using namespace core::testing;
 namespace fs = std::filesystem;
@@ -305,3 +307,5 @@ TEST(DesignspaceExport, InstancesWithoutANameAreLeftOut) {
         }
     }
 }
+
+}  // namespace designspace_writer_test

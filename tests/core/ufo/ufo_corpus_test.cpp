@@ -7,6 +7,8 @@
 #include "ufo/designspace_import.h"
 #include "ufo/ufo_import.h"
 
+namespace ufo_corpus_test {
+
 using namespace core;
 namespace fs = std::filesystem;
 
@@ -253,3 +255,5 @@ TEST(UfoCorpus, DesignspaceNamingAMissingUfoFails) {
     ASSERT_FALSE(font);
     EXPECT_EQ(font.error(), "Missing.ufo : cannot access UFO package");
 }
+
+}  // namespace ufo_corpus_test

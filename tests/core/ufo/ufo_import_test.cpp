@@ -5,6 +5,8 @@
 #include "ufo/ufo_import.h"
 #include "test_files.h"
 
+namespace ufo_import_test {
+
 using namespace core;
 namespace fs = std::filesystem;
 
@@ -215,3 +217,5 @@ TEST(UfoImport, FailuresAreTheReadersTexts) {
     EXPECT_EQ(load_ufo(fixtures / "NoSuch.ufo").error(), "cannot access UFO package");
     EXPECT_EQ(load_ufo(fixtures / "Map.designspace").error(), "only UFO (directory) packages are supported");
 }
+
+}  // namespace ufo_import_test

@@ -11,6 +11,8 @@
 #include "ufo/xml_plist.h"
 #include "test_files.h"
 
+namespace ufo_reader_test {
+
 using namespace core;
 namespace fs = std::filesystem;
 
@@ -505,3 +507,5 @@ TEST(UfoReader, Ufo2GroupsWithSidePrefixesUpgradeUnused) {
         {"public.kern1.O", {"O"}}, {"public.kern1.unused", {"Q"}}, {"public.kern2.O", {"O"}}};
     EXPECT_EQ(ufo->groups, groups);
 }
+
+}  // namespace ufo_reader_test

@@ -6,6 +6,8 @@
 #include "ufo/ufo_master_writer.h"
 #include "ufo/ufo_writer.h"
 
+namespace ufo_writer_test {
+
 using namespace core;
 using namespace core::testing;
 namespace fs = std::filesystem;
@@ -364,3 +366,5 @@ print(list(f.layers["{wght=500}"].keys()), f.lib["public.glyphOrder"])
         "['i'] ['f', 'i', 'f_i', 'space', 'F']\n";
     EXPECT_EQ(run.log, expected);
 }
+
+}  // namespace ufo_writer_test

@@ -8,6 +8,8 @@
 #include "test_files.h"
 #include "woff/woff.h"
 
+namespace woff_test {
+
 using namespace core;
 using namespace testing_fonts;
 
@@ -258,7 +260,7 @@ TEST(Woff2, UIntBase128) {
     for (const Case& c : cases) {
         std::size_t pos = 0;
         auto r = read_uint_base128(c.bytes, pos);
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
         EXPECT_EQ(r ? "" : r.error(), c.error);
         if (r) {
             EXPECT_EQ(*r, c.value);
@@ -309,3 +311,5 @@ TEST(WoffFiles, TransformedWoff2OfTheCorpusIsRefusedByName) {
     EXPECT_EQ(error_of(woff2_to_sfnt(read_bytes(fixture("sfnt/TestTTF.hmtx-transform.woff2")))),
               "table hmtx transformée : ce décodeur ne lit que les WOFF2 sans transformation de glyf");
 }
+
+}  // namespace woff_test
