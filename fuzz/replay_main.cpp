@@ -1,6 +1,6 @@
 // Runs a fuzz target on every file of its corpus, without a fuzzing engine: the test
 // that keeps each input that once broke a reader from breaking it again.
-//   fuzz_<target>_replay FILE_OR_FOLDER…
+//   fuzz_replay TARGET FILE_OR_FOLDER…
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -9,11 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "replay_targets.h"
 
 int main(int argc, char** argv) {
+    const fuzz::ReplayTarget* target = nullptr;
+    if (argc > 1)
+        for (const fuzz::ReplayTarget& t : fuzz::replay_targets())
+            if (t.name == argv[1]) target = &t;
+    if (target == nullptr) {
+        std::fprintf(stderr, "usage: fuzz_replay TARGET FILE_OR_FOLDER…; targets:");
+        for (const fuzz::ReplayTarget& t : fuzz::replay_targets())
+            std::fprintf(stderr, " %.*s", static_cast<int>(t.name.size()), t.name.data());
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     std::vector<std::filesystem::path> inputs;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const std::filesystem::path given = argv[i];
         std::error_code error;
         if (std::filesystem::is_directory(given, error)) {
@@ -40,7 +51,7 @@ int main(int argc, char** argv) {
         }
         // Named before it runs: a crash leaves this line as the last one.
         std::fprintf(stderr, "replay: %s\n", input.c_str());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        target->entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%zu inputs replayed\n", inputs.size());
     return 0;
