@@ -1,0 +1,82 @@
+# Run after a test program is linked (cmake -P): writes a CTest file with one test for each of
+# its suites, all of that suite's tests in one process, less the tests named in ORACLE (which
+# the sanitizer run leaves out and are listed one by one elsewhere). The sanitizer build runs
+# its tests this way: a process of that build costs about 0.3 s of CPU to start and end (the
+# sanitizers' set-up of every global, the leak check at exit), which one process a test paid
+# 800 times.
+#   -DTEST_EXECUTABLE=… -DOUTPUT=… -DORACLE=a:b:… -DCORPUS=a:b:… -DTEST_ENVIRONMENT=… -DTIMEOUT=…
+# ORACLE and CORPUS are GoogleTest patterns ("Suite.Test", "Suite.*"), joined with ":". A suite
+# that holds a test matching CORPUS is labelled "corpus", and told so.
+execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed: ${status}")
+endif()
+
+# pattern_regexes(OUT "a:b"): each pattern as a regular expression of a whole name.
+function(pattern_regexes out patterns)
+  string(REPLACE ":" ";" patterns "${patterns}")
+  set(regexes)
+  foreach(pattern IN LISTS patterns)
+    string(REGEX REPLACE "([][.+^$()|\\\\])" "\\\\\\1" regex "${pattern}")
+    string(REPLACE "*" ".*" regex "${regex}")
+    string(REPLACE "?" "." regex "${regex}")
+    list(APPEND regexes "^${regex}$")
+  endforeach()
+  set(${out} "${regexes}" PARENT_SCOPE)
+endfunction()
+pattern_regexes(oracle_regexes "${ORACLE}")
+pattern_regexes(corpus_regexes "${CORPUS}")
+
+function(matches out name regexes)
+  foreach(regex IN LISTS regexes)
+    if(name MATCHES "${regex}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+set(script "")
+set(suite "")
+set(suites)
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "  *#.*$" "" line "${line}")
+  if(line MATCHES "^([^ ].*)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  +([^ ]+)$" AND suite)
+    set(name "${suite}.${CMAKE_MATCH_1}")
+    matches(oracle "${name}" "${oracle_regexes}")
+    if(NOT oracle)
+      if(NOT DEFINED "tests_${suite}")
+        list(APPEND suites "${suite}")
+        set("tests_${suite}" "")
+        set("corpus_${suite}" FALSE)
+      endif()
+      string(APPEND "tests_${suite}" ":${name}")
+      matches(corpus "${name}" "${corpus_regexes}")
+      if(corpus)
+        set("corpus_${suite}" TRUE)
+      endif()
+    endif()
+  endif()
+endforeach()
+
+foreach(suite IN LISTS suites)
+  string(SUBSTRING "${tests_${suite}}" 1 -1 filter)
+  if(corpus_${suite})
+    set(labels "LABELS corpus")
+    set(label_value 1)
+  else()
+    set(labels "")
+    set(label_value 0)
+  endif()
+  string(APPEND script
+    "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==] "
+    "ENVIRONMENT_MODIFICATION [==[VELLUMAR_TEST_CORPUS_LABEL=set:${label_value}]==] "
+    "TIMEOUT ${TIMEOUT} ${labels})\n")
+endforeach()
+file(WRITE "${OUTPUT}" "${script}")
