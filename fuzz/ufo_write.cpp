@@ -33,9 +33,11 @@ const std::filesystem::path& source_folder() {
     return folder;
 }
 
+/// The glyph file of "a" as the repository holds it: the copy in the source folder is
+/// the last input's.
 const std::string& fixture_glyph() {
     static const std::string text = [] {
-        std::ifstream in(source_folder() / "Basic3.ufo/glyphs/a.glif", std::ios::binary);
+        std::ifstream in(fuzz::fixtures_folder() / "ufo/Basic3.ufo/glyphs/a.glif", std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }();
     return text;
