@@ -136,6 +136,11 @@ void same_glyphs(const core::Font& font, const core::Font& again, std::size_t ma
         const core::OutGlyph back = core::layer_to_ufo_glyph(*read, read_layer->second, true);
         // An anchor whose name a UFO cannot hold is written without one, which names nothing.
         std::erase_if(written.anchors, [](const core::UfoAnchor& a) { return !a.name; });
+        // Nor can it hold a smooth off-curve point (the compiler's reader refuses one): the
+        // flag is left out.
+        for (core::UfoContour& contour : written.contours)
+            for (core::UfoPoint& point : contour.points)
+                if (point.type == core::UfoPointType::OffCurve) point.smooth = false;
         fuzz::check(written.width == back.width && written.unicodes == back.unicodes,
                     "a written glyph's advance or code points read back changed", glyph.name);
         fuzz::check(written.contours == back.contours, "a written glyph's contours read back changed", glyph.name);
