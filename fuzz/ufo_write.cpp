@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "fuzz_support.h"
@@ -33,9 +34,11 @@ const std::filesystem::path& source_folder() {
     return folder;
 }
 
+/// The glyph file of "a" as the repository holds it: the copy in the source folder is
+/// the last input's.
 const std::string& fixture_glyph() {
     static const std::string text = [] {
-        std::ifstream in(source_folder() / "Basic3.ufo/glyphs/a.glif", std::ios::binary);
+        std::ifstream in(fuzz::fixtures_folder() / "ufo/Basic3.ufo/glyphs/a.glif", std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }();
     return text;
@@ -56,14 +59,30 @@ std::string location_text(const core::Location& location) {
     return text;
 }
 
-/// The place on every axis as the compiler sees it, in design units: a location without
-/// a value for an axis stands at its default, and a value past the ends of the axis's map
-/// at the map's end.
-std::vector<double> place_of(const core::Location& location, const std::vector<core::Axis>& axes) {
+/// Which axes a location tells apart: those whose tag no other axis shares, in the font
+/// and in the font read back. A location names an axis by its tag, so two axes of one tag
+/// share one value: a master at their defaults (which may differ) is written at each one's
+/// own, and reads back with one value for both.
+std::vector<bool> told_apart(const std::vector<core::Axis>& axes, const std::vector<core::Axis>& again) {
+    std::map<std::string_view, int> uses, uses_again;
+    for (const core::Axis& axis : axes) ++uses[axis.tag];
+    for (const core::Axis& axis : again) ++uses_again[axis.tag];
+    std::vector<bool> apart;
+    for (std::size_t i = 0; i < axes.size(); ++i)
+        apart.push_back(uses[axes[i].tag] == 1 && i < again.size() && uses_again[again[i].tag] == 1);
+    return apart;
+}
+
+/// The place on each axis told apart as the compiler sees it, in design units: a location
+/// without a value for an axis stands at its default, and a value past the ends of the
+/// axis's map at the map's end.
+std::vector<double> place_of(const core::Location& location, const std::vector<core::Axis>& axes,
+                             const std::vector<bool>& apart) {
     std::vector<double> place;
-    for (const core::Axis& axis : axes) {
-        const auto value = location.find(axis.tag);
-        place.push_back(core::map_axis_value(axis, value == location.end() ? axis.default_ : value->second));
+    for (std::size_t i = 0; i < axes.size() && i < apart.size(); ++i) {
+        if (!apart[i]) continue;
+        const auto value = location.find(axes[i].tag);
+        place.push_back(core::map_axis_value(axes[i], value == location.end() ? axes[i].default_ : value->second));
     }
     return place;
 }
@@ -89,10 +108,12 @@ bool same_place(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 void same_master(const core::Master& a, const core::Master& b, const core::Font* font, const core::Font* again) {
-    if (font && again && std::all_of(font->axes.begin(), font->axes.end(), map_reads_back))
-        fuzz::check(same_place(place_of(a.location, font->axes), place_of(b.location, again->axes)),
+    if (font && again && std::all_of(font->axes.begin(), font->axes.end(), map_reads_back)) {
+        const std::vector<bool> apart = told_apart(font->axes, again->axes);
+        fuzz::check(same_place(place_of(a.location, font->axes, apart), place_of(b.location, again->axes, apart)),
                     "a master reads back elsewhere",
                     location_text(a.location) + "\n" + location_text(b.location));
+    }
     fuzz::check(a.ascender == b.ascender && a.descender == b.descender && a.x_height == b.x_height &&
                     a.cap_height == b.cap_height && a.italic_angle == b.italic_angle,
                 "a master's metrics read back changed", a.name);
@@ -115,6 +136,11 @@ void same_glyphs(const core::Font& font, const core::Font& again, std::size_t ma
         const core::OutGlyph back = core::layer_to_ufo_glyph(*read, read_layer->second, true);
         // An anchor whose name a UFO cannot hold is written without one, which names nothing.
         std::erase_if(written.anchors, [](const core::UfoAnchor& a) { return !a.name; });
+        // Nor can it hold a smooth off-curve point (the compiler's reader refuses one): the
+        // flag is left out.
+        for (core::UfoContour& contour : written.contours)
+            for (core::UfoPoint& point : contour.points)
+                if (point.type == core::UfoPointType::OffCurve) point.smooth = false;
         fuzz::check(written.width == back.width && written.unicodes == back.unicodes,
                     "a written glyph's advance or code points read back changed", glyph.name);
         fuzz::check(written.contours == back.contours, "a written glyph's contours read back changed", glyph.name);
