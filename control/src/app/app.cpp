@@ -423,12 +423,14 @@ void App::swap_in_reloaded(ReloadOutcome outcome) {
         if (looked ? outcome.previous_changed : files_changed(*kept_previous)) m_in->reads.let_go(std::move(kept_previous));
     }
     adopt_font(std::move(reloaded));
-    // Compiled from a copy made on the reading worker after the old font is freed there: the
-    // two fonts and the copy never take memory all at once. The font is freed on that worker
-    // only, after this, so the copy is made of a font still there.
+    // The compilation starts on the reading worker once the old font is freed there: what it
+    // writes for the compiler never takes memory beside the two fonts. A font closed or
+    // replaced before then needs no compilation.
     if (!m_first_frame_to_come && font->compile_waiting && font->model) {
         font->compile_waiting = false;
-        m_in->reads.post([model = &*font->model, slot = font->compile] { start_compile_worker(*model, slot); });
+        m_in->reads.post([model = std::weak_ptr<const core::Font>(font->model), slot = font->compile] {
+            if (std::shared_ptr<const core::Font> source = model.lock()) start_compile_worker(std::move(source), slot);
+        });
     }
     previous = std::move(kept_previous);
     loaded_before = before;

@@ -20,9 +20,9 @@ namespace {
 /// Set once the program has begun to quit: nothing compiles any more.
 std::atomic<bool> g_quitting{false};
 
-/// What one worker owns alone: its copy of the font and its reference to the slot.
+/// What one worker holds: its share of the font and its reference to the slot.
 struct CompileJob {
-    core::Font font;
+    std::shared_ptr<const core::Font> font;
     std::shared_ptr<CompileSlot> slot;
     std::size_t master_count = 0;
 
@@ -57,7 +57,7 @@ void run_job(CompileJob job) {
     if (!wanted()) return;
     std::optional<CompileOutcome> outcome;
     try {
-        outcome = compile_source(job.font, job.master_count, wanted);
+        outcome = compile_source(*job.font, job.master_count, wanted);
     } catch (const std::exception& e) {
         outcome = std::string(k_context_failed) + " : " + e.what();
     }
@@ -91,8 +91,8 @@ void worker_loop(CompileJob job) {
 
 }  // namespace
 
-void start_compile_worker(core::Font font, std::shared_ptr<CompileSlot> slot) {
-    const std::size_t masters = font.masters.size();
+void start_compile_worker(std::shared_ptr<const core::Font> font, std::shared_ptr<CompileSlot> slot) {
+    const std::size_t masters = font->masters.size();
     CompileJob job{std::move(font), std::move(slot), masters};
     CompileQueue& queue = compile_queue();
     std::vector<CompileJob> superseded;

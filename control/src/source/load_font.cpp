@@ -46,7 +46,9 @@ bool has_visible_text(std::string_view text) {
     return false;
 }
 
-LoadedFont from_source(core::Font model, const std::filesystem::path& path, CompileStart compile) {
+LoadedFont from_source(std::shared_ptr<const core::Font> source, const std::filesystem::path& path,
+                       CompileStart compile) {
+    const core::Font& model = *source;
     LoadedFont loaded;
     loaded.styles = master_styles(model);
     std::vector<NamedCodes> glyphs;
@@ -59,11 +61,11 @@ LoadedFont from_source(core::Font model, const std::filesystem::path& path, Comp
     loaded.paths = {path};
     build_glyph_items(loaded, glyphs);
     switch (compile) {
-        case CompileStart::Now: start_compile_worker(model, loaded.compile); break;
+        case CompileStart::Now: start_compile_worker(source, loaded.compile); break;
         case CompileStart::WhenAsked: loaded.compile_waiting = true; break;
         case CompileStart::Never: loaded.compile->store(std::string()); break;
     }
-    loaded.model = std::move(model);
+    loaded.model = std::move(source);
     return loaded;
 }
 
@@ -122,7 +124,7 @@ core::Result<LoadedFont> load_font_stamped(const std::vector<std::filesystem::pa
         core::Result<core::Font> model = read_source(paths.front(), extensions.front());
         if (!model) return model.failure();
         if (const std::function<void()> hook = after_read_hook()) hook();
-        return from_source(std::move(*model), paths.front(), compile);
+        return from_source(std::make_shared<const core::Font>(std::move(*model)), paths.front(), compile);
     }();
     if (loaded) {
         static std::atomic<std::uint64_t> reads{0};
@@ -135,7 +137,7 @@ core::Result<LoadedFont> load_font_stamped(const std::vector<std::filesystem::pa
 void start_waiting_compile(LoadedFont& font) {
     if (!font.compile_waiting || !font.model) return;
     font.compile_waiting = false;
-    start_compile_worker(*font.model, font.compile);
+    start_compile_worker(font.model, font.compile);
 }
 
 void set_after_source_read_hook(std::function<void()> hook) { after_read_hook() = std::move(hook); }

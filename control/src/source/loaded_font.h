@@ -118,7 +118,9 @@ struct JoinsState {
 /// change it. A source has its model and one path; compiled fonts have one
 /// `CompiledFont` per path, in path order, and no model.
 struct LoadedFont {
-    std::optional<core::Font> model;
+    /// Read-only once read, and shared with its compilation: a large source is never
+    /// copied for the compiler to read it.
+    std::shared_ptr<const core::Font> model;
     std::vector<std::filesystem::path> paths;
     std::string family;
     std::vector<FontStyle> styles;
@@ -139,7 +141,7 @@ struct LoadedFont {
     /// again has another number (its address may well be the same).
     std::uint64_t read_number = 0;
 
-    bool is_source() const { return model.has_value(); }
+    bool is_source() const { return model != nullptr; }
     /// The index in `items` of the item called `name` (the later of two); none when absent.
     std::optional<std::size_t> item_named(std::string_view name) const { return item_index.find(name, items); }
 };

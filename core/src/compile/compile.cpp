@@ -72,7 +72,19 @@ Font single_master_font(const Font& font, std::string_view master_id) {
     return copy;
 }
 
+bool is_single_master_font(const Font& font, std::string_view master_id) {
+    if (font.masters.size() != 1) return false;
+    const Master& master = font.masters.front();
+    if (master.id != master_id || !master.location.empty()) return false;
+    if (!font.axes.empty() || !font.instances.empty() || !font.rules.empty()) return false;
+    return std::all_of(font.glyphs.begin(), font.glyphs.end(), [&](const Glyph& glyph) {
+        return glyph.layers.empty() || (glyph.layers.size() == 1 && glyph.layers.begin()->first == master_id);
+    });
+}
+
 Result<FontBytes> compile_master(const Font& font, std::string_view master_id) {
+    // A large one-master source is the common case: its copy would cost as much memory again.
+    if (is_single_master_font(font, master_id)) return run_compiler(font);
     return run_compiler(single_master_font(font, master_id));
 }
 

@@ -32,7 +32,13 @@ Result<FontBytes> run_compiler(const Font& font);
 /// first master. The font passed in is not changed.
 Font single_master_font(const Font& font, std::string_view master_id);
 
-/// `run_compiler` of `single_master_font`.
+/// Whether the font is already what `single_master_font` makes of it for that master: its
+/// one master, of that id and at no location, no axis, instance or rule, and no layer of
+/// another key.
+bool is_single_master_font(const Font& font, std::string_view master_id);
+
+/// `run_compiler` of `single_master_font`; a font that already is one is compiled as it
+/// is, not copied.
 Result<FontBytes> compile_master(const Font& font, std::string_view master_id);
 
 /// Whether two of the compiler's failure texts tell the same fault, whatever it

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
+#include <optional>
 #include <unordered_set>
 
 #include "model/outline.h"
@@ -169,34 +169,41 @@ void info_from_fontinfo(Font& font, const UfoSource& ufo) {
 
 namespace {
 
-/// `read_ufo_master`; a source given as non-const is given up glyph by glyph: each glyph's
-/// drawing is freed once converted, so that a large source and its font never both stand whole.
-template <class Source>
-void read_master(Font& font, Source& ufo, const std::string& master_id) {
-    constexpr bool consumed = !std::is_const_v<Source>;
-    auto& layer = ufo.layers[ufo.default_layer];
-    const UfoLayer* background = ufo.find_layer("public.background");
-
-    // The glyph order first (names without a glyph dropped, repeats once),
-    // then the glyphs it leaves out, in byte order.
-    using Entry = std::conditional_t<consumed, std::pair<const std::string, UfoGlyph>,
-                                     const std::pair<const std::string, UfoGlyph>>;
-    std::vector<Entry*> order;
-    order.reserve(layer.glyphs.size());
+/// The entries of a layer (by glyph name) in the order the font takes them: the glyph order
+/// first (names without a glyph dropped, repeats once), then the glyphs it leaves out, in
+/// byte order.
+template <class ByName>
+std::vector<const typename ByName::value_type*> font_order(const ByName& layer, const XmlPlist& lib) {
+    std::vector<const typename ByName::value_type*> order;
+    order.reserve(layer.size());
     std::unordered_set<std::string_view> placed;
-    for (std::string_view name : lib_names(ufo.lib, "public.glyphOrder")) {
-        auto it = layer.glyphs.find(name);
-        if (it != layer.glyphs.end() && placed.insert(it->first).second) order.push_back(&*it);
+    for (std::string_view name : lib_names(lib, "public.glyphOrder")) {
+        auto it = layer.find(name);
+        if (it != layer.end() && placed.insert(it->first).second) order.push_back(&*it);
     }
-    for (Entry& entry : layer.glyphs)
+    for (const auto& entry : layer)
         if (!placed.count(entry.first)) order.push_back(&entry);
-    const auto skipped = lib_names(ufo.lib, "public.skipExportGlyphs");
-    const std::unordered_set<std::string_view> skip(skipped.begin(), skipped.end());
+    return order;
+}
+
+/// The glyphs the lib leaves out of the compiled font.
+std::unordered_set<std::string_view> skipped_glyphs(const XmlPlist& lib) {
+    const auto skipped = lib_names(lib, "public.skipExportGlyphs");
+    return {skipped.begin(), skipped.end()};
+}
+
+}  // namespace
+
+void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master_id) {
+    const UfoLayer& layer = ufo.layers[ufo.default_layer];
+    const UfoLayer* background = ufo.find_layer("public.background");
+    const auto order = font_order(layer.glyphs, ufo.lib);
+    const std::unordered_set<std::string_view> skip = skipped_glyphs(ufo.lib);
 
     // Appending keeps the index fresh entry by entry; rebuilding it after each
     // new glyph would make a large font quadratic to read.
     rebuild_glyph_index(font);
-    for (Entry* entry : order) {
+    for (const auto* entry : order) {
         const std::string* name = &entry->first;
         const UfoGlyph& ug = entry->second;
         auto index = indexed_glyph(font, *name);
@@ -215,16 +222,9 @@ void read_master(Font& font, Source& ufo, const std::string& master_id) {
             if (bg != background->glyphs.end())
                 for (const UfoContour& c : bg->second.contours) append_contours(c, converted.background);
         }
-        if constexpr (consumed) entry->second = UfoGlyph{};
         font.glyphs[*index].layers.insert_or_assign(master_id, std::move(converted));
     }
     for (const auto& [name, members] : ufo.groups) font.groups.try_emplace(name, members);
-}
-
-}  // namespace
-
-void read_ufo_master(Font& font, const UfoSource& ufo, const std::string& master_id) {
-    read_master(font, ufo, master_id);
 }
 
 namespace {
@@ -260,15 +260,83 @@ void add_missing_layers(Font& font) {
     rebuild_glyph_index(font);
 }
 
+namespace {
+
+/// Turns each glyph file into the font's own records on the thread that parsed it: the
+/// glyphs of the default layer, each with its drawing for the master, and the contours of
+/// the background layer. No parsed form of the whole source is ever held beside the font,
+/// and what a glyph's parse took is reused by the next on the same thread.
+class MasterGlyphSink final : public UfoGlyphSink {
+public:
+    explicit MasterGlyphSink(std::string master_id) : m_master_id(std::move(master_id)) {}
+
+    bool begin_layer(std::size_t layer, const std::string& name, bool is_default, std::size_t entries) override {
+        // The background is the first layer of that name, as `UfoSource::find_layer` finds it.
+        const bool background = name == "public.background" && !m_background_layer;
+        if (is_default) {
+            m_default_layer = layer;
+            m_glyphs.resize(entries);
+        }
+        if (background) {
+            m_background_layer = layer;
+            m_backgrounds.resize(entries);
+        }
+        return is_default || background;
+    }
+
+    void take(std::size_t layer, std::size_t entry, const std::string& glyph_name, UfoGlyph&& glyph) override {
+        if (layer == m_background_layer)
+            for (const UfoContour& c : glyph.contours) append_contours(c, m_backgrounds[entry]);
+        if (layer != m_default_layer) return;
+        Glyph g = new_glyph(glyph_name, std::nullopt);
+        g.layers.emplace(m_master_id, layer_from_ufo_glyph(glyph));
+        g.unicodes = std::move(glyph.unicodes);
+        g.note = std::move(glyph.note);
+        m_glyphs[entry] = std::move(g);
+    }
+
+    /// Moves the glyphs into the font as `read_ufo_master` places them (`font_order`), each
+    /// with its background, exported unless the lib skips it.
+    void put_glyphs(Font& font, const UfoWithoutGlyphs& ufo) {
+        const UfoLayerNames& layer = ufo.layers[ufo.source.default_layer];
+        const UfoLayerNames* background = m_background_layer ? &ufo.layers[*m_background_layer] : nullptr;
+        const auto order = font_order(layer.entries, ufo.source.lib);
+        const std::unordered_set<std::string_view> skip = skipped_glyphs(ufo.source.lib);
+
+        font.glyphs.reserve(font.glyphs.size() + order.size());
+        for (const auto* entry : order) {
+            Glyph& g = font.glyphs.emplace_back(std::move(m_glyphs[entry->second]));
+            g.exported = !skip.count(entry->first);
+            if (!background) continue;
+            auto bg = background->entries.find(entry->first);
+            if (bg != background->entries.end())
+                g.layers.at(m_master_id).background = std::move(m_backgrounds[bg->second]);
+        }
+        m_glyphs = {};
+        m_backgrounds = {};
+    }
+
+private:
+    std::string m_master_id;
+    std::optional<std::size_t> m_default_layer;
+    std::optional<std::size_t> m_background_layer;
+    std::vector<Glyph> m_glyphs;                   ///< the default layer's, by entry
+    std::vector<std::vector<Contour>> m_backgrounds;  ///< the background layer's, by entry
+};
+
+}  // namespace
+
 Result<Font> load_ufo(const std::filesystem::path& path) {
-    auto ufo = read_ufo(path);
+    MasterGlyphSink glyphs("m01");
+    auto ufo = read_ufo_to(path, glyphs);
     if (!ufo) return ufo.failure();
     Font font = default_font();
-    font.masters = {master_from_fontinfo(*ufo, "m01")};
-    info_from_fontinfo(font, *ufo);
+    font.masters = {master_from_fontinfo(ufo->source, "m01")};
+    info_from_fontinfo(font, ufo->source);
     font.features_folder = feature_include_folder(path);
     font.features_file = feature_file_path(path);
-    read_master(font, *ufo, "m01");  // the source is given up as it is read
+    glyphs.put_glyphs(font, *ufo);
+    font.groups = std::move(ufo->source.groups);
     add_missing_layers(font);
     return font;
 }

@@ -349,14 +349,14 @@ Result<Kerning> read_kerning(const fs::path& root, std::string& buffer) {
 /// "@MMK_R_" prefixes); UFO 3 tells the sides apart by name. Each group used
 /// as a kerning side, and each group named with one of those prefixes even
 /// when no pair uses it yet, is copied under a side prefix and the pairs renamed.
-void upconvert_kerning_groups(Groups& groups, Kerning& kerning, const UfoLayer& default_layer) {
+void upconvert_kerning_groups(Groups& groups, Kerning& kerning, const UfoLayerNames& default_layer) {
     std::set<std::string> firsts, seconds;
     for (const auto& [name, members] : groups) {
         if (name.starts_with("@MMK_L_")) firsts.insert(name);
         if (name.starts_with("@MMK_R_")) seconds.insert(name);
     }
     const auto is_group = [&](const std::string& n) {
-        return groups.count(n) && !default_layer.glyphs.count(n);
+        return groups.count(n) && !default_layer.entries.count(n);
     };
     for (const auto& [first, row] : kerning) {
         if (is_group(first) && !first.starts_with("public.kern1.")) firsts.insert(first);
@@ -456,16 +456,18 @@ public:
     LayerLoader(const fs::path& root, const fs::path& real_root, std::string& buffer)
         : m_root(root), m_real_root(real_root), m_buffer(buffer) {}
 
-    Result<UfoLayer> load(const LayerEntry& entry) {
+    /// The layer's glyph names; its glyphs go to `sink` as layer number `index`.
+    Result<UfoLayerNames> load(const LayerEntry& entry, std::size_t index, bool is_default, UfoGlyphSink& sink) {
         const fs::path folder = m_root / entry.folder;
-        auto layer = load_glyphs(entry, folder);
+        auto layer = load_glyphs(entry, folder, index, is_default, sink);
         if (!layer)
             return fail("failed to load layer '" + entry.name + "' from '" + folder.string() + "': " + layer.error());
         return layer;
     }
 
 private:
-    Result<UfoLayer> load_glyphs(const LayerEntry& entry, const fs::path& folder) {
+    Result<UfoLayerNames> load_glyphs(const LayerEntry& entry, const fs::path& folder, std::size_t index,
+                                      bool is_default, UfoGlyphSink& sink) {
         if (!is_plain_entry_name(entry.folder)) return fail("the folder name is not a plain name inside the UFO");
         std::error_code ec;
         const fs::file_status link_status = fs::symlink_status(folder, ec);
@@ -508,7 +510,9 @@ private:
             }
             if (refusal = check_entry(file.text); !refusal) break;
         }
-        std::vector<Result<UfoGlyph>> parsed(checked, Result<UfoGlyph>(fail(std::string())));
+        // Each glyph goes to the sink on the thread that parsed it: only its fault, if any, is kept here.
+        const bool wanted = sink.begin_layer(index, entry.name, is_default, count);
+        std::vector<Result<void>> parsed(checked);
         const auto read_range = [&](std::size_t from, std::size_t to, std::string& buffer) {
             for (std::size_t i = from; i < to; ++i) {
                 const std::string& glyph = contents->keys[i];
@@ -517,18 +521,18 @@ private:
                     parsed[i] = fail("glyph '" + glyph + "' (" + name + "): " + read.error());
                 else if (auto glif = parse_glif_in_place(buffer); !glif)
                     parsed[i] = fail("glyph '" + glyph + "' (" + name + "): " + glif.error());
-                else
-                    parsed[i] = std::move(glif);
+                else if (wanted)
+                    sink.take(index, i, glyph, std::move(*glif));
             }
         };
         read_in_parallel(checked, read_range, m_buffer);
 
-        UfoLayer layer;
+        UfoLayerNames layer;
         layer.name = entry.name;
         for (std::size_t i = 0; i < checked; ++i) {
             if (!parsed[i]) return parsed[i].failure();
             // contents.plist is mostly in name order: the end is the right place.
-            layer.glyphs.insert_or_assign(layer.glyphs.end(), contents->keys[i], std::move(*parsed[i]));
+            layer.entries.insert_or_assign(layer.entries.end(), contents->keys[i], i);
         }
         if (!refusal) return refusal.failure();
         return layer;
@@ -584,7 +588,7 @@ const UfoLayer* UfoSource::find_layer(std::string_view name) const {
     return nullptr;
 }
 
-Result<UfoSource> read_ufo(const fs::path& path) {
+Result<UfoWithoutGlyphs> read_ufo_to(const fs::path& path, UfoGlyphSink& sink) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) return fail("cannot access UFO package");
@@ -593,7 +597,8 @@ Result<UfoSource> read_ufo(const fs::path& path) {
     if (ec) return fail("cannot access UFO package");
 
     std::string buffer;
-    UfoSource ufo;
+    UfoWithoutGlyphs read;
+    UfoSource& ufo = read.source;
     auto version = read_format_version(path, buffer);
     if (!version) return version.failure();
     ufo.format_version = *version;
@@ -626,14 +631,14 @@ Result<UfoSource> read_ufo(const fs::path& path) {
         return fail("missing the default layer ('glyphs' subdirectory)");
     ufo.default_layer = static_cast<std::size_t>(default_entry - layer_list->begin());
     LayerLoader loader(path, real_root, buffer);
-    for (const LayerEntry& entry : *layer_list) {
-        auto layer = loader.load(entry);
+    for (std::size_t i = 0; i < layer_list->size(); ++i) {
+        auto layer = loader.load((*layer_list)[i], i, i == ufo.default_layer, sink);
         if (!layer) return layer.failure();
-        ufo.layers.push_back(std::move(*layer));
+        read.layers.push_back(std::move(*layer));
     }
 
     if (ufo.format_version < 3) {
-        upconvert_kerning_groups(*groups, *kerning, ufo.layers[ufo.default_layer]);
+        upconvert_kerning_groups(*groups, *kerning, read.layers[ufo.default_layer]);
         if (auto f = groups_fault(*groups))
             return fail("failed to upconvert groups to the latest supported format: " + *f);
     } else if (auto f = groups_fault(*groups)) {
@@ -647,6 +652,46 @@ Result<UfoSource> read_ufo(const fs::path& path) {
     ufo.features = std::move(*features);
     if (auto ok = check_data_folder(path); !ok) return ok.failure();
     if (auto ok = check_images_folder(path); !ok) return ok.failure();
+    return read;
+}
+
+namespace {
+
+/// Keeps every glyph as parsed, by layer and entry.
+class KeepingSink final : public UfoGlyphSink {
+public:
+    bool begin_layer(std::size_t layer, const std::string&, bool, std::size_t entries) override {
+        if (m_glyphs.size() <= layer) m_glyphs.resize(layer + 1);
+        m_glyphs[layer].resize(entries);
+        return true;
+    }
+    void take(std::size_t layer, std::size_t entry, const std::string&, UfoGlyph&& glyph) override {
+        m_glyphs[layer][entry] = std::move(glyph);
+    }
+
+    /// The layer of those names, its glyphs moved out of this sink.
+    UfoLayer layer(const UfoLayerNames& names, std::size_t layer) {
+        UfoLayer out;
+        out.name = names.name;
+        for (const auto& [name, entry] : names.entries)
+            out.glyphs.emplace_hint(out.glyphs.end(), name, std::move(m_glyphs[layer][entry]));
+        m_glyphs[layer] = {};
+        return out;
+    }
+
+private:
+    std::vector<std::vector<UfoGlyph>> m_glyphs;
+};
+
+}  // namespace
+
+Result<UfoSource> read_ufo(const fs::path& path) {
+    KeepingSink sink;
+    auto read = read_ufo_to(path, sink);
+    if (!read) return read.failure();
+    UfoSource ufo = std::move(read->source);
+    ufo.layers.reserve(read->layers.size());
+    for (std::size_t i = 0; i < read->layers.size(); ++i) ufo.layers.push_back(sink.layer(read->layers[i], i));
     return ufo;
 }
 

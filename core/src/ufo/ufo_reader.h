@@ -41,6 +41,42 @@ struct UfoSource {
     bool operator==(const UfoSource&) const = default;
 };
 
+/// The glyph names of one layer, each with the entry of its contents.plist that names its
+/// file (the later of two entries of one name).
+struct UfoLayerNames {
+    std::string name;
+    std::map<std::string, std::size_t, std::less<>> entries;  ///< by glyph name, in byte order
+
+    bool operator==(const UfoLayerNames&) const = default;
+};
+
+/// Takes the glyph files of a UFO as they are parsed, so that a reader can turn each into
+/// records of its own there and then, instead of every glyph of the source being held parsed.
+class UfoGlyphSink {
+public:
+    virtual ~UfoGlyphSink() = default;
+    /// Called on the reading thread before the glyphs of layer number `layer` (in
+    /// layercontents.plist order) are parsed, with its name, whether it is the default
+    /// layer and its number of entries in contents.plist. False drops its glyphs: they are
+    /// parsed all the same, and a fault among them fails the read.
+    virtual bool begin_layer(std::size_t layer, const std::string& name, bool is_default, std::size_t entries) = 0;
+    /// Entry `entry` of the layer's contents.plist, parsed, for the glyph `glyph_name`:
+    /// called on the thread that parsed it, on several threads at once for different
+    /// entries of one layer.
+    virtual void take(std::size_t layer, std::size_t entry, const std::string& glyph_name, UfoGlyph&& glyph) = 0;
+};
+
+/// A UFO whose glyphs went to a sink: everything `read_ufo` gives but the glyphs
+/// (`source.layers` is empty, `source.default_layer` is set), and the glyph names of each layer.
+struct UfoWithoutGlyphs {
+    UfoSource source;
+    std::vector<UfoLayerNames> layers;  ///< in layercontents.plist order
+};
+
+/// `read_ufo`, each glyph file handed to `sink` once parsed instead of kept: the same reads,
+/// checks and failures. On failure the sink may have taken some glyphs.
+Result<UfoWithoutGlyphs> read_ufo_to(const std::filesystem::path& path, UfoGlyphSink& sink);
+
 /// Reads a UFO folder whole: font information, lib, groups, kerning, feature
 /// file, every layer with its glyphs, and a check of the data and images
 /// folders. Fails with one text per cause: "cannot access UFO package",

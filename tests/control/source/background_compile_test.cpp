@@ -203,26 +203,35 @@ TEST(BackgroundCompile, ReloadsSupersedeEarlierCompilations) {
     // A source saved again and again: each reload replaces the font under review.
     const fs::path ufo = fixtures / "mutatorsans/MutatorSansLightCondensed.ufo";
     std::vector<std::weak_ptr<CompileSlot>> earlier;
+    // The compilations read the fonts themselves, not copies: each lets go of its font once over.
+    std::vector<std::weak_ptr<const core::Font>> earlier_models;
     std::optional<LoadedFont> current;
     for (int i = 0; i < 6; ++i) {
         current = open_compiling(ufo);
         ASSERT_TRUE(current->compile);
         earlier.push_back(current->compile);
+        earlier_models.push_back(current->model);
         EXPECT_LE(compile_workers_alive(), k_max_compile_workers);
     }
     earlier.pop_back();
+    earlier_models.pop_back();
     ASSERT_EQ(wait_for_compilation(*current).status.state, CompileState::Ready);
     wait_until_no_worker();
     for (const auto& slot : earlier) EXPECT_TRUE(slot.expired()) << "nothing is left of a superseded compilation";
+    for (const auto& model : earlier_models) EXPECT_TRUE(model.expired()) << "nor of the font it compiled";
+    EXPECT_EQ(current->model.use_count(), 1) << "the compilation over, the font is the review's alone";
 
     // Closing the font while its worker runs: the late result simply dies with the slot.
     std::weak_ptr<CompileSlot> closed;
+    std::weak_ptr<const core::Font> closed_model;
     {
         LoadedFont f = open_compiling(ufo);
         closed = f.compile;
+        closed_model = f.model;
     }
     wait_until_no_worker();
     EXPECT_TRUE(closed.expired());
+    EXPECT_TRUE(closed_model.expired());
 }
 
 TEST(BackgroundCompile, SlotTakesOneOutcomeOnly) {
@@ -471,4 +480,28 @@ TEST(BackgroundCompile, AFaultEveryMasterSharesEndsTheBuildAtItsFirstMaster) {
         EXPECT_TRUE(text->ends_with(c.said)) << *text;
         EXPECT_NE(text->find("Compiling UFO failed"), std::string::npos) << *text;
     }
+}
+
+// A large source copied for its compilation would take its memory twice over: the
+// compilation reads the font under review itself, and lets go of it once over.
+TEST(BackgroundCompile, TheCompilationReadsTheFontUnderReviewNotACopy) {
+    TempFolder tmp;
+    const fs::path bin = tmp / "bin", started = tmp / "started", go_on = tmp / "go-on";
+    fs::create_directories(bin);
+    write_text(bin / "fontmake", "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ ! -e '" + go_on.string() +
+                                     "' ]; do sleep 0.02; done\nexit 1\n");
+    fs::permissions(bin / "fontmake", fs::perms::owner_all);
+    // A source no earlier build of this program kept, so that the compiler does run.
+    const fs::path ufo = tmp / "Shared.ufo";
+    fs::copy(fixtures / "mutatorsans/MutatorSansLightCondensed.ufo", ufo, fs::copy_options::recursive);
+    std::ofstream(ufo / "features.fea", std::ios::app) << "\n# " << ::getpid() << ' ' << ufo.string() << '\n';
+    const PathFirst path(bin);
+    LoadedFont f = open_compiling(ufo);
+    ASSERT_TRUE(f.model);
+    const bool ran = testprocs::within(60s, [&] { return fs::exists(started); });
+    EXPECT_TRUE(ran) << "the compiler never started";
+    if (ran) EXPECT_EQ(f.model.use_count(), 2) << "the review's font and its compilation's share";
+    write_text(go_on, "");
+    wait_until_no_worker();
+    EXPECT_EQ(f.model.use_count(), 1);
 }

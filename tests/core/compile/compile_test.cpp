@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/build_test_support.h"
@@ -151,6 +152,39 @@ TEST(SingleMasterFont, KeepsOneMasterAndAppliesItsRules) {
     EXPECT_EQ(unknown.masters[0].id, "m01");
     EXPECT_EQ(unknown.glyphs[1].layers.size(), 1u);
     EXPECT_EQ(unknown.glyphs[1].layers.count("m01"), 1u);
+}
+
+TEST(SingleMasterFont, AFontOfItsOneMasterAloneIsCompiledAsItIs) {
+    // What the compile takes as it is, uncopied, must be exactly what the copy would be.
+    const Font one = single_master_font(two_master_font(), "m01");
+    struct Case {
+        const char* what;
+        std::function<void(Font&)> change;
+        const char* master;
+        bool already;    ///< is_single_master_font
+        bool copy_same;  ///< single_master_font gives the font back unchanged
+    };
+    const Case cases[] = {
+        {"one master", [](Font&) {}, "m01", true, true},
+        {"a glyph without a layer", [](Font& f) { f.glyphs[1].layers.clear(); }, "m01", true, true},
+        {"another master asked for", [](Font&) {}, "m02", false, true},
+        {"two masters", [](Font& f) { f.masters.push_back(f.masters[0]), f.masters[1].id = "m02"; }, "m01", false, false},
+        {"a location", [](Font& f) { f.masters[0].location = {{"wght", 700}}; }, "m01", false, false},
+        {"an axis", [](Font& f) { f.axes = {{"wght", "Weight", 100, 400, 900, {}}}; }, "m01", false, false},
+        {"an instance", [](Font& f) { f.instances = {Instance{"Medium", {}}}; }, "m01", false, false},
+        {"a rule that holds everywhere",
+         [](Font& f) { f.rules = {Rule{"always", "", 0, 0, {{"f", "f_i"}}, {}, {{}}}}; }, "m01", false, false},
+        {"an intermediate layer",
+         [](Font& f) { f.glyphs[0].layers["{wght=500}"] = f.glyphs[0].layers.at("m01"); }, "m01", false, false},
+        {"a layer of another master",
+         [](Font& f) { f.glyphs[0].layers["m02"] = f.glyphs[0].layers.at("m01"); }, "m01", false, false},
+    };
+    for (const Case& c : cases) {
+        Font f = one;
+        c.change(f);
+        EXPECT_EQ(is_single_master_font(f, c.master), c.already) << c.what;
+        EXPECT_EQ(single_master_font(f, c.master) == f, c.copy_same) << c.what;
+    }
 }
 
 TEST(SingleMasterFont, RuleConditionsAllHoldAtTheMaster) {

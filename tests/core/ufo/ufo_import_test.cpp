@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 
+#include "core/build_test_support.h"
 #include "ufo/ufo_import.h"
 #include "test_files.h"
 
@@ -211,6 +214,91 @@ TEST(UfoImport, ReadingIntoAFontThatHoldsGlyphs) {
     Font rebuilt = f;
     rebuild_glyph_index(rebuilt);
     EXPECT_EQ(f.glyph_index, rebuilt.glyph_index);
+}
+
+namespace {
+
+/// The font a UFO gives when it is first read whole, as a designspace reads its masters;
+/// the reader's failure otherwise.
+Result<Font> font_from_whole_source(const fs::path& path) {
+    auto ufo = read_ufo(path);
+    if (!ufo) return ufo.failure();
+    Font font = default_font();
+    font.masters = {master_from_fontinfo(*ufo, "m01")};
+    info_from_fontinfo(font, *ufo);
+    font.features_folder = feature_include_folder(path);
+    font.features_file = feature_file_path(path);
+    read_ufo_master(font, *ufo, "m01");
+    add_missing_layers(font);
+    return font;
+}
+
+void expect_same_as_whole_source(const fs::path& path, const std::string& what) {
+    const Result<Font> loaded = load_ufo(path);
+    const Result<Font> whole = font_from_whole_source(path);
+    ASSERT_EQ(bool(loaded), bool(whole)) << what << ": " << (loaded ? whole.error() : loaded.error());
+    if (!whole) {
+        EXPECT_EQ(loaded.error(), whole.error()) << what;
+        return;
+    }
+    EXPECT_FALSE(loaded->glyphs.empty()) << what;
+    EXPECT_TRUE(*loaded == *whole) << what;
+    EXPECT_EQ(loaded->glyph_index, whole->glyph_index) << what;
+}
+
+}  // namespace
+
+TEST(UfoImport, EveryFixtureReadsAsFromTheWholeSource) {
+    // Each glyph file becomes the font's records as soon as it is parsed: the font must be
+    // the one that the whole parsed source gives, glyph order, backgrounds and all.
+    std::size_t seen = 0;
+    for (const char* folder : {"ufo", "mutatorsans", "designer"})
+        for (const auto& entry : fs::recursive_directory_iterator(testfiles::fixture(folder)))
+            if (entry.is_directory() && entry.path().extension() == ".ufo" && entry.path().stem() != "Empty3") {
+                expect_same_as_whole_source(entry.path(), entry.path().string());
+                ++seen;
+            }
+    EXPECT_GE(seen, 20u);
+}
+
+TEST(UfoImport, EachLayerFailsOrFeedsTheFontAsTheWholeSourceDoes) {
+    // Basic3 holds the default layer, the background and a layer the font takes nothing
+    // from: a fault in any of them fails the read with the same text.
+    const auto write = [](const fs::path& file, const char* text) { std::ofstream(file) << text; };
+    const char* broken_glif = "<glyph name=\"x\" format=\"2\"><advance width=\"oops\"/></glyph>";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"as it is", [](const fs::path&) {}, false},
+        {"a fault in the default layer", [&](const fs::path& u) { write(u / "glyphs" / "b.glif", broken_glif); }, true},
+        {"a fault in a layer not taken",
+         [&](const fs::path& u) { write(u / "glyphs.support" / "nothere.glif", broken_glif); }, true},
+        {"a fault in the background",
+         [&](const fs::path& u) { write(u / "glyphs.public.background" / "ghost.glif", broken_glif); }, true},
+        {"a missing file in a layer not taken",
+         [](const fs::path& u) { fs::remove(u / "glyphs.support" / "a.glif"); }, true},
+        {"the default layer named as the background",
+         [&](const fs::path& u) {
+             write(u / "layercontents.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                   "<array><string>public.background</string><string>glyphs</string></array>"
+                   "<array><string>support</string><string>glyphs.support</string></array>"
+                   "<array><string>old background</string><string>glyphs.public.background</string></array>"
+                   "</array></plist>\n");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        core::testing::TempFolder folder;
+        const fs::path ufo = folder.path / "Basic3.ufo";
+        fs::copy(fixtures / "Basic3.ufo", ufo, fs::copy_options::recursive);
+        c.change(ufo);
+        EXPECT_EQ(!load_ufo(ufo), c.fails) << c.what;
+        expect_same_as_whole_source(ufo, c.what);
+    }
 }
 
 TEST(UfoImport, FailuresAreTheReadersTexts) {
