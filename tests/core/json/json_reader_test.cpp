@@ -59,20 +59,22 @@ namespace core::json {
 
 template <>
 struct Record<json_reader_test::Point> {
+    using P = json_reader_test::Point;
     static constexpr std::string_view name = "Point";
-    static constexpr auto fields = json::fields(required("x", &json_reader_test::Point::x), required("y", &json_reader_test::Point::y),
-                                                field("w", &json_reader_test::Point::w), field("flag", &json_reader_test::Point::flag));
+    static constexpr auto fields = json::fields(required("x", &P::x), required("y", &P::y),
+                                                field("w", &P::w), field("flag", &P::flag));
 };
 
 template <>
 struct Record<json_reader_test::Bag> {
+    using B = json_reader_test::Bag;
     static constexpr std::string_view name = "Bag";
     static constexpr auto fields = json::fields(
-        field("s", &json_reader_test::Bag::s), field("b", &json_reader_test::Bag::b), field("f", &json_reader_test::Bag::f), field("g", &json_reader_test::Bag::g),
-        field("u8", &json_reader_test::Bag::u8), field("u16", &json_reader_test::Bag::u16), field("u32", &json_reader_test::Bag::u32), field("usize", &json_reader_test::Bag::usize),
-        field("list", &json_reader_test::Bag::list), field("map", &json_reader_test::Bag::map), field("pair", &json_reader_test::Bag::pair),
-        field("xform", &json_reader_test::Bag::xform), field("kind", &json_reader_test::Bag::kind), field("pen", &json_reader_test::Bag::pen),
-        field("solo", &json_reader_test::Bag::solo), field("opt", &json_reader_test::Bag::opt), field("points", &json_reader_test::Bag::points),
+        field("s", &B::s), field("b", &B::b), field("f", &B::f), field("g", &B::g),
+        field("u8", &B::u8), field("u16", &B::u16), field("u32", &B::u32), field("usize", &B::usize),
+        field("list", &B::list), field("map", &B::map), field("pair", &B::pair),
+        field("xform", &B::xform), field("kind", &B::kind), field("pen", &B::pen),
+        field("solo", &B::solo), field("opt", &B::opt), field("points", &B::points),
         skipped("later"));
 };
 
@@ -107,7 +109,8 @@ struct Read<Item> {
         bool in_object = false;
         if (!r.begin_variant(names, index, in_object)) return false;
         if (!in_object) return r.fail_custom("invalid type: unit variant, expected newtype variant");
-        bool ok = index == 0 ? read_value(r, out.emplace<json_reader_test::Point>()) : read_value(r, out.emplace<json_reader_test::Tree>());
+        bool ok = index == 0 ? read_value(r, out.emplace<json_reader_test::Point>())
+                             : read_value(r, out.emplace<json_reader_test::Tree>());
         return ok && r.end_variant();
     }
 };
