@@ -263,7 +263,8 @@ std::optional<fs::path> build_cache_path() {
     return std::nullopt;
 }
 
-Result<BuildKey> build_key(const fs::path& folder, const std::vector<std::string>& command, std::string_view identity) {
+Result<BuildKey> build_key(const fs::path& folder, const std::vector<std::string>& command, std::string_view identity,
+                           FolderDigests* digests) {
     Hasher h;
     h.field(k_key_version);
     h.field(identity);
@@ -310,6 +311,7 @@ Result<BuildKey> build_key(const fs::path& folder, const std::vector<std::string
         h.field(inside);
         const auto size = static_cast<std::uint64_t>(st.st_size);
         h.number(size);
+        Hasher own_digest;
         std::uint64_t total = 0;
         for (;;) {
             const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
@@ -317,10 +319,12 @@ Result<BuildKey> build_key(const fs::path& folder, const std::vector<std::string
             if (n < 0) return fail(path.string() + " : " + system_text(errno));
             if (n == 0) break;
             h.bytes(buffer.data(), static_cast<std::size_t>(n));
+            if (digests != nullptr) own_digest.bytes(buffer.data(), static_cast<std::size_t>(n));
             total += static_cast<std::uint64_t>(n);
         }
         // Changed while it was read: this key would name neither content.
         if (total != size) return fail(path.string() + " : " + system_text(EAGAIN));
+        if (digests != nullptr) (*digests)[inside] = build_key_text(own_digest.finish());
     }
     return h.finish();
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +31,17 @@ std::optional<std::filesystem::path> build_cache_path();
 /// is handed back even by a key that left the command line out.
 std::string_view build_key_version();
 
+/// The digest of each file of a build folder (BLAKE2b-256, as `build_key_text`), by its
+/// path inside the folder with "/" between names.
+using FolderDigests = std::map<std::string, std::string>;
+
 /// The key of a compiler run: every file and folder under `folder` (but the folder's lock
 /// file), by its path inside the folder and byte for byte; the command line, with the
 /// folder's own path (which changes with every run) replaced by a fixed mark; and the
-/// compiler's identity. Fails with the system's text when a file cannot be read.
+/// compiler's identity. Each file's own digest goes into `digests` when given, from the
+/// same read. Fails with the system's text when a file cannot be read.
 Result<BuildKey> build_key(const std::filesystem::path& folder, const std::vector<std::string>& command,
-                           std::string_view identity);
+                           std::string_view identity, FolderDigests* digests = nullptr);
 
 /// How much the cache folder holds at most: the most recently used builds are kept.
 struct BuildCacheLimits {

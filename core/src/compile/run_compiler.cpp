@@ -28,6 +28,7 @@
 
 #include "compile/build_cache.h"
 #include "compile/compile.h"
+#include "compile/resident_compiler.h"
 #include "ufo/designspace_writer.h"
 #include "ufo/file_bytes.h"
 
@@ -226,6 +227,7 @@ void remove_registered_folder(RunningCompilers& r, const fs::path& folder) {
 }
 
 void stop_children(bool closing) {
+    if (closing) stop_resident_compilers();
     RunningCompilers& r = running();
     std::lock_guard lock(r.mutex);
     if (!closing) {
@@ -263,6 +265,8 @@ void forget_child(pid_t pid) {
 
 /// The files `execvp` would try for the program, in its order: the name itself when it
 /// holds a slash, else the name in each folder of PATH (the system's list without one).
+/// A relative folder is taken from the program's own working folder, not the build folder
+/// the compiler runs in: the compiler the key names is the one that runs.
 std::vector<std::string> program_candidates(const std::string& program) {
     if (program.empty() || program.find('/') != std::string::npos) return {program};
     const char* path = std::getenv("PATH");
@@ -271,7 +275,14 @@ std::vector<std::string> program_candidates(const std::string& program) {
     for (;;) {
         const std::size_t colon = folders.find(':');
         const std::string_view folder = folders.substr(0, colon);
-        candidates.push_back((folder.empty() ? std::string(".") : std::string(folder)) + "/" + program);
+        std::string named = folder.empty() ? std::string(".") : std::string(folder);
+        if (named.front() != '/') {
+            std::error_code ec;
+            const fs::path whole = fs::absolute(named, ec);
+            if (!ec) named = whole.lexically_normal().string();
+            if (named.size() > 1 && named.back() == '/') named.pop_back();
+        }
+        candidates.push_back(named + "/" + program);
         if (colon == std::string_view::npos) break;
         folders.remove_prefix(colon + 1);
     }
@@ -680,6 +691,7 @@ void stop_running_compilers() { stop_children(false); }
 void stop_compilers_for_exit() { stop_children(true); }
 
 void begin_compiler_shutdown() {
+    stop_resident_compilers();
     RunningCompilers& r = running();
     std::lock_guard lock(r.mutex);
     r.closing = true;
@@ -782,7 +794,7 @@ std::string query_compiler_identity(const fs::path& folder) {
     const std::string python = python_of(resolved);
     const Result<CompilerExit> asked = run_compiler_process({python, "-c", k_identity_script}, folder);
     if (!asked || asked->signaled || asked->code != 0) return {};
-    return "compiler " + resolved.string() + "\nsize " + std::to_string(st.st_size) + "\nmodified " +
+    return std::string(resident_compiler_version()) + "\ncompiler " + resolved.string() + "\nsize " + std::to_string(st.st_size) + "\nmodified " +
            std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\ninterpreter " + python +
            "\n" + asked->log;
 }
@@ -810,8 +822,10 @@ Result<FontBytes> run_compiler(const Font& font) {
     // The same compiler given the same files builds the same font: one kept from an
     // earlier run is used again. Without a key, nothing is kept.
     std::optional<BuildKey> key;
+    const std::shared_ptr<ResidentCompiler> resident = current_resident_compiler();
+    FolderDigests digests;
     if (const std::string& identity = compiler_identity(*folder); !identity.empty())
-        if (Result<BuildKey> made = build_key(*folder, command, identity)) key = *made;
+        if (Result<BuildKey> made = build_key(*folder, command, identity, resident ? &digests : nullptr)) key = *made;
     // Its places in the feature code are the designer's files, not the build folder's copies.
     const auto failure = [&](const std::string& text) { return fail(name_designer_places(text, *sources)); };
     if (key) {
@@ -821,7 +835,12 @@ Result<FontBytes> run_compiler(const Font& font) {
             return failure(replace_all(std::move(*refused), k_folder_mark, folder->string()));
     }
 
-    Result<CompilerExit> exit = run_compiler_process(command, *folder);
+    // The resident compiler builds what fontmake builds from the same folder; whatever it
+    // cannot serve, fontmake builds.
+    std::optional<CompilerExit> resident_exit;
+    if (resident && key) resident_exit = resident->run(command, *folder, digests);
+    Result<CompilerExit> exit = resident_exit ? Result<CompilerExit>(std::move(*resident_exit))
+                                              : run_compiler_process(command, *folder);
     if (!exit) return exit.failure();
     if (exit->signaled || exit->code != 0) {
         const std::string text = compiler_error_text(*exit);

@@ -1,0 +1,834 @@
+# The resident compiler: one long-lived Python process per open source, which builds what
+# fontmake builds, byte for byte, from a build folder the program writes anew for every save.
+#
+# It runs fontmake's own command line in this process, so that every option, default, check
+# and error text is fontmake's, and keeps between builds what an unchanged input gives again:
+# - the parsed glyphs of every UFO, by the digest of their .glif file;
+# - each glyph's outline preprocessing (cubic to quadratic in every master together,
+#   decomposition), by the glyphs it is made of;
+# - each master's layout tables (GSUB, GPOS, GDEF, BASE and OS/2.usMaxContext), by
+#   everything the feature writers and feaLib read.
+# What it cannot keep exactly (custom filters, MTI feature files, a feature file that
+# changes other tables, an unknown toolchain) is built whole, as fontmake builds it, or
+# refused at start so that the program runs fontmake itself.
+#
+# Protocol: one JSON object a line. Requests on standard input:
+#   {"id": N, "folder": PATH, "argv": [fontmake's arguments], "files": {RELATIVE: DIGEST}}
+# answers on descriptor 3:
+#   {"ready": true, "version": V} or {"ready": false, "why": TEXT} first, then for each
+#   request {"id": N, "code": STATUS, "log": TEXT, "own": BOOL}; "own" marks a fault of this
+#   program rather than of the build, for which the program runs fontmake instead.
+# SIGINT ends the build under way ({"code": -2}); the process stays ready for the next.
+
+import hashlib
+import io
+import json
+import logging
+import os
+import signal
+import sys
+import traceback
+import copy as _copy
+import re
+
+VERSION = "vellumar resident compiler 1"
+
+# The toolchain whose output this program was checked against, byte for byte.
+CHECKED = {
+    "fontmake": "2.4.1",
+    "fonttools": "4.38.0",
+    "ufo2ft": "2.30.0",
+    "ufoLib2": "0.14.0",
+}
+
+CURVE_TYPE_LIB_KEY = "com.github.googlei18n.cu2qu.curve_type"
+FILTERS_KEY = "com.github.googlei18n.ufo2ft.filters"
+
+
+class OwnFault(Exception):
+    """A fault of this program's own keeping, not of the build."""
+
+
+class Cancelled(BaseException):
+    pass
+
+
+def versions():
+    from importlib import metadata
+
+    found = {}
+    for name in CHECKED:
+        try:
+            found[name] = metadata.version(name)
+        except Exception:
+            found[name] = None
+    return found
+
+
+class State:
+    """What is kept between builds."""
+
+    def __init__(self):
+        self.folder = None
+        self.files = {}
+        # UFO path inside the folder -> {(layer, glyph): (digest, Glyph)}
+        self.glyphs = {}
+        self.preprocess = PreprocessCache()
+        # (kind, master key) -> tables
+        self.features = {}
+        self.feature_order = []
+        # id of a preprocessed glyph -> [glyph, its TrueType glyph, (bounds,)]
+        self.outlines = {}
+        self.outlines_used = {}
+        # ids of the preprocessed glyphs a composite is made of -> (those glyphs, bounds)
+        self.bounds = {}
+        self.bounds_used = {}
+        self.fault = None
+
+
+
+def digest_of(relative):
+    return STATE.files.get(relative)
+
+
+def relative_to_folder(path):
+    return os.path.relpath(os.path.abspath(path), STATE.folder).replace(os.sep, "/")
+
+
+# -- UFOs, with the glyphs of unchanged files kept --------------------------------------------
+
+
+def open_ufo(project, path):
+    import ufoLib2
+    from fontmake.errors import FontmakeError
+
+    try:
+        return read_ufo(ufoLib2, path, project.validate_ufo)
+    except OwnFault:
+        raise
+    except Exception as e:
+        raise FontmakeError("Reading UFO source failed", path) from e
+
+
+def read_ufo(ufoLib2, path, validate):
+    font = ufoLib2.Font.open(path, lazy=True, validate=validate)
+    inside = relative_to_folder(path)
+    kept = STATE.glyphs.get(inside, {})
+    now = {}
+    for layer_name in font.layers.layerOrder:
+        layer = font.layers[layer_name]
+        glyph_set = layer._glyphSet
+        if glyph_set is None:
+            continue
+        folder = inside + "/" + glyph_set.dirName + "/"
+        for name in list(layer.keys()):
+            file_name = glyph_set.contents.get(name)
+            digest = digest_of(folder + file_name) if file_name is not None else None
+            old = kept.get((layer_name, name))
+            if digest is not None and old is not None and old[0] == digest:
+                glyph = old[1]
+                layer._glyphs[name] = glyph
+            else:
+                glyph = layer[name]
+            if digest is not None:
+                now[(layer_name, name)] = (digest, glyph)
+    font.unlazify()
+    font.close()
+    font._reader = None
+    STATE.glyphs[inside] = now
+    return font
+
+
+# -- Outline preprocessing, glyph by glyph ----------------------------------------------------
+
+
+class PreprocessCache:
+    def __init__(self):
+        self.setting = None
+        self.entries = {}  # glyph name -> (inputs, outputs per master)
+
+
+def glyph_closure(layers, name, seen):
+    """The names a glyph is made of, itself first, in every master."""
+    stack = [name]
+    while stack:
+        n = stack.pop()
+        if n in seen:
+            continue
+        seen.add(n)
+        for layer in layers:
+            glyph = layer.get(n)
+            if glyph is not None:
+                for component in glyph.components:
+                    if component.baseGlyph not in seen:
+                        stack.append(component.baseGlyph)
+    return seen
+
+
+def resident_preprocessor_class(base):
+    """The preprocessor of `base`'s outlines for fontmake's options, each glyph processed
+    again only when a glyph it is made of changed."""
+
+    from ufo2ft.util import _GlyphSet
+
+    class ResidentPreProcessor(base):
+        """Built on views of the fonts with no glyph: the glyphs are copied only where
+        they are processed again."""
+
+        def setup(self, ufos, layer_names, inplace, skip, arguments):
+            self.real_ufos = list(ufos)
+            self.real_layer_names = list(layer_names)
+            self.given_inplace = inplace
+            self.skip = skip
+            self.arguments = dict(arguments)
+
+        def ufos_and_layers(self):
+            return self.real_ufos, self.real_layer_names
+
+        def full_glyph_sets(self):
+            return [
+                _GlyphSet.from_layer(ufo, name, copy=True, skipExportGlyphs=self.skip)
+                for ufo, name in zip(self.real_ufos, self.real_layer_names)
+            ]
+
+        def ufos_and_layers(self):
+            if self.interpolatable:
+                return list(self.ufos), list(self.layerNames)
+            return [self.ufo], [self.layerName]
+
+        def custom_work(self):
+            if self.interpolatable:
+                filters = [f for fs in self.preFilters + self.postFilters for f in fs]
+                defaults = [f for fs in self.defaultFilters for f in fs]
+            else:
+                filters = self.preFilters + self.postFilters
+                defaults = self.defaultFilters
+            return filters, defaults
+
+        def process(self):
+            try:
+                plan = self.plan()
+            except OwnFault:
+                raise
+            except Exception as e:
+                raise OwnFault("preprocessing plan: %r" % e) from e
+            if plan is None:
+                return self.whole()
+            return self.incremental(*plan)
+
+        def whole(self):
+            glyph_sets = self.full_glyph_sets()
+            if self.interpolatable:
+                self.glyphSets = glyph_sets
+            else:
+                self.glyphSet = glyph_sets[0]
+            result = base.process(self)
+            self.remember_curve_type()
+            return result
+
+        def remember_curve_type(self):
+            # fontmake compiles in place: the converted fonts are marked quadratic.
+            if not (self.given_inplace and self.arguments.get("rememberCurveType", True)):
+                return
+            ufos, _ = self.ufos_and_layers()
+            for ufo in ufos:
+                ufo.lib[CURVE_TYPE_LIB_KEY] = "quadratic"
+
+        def plan(self):
+            ufos, layer_names = self.ufos_and_layers()
+            filters, defaults = self.custom_work()
+            if filters or any(not is_default_filter(f) for f in defaults):
+                return None
+            for ufo in ufos:
+                if "public.colorPalettes" in ufo.lib:
+                    raise OwnFault("colour layers")
+                if CURVE_TYPE_LIB_KEY in ufo.lib:
+                    return None
+            layers = []
+            for ufo, layer_name in zip(ufos, layer_names):
+                layer = ufo.layers[layer_name] if layer_name is not None else ufo.layers.defaultLayer
+                if CURVE_TYPE_LIB_KEY in layer.lib:
+                    return None
+                layers.append(layer)
+            skip = frozenset(self.skip or ())
+            setting = (
+                base.__name__,
+                tuple(layer_names),
+                tuple(str(ufo.info.unitsPerEm) for ufo in ufos),
+                tuple(sorted(skip)),
+                repr(sorted((k, repr(v)) for k, v in self.arguments.items())),
+                tuple(tuple(layer.keys()) for layer in layers),
+            )
+            cache = STATE.preprocess
+            if cache.setting != setting:
+                cache.setting = setting
+                cache.entries = {}
+            return layers, skip
+
+        def incremental(self, layers, skip):
+            cache = STATE.preprocess
+            names = []
+            seen = set()
+            for layer in layers:
+                for name in layer.keys():
+                    if name not in seen:
+                        seen.add(name)
+                        names.append(name)
+            changed = []
+            inputs = {}
+            for name in names:
+                if name in skip:
+                    continue
+                closure = sorted(glyph_closure(layers, name, set()))
+                signature = tuple((n, tuple(id(layer.get(n)) for layer in layers)) for n in closure)
+                held = tuple(layer.get(n) for n in closure for layer in layers)
+                inputs[name] = (signature, held)
+                entry = cache.entries.get(name)
+                if entry is None or entry[0][0] != signature:
+                    changed.append(name)
+            if changed:
+                wanted = set()
+                for name in changed:
+                    glyph_closure(layers, name, wanted)
+                outputs = self.run_on(layers, wanted)
+                for name in changed:
+                    cache.entries[name] = (inputs[name], tuple(out.get(name) for out in outputs))
+            for name in list(cache.entries):
+                if name not in inputs:
+                    del cache.entries[name]
+            glyph_sets = []
+            for index, layer in enumerate(layers):
+                glyph_set = _GlyphSet()
+                for name in layer.keys():
+                    if name in skip:
+                        continue
+                    glyph = cache.entries[name][1][index]
+                    if glyph is not None:
+                        glyph_set[name] = glyph
+                glyph_set.lib = _copy.deepcopy(layer.lib)
+                glyph_set.name = self.ufos_and_layers()[1][index]
+                glyph_sets.append(glyph_set)
+            self.remember_curve_type()
+            if self.interpolatable:
+                self.glyphSets = glyph_sets
+                return glyph_sets
+            self.glyphSet = glyph_sets[0]
+            return glyph_sets[0]
+
+        def run_on(self, layers, wanted):
+            """The whole preprocessing of `base` over only these glyphs (and the glyphs they
+            are made of, all in `wanted`), in the order of their layers."""
+            subsets = []
+            for layer in layers:
+                subsets.append(SubLayer(layer, wanted))
+            ufos, layer_names = self.ufos_and_layers()
+            skip = self.skip
+            if self.interpolatable:
+                saved = self.glyphSets
+                self.glyphSets = [
+                    _GlyphSet.from_layer(FontView(ufo, sub), None, copy=True, skipExportGlyphs=skip)
+                    for ufo, sub in zip(ufos, subsets)
+                ]
+                for glyph_set, name in zip(self.glyphSets, layer_names):
+                    glyph_set.name = name
+                result = base.process(self)
+                self.glyphSets = saved
+                return result
+            saved = self.glyphSet
+            self.glyphSet = _GlyphSet.from_layer(FontView(ufos[0], subsets[0]), None, copy=True, skipExportGlyphs=skip)
+            self.glyphSet.name = layer_names[0]
+            result = base.process(self)
+            self.glyphSet = saved
+            return [result]
+
+    if base.__name__ == "TTFInterpolatablePreProcessor":
+
+        class Interpolatable(ResidentPreProcessor):
+            interpolatable = True
+
+            def __init__(
+                self,
+                ufos,
+                inplace=False,
+                flattenComponents=False,
+                conversionError=None,
+                reverseDirection=True,
+                rememberCurveType=True,
+                layerNames=None,
+                skipExportGlyphs=None,
+                filters=None,
+            ):
+                layer_names = layerNames if layerNames is not None else [None] * len(ufos)
+                arguments = dict(
+                    flattenComponents=flattenComponents,
+                    conversionError=conversionError,
+                    reverseDirection=reverseDirection,
+                    rememberCurveType=rememberCurveType,
+                    filters=filters,
+                )
+                self.setup(ufos, layer_names, inplace, skipExportGlyphs, arguments)
+                base.__init__(
+                    self,
+                    [FontView(ufo, None) for ufo in ufos],
+                    inplace=False,
+                    layerNames=None,
+                    skipExportGlyphs=skipExportGlyphs,
+                    **arguments,
+                )
+                self.ufos = list(ufos)
+                self.layerNames = list(layer_names)
+                self.inplace = inplace
+
+        return Interpolatable
+
+    class Single(ResidentPreProcessor):
+        interpolatable = False
+
+        def __init__(self, ufo, inplace=False, layerName=None, skipExportGlyphs=None, filters=None, **kwargs):
+            arguments = dict(kwargs, filters=filters)
+            self.setup([ufo], [layerName], inplace, skipExportGlyphs, arguments)
+            base.__init__(self, FontView(ufo, None), inplace=False, layerName=None, skipExportGlyphs=skipExportGlyphs, filters=filters, **kwargs)
+            self.ufo = ufo
+            self.layerName = layerName
+            self.inplace = inplace
+
+    return Single
+
+
+
+class SubLayer:
+    """The glyphs of a layer in `wanted`, in the layer's order."""
+
+    def __init__(self, layer, wanted):
+        self.layer = layer
+        self.names = [n for n in layer.keys() if n in wanted]
+        self.name = layer.name
+        self.lib = layer.lib
+
+    def __iter__(self):
+        for n in self.names:
+            yield self.layer[n]
+
+    def __len__(self):
+        return len(self.names)
+
+    def __contains__(self, name):
+        return name in self.names
+
+    def __getitem__(self, name):
+        return self.layer[name]
+
+    def keys(self):
+        return list(self.names)
+
+    def get(self, name, default=None):
+        return self.layer[name] if name in self.names else default
+
+
+class FontView:
+    """A font whose default layer is a `SubLayer` (none: no glyph), for
+    `_GlyphSet.from_layer`."""
+
+    def __init__(self, font, sub):
+        if sub is None:
+            sub = SubLayer(font.layers.defaultLayer, ())
+        self._font = font
+        self.layers = _Layers(sub)
+        self.info = font.info
+        self.lib = font.lib
+
+    def __iter__(self):
+        return iter(self.layers.defaultLayer)
+
+
+class _Layers:
+    def __init__(self, sub):
+        self.defaultLayer = sub
+
+    def __getitem__(self, name):
+        return self.defaultLayer
+
+
+STATE = State()
+
+
+def is_default_filter(f):
+    from ufo2ft.filters.decomposeComponents import DecomposeComponentsFilter
+    from ufo2ft.filters.cubicToQuadratic import CubicToQuadraticFilter
+
+    return isinstance(f, (DecomposeComponentsFilter, CubicToQuadraticFilter))
+
+
+# -- Layout tables, kept per master ------------------------------------------------------------
+
+LAYOUT_TAGS = ("GSUB", "GPOS", "GDEF", "BASE")
+
+# Feature code that reaches past the layout tables (the name, OS/2, head… blocks, names of
+# features) or into other files: its tables are built every time.
+REACHES_FURTHER = re.compile(
+    r"\binclude\s*\(|\btable\s+(head|hhea|vhea|name|OS/2|STAT|vmtx)\b|\b(featureNames|cvParameters|sizemenuname)\b"
+)
+
+
+def ufo_file_digests(ufo):
+    inside = relative_to_folder(ufo.path) + "/"
+    picked = []
+    for relative, digest in STATE.files.items():
+        if not relative.startswith(inside):
+            continue
+        rest = relative[len(inside):]
+        if rest.startswith("glyphs") or rest.startswith("images/"):
+            continue
+        picked.append((rest, digest))
+    picked.sort()
+    return picked
+
+
+def feature_key(compiler, writers):
+    h = hashlib.blake2b(digest_size=32)
+
+    def put(value):
+        data = repr(value).encode("utf-8", "surrogatepass")
+        h.update(len(data).to_bytes(8, "little"))
+        h.update(data)
+
+    ufo = compiler.ufo
+    put(VERSION)
+    put(type(compiler).__mro__[1].__name__)
+    put(ufo_file_digests(ufo))
+    put(writers)
+    put(compiler.feaIncludeDir)
+    font = compiler.ttFont
+    put(font.getGlyphOrder())
+    put(sorted(font.keys()))
+    for name, glyph in compiler.glyphSet.items():
+        put(
+            (
+                name,
+                tuple(glyph.unicodes),
+                tuple((a.name, a.x, a.y) for a in glyph.anchors),
+                tuple((c.baseGlyph, tuple(c.transformation)) for c in glyph.components),
+            )
+        )
+    return h.digest()
+
+
+def read_back(font, tag, data):
+    from fontTools.ttLib import newTable
+
+    table = newTable(tag)
+    table.decompile(data, font)
+    font[tag] = table
+
+
+def resident_feature_compiler_class(base):
+    class ResidentFeatureCompiler(base):
+        def compile(self):
+            ufo = self.ufo
+            if any(fn.startswith("com.github.googlei18n.ufo2ft.mtiFeatures") for fn in ufo.data.fileNames):
+                raise OwnFault("MTI feature files")
+            try:
+                writers = [
+                    (type(w).__module__, type(w).__qualname__, sorted(vars(getattr(w, "options", object())).items()))
+                    for w in self.featureWriters
+                ]
+                key = feature_key(self, writers)
+            except Exception as e:
+                raise OwnFault("feature key: %r" % e) from e
+            font = self.ttFont
+            kept = STATE.features.get(key)
+            if kept is not None:
+                for tag in LAYOUT_TAGS:
+                    if tag in font:
+                        del font[tag]
+                for tag, data in kept["tables"].items():
+                    read_back(font, tag, data)
+                if "OS/2" in font and kept["max_context"] is not None:
+                    font["OS/2"].usMaxContext = kept["max_context"]
+                return font
+            super().compile()
+            tables = {}
+            for tag in LAYOUT_TAGS:
+                if tag in font:
+                    tables[tag] = font[tag].compile(font)
+            # The merge and the font's own save see tables read from bytes, as a kept
+            # build gives them: never some fresh and some read back.
+            for tag, data in tables.items():
+                read_back(font, tag, data)
+            text = getattr(self, "features", None)
+            if text is not None and not REACHES_FURTHER.search(text):
+                STATE.features[key] = {
+                    "tables": tables,
+                    "max_context": getattr(font["OS/2"], "usMaxContext", None) if "OS/2" in font else None,
+                }
+                STATE.feature_order.append(key)
+                while len(STATE.feature_order) > 64:
+                    STATE.features.pop(STATE.feature_order.pop(0), None)
+            return font
+
+    return ResidentFeatureCompiler
+
+
+# -- Outlines, kept per glyph -------------------------------------------------------------------
+
+
+def resident_outline_compiler_class(base):
+    """The outline compiler, each contour-only glyph drawn again only when its preprocessed
+    glyph is another (the preprocessing keeps the same object for an unchanged glyph)."""
+
+    class ResidentOutlineCompiler(base):
+        def compileGlyphs(self):
+            kept = STATE.outlines
+            all_glyphs = self.allGlyphs
+            self.resident_entries = {}
+            drawn = {}
+            for name in self.glyphOrder:
+                glyph = all_glyphs[name]
+                if getattr(glyph, "components", None) == [] and not isinstance(glyph, _stub_glyph_class()):
+                    entry = kept.get(id(glyph))
+                    if entry is None or entry[0] is not glyph:
+                        entry = [glyph, None, None]
+                    STATE.outlines_used[id(glyph)] = entry
+                    self.resident_entries[name] = entry
+                    if entry[1] is not None:
+                        drawn[name] = entry[1]
+            missing = [name for name in self.glyphOrder if name not in drawn]
+            if len(missing) == len(self.glyphOrder):
+                compiled = super().compileGlyphs()
+            else:
+                saved = self.glyphOrder
+                self.glyphOrder = missing
+                try:
+                    compiled = super().compileGlyphs()
+                finally:
+                    self.glyphOrder = saved
+                compiled.update(drawn)
+                compiled = {name: compiled[name] for name in self.glyphOrder}
+            kept_class = kept_glyph_class()
+            for name, entry in self.resident_entries.items():
+                glyph = compiled[name]
+                if type(glyph) is not kept_class and not glyph.isComposite():
+                    glyph.__class__ = kept_class
+                    glyph._kept_simple = True
+                entry[1] = glyph
+            return compiled
+
+        def makeGlyphsBoundingBoxes(self):
+            from ufo2ft.outlineCompiler import BoundingBox, EMPTY_BOUNDING_BOX
+
+            kept_class = kept_glyph_class()
+            boxes = {}
+            glyphs = self.getCompiledGlyphs()
+            all_glyphs = self.allGlyphs
+            for name, glyph in glyphs.items():
+                if glyph.isComposite() and type(glyph) is not kept_class:
+                    # Its bounds follow the glyphs it is made of, by their preprocessed objects.
+                    closure = sorted(glyph_closure([all_glyphs], name, set()))
+                    held = tuple(all_glyphs.get(n) for n in closure)
+                    key = tuple(id(g) for g in held)
+                    entry = STATE.bounds.get(key)
+                    glyph.__class__ = kept_class
+                    if entry is not None:
+                        glyph._kept_bounds = entry[1]
+                    glyph.recalcBounds(glyphs)
+                    STATE.bounds_used[key] = (held, glyph._kept_bounds)
+                else:
+                    glyph.recalcBounds(glyphs)
+                bounds = BoundingBox(glyph.xMin, glyph.yMin, glyph.xMax, glyph.yMax)
+                if bounds == EMPTY_BOUNDING_BOX:
+                    bounds = None
+                boxes[name] = bounds
+            return boxes
+
+    return ResidentOutlineCompiler
+
+
+_KEPT_GLYPH = []
+
+
+def kept_glyph_class():
+    """A TrueType glyph that works its bounds out once, and its bytes too when it is drawn
+    from contours alone (nothing it is made of can change then)."""
+    if _KEPT_GLYPH:
+        return _KEPT_GLYPH[0]
+    from fontTools.ttLib.tables._g_l_y_f import Glyph
+
+    class KeptGlyph(Glyph):
+        def recalcBounds(self, glyfTable):
+            bounds = self.__dict__.get("_kept_bounds")
+            if bounds is None:
+                Glyph.recalcBounds(self, glyfTable)
+                self._kept_bounds = (self.xMin, self.yMin, self.xMax, self.yMax)
+            else:
+                self.xMin, self.yMin, self.xMax, self.yMax = bounds
+
+        def compile(self, glyfTable, recalcBBoxes=True):
+            if not self.__dict__.get("_kept_simple"):
+                return Glyph.compile(self, glyfTable, recalcBBoxes)
+            data = self.__dict__.get("_kept_data")
+            if data is None:
+                data = self._kept_data = Glyph.compile(self, glyfTable, recalcBBoxes)
+            return data
+
+    _KEPT_GLYPH.append(KeptGlyph)
+    return KeptGlyph
+
+
+def _stub_glyph_class():
+    from ufo2ft.outlineCompiler import StubGlyph
+
+    return StubGlyph
+
+
+# -- The requests ------------------------------------------------------------------------------
+
+
+def install():
+    import ufo2ft
+    from fontmake import font_project
+    from ufo2ft.featureCompiler import FeatureCompiler
+    from ufo2ft.outlineCompiler import OutlineTTFCompiler
+    from ufo2ft.preProcessor import TTFInterpolatablePreProcessor, TTFPreProcessor
+
+    font_project.FontProject.open_ufo = open_ufo
+    feature_compiler = resident_feature_compiler_class(FeatureCompiler)
+    interpolatable = resident_preprocessor_class(TTFInterpolatablePreProcessor)
+    single = resident_preprocessor_class(TTFPreProcessor)
+    for table in (ufo2ft.compileInterpolatableTTFs_args, ufo2ft.compileVariableTTF_args, ufo2ft.compileVariableTTFs_args):
+        table["preProcessorClass"] = interpolatable
+        table["featureCompilerClass"] = feature_compiler
+    ufo2ft.compileTTF_args["preProcessorClass"] = single
+    ufo2ft.compileTTF_args["featureCompilerClass"] = feature_compiler
+    outline_compiler = resident_outline_compiler_class(OutlineTTFCompiler)
+    for table in (
+        ufo2ft.compileTTF_args,
+        ufo2ft.compileInterpolatableTTFs_args,
+        ufo2ft.compileVariableTTF_args,
+        ufo2ft.compileVariableTTFs_args,
+    ):
+        table["outlineCompilerClass"] = outline_compiler
+    # Imported now, not in the first build: what a build uses is loaded before its key.
+    import fontTools.varLib  # noqa: F401
+    import fontTools.cu2qu.ufo  # noqa: F401
+    import ufo2ft.featureWriters  # noqa: F401
+    import ufo2ft.filters.decomposeComponents  # noqa: F401
+    import ufo2ft.filters.cubicToQuadratic  # noqa: F401
+    import fontmake.__main__  # noqa: F401
+
+
+CANCELLED = False
+
+
+def on_interrupt(signum, frame):
+    raise Cancelled()
+
+
+def build(request):
+    import fontmake.__main__
+
+    STATE.folder = os.path.abspath(request["folder"])
+    STATE.files = request.get("files") or {}
+    STATE.outlines_used = {}
+    STATE.bounds_used = {}
+    log = io.StringIO()
+    handler = logging.StreamHandler(log)
+    handler.setFormatter(logging.Formatter(logging.BASIC_FORMAT))
+    root = logging.getLogger()
+    for old in list(root.handlers):
+        root.removeHandler(old)
+    root.addHandler(handler)
+    root.setLevel(logging.INFO)
+    saved_err, saved_out = sys.stderr, sys.stdout
+    sys.stderr = sys.stdout = log
+    code, own = 0, False
+    os.chdir(STATE.folder)
+    try:
+        try:
+            result = fontmake.__main__.main(list(request["argv"]))
+            code = 0 if result is None else int(result)
+        except SystemExit as e:
+            if e.code is None:
+                code = 0
+            elif isinstance(e.code, int):
+                code = e.code
+            else:
+                print(e.code, file=log)
+                code = 1
+    except Cancelled:
+        code = -2
+    except OwnFault as e:
+        own = True
+        code = 1
+        print("resident: %s" % e, file=log)
+    except BaseException:
+        # fontmake died on an exception: the traceback is what its process would print; it
+        # may come of this program's keeping as well, so fontmake itself is asked.
+        traceback.print_exc(file=log)
+        code = 1
+        own = True
+    finally:
+        sys.stderr, sys.stdout = saved_err, saved_out
+        root.removeHandler(handler)
+        os.chdir("/")
+    if own:
+        STATE.preprocess = PreprocessCache()
+    # What this build drew is what the next one may take again.
+    STATE.outlines = STATE.outlines_used if code == 0 else {}
+    STATE.bounds = STATE.bounds_used if code == 0 else {}
+    STATE.outlines_used = {}
+    STATE.bounds_used = {}
+    return {"id": request.get("id"), "code": code, "log": log.getvalue(), "own": own}
+
+
+def die_with_parent():
+    """Killed when the program that started it ends, however it ends."""
+    if "--parent" not in sys.argv:
+        return
+    parent = int(sys.argv[sys.argv.index("--parent") + 1])
+    try:
+        import ctypes
+
+        ctypes.CDLL(None, use_errno=True).prctl(1, int(signal.SIGKILL))  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+    if os.getppid() != parent:
+        sys.exit(0)
+
+
+def main():
+    die_with_parent()
+    answers = os.fdopen(3, "w", encoding="utf-8", buffering=1)
+
+    def answer(value):
+        answers.write(json.dumps(value) + "\n")
+        answers.flush()
+
+    found = versions()
+    for name, version in CHECKED.items():
+        if found.get(name) != version:
+            answer({"ready": False, "why": "%s %s, checked against %s" % (name, found.get(name), version)})
+            return 0
+    try:
+        install()
+    except Exception as e:
+        answer({"ready": False, "why": "start: %r" % e})
+        return 0
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    answer({"ready": True, "version": VERSION})
+    for line in sys.stdin.buffer:
+        if not line.strip():
+            continue
+        request = json.loads(line)
+        signal.signal(signal.SIGINT, on_interrupt)
+        try:
+            result = build(request)
+        except Cancelled:
+            result = {"id": request.get("id"), "code": -2, "log": "", "own": False}
+        finally:
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+        answer(result)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
