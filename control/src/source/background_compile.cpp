@@ -11,6 +11,7 @@
 
 #include "compile/compile.h"
 #include "compile/discrete_axes.h"
+#include "compile/resident_compiler.h"
 #include "base/freed_memory.h"
 
 namespace control {
@@ -56,6 +57,7 @@ void run_job(CompileJob job) {
     const StillWanted wanted = [&job] { return job.wanted(); };
     if (!wanted()) return;
     std::optional<CompileOutcome> outcome;
+    const core::UseResidentCompiler resident(job.slot->resident());
     try {
         outcome = compile_source(*job.font, job.master_count, wanted);
     } catch (const std::exception& e) {

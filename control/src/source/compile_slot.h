@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "compile/resident_compiler.h"
 #include "shaping/shaping_font.h"
 
 namespace control {
@@ -59,9 +60,15 @@ public:
     /// The compiled context when the slot holds one, else null.
     std::shared_ptr<const CompiledContext> context() const;
 
+    /// The resident compiler of the source, set before the slot is shared: its process
+    /// lives as long as a slot of that source does (none: fontmake alone).
+    void use_resident(std::shared_ptr<core::ResidentCompiler> resident) { m_resident = std::move(resident); }
+    const std::shared_ptr<core::ResidentCompiler>& resident() const { return m_resident; }
+
 private:
     mutable std::mutex m_mutex;
     CompileOutcome m_outcome;
+    std::shared_ptr<core::ResidentCompiler> m_resident;
 };
 
 enum class CompileState : std::uint8_t { Pending, Ready, Failed };

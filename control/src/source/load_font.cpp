@@ -12,6 +12,7 @@
 #include "base/file_stamp.h"
 #include "base/text.h"
 #include "glyphs/import.h"
+#include "compile/resident_compiler.h"
 #include "model/project_reader.h"
 #include "source/background_compile.h"
 #include "source/compiled_fonts.h"
@@ -60,6 +61,12 @@ LoadedFont from_source(std::shared_ptr<const core::Font> source, const std::file
     loaded.upm = model.info.upm;
     loaded.paths = {path};
     build_glyph_items(loaded, glyphs);
+    // The same source read again (a save) is built by the compiler that built it before.
+    if (compile != CompileStart::Never) {
+        std::error_code ec;
+        const std::filesystem::path whole = std::filesystem::absolute(path, ec).lexically_normal();
+        loaded.compile->use_resident(core::resident_compiler_for(ec ? path.string() : whole.string()));
+    }
     switch (compile) {
         case CompileStart::Now: start_compile_worker(source, loaded.compile); break;
         case CompileStart::WhenAsked: loaded.compile_waiting = true; break;
