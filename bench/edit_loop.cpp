@@ -1,0 +1,285 @@
+// The designer's edit loop: a source built once, then one edit of each kind saved on a copy
+// and built again, through the resident compiler as the program builds it, beside fontmake's
+// whole build of the same folder. For each: the CPU seconds from the save to the build (this
+// process, its finished children and the resident compiler's process), fontmake's, and
+// whether every table is equal (head's dates and checksum aside).
+//
+//     build/release/bench/edit_loop SOURCE…
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compile/build_cache.h"
+#include "compile/compile.h"
+#include "compile/compiler_process.h"
+#include "compile/resident_compiler.h"
+#include "glyphs/import.h"
+#include "model/project_reader.h"
+#include "ufo/designspace_import.h"
+#include "ufo/designspace_writer.h"
+#include "ufo/ufo_import.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace core;
+
+Result<Font> read_source(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    if (extension == ".designspace") return load_designspace(path);
+    if (extension == ".ufo") return load_ufo(path);
+    if (extension == ".glyphs" || extension == ".glyphspackage") return import_glyphs_project(path);
+    return load_project_file(path);
+}
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+/// CPU seconds of a process that is not yet reaped, from the system's account of it.
+double process_cpu(pid_t pid) {
+    if (pid <= 0) return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    std::size_t at = close + 2;
+    while (at < text.size()) {
+        const std::size_t end = text.find(' ', at);
+        fields.push_back(text.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (fields.size() < 13) return 0;
+    return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+/// The CPU seconds of this process, its reaped children and the resident compiler.
+double tree_cpu(const ResidentCompiler& resident) {
+    rusage self{}, children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime) +
+           process_cpu(resident.process_id());
+}
+
+/// The tables of a font file by tag; head without its checksum and dates.
+std::map<std::string, std::string> font_tables(const FontBytes& bytes) {
+    std::map<std::string, std::string> tables;
+    const auto u16 = [&](std::size_t at) { return at + 2 <= bytes.size() ? (bytes[at] << 8) | bytes[at + 1] : 0; };
+    const auto u32 = [&](std::size_t at) {
+        return at + 4 <= bytes.size() ? (std::uint32_t(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]
+                                      : 0u;
+    };
+    const int count = u16(4);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t record = 12 + 16 * static_cast<std::size_t>(i);
+        const std::string tag(reinterpret_cast<const char*>(&bytes[record]), 4);
+        const std::uint32_t offset = u32(record + 8), length = u32(record + 12);
+        if (offset + length > bytes.size()) continue;
+        std::string data(reinterpret_cast<const char*>(&bytes[offset]), length);
+        if (tag == "head" && data.size() >= 36) data = data.substr(0, 8) + data.substr(12, 8) + data.substr(36);
+        tables[tag] = std::move(data);
+    }
+    return tables;
+}
+
+std::string differing_tables(const FontBytes& a, const FontBytes& b) {
+    const auto ta = font_tables(a), tb = font_tables(b);
+    std::string out;
+    for (const auto& [tag, data] : ta)
+        if (auto it = tb.find(tag); it == tb.end() || it->second != data) out += (out.empty() ? "" : ",") + tag;
+    for (const auto& [tag, data] : tb)
+        if (!ta.contains(tag)) out += (out.empty() ? "" : ",") + tag;
+    return out;
+}
+
+/// fontmake's own build of the font, outside the kept builds.
+Result<FontBytes> fontmake_build(const Font& font, double& cpu) {
+    Result<fs::path> folder = make_build_folder();
+    if (!folder) return folder.failure();
+    Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
+    if (!sources) return sources.failure();
+    const fs::path output = *folder / "font.ttf";
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+    Result<CompilerExit> exit = run_compiler_process(compiler_command(sources->path, output), *folder);
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+    Result<FontBytes> bytes = fail(exit ? compiler_error_text(*exit) : exit.error());
+    if (exit && !exit->signaled && exit->code == 0) {
+        std::ifstream in(output, std::ios::binary);
+        bytes = FontBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    remove_build_folder_now(*folder);
+    return bytes;
+}
+
+Layer* first_layer_with(Font& font, const std::function<bool(const Layer&)>& has) {
+    for (Glyph& glyph : font.glyphs)
+        if (glyph.exported)
+            if (auto it = glyph.layers.find(font.masters.front().id); it != glyph.layers.end() && has(it->second))
+                return &it->second;
+    return nullptr;
+}
+
+struct Edit {
+    const char* name;
+    std::function<bool(Font&)> apply;  ///< false: the font has nothing to edit so
+};
+
+const std::vector<Edit>& edits() {
+    static const std::vector<Edit> all = {
+        {"point",
+         [](Font& f) {
+             Layer* l = first_layer_with(f, [](const Layer& l) { return !l.contours.empty() && !l.contours[0].nodes.empty(); });
+             if (l == nullptr) return false;
+             l->contours[0].nodes[0].x += 7;
+             return true;
+         }},
+        {"advance",
+         [](Font& f) {
+             Layer* l = first_layer_with(f, [](const Layer& l) { return !l.contours.empty(); });
+             if (l == nullptr) return false;
+             l->width += 10;
+             return true;
+         }},
+        {"anchor",
+         [](Font& f) {
+             Layer* l = first_layer_with(f, [](const Layer& l) { return !l.anchors.empty(); });
+             if (l == nullptr) return false;
+             l->anchors[0].y += 5;
+             return true;
+         }},
+        {"kerning",
+         [](Font& f) {
+             Kerning& k = f.masters.front().kerning;
+             if (k.empty() || k.begin()->second.empty()) return false;
+             k.begin()->second.begin()->second -= 3;
+             return true;
+         }},
+        {"feature line",
+         [](Font& f) {
+             f.features += "\n# edited\n";
+             return true;
+         }},
+        {"glyph added",
+         [](Font& f) {
+             auto it = std::find_if(f.glyphs.begin(), f.glyphs.end(),
+                                    [](const Glyph& g) { return g.exported && !g.layers.empty(); });
+             if (it == f.glyphs.end()) return false;
+             Glyph copy = *it;
+             copy.name = "edited.added";
+             copy.unicodes.clear();
+             f.glyphs.push_back(std::move(copy));
+             rebuild_glyph_index(f);
+             return true;
+         }},
+        {"component base",
+         [](Font& f) {
+             for (Glyph& g : f.glyphs)
+                 for (auto& [id, layer] : g.layers)
+                     for (Component& c : layer.components)
+                         for (const Glyph& other : f.glyphs)
+                             if (other.exported && other.name != c.base && other.name != g.name &&
+                                 other.layers.size() == f.glyphs[f.glyph_index.at(c.base)].layers.size() &&
+                                 other.layers.begin()->second.components.empty() && !other.layers.begin()->second.contours.empty()) {
+                                 const std::string base = other.name;
+                                 for (auto& [each, each_layer] : g.layers)
+                                     for (Component& same : each_layer.components)
+                                         if (same.base == c.base) same.base = base;
+                                 return true;
+                             }
+             return false;
+         }},
+    };
+    return all;
+}
+
+int run_source(const fs::path& source) {
+    Result<Font> read = read_source(source);
+    if (!read) {
+        std::fprintf(stderr, "%s: %s\n", source.c_str(), read.error().c_str());
+        return 1;
+    }
+    // The designer's copy: the source as the program writes it, saved anew for each edit.
+    const fs::path copy = fs::temp_directory_path() / ("vellumar-edit-loop-" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    Font font = std::move(*read);
+    auto save = [&](const Font& f) -> Result<fs::path> {
+        fs::remove_all(copy);
+        return export_designspace(f, copy, false);
+    };
+    auto resident = std::make_shared<ResidentCompiler>();
+    UseResidentCompiler use(resident);
+    auto build = [&](const Font& f, double& cpu) -> Result<FontBytes> {
+        Result<fs::path> saved = save(f);
+        if (!saved) return saved.failure();
+        const double before = tree_cpu(*resident);
+        Result<Font> again = saved->extension() == ".designspace" ? load_designspace(*saved) : load_ufo(*saved);
+        if (!again) return again.failure();
+        Result<FontBytes> bytes = compile_font(*again);
+        cpu = tree_cpu(*resident) - before;
+        return bytes;
+    };
+    std::printf("%s\n%-16s %10s %10s  %s\n", source.c_str(), "edit", "resident", "fontmake", "tables");
+    double cpu = 0;
+    Result<FontBytes> first = build(font, cpu);
+    if (!first) {
+        std::printf("%-16s failed: %s\n", "first build", first.error().c_str());
+        return 1;
+    }
+    double whole = 0;
+    Result<fs::path> first_saved = save(font);
+    Result<Font> first_read = first_saved->extension() == ".designspace" ? load_designspace(*first_saved) : load_ufo(*first_saved);
+    Result<FontBytes> reference = fontmake_build(*first_read, whole);
+    std::printf("%-16s %9.2fs %9.2fs  %s\n", "first build", cpu, whole,
+                reference ? (differing_tables(*first, *reference).empty() ? "equal" : differing_tables(*first, *reference).c_str())
+                          : reference.error().c_str());
+    if (!resident->refusal().empty()) std::printf("  (resident compiler: %s)\n", resident->refusal().c_str());
+    for (const Edit& edit : edits()) {
+        Font edited = font;
+        if (!edit.apply(edited)) {
+            std::printf("%-16s (nothing to edit)\n", edit.name);
+            continue;
+        }
+        Result<FontBytes> built = build(edited, cpu);
+        Result<fs::path> saved = save(edited);
+        Result<Font> again = saved->extension() == ".designspace" ? load_designspace(*saved) : load_ufo(*saved);
+        Result<FontBytes> fresh = fontmake_build(*again, whole);
+        std::string verdict = !built ? "failed: " + built.error()
+                              : !fresh ? "fontmake failed: " + fresh.error()
+                                       : differing_tables(*built, *fresh);
+        if (verdict.empty()) verdict = "equal";
+        std::printf("%-16s %9.2fs %9.2fs  %s\n", edit.name, cpu, whole, verdict.c_str());
+        std::fflush(stdout);
+        font = std::move(edited);
+    }
+    fs::remove_all(copy);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: edit_loop SOURCE…\n");
+        return 2;
+    }
+    // A cache of its own, empty: every build is one, none is handed back.
+    const fs::path cache = fs::temp_directory_path() / ("vellumar-edit-loop-cache-" + std::to_string(::getpid()));
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    int status = 0;
+    for (int i = 1; i < argc; ++i) status |= run_source(argv[i]);
+    fs::remove_all(cache);
+    return status;
+}
