@@ -6,12 +6,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include "bench_locations.h"
@@ -159,9 +161,72 @@ void BM_FirstFrameOverBareWindow(benchmark::State& state) {
     state.counters["review_MB"] = double(last[2].rss_kb) / 1024;
 }
 
+// A virtual X server of its own whose desktop asks for a scale (Xft.dpi / 96), for the rows
+// at that scale; its display is the processes' DISPLAY while it lives.
+class ScaledDisplay {
+public:
+    explicit ScaledDisplay(int dpi) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "3000x2000x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char buffer[32];
+        for (ssize_t n; m_pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+            number.append(buffer, std::size_t(n));
+            if (number.find('\n') != std::string::npos) break;
+        }
+        close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+        if (number.empty()) return;
+        const std::string display = ":" + number;
+        const std::string merge =
+            "echo 'Xft.dpi: " + std::to_string(dpi) + "' | DISPLAY=" + display + " xrdb -nocpp -merge";
+        if (std::system(merge.c_str()) != 0) return;
+        if (const char* old = std::getenv("DISPLAY")) m_old = old;
+        setenv("DISPLAY", display.c_str(), 1);
+        m_ok = true;
+    }
+    ~ScaledDisplay() {
+        if (m_ok) {
+            if (m_old) setenv("DISPLAY", m_old->c_str(), 1);
+            else unsetenv("DISPLAY");
+        }
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ok = false;
+    std::optional<std::string> m_old;
+};
+
+// The same rounds on a desktop of scale 2: the bare window is as large in pixels as the
+// shell's, and the interface's fonts are rasterised at twice their sizes.
+void BM_FirstFrameOverBareWindowAtScale2(benchmark::State& state) {
+    ScaledDisplay display(192);
+    if (!display.ok()) {
+        state.SkipWithError("no Xvfb or no xrdb for a display of scale 2");
+        return;
+    }
+    BM_FirstFrameOverBareWindow(state);
+}
+
 BENCHMARK(BM_FirstFrameBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameWelcomeScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameReviewScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameOverBareWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameOverBareWindowAtScale2)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace

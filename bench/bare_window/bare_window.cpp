@@ -15,7 +15,11 @@ int main() {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    GLFWwindow* window = glfwCreateWindow(1440, 900, "bare", nullptr, nullptr);
+    // As large as the shell's window of 1440 x 900 points at the display's scale.
+    float scale = 1, unused = 1;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) glfwGetMonitorContentScale(monitor, &scale, &unused);
+    if (!(scale > 0)) scale = 1;
+    GLFWwindow* window = glfwCreateWindow(int(1440 * scale + 0.5f), int(900 * scale + 0.5f), "bare", nullptr, nullptr);
     if (!window) {
         std::fprintf(stderr, "no OpenGL 3.3 window\n");
         glfwTerminate();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,15 +39,23 @@ inline ProgramRun shell(const std::string& command, const std::filesystem::path&
 // so tests run side by side (and other builds' tests) never race for one.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
+    /// With `xft_dpi`, the server's resource database says Xft.dpi is that (the desktop's scale,
+    /// dpi / 96, as GLFW reads it): the server keeps its resources between clients then, and its
+    /// screen is large enough for a window of 1380 x 880 points at scale 2.
+    explicit VirtualDisplay(int xft_dpi = 0) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+            if (xft_dpi > 0) {
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2800x1800x24", "-nolisten", "tcp",
+                         "-noreset", static_cast<char*>(nullptr));
+            } else {
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                         static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -59,6 +68,11 @@ public:
         ::close(fds[0]);
         while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
         if (!number.empty()) m_display = ":" + number;
+        if (xft_dpi > 0 && !m_display.empty()) {
+            const std::string merge = "echo 'Xft.dpi: " + std::to_string(xft_dpi) + "' | DISPLAY=" + m_display +
+                                      " xrdb -nocpp -merge 2>/dev/null";
+            if (std::system(merge.c_str()) != 0) m_display.clear();
+        }
     }
     ~VirtualDisplay() {
         if (m_pid <= 0) return;

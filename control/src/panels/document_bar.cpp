@@ -52,11 +52,10 @@ float document_tab(const DocumentBarView& view, std::span<const std::string> pat
     const float width = std::ceil(text_size(k_tab_font, text).x + k_tab_margins);
     const Rect tab{x, bar.min_y, x + width, bar.max_y};
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    // The painter centres lines half a point past their coordinates: these fill whole rows.
     painter->AddRectFilled(v(tab.min_x, tab.min_y), v(tab.max_x, tab.max_y), p[0]);
-    painter->AddLine(v(tab.min_x, tab.min_y + 0.5f), v(tab.max_x, tab.min_y + 0.5f), p[14], 2);
-    painter->AddLine(v(tab.min_x, tab.min_y), v(tab.min_x, tab.max_y), p[7], 1);
-    painter->AddLine(v(tab.max_x - 1, tab.min_y), v(tab.max_x - 1, tab.max_y), p[7], 1);
+    line_rows(painter, tab.min_x, tab.max_x, tab.min_y, p[14], 2);
+    line_columns(painter, tab.min_x, tab.min_y, tab.max_y, p[7]);
+    line_columns(painter, tab.max_x - 1, tab.min_y, tab.max_y, p[7]);
     paint_text_at(painter, tab.min_x + 14, tab.centre_y(), {0, 1}, text, k_tab_font, p[10], width);
 
     const float cx = tab.max_x - 16, cy = tab.centre_y();
@@ -119,7 +118,7 @@ std::vector<AppCommand> document_bar(const DocumentBarView& view, const Rect& ba
     const DocumentBarLayout layout = document_bar_layout(view.lang, bar);
     ImDrawList* painter = ImGui::GetWindowDrawList();
     paint_wordmark(painter, view.logo, p, layout.wordmark.min_x, bar.centre_y() + 7.5f, k_wordmark_size);
-    painter->AddLine(v(layout.divider_x, bar.min_y + 14), v(layout.divider_x, bar.max_y - 14), p[8], 1);
+    line_columns(painter, layout.divider_x, bar.min_y + 14, bar.max_y - 14, p[8]);
     menu_block(view, layout.menu_block, asked);
     if (!view.font_paths) return asked;
     bool close = false;

@@ -75,7 +75,7 @@ void mode_tabs(const ModeTabsView& view, const Rect& row, std::vector<AppCommand
     }
 
     x -= 10;
-    painter->AddLine(ImVec2(x, row.min_y + 16), ImVec2(x, row.max_y - 16), p[8], 1);
+    line_columns(painter, x, row.min_y + 16, row.max_y - 16, p[8]);
     x -= 10;
 
     struct ModeButton {

@@ -33,7 +33,7 @@ constexpr float k_style_row_height = 26;
 ImVec2 v(float x, float y) { return ImVec2(x, y); }
 
 void vertical_line(ImDrawList* painter, float x, float y0, float y1, std::uint32_t colour) {
-    painter->AddLine(v(x, y0), v(x, y1), colour, 1);
+    line_columns(painter, x, y0, y1, colour);
 }
 
 /// A region with inner margins left and right (and nothing above), closed by a bottom

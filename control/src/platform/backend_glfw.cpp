@@ -30,6 +30,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/content_scale.h"
 #include "platform/fonts.h"
 #include "platform/pointer_cursor.h"
 #include "platform/renderer_warm_up.h"
@@ -268,7 +269,12 @@ public:
         if (button != GLFW_MOUSE_BUTTON_LEFT || action == GLFW_REPEAT) return;
         double x = 0, y = 0;
         glfwGetCursorPos(m_window, &x, &y);
-        m_keys.arrive_button(action == GLFW_PRESS, float(x), float(y));
+        const float per_point = coordinates_per_point();
+        m_keys.arrive_button(action == GLFW_PRESS, float(x) / per_point, float(y) / per_point);
+    }
+    void on_content_scale(float x_scale, float y_scale) {
+        m_activity = true;
+        m_scale_wanted = content_scale(x_scale, y_scale);
     }
     void on_drop(int count, const char** paths) {
         m_activity = true;
@@ -282,6 +288,64 @@ public:
     void release_font_texture() {
         take_back_context();
         m_font_texture.release();
+    }
+
+    // --- The display's scale
+    /// The window's minimum and initial sizes, in points, and the scale it was made at.
+    void set_sizes(float min_w, float min_h, float scale) {
+        m_min_w = min_w;
+        m_min_h = min_h;
+        m_scale = m_scale_wanted = scale;
+    }
+    float scale() const { return m_scale; }
+
+    /// The window system's coordinates (its window size, the pointer's place) per point: the
+    /// scale over the framebuffer's pixels per coordinate. On X11 the coordinates are pixels;
+    /// where the window system scales them itself, fewer.
+    float coordinates_per_point() const {
+        int w = 0, h = 0, fb_w = 0, fb_h = 0;
+        glfwGetWindowSize(m_window, &w, &h);
+        glfwGetFramebufferSize(m_window, &fb_w, &fb_h);
+        const float pixels_per_coordinate = w > 0 && fb_w > 0 ? float(fb_w) / float(w) : 1;
+        return std::max(m_scale / pixels_per_coordinate, 0.01f);
+    }
+
+    /// The window's least size at the scale, in the window system's coordinates.
+    void limit_window_size() {
+        const float per_point = coordinates_per_point();
+        glfwSetWindowSizeLimits(m_window, int(std::lround(m_min_w * per_point)), int(std::lround(m_min_h * per_point)),
+                                GLFW_DONT_CARE, GLFW_DONT_CARE);
+    }
+
+    // A window moved to a screen of another scale keeps its size in points: the window is
+    // resized, its least size follows, and the fonts are rasterised again, in one build of the
+    // atlas. The toolkit's state (the focus, a field's text) and the application's stay.
+    void follow_content_scale(ImGuiContext* toolkit) {
+        if (m_scale_wanted == m_scale) return;
+        const float old_per_point = coordinates_per_point();
+        int w = 0, h = 0;
+        glfwGetWindowSize(m_window, &w, &h);
+        const float points_w = float(w) / old_per_point, points_h = float(h) / old_per_point;
+        m_scale = m_scale_wanted;
+        const float per_point = coordinates_per_point();
+        limit_window_size();
+        glfwSetWindowSize(m_window, int(std::lround(points_w * per_point)), int(std::lround(points_h * per_point)));
+        ImGui::GetIO().DisplayFramebufferScale = ImVec2(m_scale, m_scale);
+        rescale_ui_fonts(*toolkit, m_scale);
+        m_fonts_rebuilt = true;
+        m_extra_frames = std::max(m_extra_frames, 2);
+    }
+
+    /// After the toolkit's backend has read the window: its sizes and pointer in points, and the
+    /// scale to the framebuffer's pixels.
+    void use_points() {
+        ImGuiIO& io = ImGui::GetIO();
+        const float per_point = coordinates_per_point();
+        int w = 0, h = 0;
+        glfwGetWindowSize(m_window, &w, &h);
+        io.DisplaySize = ImVec2(float(w) / per_point, float(h) / per_point);
+        io.DisplayFramebufferScale = ImVec2(m_scale, m_scale);
+        if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x / per_point, io.MousePos.y / per_point);
     }
 
     // --- The loop
@@ -311,6 +375,7 @@ public:
             if (g_stop_signal != 0) glfwSetWindowShouldClose(m_window, GLFW_TRUE);
             if (glfwWindowShouldClose(m_window)) break;
 
+            follow_content_scale(toolkit);
             RawInput raw = m_keys.take_arrived();
             app.raw_input_hook(raw);
             feed_toolkit(raw.events);
@@ -318,10 +383,11 @@ public:
             // The first drawing of the first frame only finds out which fonts it asks for: it
             // is drawn again before anything is shown, so it needs no texture nor shader yet.
             if (m_renderer_ready) {
-                m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts);
+                m_font_texture.bring_up_to_date(*ImGui::GetIO().Fonts, std::exchange(m_fonts_rebuilt, false));
                 ImGui_ImplOpenGL3_NewFrame();
             }
             ImGui_ImplGlfw_NewFrame();
+            use_points();
             apply_window_button();
             apply_scripted_pointer();
             ImGui::NewFrame();
@@ -330,10 +396,8 @@ public:
             frame.set_events(std::move(raw.events));
             frame.frame_number = ++frame_number;
             frame.time = glfwGetTime();
-            int w = 0, h = 0;
-            glfwGetWindowSize(m_window, &w, &h);
-            frame.window_w = float(w);
-            frame.window_h = float(h);
+            frame.window_w = ImGui::GetIO().DisplaySize.x;
+            frame.window_h = ImGui::GetIO().DisplaySize.y;
             frame.widget_has_keyboard = toolkit_holds_keyboard();
             frame.toolkit_keys_waiting = m_keys.waiting();
             frame.dropped_files = std::move(m_dropped);
@@ -362,6 +426,8 @@ public:
             glViewport(0, 0, fb_w, fb_h);
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
+            const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+            place_glyphs_on_pixels(*ImGui::GetDrawData(), white.x, white.y);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             if (m_screenshot_requested) {
                 m_screenshot_requested = false;
@@ -560,6 +626,10 @@ private:
     FontTexture m_font_texture;
     std::unique_ptr<RendererWarmUp> m_warm_up;  ///< has the context until the first frame's renderer
     bool m_renderer_ready = false;  ///< the renderer's shaders are made
+    bool m_fonts_rebuilt = false;   ///< the atlas was built again for another scale: upload it
+    float m_scale = 1;              ///< pixels per point, as the interface is drawn
+    float m_scale_wanted = 1;       ///< as the window system last told it
+    float m_min_w = 0, m_min_h = 0; ///< the window's least size, in points
     bool m_activity = false;
     bool m_close_requested = false;
     bool m_screenshot_requested = false;
@@ -579,6 +649,9 @@ void install_callbacks_before_toolkit(GLFWwindow* window) {
     });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { shell_of(w)->mark_activity(); });
     glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { shell_of(w)->mark_activity(); });
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x_scale, float y_scale) {
+        shell_of(w)->on_content_scale(x_scale, y_scale);
+    });
     glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { shell_of(w)->mark_activity(); });
 }
 
@@ -619,8 +692,17 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
     // Hidden until the renderer is known, so that a window made again does not flash.
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    int width = int(std::lround(sane_size(options.width, options.min_width)));
-    int height = int(std::lround(sane_size(options.height, options.min_height)));
+    // The sizes asked for are points: the window is made at the display's scale (on X11 the
+    // desktop's Xft.dpi over 96, read when the window system starts), in pixels, as X11 counts
+    // a window's size.
+    float start_scale = 1;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        float x_scale = 1, y_scale = 1;
+        glfwGetMonitorContentScale(monitor, &x_scale, &y_scale);
+        start_scale = content_scale(x_scale, y_scale);
+    }
+    int width = int(std::lround(sane_size(options.width, options.min_width) * start_scale));
+    int height = int(std::lround(sane_size(options.height, options.min_height) * start_scale));
     GLFWwindow* window = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
     if (window && samples_wanted && !known_software) {
         glfwMakeContextCurrent(window);
@@ -640,10 +722,17 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     glfwMakeContextCurrent(window);
     glfwShowWindow(window);
     glfwSwapInterval(options.vsync ? 1 : 0);
-    glfwSetWindowSizeLimits(window, int(options.min_width), int(options.min_height), GLFW_DONT_CARE, GLFW_DONT_CARE);
 
     GlfwShell shell(window, options.icon);
     glfwSetWindowUserPointer(window, &shell);
+    {
+        float x_scale = start_scale, y_scale = start_scale;
+        glfwGetWindowContentScale(window, &x_scale, &y_scale);
+        shell.set_sizes(options.min_width, options.min_height, start_scale);
+        // The window opened on a screen of another scale than the primary one.
+        shell.on_content_scale(x_scale, y_scale);
+        shell.limit_window_size();
+    }
     install_stop_signals();
     install_callbacks_before_toolkit(window);
 
@@ -652,6 +741,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // panel sizes are fixed; nothing to remember between runs
     io.LogFilename = nullptr;
+    io.DisplayFramebufferScale = ImVec2(shell.scale(), shell.scale());  // the fonts' raster scale
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the shell sets the pointer
     // The renderer's objects (its shaders above all) are made in the first frame, while the
@@ -664,12 +754,13 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
 
     int status = 0;
     {
-        CreationContext creation{toolkit, float(width), float(height)};
+        CreationContext creation{toolkit, 0, 0};
         creation.first_frame_to_come = true;
         int w = 0, h = 0;
         glfwGetWindowSize(window, &w, &h);
-        creation.window_w = float(w);
-        creation.window_h = float(h);
+        const float per_point = shell.coordinates_per_point();
+        creation.window_w = float(w) / per_point;
+        creation.window_h = float(h) / per_point;
         std::unique_ptr<AppInterface> app = create_app(creation);
         // The interface's sizes are baked as the screens first ask for them.
         defer_ui_font_sizes(*io.Fonts);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/content_scale.h"
 #include "platform/embedded_assets.h"
 
 namespace control {
@@ -137,6 +138,15 @@ struct DeferredAtlas {
     std::array<bool, std::size(k_baked)> asked_everything{};  ///< a character beyond the interface's was looked for
 };
 DeferredAtlas g_deferred;
+
+// The pixels of a point the sizes of the interface's atlas are rasterised at: the display's
+// content scale when the fonts were installed or last rescaled.
+float g_raster_scale = 1;
+
+// The room of the fallback's copy at an entry's size in pixels: a little more than the question
+// mark takes.
+int missing_width(float pixels) { return int(std::ceil(pixels)) + 2; }
+int missing_height(float pixels) { return int(std::ceil(pixels * 1.5f)) + 2; }
 
 bool is_deferred(const ImFontAtlas& atlas) { return g_deferred.atlas == &atlas; }
 
@@ -294,6 +304,14 @@ void install_ui_fonts(ImGuiContext& context) {
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+    // Lines are drawn as shapes, never from the atlas: only text and images then take texture
+    // coordinates off the white pixel, which is how the shell finds the glyphs to put on whole
+    // pixels (place_glyphs_on_pixels).
+    atlas->Flags |= ImFontAtlasFlags_NoBakedLines;
+    g_raster_scale = content_scale(context.IO.DisplayFramebufferScale.x, context.IO.DisplayFramebufferScale.y);
+    // Each size is rasterised at its pixels, and the toolkit's own widgets measure it back in
+    // points.
+    context.IO.FontGlobalScale = 1 / g_raster_scale;
     for (const BakedFont& baked : k_baked) {
         const ImWchar* ranges = family_ranges(baked.family);
         bool merge = false;
@@ -306,8 +324,8 @@ void install_ui_fonts(ImGuiContext& context) {
             // them; it is told the truth at once, so that it never frees them.
             config.FontDataOwnedByAtlas = true;
             FontFile file = font_file(key);
-            atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data), int(*file.size), baked.size, &config,
-                                        ranges);
+            atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data), int(*file.size),
+                                        baked.size * g_raster_scale, &config, ranges);
             atlas->ConfigData.back().FontDataOwnedByAtlas = false;
             merge = true;
         }
@@ -322,16 +340,43 @@ void defer_ui_font_sizes(ImFontAtlas& atlas) {
     g_deferred.atlas = &atlas;
     for (std::size_t i = 0; i < std::size(k_baked); ++i) {
         set_entry_ranges(atlas, i, k_placeholder_ranges);
-        // A little more room than the question mark takes at the size.
-        const float size = k_baked[i].size;
-        atlas.AddCustomRectFontGlyph(atlas.Fonts[int(i)], k_missing, int(std::ceil(size)) + 2,
-                                     int(std::ceil(size * 1.5f)) + 2, 0);
+        const float pixels = k_baked[i].size * g_raster_scale;
+        atlas.AddCustomRectFontGlyph(atlas.Fonts[int(i)], k_missing, missing_width(pixels), missing_height(pixels), 0);
     }
     // Every screen sets its widgets in the body text: it is baked with the sizes the first
     // frame asks for, in the one build that follows it, not once alone before it.
     g_deferred.asked[0] = true;
     build_deferred(atlas);
 }
+
+void rescale_ui_fonts(ImGuiContext& context, float scale) {
+    ImFontAtlas* atlas = context.IO.Fonts;
+    if (atlas->Fonts.Size != int(std::size(k_baked)) || atlas->Locked) return;
+    g_raster_scale = content_scale(scale, scale);
+    context.IO.FontGlobalScale = 1 / g_raster_scale;
+    for (ImFontConfig& config : atlas->ConfigData) {
+        const auto at = std::find(atlas->Fonts.begin(), atlas->Fonts.end(), config.DstFont);
+        if (at == atlas->Fonts.end()) continue;
+        config.SizePixels = k_baked[std::size_t(at - atlas->Fonts.begin())].size * g_raster_scale;
+    }
+    for (ImFontAtlasCustomRect& rect : atlas->CustomRects) {
+        if (rect.GlyphID != k_missing || !rect.Font) continue;
+        const auto at = std::find(atlas->Fonts.begin(), atlas->Fonts.end(), rect.Font);
+        if (at == atlas->Fonts.end()) continue;
+        const float pixels = k_baked[std::size_t(at - atlas->Fonts.begin())].size * g_raster_scale;
+        rect.Width = static_cast<unsigned short>(missing_width(pixels));
+        rect.Height = static_cast<unsigned short>(missing_height(pixels));
+    }
+    // The sizes baked so far stay baked, with the characters they had: one build.
+    if (is_deferred(*atlas)) {
+        build_deferred(*atlas);
+    } else {
+        atlas->ClearTexData();
+        atlas->Build();
+    }
+}
+
+float ui_font_raster_scale() { return g_raster_scale; }
 
 bool bake_asked_ui_fonts(ImFontAtlas& atlas, const ImDrawData* drawn) {
     if (!is_deferred(atlas) || atlas.Locked) return false;

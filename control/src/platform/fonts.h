@@ -42,9 +42,19 @@ std::span<const BakedFont> baked_fonts();
 
 /// Replaces the context's fonts with the interface's: each entry of baked_fonts() with the
 /// fonts of its family merged behind it, in order, for the characters the first one lacks.
-/// The body text font (proportional 12.5) becomes the default. The atlas is built when the
-/// renderer first asks for it (or by the caller, for tests).
+/// The body text font (proportional 12.5) becomes the default. Each size is rasterised at the
+/// context's framebuffer scale (its pixels per point, see content_scale.h) and measured in
+/// points. The atlas is built when the renderer first asks for it (or by the caller, for tests).
 void install_ui_fonts(ImGuiContext& context);
+
+/// Rasterises the installed fonts again at another scale (pixels per point), in one build of
+/// the atlas: every size keeps what it was baked with, so that the frames after it bake nothing
+/// more than they would have. The texture must then be uploaded again. Nothing happens to a
+/// context whose fonts install_ui_fonts did not install.
+void rescale_ui_fonts(ImGuiContext& context, float scale);
+
+/// The scale the interface's fonts were last rasterised at.
+float ui_font_raster_scale();
 
 /// Leaves every size of an atlas filled by install_ui_fonts to be baked when a screen first
 /// asks for it, so that a window's first frame bakes only what it shows, and builds the atlas.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/content_scale.h"
+#include "ui/widgets.h"
+
 namespace control {
 
 FrameLayout frame_layout(float window_w, float window_h, bool font_open) {
@@ -54,23 +57,15 @@ bool begin_panel(const char* id, const Rect& rect, std::uint32_t fill, float mar
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(4);
     ImDrawList* painter = ImGui::GetWindowDrawList();
+    // Shapes fade over one pixel at their edges, whatever the scale.
+    painter->_FringeScale = 1 / display_scale();
     // The toolkit clips a window's drawing half its margin inside the edges; the separator
-    // runs along the whole edge. The painter centres a line half a point past the coordinates
-    // it is given: a one-point line given the first (or last) row of the panel fills that row.
+    // runs along the whole edge, on the panel's first (or last) rows or column of pixels.
     painter->PushClipRect(ImVec2(rect.min_x, rect.min_y), ImVec2(rect.max_x, rect.max_y), false);
     switch (edge) {
-        case PanelEdge::Top:
-            painter->AddLine(ImVec2(rect.min_x, rect.min_y), ImVec2(rect.max_x, rect.min_y),
-                             separator_colour, 1);
-            break;
-        case PanelEdge::Bottom:
-            painter->AddLine(ImVec2(rect.min_x, rect.max_y - 1), ImVec2(rect.max_x, rect.max_y - 1),
-                             separator_colour, 1);
-            break;
-        case PanelEdge::Left:
-            painter->AddLine(ImVec2(rect.min_x, rect.min_y), ImVec2(rect.min_x, rect.max_y),
-                             separator_colour, 1);
-            break;
+        case PanelEdge::Top: line_rows(painter, rect.min_x, rect.max_x, rect.min_y, separator_colour); break;
+        case PanelEdge::Bottom: hairline_above(painter, rect.min_x, rect.max_x, rect.max_y, separator_colour); break;
+        case PanelEdge::Left: line_columns(painter, rect.min_x, rect.min_y, rect.max_y, separator_colour); break;
         case PanelEdge::None: break;
     }
     painter->PopClipRect();

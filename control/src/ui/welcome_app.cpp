@@ -142,7 +142,7 @@ void WelcomeApp::top_bar(FrameContext& frame) {
     x += mark_width + 10 + 2 + 16;
     // A one-point line given a whole column fills that column.
     const float divider_x = std::floor(x + 0.5f);
-    painter->AddLine(ImVec2(divider_x, bar.min_y + 14), ImVec2(divider_x, bar.max_y - 14), m_palette[8], 1);
+    line_columns(painter, divider_x, bar.min_y + 14, bar.max_y - 14, m_palette[8]);
     x += 2 + 26;
     const Lang lang = m_options.lang;
     const float menu_width = lang == Lang::Fr ? 238 : 196;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/content_scale.h"
+
 namespace control {
 
 namespace {
@@ -54,14 +56,35 @@ void label(FontId font, std::string_view text, std::uint32_t colour) {
 }  // namespace
 
 void stroke_inside(ImDrawList* painter, Rect rect, std::uint32_t colour, float rounding) {
-    // The painter strokes a rectangle half a point inside the corners it is given.
-    const Rect r = whole_points(rect);
-    painter->AddRect(v(r.min_x, r.min_y), v(r.max_x, r.max_y), colour, rounding, 0, 1);
+    // The painter strokes a rectangle half a point inside the corners it is given; a stroke of
+    // whole pixels is centred half its width inside the rectangle's pixel edges.
+    const float scale = display_scale();
+    const float width = pixel_line_width(scale), inset = width / 2 - 0.5f;
+    const Rect r{snap_to_pixels(rect.min_x, scale), snap_to_pixels(rect.min_y, scale),
+                 snap_to_pixels(rect.max_x, scale), snap_to_pixels(rect.max_y, scale)};
+    painter->AddRect(v(r.min_x + inset, r.min_y + inset), v(r.max_x - inset, r.max_y - inset), colour, rounding, 0,
+                     width);
+}
+
+// Filled rectangles are drawn without a fringe: with their edges on pixel edges, a line is its
+// rows of pixels in the colour and nothing else.
+void line_rows(ImDrawList* painter, float x0, float x1, float top, std::uint32_t colour, float points) {
+    const float scale = display_scale();
+    const float y = snap_to_pixels(top, scale);
+    painter->AddRectFilled(v(snap_to_pixels(x0, scale), y), v(snap_to_pixels(x1, scale), y + pixel_line_width(scale) * points),
+                           colour);
+}
+
+void line_columns(ImDrawList* painter, float left, float y0, float y1, std::uint32_t colour, float points) {
+    const float scale = display_scale();
+    const float x = snap_to_pixels(left, scale);
+    painter->AddRectFilled(v(x, snap_to_pixels(y0, scale)), v(x + pixel_line_width(scale) * points, snap_to_pixels(y1, scale)),
+                           colour);
 }
 
 void hairline_above(ImDrawList* painter, float x0, float x1, float bottom, std::uint32_t colour) {
-    const float y = whole_point(bottom) - 1;
-    painter->AddLine(v(x0, y), v(x1, y), colour, 1);
+    const float scale = display_scale();
+    line_rows(painter, x0, x1, snap_to_pixels(bottom, scale) - pixel_line_width(scale), colour);
 }
 
 void toolkit_state_border(const ThemePalette& palette) {
@@ -133,8 +156,7 @@ void section_heading(const ThemePalette& palette, std::string_view text) {
     label(semibold(11.5f), text, palette[12]);
     ImVec2 at = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
-    const float y = whole_point(at.y + 1);
-    ImGui::GetWindowDrawList()->AddLine(v(at.x, y), v(at.x + width, y), palette[6], 1);
+    line_rows(ImGui::GetWindowDrawList(), at.x, at.x + width, at.y + 1, palette[6]);
     ImGui::Dummy(v(0, 6));
 }
 
@@ -220,8 +242,9 @@ bool segmented_tabs(const ThemePalette& palette, std::span<const std::string> la
         bool is_selected = i == selected;
         if (is_selected) {
             painter->AddRectFilled(v(x, min.y), v(x + w, max.y), palette[2]);
-            // Two points wide, centred a point above the bottom: the two last rows of pixels.
-            painter->AddLine(v(x, whole_point(max.y) - 1.5f), v(x + w, whole_point(max.y) - 1.5f), palette[14], 2);
+            // Two points wide: the last rows of pixels.
+            const float scale = display_scale();
+            line_rows(painter, x, x + w, snap_to_pixels(max.y, scale) - 2 * pixel_line_width(scale), palette[14], 2);
         }
         int slot = is_selected ? 10 : r.hovered ? 11 : 12;
         paint_text_at(painter, x + w / 2, min.y + 14, {1, 1}, labels[i], font, palette[slot], w);

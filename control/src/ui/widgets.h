@@ -44,11 +44,18 @@ struct Align {
 Rect paint_text_at(ImDrawList* painter, float x, float y, Align align, std::string_view text, FontId font,
                    std::uint32_t colour, float max_width);
 
-/// Strokes a one-point border just inside the rectangle, its corners taken to whole points, so
-/// that each side fills one row or column of pixels in the colour.
+/// Strokes a one-point border just inside the rectangle, its corners taken to whole pixels, so
+/// that each side fills whole rows or columns of pixels in the colour (pixel_line_width).
 void stroke_inside(ImDrawList* painter, Rect rect, std::uint32_t colour, float rounding);
 
-/// A one-point horizontal line from x0 to x1 filling the row of pixels just above `bottom`
+/// A line `points` wide (whole pixels, see pixel_line_width) from x0 to x1 whose top edge is
+/// the pixel edge nearest to `top`: it fills its rows in the colour at any scale.
+void line_rows(ImDrawList* painter, float x0, float x1, float top, std::uint32_t colour, float points = 1);
+
+/// A line `points` wide from y0 to y1 whose left edge is the pixel edge nearest to `left`.
+void line_columns(ImDrawList* painter, float left, float y0, float y1, std::uint32_t colour, float points = 1);
+
+/// A one-point horizontal line from x0 to x1 filling the rows of pixels just above `bottom`
 /// (the last row of a box ending there).
 void hairline_above(ImDrawList* painter, float x0, float x1, float bottom, std::uint32_t colour);
 

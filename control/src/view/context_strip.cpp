@@ -166,8 +166,7 @@ void paint_context_run(ImDrawList* painter, const ContextRun& run, const StripBo
         outline_fill(painter, *mesh, at, palette[old ? 20 : 10]);
         if (g.target) {
             const float w = std::max(float(paint.advance(g.name)) * scale, 6.0f);
-            const float y = box.top + box.height - 2;
-            painter->AddLine(ImVec2(at.ox, y), ImVec2(at.ox + w, y), palette[14], 2);
+            line_rows(painter, at.ox, at.ox + w, box.top + box.height - 2, palette[14], 2);
         }
     }
     painter->PopClipRect();

@@ -86,9 +86,9 @@ void paint_metrics(ImDrawList* painter, const CanvasInput& in, const Placement& 
     const ThemePalette& p = *in.palette;
     const bool labels = in.first_column && in.rect.width() > 200;
     for (const MetricLine& line : metric_lines(in.metrics, at, in.lang, labels)) {
-        const float y = whole_point(line.y);
-        painter->AddLine(v(in.rect.min_x, y), v(in.rect.max_x, y), p[6], 1);
-        painter->AddLine(v(at.ox, y), v(at.ox + float(in.advance) * at.s, y), p[8], 1);
+        // On whole pixels at any scale: a metric line never straddles two rows at half strength.
+        line_rows(painter, in.rect.min_x, in.rect.max_x, line.y, p[6]);
+        line_rows(painter, at.ox, at.ox + float(in.advance) * at.s, line.y, p[8]);
         if (line.labelled) {
             const std::string label = metric_label(line);
             const FontId font = proportional(11);

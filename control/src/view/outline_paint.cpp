@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/segment.h"
+#include "platform/content_scale.h"
 
 namespace control {
 
@@ -70,9 +71,10 @@ void walk_flattened(std::span<const core::PathElement> outline, double tau, int 
 
 bool finite(ImVec2 q) { return std::isfinite(q.x) && std::isfinite(q.y); }
 
-// Half the fringe, in screen points: each border pixel is shaded by how much of the one-point
-// box around its centre the outline covers, as if the edge were straight there.
-constexpr float k_half_fringe = 0.5f;
+// Half the fringe, in screen points: each border pixel is shaded by how much of the one-pixel
+// box around its centre the outline covers, as if the edge were straight there. Half a pixel
+// at the display's scale, so that an outline is as sharp as the screen draws it.
+float half_fringe() { return 0.5f / display_scale(); }
 
 // Where a mesh vertex lands, placed as it is.
 struct AsDrawn {
@@ -86,12 +88,13 @@ struct AsDrawn {
 // shape is thinner than that: the fill and the fringe's inner side both use this, so that
 // they meet without a crack.
 struct Inset {
+    float half = 0.5f;  ///< half the fringe, in points
     ImVec2 operator()(const MeshVertex& v, const Placement& at) const {
-        const float k = std::min(k_half_fringe / at.s, v.reach);
+        const float k = std::min(half / at.s, v.reach);
         return ImVec2(at.ox + (v.x + v.in_x * k) * at.s, at.oy - (v.y + v.in_y * k) * at.s);
     }
-    /// Whether the vertex moved all the way to the middle of a part thinner than a point.
-    bool met(const MeshVertex& v, const Placement& at) const { return v.reach * at.s < k_half_fringe; }
+    /// Whether the vertex moved all the way to the middle of a part thinner than a pixel.
+    bool met(const MeshVertex& v, const Placement& at) const { return v.reach * at.s < half; }
 };
 
 // Adds the mesh's triangles, placed. A triangle whose three corners met their opposite borders
@@ -143,6 +146,8 @@ void outline_fringe(ImDrawList* painter, const FillMesh& mesh, const Placement& 
     if (alpha == 0 || mesh.edges.empty()) return;
     const std::uint32_t rgb = colour & ~IM_COL32_A_MASK;
     const ImVec2 uv = painter->_Data->TexUvWhitePixel;
+    const float half = half_fringe();
+    const Inset inset{half};
     const bool offsets = (painter->Flags & ImDrawListFlags_AllowVtxOffset) != 0;
     // Across the border at each end of an edge: the inner side where the inset fill stops, at
     // the share k / h of the colour (k the inset, h half the fringe: the whole colour where
@@ -156,14 +161,14 @@ void outline_fringe(ImDrawList* painter, const FillMesh& mesh, const Placement& 
         bool full;
     };
     auto across = [&](const MeshVertex& v) {
-        const float k = std::min(k_half_fringe, v.reach * placement.s);
+        const float k = std::min(half, v.reach * placement.s);
         const ImVec2 p(placement.ox + v.x * placement.s, placement.oy - v.y * placement.s);
         const ImVec2 out(-v.in_x, v.in_y);  // screen y points down
-        const float flat = k_half_fringe - 2 * k;
-        const auto share = std::uint32_t(std::lround(float(alpha) * k / k_half_fringe));
-        return Across{Inset{}(v, placement), ImVec2(p.x + out.x * flat, p.y + out.y * flat),
-                      ImVec2(p.x + out.x * k_half_fringe, p.y + out.y * k_half_fringe),
-                      rgb | (share << IM_COL32_A_SHIFT), k >= k_half_fringe};
+        const float flat = half - 2 * k;
+        const auto share = std::uint32_t(std::lround(float(alpha) * k / half));
+        return Across{inset(v, placement), ImVec2(p.x + out.x * flat, p.y + out.y * flat),
+                      ImVec2(p.x + out.x * half, p.y + out.y * half),
+                      rgb | (share << IM_COL32_A_SHIFT), k >= half};
     };
     // At most six vertices an edge, in runs that the painter's 16-bit indices reach.
     constexpr std::size_t k_run = k_mesh_part_vertices / 6;
@@ -197,7 +202,7 @@ void outline_fringe(ImDrawList* painter, const FillMesh& mesh, const Placement& 
 }
 
 void outline_fill(ImDrawList* painter, const FillMesh& mesh, const Placement& placement, std::uint32_t colour) {
-    add_mesh(painter, mesh, placement, colour, Inset{});
+    add_mesh(painter, mesh, placement, colour, Inset{half_fringe()});
     outline_fringe(painter, mesh, placement, colour);
 }
 
