@@ -74,8 +74,14 @@ std::vector<std::string> unseen_work_options(bool variable);
 /// `folder` (the first caller waits for the answer); empty when it could not be asked.
 const std::string& compiler_identity(const std::filesystem::path& folder);
 
-/// `compiler_identity` asked again, every time.
+/// `compiler_identity` asked again, every time. It covers every file of the packages a
+/// build imports, by path, size and time of change.
 std::string query_compiler_identity(const std::filesystem::path& folder);
+
+/// The identity a build in `folder` is kept under: `compiler_identity`, and the files of the
+/// plugin modules (feature writers, filters) that the folder's compiler libs name, asked
+/// anew for each build that names some. Empty when it cannot be asked.
+std::string build_identity(const std::filesystem::path& folder);
 
 /// The compiler's error text: its last "fontmake: Error: " line without that
 /// prefix; without such a line, the internal-error text followed by the last

@@ -229,7 +229,8 @@ bool is_fontmakes_own_command(const fs::path& program) {
 }  // namespace
 
 std::optional<CompilerExit> ResidentCompiler::run(const std::vector<std::string>& command, const fs::path& folder,
-                                                  const FolderDigests& files, const std::function<bool()>& cancelled) {
+                                                  const FolderDigests& files, const std::function<bool()>& cancelled,
+                                                  const std::vector<std::string>& plugins) {
     std::lock_guard lock(m_mutex);
     if (!m_refusal.empty() || command.empty()) return std::nullopt;
     if (m_process && m_process->ended) m_process.reset();
@@ -332,7 +333,12 @@ std::optional<CompilerExit> ResidentCompiler::run(const std::vector<std::string>
         request += ':';
         json::append_quoted(request, digest);
     }
-    request += "}}\n";
+    request += "},\"plugins\":[";
+    for (std::size_t i = 0; i < plugins.size(); ++i) {
+        if (i > 0) request += ',';
+        json::append_quoted(request, plugins[i]);
+    }
+    request += "]}\n";
     Process& p = *m_process;
     if (!write_whole(p.requests, request)) {
         m_process.reset();

@@ -39,8 +39,10 @@ public:
     /// toolchain (a version it was not checked against), ended, or met a fault of its own;
     /// the caller then runs fontmake itself. `cancelled`, asked while it waits, ends the
     /// build under way: the exit is then a signal's.
+    /// `plugins` are the modules the folder's compiler libs name, imported afresh.
     std::optional<CompilerExit> run(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                                    const FolderDigests& files, const std::function<bool()>& cancelled = {});
+                                    const FolderDigests& files, const std::function<bool()>& cancelled = {},
+                                    const std::vector<std::string>& plugins = {});
 
     /// The process now (0 when none runs), for tests and benchmarks.
     pid_t process_id() const;

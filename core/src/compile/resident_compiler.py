@@ -13,7 +13,8 @@
 # refused at start so that the program runs fontmake itself.
 #
 # Protocol: one JSON object a line. Requests on standard input:
-#   {"id": N, "folder": PATH, "argv": [fontmake's arguments], "files": {RELATIVE: DIGEST}}
+#   {"id": N, "folder": PATH, "argv": [fontmake's arguments], "files": {RELATIVE: DIGEST},
+#    "plugins": [modules the source's libs name]}
 # answers on descriptor 3:
 #   {"ready": true, "version": V} or {"ready": false, "why": TEXT} first, then for each
 #   request {"id": N, "code": STATUS, "log": TEXT, "own": BOOL}; "own" marks a fault of this
@@ -723,8 +724,22 @@ def on_interrupt(signum, frame):
     raise Cancelled()
 
 
+def forget_plugins(names):
+    """The packages of the plugins a source's lib names (feature writers, filters) are
+    imported afresh for each build: a plugin mended between two saves is the one that runs."""
+    tops = {name.split(".")[0] for name in names} - TOOLCHAIN
+    for name in list(sys.modules):
+        if name.split(".")[0] in tops:
+            del sys.modules[name]
+
+
+TOOLCHAIN = {"fontTools", "ufo2ft", "fontmake", "ufoLib2"}
+
+
 def build(request):
     import fontmake.__main__
+
+    forget_plugins(request.get("plugins") or [])
 
     STATE.folder = os.path.abspath(request["folder"])
     STATE.files = request.get("files") or {}

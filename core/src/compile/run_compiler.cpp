@@ -749,15 +749,76 @@ std::string python_of(const fs::path& program) {
     return "/usr/bin/python3";
 }
 
+// The versions, then a stamp (paths, sizes and times of change) of every file of the packages
+// a build imports, or of the modules named after "--modules": a package mended in place is
+// another compiler. Nothing is imported: the packages are only found.
 constexpr const char* k_identity_script =
-    "import sys\n"
+    "import hashlib, importlib.util, os, sys\n"
     "from importlib import metadata\n"
+    "def stamp(name):\n"
+    "    h = hashlib.blake2b(digest_size=16)\n"
+    "    try:\n"
+    "        spec = importlib.util.find_spec(name.split('.')[0])\n"
+    "    except Exception:\n"
+    "        spec = None\n"
+    "    if spec is None:\n"
+    "        return '-'\n"
+    "    places = list(spec.submodule_search_locations or []) or [spec.origin]\n"
+    "    for place in places:\n"
+    "        files = [place] if not os.path.isdir(place) else sorted(\n"
+    "            os.path.join(d, f) for d, _, fs in os.walk(place) for f in fs if not f.endswith('.pyc'))\n"
+    "        for f in files:\n"
+    "            try:\n"
+    "                st = os.stat(f)\n"
+    "            except OSError:\n"
+    "                continue\n"
+    "            h.update(('%s %d %d\\n' % (f, st.st_size, st.st_mtime_ns)).encode('utf-8', 'surrogateescape'))\n"
+    "    return h.hexdigest()\n"
+    "if '--modules' in sys.argv:\n"
+    "    for name in sys.argv[sys.argv.index('--modules') + 1:]:\n"
+    "        print('module', name, stamp(name))\n"
+    "    sys.exit(0)\n"
     "print('python', sys.version.split()[0])\n"
-    "for name in ('fontmake', 'fonttools', 'ufo2ft', 'glyphsLib'):\n"
+    "for name in ('fontmake', 'fonttools', 'ufo2ft', 'glyphsLib', 'ufoLib2'):\n"
     "    try:\n"
     "        print(name, metadata.version(name))\n"
     "    except Exception:\n"
-    "        print(name, '-')\n";
+    "        print(name, '-')\n"
+    "for name in ('fontmake', 'fontTools', 'ufo2ft', 'ufoLib2', 'glyphsLib', 'fontMath', 'attr', 'attrs', 'fs',\n"
+    "             'lxml', 'six', 'booleanOperations', 'pathops', 'cffsubr', 'compreffor', 'unicodedata2'):\n"
+    "    print('files', name, stamp(name))\n";
+
+/// The modules the build folder's compiler libs name (feature writers, filters), that a build
+/// imports besides the toolchain's own.
+std::vector<std::string> plugin_modules(const fs::path& folder) {
+    std::vector<std::string> modules;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (path.filename() != "lib.plist" && path.extension() != ".designspace") continue;
+        std::string text;
+        if (!read_file_bytes(path, text)) continue;
+        if (text.find("com.github.googlei18n.ufo2ft.featureWriters") == std::string::npos &&
+            text.find("com.github.googlei18n.ufo2ft.filters") == std::string::npos)
+            continue;
+        constexpr std::string_view mark = "<key>module</key>";
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
+            const std::size_t open = text.find("<string>", at + mark.size());
+            const std::size_t close = open == std::string::npos ? open : text.find("</string>", open);
+            if (close == std::string::npos) break;
+            std::string name = text.substr(open + 8, close - open - 8);
+            const std::size_t first = name.find_first_not_of(" \t\r\n");
+            if (first == std::string::npos) continue;
+            name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+            const std::string top = name.substr(0, name.find('.'));
+            if (top != "ufo2ft" && top != "fontTools" && top != "fontmake" &&
+                std::find(modules.begin(), modules.end(), name) == modules.end())
+                modules.push_back(name);
+        }
+    }
+    std::sort(modules.begin(), modules.end());
+    return modules;
+}
 
 }  // namespace
 
@@ -799,6 +860,23 @@ std::string query_compiler_identity(const fs::path& folder) {
            "\n" + asked->log;
 }
 
+std::string build_identity(const fs::path& folder) {
+    std::string identity = compiler_identity(folder);
+    const std::vector<std::string> modules = plugin_modules(folder);
+    if (identity.empty() || modules.empty()) return identity;
+    // Asked at every build that names some: the designer may mend a plugin between two saves.
+    constexpr std::string_view mark = "\ninterpreter ";
+    const std::size_t at = identity.find(mark);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + mark.size();
+    std::vector<std::string> argv = {identity.substr(from, identity.find('\n', from) - from), "-c", k_identity_script,
+                                     "--modules"};
+    argv.insert(argv.end(), modules.begin(), modules.end());
+    const Result<CompilerExit> asked = run_compiler_process(argv, folder);
+    if (!asked || asked->signaled || asked->code != 0) return {};
+    return identity + asked->log;
+}
+
 const std::string& compiler_identity(const fs::path& folder) {
     static std::once_flag asked;
     static std::string identity;
@@ -824,7 +902,7 @@ Result<FontBytes> run_compiler(const Font& font) {
     std::optional<BuildKey> key;
     const std::shared_ptr<ResidentCompiler> resident = current_resident_compiler();
     FolderDigests digests;
-    if (const std::string& identity = compiler_identity(*folder); !identity.empty())
+    if (const std::string identity = build_identity(*folder); !identity.empty())
         if (Result<BuildKey> made = build_key(*folder, command, identity, resident ? &digests : nullptr)) key = *made;
     // Its places in the feature code are the designer's files, not the build folder's copies.
     const auto failure = [&](const std::string& text) { return fail(name_designer_places(text, *sources)); };
@@ -838,7 +916,7 @@ Result<FontBytes> run_compiler(const Font& font) {
     // The resident compiler builds what fontmake builds from the same folder; whatever it
     // cannot serve, fontmake builds.
     std::optional<CompilerExit> resident_exit;
-    if (resident && key) resident_exit = resident->run(command, *folder, digests);
+    if (resident && key) resident_exit = resident->run(command, *folder, digests, {}, plugin_modules(*folder));
     Result<CompilerExit> exit = resident_exit ? Result<CompilerExit>(std::move(*resident_exit))
                                               : run_compiler_process(command, *folder);
     if (!exit) return exit.failure();

@@ -623,4 +623,27 @@ TEST(BuildCache, TheCompilersIdentityNamesItsResolvedPathAndVersions) {
     EXPECT_EQ(query_compiler_identity(tmp.path), "");
 }
 
+// A relative folder on PATH names the same compiler for the key and for the run, although the
+// compiler runs inside the build folder: the one the program's own folder holds.
+TEST(BuildCache, ARelativeFolderOnPathNamesTheCompilerThatRuns) {
+    TempFolder tmp;
+    fs::create_directories(tmp.path / "bin");
+    std::ofstream(tmp.path / "bin" / "fontmake") << "#!/bin/sh\necho relative stand-in\n";
+    fs::permissions(tmp.path / "bin" / "fontmake", fs::perms::owner_all);
+    const fs::path before = fs::current_path();
+    fs::current_path(tmp.path);
+    const char* path = std::getenv("PATH");
+    ScopedEnv on_path("PATH", std::string("bin:") + (path ? path : "/usr/bin:/bin"));
+    Result<fs::path> folder = make_build_folder();
+    ASSERT_TRUE(folder) << folder.error();
+    const Result<CompilerExit> run = run_compiler_process({"fontmake", "--version"}, *folder);
+    const std::string identity = query_compiler_identity(*folder);
+    fs::current_path(before);
+    remove_build_folder_now(*folder);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->log, "relative stand-in\n");
+    EXPECT_NE(identity.find("compiler " + fs::canonical(tmp.path / "bin" / "fontmake").string() + "\n"), std::string::npos)
+        << identity;
+}
+
 }  // namespace build_cache_test

@@ -440,3 +440,51 @@ TEST(ResidentBuild, WhatItCannotServeFontmakeBuilds) {
 }
 
 }  // namespace resident_compiler_test
+
+namespace resident_compiler_test {
+
+// A kept failure goes with the plugin it came of: once the designer mends a feature writer
+// that the source's lib names, the next build runs it again, through fontmake and through the
+// resident compiler (which imports it afresh) alike.
+TEST(ResidentBuild, AMendedPluginIsBuiltAgainNotItsKeptFailure) {
+    TempFolder folder;
+    const fs::path plugins = folder.path / "plugins";
+    fs::create_directories(plugins);
+    const auto write_plugin = [&](const char* body) {
+        std::ofstream(plugins / "vellumar_test_writer.py")
+            << "from ufo2ft.featureWriters import BaseFeatureWriter\n"
+               "class Writer(BaseFeatureWriter):\n"
+               "    tableTag = 'GPOS'\n"
+               "    features = frozenset(['kern'])\n"
+               "    def write(self, font, feaFile, compiler=None):\n"
+            << body;
+    };
+    const char* const old_path = std::getenv("PYTHONPATH");
+    const std::string saved_path = old_path != nullptr ? old_path : "";
+    ::setenv("PYTHONPATH", plugins.c_str(), 1);
+    for (const bool resident : {false, true}) {
+        SCOPED_TRACE(resident ? "resident" : "fontmake");
+        Font font = two_master_font();
+        font.axes.clear();
+        font.masters.resize(1);
+        font.features += resident ? "\n# resident\n" : "\n# fontmake\n";
+        font.masters.front().compiler_lib =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>com.github.googlei18n.ufo2ft.featureWriters</key><array><dict>"
+            "<key>class</key><string>Writer</string><key>module</key><string>vellumar_test_writer</string>"
+            "</dict></array></dict></plist>\n";
+        auto compiler = resident ? std::make_shared<ResidentCompiler>() : nullptr;
+        const UseResidentCompiler use(compiler);
+        write_plugin("        raise ValueError('a broken writer')\n");
+        const Result<FontBytes> broken = compile_font(font);
+        ASSERT_FALSE(broken);
+        EXPECT_NE(broken.error().find("a broken writer"), std::string::npos) << broken.error();
+        write_plugin("        return False  # mended\n");
+        const Result<FontBytes> mended = compile_font(font);
+        EXPECT_TRUE(mended) << mended.error();
+    }
+    if (old_path != nullptr) ::setenv("PYTHONPATH", saved_path.c_str(), 1);
+    else ::unsetenv("PYTHONPATH");
+}
+
+}  // namespace resident_compiler_test
