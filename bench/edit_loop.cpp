@@ -186,19 +186,27 @@ const std::vector<Edit>& edits() {
          }},
         {"component base",
          [](Font& f) {
-             for (Glyph& g : f.glyphs)
-                 for (auto& [id, layer] : g.layers)
-                     for (Component& c : layer.components)
-                         for (const Glyph& other : f.glyphs)
-                             if (other.exported && other.name != c.base && other.name != g.name &&
-                                 other.layers.size() == f.glyphs[f.glyph_index.at(c.base)].layers.size() &&
-                                 other.layers.begin()->second.components.empty() && !other.layers.begin()->second.contours.empty()) {
-                                 const std::string base = other.name;
-                                 for (auto& [each, each_layer] : g.layers)
-                                     for (Component& same : each_layer.components)
-                                         if (same.base == c.base) same.base = base;
-                                 return true;
-                             }
+             // The first composite whose first component names one base in every master takes
+             // another glyph drawn with contours alone in every master.
+             for (Glyph& g : f.glyphs) {
+                 if (g.layers.empty() || g.layers.begin()->second.components.empty()) continue;
+                 const std::string base = g.layers.begin()->second.components[0].base;
+                 if (!std::all_of(g.layers.begin(), g.layers.end(), [&](const auto& e) {
+                         return !e.second.components.empty() && e.second.components[0].base == base;
+                     }))
+                     continue;
+                 for (const Glyph& other : f.glyphs) {
+                     if (!other.exported || other.name == base || other.name == g.name ||
+                         other.layers.size() != g.layers.size())
+                         continue;
+                     if (!std::all_of(other.layers.begin(), other.layers.end(), [](const auto& e) {
+                             return !e.second.contours.empty() && e.second.components.empty();
+                         }))
+                         continue;
+                     for (auto& [id, layer] : g.layers) layer.components[0].base = other.name;
+                     return true;
+                 }
+             }
              return false;
          }},
     };

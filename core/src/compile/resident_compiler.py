@@ -84,6 +84,9 @@ class State:
         # ids of the preprocessed glyphs a composite is made of -> (those glyphs, bounds)
         self.bounds = {}
         self.bounds_used = {}
+        # all masters' layout keys -> the variable font's GSUB, GPOS and GDEF
+        self.merged = {}
+        self.merged_used = {}
         self.fault = None
 
 
@@ -538,6 +541,7 @@ def resident_feature_compiler_class(base):
                 raise OwnFault("feature key: %r" % e) from e
             font = self.ttFont
             kept = STATE.features.get(key)
+            font.resident_layout_key = key if kept is not None else None
             if kept is not None:
                 for tag in LAYOUT_TAGS:
                     if tag in font:
@@ -562,12 +566,65 @@ def resident_feature_compiler_class(base):
                     "tables": tables,
                     "max_context": getattr(font["OS/2"], "usMaxContext", None) if "OS/2" in font else None,
                 }
+                font.resident_layout_key = key
                 STATE.feature_order.append(key)
                 while len(STATE.feature_order) > 64:
                     STATE.features.pop(STATE.feature_order.pop(0), None)
             return font
 
     return ResidentFeatureCompiler
+
+
+# -- The variable font's layout, kept under every master's -------------------------------------
+
+MERGED_TAGS = ("GSUB", "GPOS", "GDEF")
+
+
+def merged_layout_key(designspace, exclude):
+    h = hashlib.blake2b(digest_size=32)
+    parts = [VERSION, sorted(exclude)]
+    parts.append(sorted((p, d) for p, d in STATE.files.items() if p.endswith(".designspace")))
+    for source in designspace.sources:
+        key = getattr(source.font, "resident_layout_key", None)
+        if key is None and source.layerName is not None:
+            # A sparse master has no layout of its own: only where it stands counts.
+            if any(tag in source.font for tag in MERGED_TAGS):
+                return None
+            key = "sparse"
+        if key is None:
+            return None
+        parts.append((source.name, source.layerName, sorted(source.location.items()), key))
+    h.update(repr(parts).encode("utf-8"))
+    return h.digest()
+
+
+def resident_varlib_build(original):
+    def build(designspace, master_finder=lambda s: s, exclude=[], optimize=True, colr_layer_reuse=True):
+        try:
+            key = merged_layout_key(designspace, exclude)
+        except Exception as e:
+            raise OwnFault("merged layout key: %r" % e) from e
+        kept = STATE.merged.get(key) if key is not None else None
+        if kept is None or any(tag in exclude for tag in MERGED_TAGS):
+            result = original(designspace, master_finder, exclude=exclude, optimize=optimize, colr_layer_reuse=colr_layer_reuse)
+            vf = result[0]
+            if key is not None and not any(tag in exclude for tag in MERGED_TAGS):
+                tables = {tag: vf[tag].compile(vf) for tag in MERGED_TAGS if tag in vf}
+                for tag, data in tables.items():
+                    read_back(vf, tag, data)
+                STATE.merged_used[key] = tables
+            return result
+        # No layout merge: the tables of the same masters' layout, as bytes.
+        result = original(
+            designspace, master_finder, exclude=list(exclude) + list(MERGED_TAGS), optimize=optimize, colr_layer_reuse=colr_layer_reuse
+        )
+        vf = result[0]
+        for tag, data in kept.items():
+            read_back(vf, tag, data)
+        STATE.merged_used[key] = kept
+        return result
+
+    return build
 
 
 # -- Outlines, kept per glyph -------------------------------------------------------------------
@@ -708,8 +765,10 @@ def install():
         ufo2ft.compileVariableTTFs_args,
     ):
         table["outlineCompilerClass"] = outline_compiler
+    import fontTools.varLib
+
+    fontTools.varLib.build = resident_varlib_build(fontTools.varLib.build)
     # Imported now, not in the first build: what a build uses is loaded before its key.
-    import fontTools.varLib  # noqa: F401
     import fontTools.cu2qu.ufo  # noqa: F401
     import ufo2ft.featureWriters  # noqa: F401
     import ufo2ft.filters.decomposeComponents  # noqa: F401
@@ -745,6 +804,7 @@ def build(request):
     STATE.files = request.get("files") or {}
     STATE.outlines_used = {}
     STATE.bounds_used = {}
+    STATE.merged_used = {}
     log = io.StringIO()
     handler = logging.StreamHandler(log)
     handler.setFormatter(logging.Formatter(logging.BASIC_FORMAT))
@@ -790,6 +850,7 @@ def build(request):
     # What this build drew is what the next one may take again.
     STATE.outlines = STATE.outlines_used if code == 0 else {}
     STATE.bounds = STATE.bounds_used if code == 0 else {}
+    STATE.merged = STATE.merged_used if code == 0 else STATE.merged
     STATE.outlines_used = {}
     STATE.bounds_used = {}
     return {"id": request.get("id"), "code": code, "log": log.getvalue(), "own": own}
