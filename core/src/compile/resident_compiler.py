@@ -261,7 +261,6 @@ def resident_preprocessor_class(base):
                 tuple(str(ufo.info.unitsPerEm) for ufo in ufos),
                 tuple(sorted(skip)),
                 repr(sorted((k, repr(v)) for k, v in self.arguments.items())),
-                tuple(tuple(layer.keys()) for layer in layers),
             )
             cache = STATE.preprocess
             if cache.setting != setting:
