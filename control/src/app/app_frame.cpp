@@ -208,7 +208,11 @@ void App::run(const AppCommand& command, FrameContext& frame) {
 void App::raw_input_hook(RawInput& input) {
     // What was typed while a dialog held the last frame reached the window only now: it was
     // meant for the dialog, or for a window the user could not see respond.
-    if (m_platform->take_dialog_held()) drop_presses_and_text(input.events);
+    // The keys down before it are let go: the dialog may have kept their releases.
+    if (m_platform->take_dialog_held()) {
+        drop_presses_and_text(input.events);
+        key_feed.let_go_keys_down(input.events);
+    }
     replay_scripted_keys(input);
     key_feed.take_frame(input.events);
 }

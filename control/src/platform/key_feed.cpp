@@ -116,6 +116,18 @@ void KeyFeed::hold(std::vector<InputEvent> events) {
     m_held.insert(m_held.begin(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
 }
 
+void KeyFeed::let_go_keys_down(std::vector<InputEvent>& events) const {
+    KeySet down = m_keys_down;
+    for (const InputEvent& event : events) {
+        if (const auto* k = std::get_if<KeyEvent>(&event); k && !k->pressed) down.reset(static_cast<std::size_t>(k->key));
+    }
+    std::vector<InputEvent> releases;
+    for (std::size_t key = 0; key < down.size(); ++key) {
+        if (down.test(key)) releases.emplace_back(KeyEvent{static_cast<Key>(key), false, false, 0});
+    }
+    events.insert(events.begin(), releases.begin(), releases.end());
+}
+
 void KeyFeed::drop_held() {
     // Everything but what the window has: the keys down, the field with the keyboard, and the
     // frame under way's release.

@@ -388,5 +388,30 @@ TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
     }
 }
 
+// A font opened with Ctrl+O through a dialog that answers without the window losing the
+// keyboard (a portal, a remembered answer): the window system never tells the window that Ctrl
+// was let go while the dialog held the keyboard. The note typed on the new font is its own, as
+// the toolkit drops what is typed while it believes Ctrl is down, and Ctrl pressed and let go
+// again afterwards changes nothing.
+TEST_F(AppWindow, ANoteTypedAfterAnOpenDialogThatKeptTheFocusIsKept) {
+    auto app = open_font(write_project(fonts / "first.vellumar", {{"a", {'a'}}, {"b", {'b'}}}));
+    ASSERT_TRUE(app->font);
+    const auto opened = write_project(fonts / "opened.vellumar", {{"x", {'x'}}, {"y", {'y'}}});
+    desktop.dialogs.file_answers.push_back({opened});
+    const std::vector<InputEvent> ctrl_o = {KeyEvent{Key::LeftCtrl, true, false, k_mod_ctrl},
+                                            KeyEvent{Key::O, true, false, k_mod_ctrl}};
+    // O's release comes once the dialog is gone; Ctrl's never does.
+    const std::vector<InputEvent> o_up = {KeyEvent{Key::O, false, false, k_mod_ctrl}};
+    const Rect status = frame_layout(1380, 880, true).status_bar;
+    const ImVec2 bar((status.min_x + status.max_x) / 2, (status.min_y + status.max_y) / 2);
+    frames_as_the_shell_runs_them(*app, {ctrl_o, o_up, {}, {}, typing("n"), {}, {}, {}, typing("abc"), {}, {},
+                                          tap(Key::Escape)},
+                                  bar, 24);
+    ASSERT_EQ(app->font->paths, std::vector<std::filesystem::path>{opened});
+    ASSERT_TRUE(app->pass()->st.contains("x")) << review_json(app->review());
+    EXPECT_EQ(app->pass()->st.at("x").n, "abc") << review_json(app->review());
+    EXPECT_FALSE(ImGui::GetIO().KeyCtrl) << "the toolkit still holds Ctrl";
+}
+
 }  // namespace app_window_test
 }  // namespace control::testing
