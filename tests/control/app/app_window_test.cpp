@@ -2,11 +2,18 @@
 // state, with and without a font, and their requests reach it.
 #include "app_fixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "../ui/toolkit_fixture.h"
 #include "panels/side_panel.h"
 #include "platform/backend.h"
+#include "base/file_io.h"
 #include "platform/key_feed.h"
 #include "record/review_file.h"
 #include "ui/frame_layout.h"
@@ -386,6 +393,105 @@ TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
         EXPECT_EQ(app->nav.pos, c.pos) << review_json(app->review());
         EXPECT_FALSE(button_down) << "the toolkit's button stays down after the user let go";
     }
+}
+
+// A new pass of a large font, its snapshot's flush held back as a busy disk holds it: the
+// window draws, answers its keys and says what it does meanwhile, no flush is made on its
+// thread, and once the copies are on the disk the pass is there, current, compared with them
+// and saved.
+TEST_F(AppWindow, TheWindowAnswersWhileANewPassIsCopied) {
+    desktop.background_snapshots = true;
+    std::vector<GlyphSpec> glyphs;
+    for (int i = 0; i < 600; ++i) glyphs.push_back({"g" + std::to_string(i), {std::uint32_t(0x4E00 + i)}});
+    auto app = open_font(write_project(fonts / "large.vellumar", glyphs));
+    ASSERT_TRUE(app->font);
+    app->set_entry(3, k_status_fix, std::nullopt);
+    app->set_entry(7, k_status_fix, std::nullopt);
+
+    // The flushes wait until the gate opens; one asked on the window's thread would hold it.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        bool held = false;  ///< a flush is waiting
+    } gate;
+    const std::thread::id window_thread = std::this_thread::get_id();
+    std::atomic<int> flushes_on_window_thread{0};
+    const std::string versions = (std::filesystem::absolute(data.path()) / "versions").lexically_normal().string();
+    set_sync_hook([&](const std::filesystem::path& path) {
+        // The review's own saves go on: only the snapshot's flushes are held.
+        if (!std::filesystem::absolute(path).lexically_normal().string().starts_with(versions)) return 0;
+        if (std::this_thread::get_id() == window_thread) {
+            ++flushes_on_window_thread;
+            return 0;
+        }
+        std::unique_lock lock(gate.mutex);
+        gate.held = true;
+        gate.opened.wait(lock, [&] { return gate.open; });
+        return 0;
+    });
+    struct HookReset {
+        ~HookReset() { set_sync_hook({}); }
+    } reset;
+    const auto open_gate = [&] {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+        gate.opened.notify_all();
+    };
+    struct GateOpener {
+        std::function<void()> open;
+        ~GateOpener() { open(); }
+    } opener{open_gate};
+
+    double t = 0.1;
+    run(*app, cmd::NewPassFromFixes{});
+    ASSERT_EQ(flushes_on_window_thread, 0) << "the snapshot was flushed on the window's thread";
+    // The flush is reached beside the frames, which go on meanwhile.
+    for (int n = 0; n < 10000; ++n) {
+        {
+            std::lock_guard lock(gate.mutex);
+            if (gate.held) break;
+        }
+        toolkit_frame(*app, t += 0.016);
+        std::this_thread::yield();
+    }
+    {
+        std::lock_guard lock(gate.mutex);
+        ASSERT_TRUE(gate.held) << "the snapshot never came to its flush";
+    }
+    toolkit_frame(*app, t += 0.016, {press(Key::Space)});
+    EXPECT_EQ(app->nav.pos, 1u) << "the window did not answer while the pass was copied";
+    EXPECT_EQ(app->review().passes.size(), 1u) << "the pass was shown before its copies were on the disk";
+    ASSERT_TRUE(app->pass_under_way());
+    EXPECT_EQ(app->pass_under_way()->number, 2u);
+    toolkit_frame(*app, t += 0.016);
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##status-bar");
+    ASSERT_NE(bar, nullptr);
+    const std::string said = drawn_text(*bar->DrawList);
+    EXPECT_NE(said.find("pass2:copyingthefont"), std::string::npos) << said;
+    run(*app, cmd::NewPassFromFixes{});
+    EXPECT_EQ(app->review().passes.size(), 1u) << "a second pass was started beside the first";
+
+    open_gate();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (app->review().passes.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        toolkit_frame(*app, t += 0.016);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(app->review().passes.size(), 2u) << "the pass never came";
+    EXPECT_EQ(flushes_on_window_thread, 0);
+    EXPECT_FALSE(app->pass_under_way());
+    EXPECT_EQ(app->review().current, 1u);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"g3", "g7"}));
+    EXPECT_EQ(app->nav.pos, 0u);
+    EXPECT_EQ(app->review().passes[0].pos, std::optional<std::string>("g1")) << "the pass left keeps its place";
+    ASSERT_EQ(app->review().passes[1].before.size(), 1u);
+    EXPECT_TRUE(app->previous) << app->previous_error;
+    EXPECT_EQ(app->message_line.message, "Pass 2: 2 glyphs to review");
+    toolkit_frame(*app, t += 0.016);
+    const core::Result<Review> saved = parse_review(testutil::read_text(app->keeper().path()));
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->passes.size(), 2u) << "the new pass was not saved";
 }
 
 // A font opened with Ctrl+O through a dialog that answers without the window losing the
