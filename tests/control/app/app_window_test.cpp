@@ -395,6 +395,32 @@ TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
     }
 }
 
+// A mark clicked on opens its note field, which takes the keyboard a frame or two later: the
+// letters typed in the poll of the click wait for it and are the note's, none of them runs as a
+// shortcut (P would show the points, Z nothing, X would flag).
+TEST_F(AppWindow, LettersTypedAsAMarkIsClickedAreItsNotes) {
+    auto app = open_font(write_project(fonts / "marked.vellumar", {{"a", {'a'}}, {"b", {'b'}}}));
+    ASSERT_TRUE(app->font);
+    const std::string name = app->current_item_name();
+    const ImVec2 at(450, 400);
+    const std::vector<InputEvent> click = {PointerEvent{at.x, at.y, true, true}, PointerEvent{at.x, at.y, false, true}};
+    // A mark dropped in mark mode with its note, the field left by Escape; in mark mode still,
+    // a click on the mark selects it.
+    frames_as_the_shell_runs_them(*app, {typing("r") + click + typing("one"), {}, {}, {}, {}, tap(Key::Escape)}, at, 16);
+    ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review());
+    ASSERT_TRUE(app->pass()->st.contains(name)) << name << review_json(app->review());
+    ASSERT_EQ(app->pass()->st.at(name).m.size(), 1u) << review_json(app->review());
+    ASSERT_EQ(app->pass()->st.at(name).m[0].n, "one") << review_json(app->review());
+    ASSERT_TRUE(app->editing.mark_mode);
+    ASSERT_FALSE(app->edited.selected_mark);
+    frames_as_the_shell_runs_them(*app, {click + typing("pzx"), {}, {}, {}, {}, {}, tap(Key::Escape)}, at, 16);
+    ASSERT_TRUE(app->pass()->st.contains(name)) << name << review_json(app->review());
+    ASSERT_EQ(app->pass()->st.at(name).m.size(), 1u) << review_json(app->review());
+    EXPECT_EQ(app->pass()->st.at(name).m[0].n, "onepzx") << review_json(app->review());
+    EXPECT_FALSE(app->settings.points) << "P ran as a shortcut";
+    EXPECT_EQ(app->nav.pos, 0u);
+}
+
 // A new pass of a large font, its snapshot's flush held back as a busy disk holds it: the
 // window draws, answers its keys and says what it does meanwhile, no flush is made on its
 // thread, and once the copies are on the disk the pass is there, current, compared with them
