@@ -65,7 +65,8 @@ protected:
                 button_steps.pop_front();
             }
             FrameContext f(shell, &toolkit.context());
-            f.time = 1 + 0.02 * n;
+            f.time = 1 + frame_seconds * n;
+            io.DeltaTime = float(frame_seconds);
             f.window_w = 1380;
             f.window_h = 880;
             f.set_events(std::move(input.events));
@@ -100,6 +101,9 @@ protected:
         return drawn_at(*scout, 0.05, panel, label);
     }
     Toolkit toolkit;
+    /// How long each frame of frames_as_the_shell_runs_them takes, by the clocks of the toolkit
+    /// and of the application: a loaded machine draws a few frames a second.
+    double frame_seconds = 0.02;
 };
 
 TEST_F(AppWindow, FramesRunWithAndWithoutAFont) {
@@ -347,7 +351,9 @@ TEST_F(AppWindow, AShortcutTypedAsTheNoteFieldIsLeftIsTheReviews) {
 // once and in the order made, whatever frames they fall in, and the toolkit's button ends as
 // the user left it. A click's press and its release reach the toolkit in their order, however
 // the keys beside them wait; a click made while the go-to field takes the keyboard back after
-// Enter lands once it has; and two presses of one key in a frame count twice.
+// Enter lands once it has; and two presses of one key in a frame count twice. All of it at 60
+// frames a second and at 3, as a machine with every core busy draws them: the toolkit repeats a
+// key it sees held past its repeat delay, which one slow frame outlasts.
 TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
     const ImVec2 fix = drawn_at("##item-bar", "To fix");
     const Rect status = frame_layout(1380, 880, true).status_bar;
@@ -378,9 +384,11 @@ TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
          "ok ok fix", 2},
         {"X then Space in one poll", {typing("x") + tap(Key::Space)}, bar, "fix - -", 1},
     };
+    for (const double seconds : {0.02, 0.3})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string name = "order" + std::to_string(&c - cases) + ".vellumar";
+        SCOPED_TRACE(std::string(c.what) + (seconds > 0.1 ? ", slow frames" : ""));
+        frame_seconds = seconds;
+        const std::string name = "order" + std::to_string(&c - cases) + "-" + std::to_string(int(seconds * 100)) + ".vellumar";
         auto app = open_font(write_project(fonts / name, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
         ASSERT_TRUE(app->font);
         const bool button_down = frames_as_the_shell_runs_them(*app, c.arrivals, c.at, int(c.arrivals.size()) + 8);
