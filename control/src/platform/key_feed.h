@@ -197,8 +197,9 @@ public:
 
     /// Gives the toolkit what waited and then the keys and texts of the frame's events (as the
     /// raw-input hook left them), as much as apply_toolkit_keys lets through: its key states
-    /// and modifier flags, and the text it types in this frame. Pointer events are not the
-    /// feed's.
+    /// and modifier flags, and the text it types in this frame. A key repeats for the toolkit
+    /// as the window system repeats it, never by the toolkit's own clock: each repeat of a key
+    /// still down is a press again. Pointer events are not the feed's.
     void give(ImGuiIO& toolkit, const std::vector<InputEvent>& events);
     /// Something waits for the next frame.
     bool waiting() const { return !m_waiting.empty(); }

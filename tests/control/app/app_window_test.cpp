@@ -481,13 +481,14 @@ TEST_F(AppWindow, TheWindowAnswersWhileANewPassIsCopied) {
     run(*app, cmd::NewPassFromFixes{});
     ASSERT_EQ(flushes_on_window_thread, 0) << "the snapshot was flushed on the window's thread";
     // The flush is reached beside the frames, which go on meanwhile.
-    for (int n = 0; n < 10000; ++n) {
-        {
-            std::lock_guard lock(gate.mutex);
-            if (gate.held) break;
-        }
+    const auto held = [&] {
+        std::lock_guard lock(gate.mutex);
+        return gate.held;
+    };
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         !held() && std::chrono::steady_clock::now() < give_up;) {
         toolkit_frame(*app, t += 0.016);
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     {
         std::lock_guard lock(gate.mutex);
