@@ -563,6 +563,11 @@ void App::save_settings_file() {
 }
 
 void App::on_exit() {
+    // A new pass asked for is kept: its snapshot is waited for, then the pass saved below.
+    if (pass_under_way()) {
+        m_in->pass_snapshot.wait();
+        take_pass_snapshot();
+    }
     // Closed (by a signal) before the capture was written: the run did not do its job.
     if (script.screenshot_path && !script.screenshot_state.done) {
         m_platform->error_line("capture d'écran : le programme s'est arrêté avant la capture");

@@ -47,6 +47,7 @@ class WatchedPlatform;
 enum class JoinVerdict : std::uint8_t;
 struct FileVerdict;
 struct ReloadOutcome;
+struct PassSnapshotOutcome;
 struct JoinMeasure;
 struct Notice;
 
@@ -56,6 +57,7 @@ inline constexpr double k_long_message_extra = 7;       ///< a long message stay
 inline constexpr double k_measure_slice = 0.012;        ///< seconds of join measuring per frame
 inline constexpr double k_repaint_compiling = 0.25;
 inline constexpr double k_repaint_idle = 0.6;
+inline constexpr double k_repaint_pass_under_way = 0.1;
 inline constexpr std::string_view k_app_title = "Vellumar Dizuduz";
 inline constexpr std::string_view k_no_rescue_env = "VELLUMAR_CONTROL_NO_RESCUE";
 
@@ -117,6 +119,12 @@ struct MessageLine {
 
 /// What the command line scripted: keys replayed over the first frames, an export to write,
 /// a screenshot to take.
+/// A new pass asked for and not shown yet: its snapshot is being copied, or read.
+struct PassUnderWay {
+    std::uint64_t number = 0;
+    bool reading = false;  ///< the copies are on the disk and being read
+};
+
 struct ScriptedRun {
     std::vector<std::string> scripted_keys;
     std::uint32_t script_frames = 0;
@@ -165,6 +173,10 @@ public:
     /// A reload's read is under way (or done and not swapped in yet): the frames draw the font
     /// as it was.
     bool reloading() const;
+
+    /// The new pass whose snapshot is under way, none when there is none: it is shown once its
+    /// copies are on the disk.
+    std::optional<PassUnderWay> pass_under_way() const;
 
     // ---- saving ---------------------------------------------------------------------------
     /// Saves the review when it changed; false when the write failed or another window
@@ -354,6 +366,12 @@ private:
     void confirm_clear_pass();
     void confirm_delete_pass();
     void load_previous_version();
+    /// The same with the previous version read already (beside the frames), when `read` is given.
+    void load_previous_version(std::optional<core::Result<std::unique_ptr<LoadedFont>>> read);
+    /// Shows the new pass once its snapshot is taken: appended, current and saved, compared
+    /// with its copies; dropped when the review it was asked in is no longer open.
+    void take_pass_snapshot();
+    void add_snapshot_pass(PassSnapshotOutcome outcome);
     void stop_comparing();
     void previous_version_dialog();
     /// Starts the change walk when `changes_pending`, then walks one slice of it: the

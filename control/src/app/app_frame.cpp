@@ -31,6 +31,7 @@ void App::app_logic(FrameContext& frame) {
     m_frame_began = m_platform->monotonic_seconds();
     // A font read again beside the frames comes in before anything of this frame looks at it.
     take_reload();
+    take_pass_snapshot();
     if (rescue_file && ++rescue_frames > 2) {
         const std::filesystem::path file = *rescue_file;
         rescue_file.reset();
@@ -48,8 +49,11 @@ void App::app_logic(FrameContext& frame) {
     sync_note_field();
     autosave_tick();
     if (message_line.message && now - message_line.message_time > k_message_seconds) message_line.message.reset();
-    // Asked again: the font may have changed in this frame.
-    frame.services().request_repaint_after(font && compile_pending(*font) ? k_repaint_compiling : k_repaint_idle);
+    // Asked again: the font may have changed in this frame. A new pass is shown soon after its
+    // snapshot is done.
+    frame.services().request_repaint_after(pass_under_way()                      ? k_repaint_pass_under_way
+                                           : font && compile_pending(*font) ? k_repaint_compiling
+                                                                            : k_repaint_idle);
 }
 
 void App::check_file_stamps() {
@@ -208,7 +212,11 @@ void App::run(const AppCommand& command, FrameContext& frame) {
 void App::raw_input_hook(RawInput& input) {
     // What was typed while a dialog held the last frame reached the window only now: it was
     // meant for the dialog, or for a window the user could not see respond.
-    if (m_platform->take_dialog_held()) drop_presses_and_text(input.events);
+    // The keys down before it are let go: the dialog may have kept their releases.
+    if (m_platform->take_dialog_held()) {
+        drop_presses_and_text(input.events);
+        key_feed.let_go_keys_down(input.events);
+    }
     replay_scripted_keys(input);
     key_feed.take_frame(input.events);
 }

@@ -13,6 +13,7 @@
 #include "app/app_worker.h"
 #include "app/file_change_check.h"
 #include "app/font_reload.h"
+#include "app/pass_snapshot.h"
 #include "record/changes.h"
 #include "record/review_file.h"
 
@@ -29,6 +30,10 @@ struct App::Internals {
     /// the read runs and the read's font is dropped instead of shown.
     AppWorker reads;
     AppWorker checks;
+    /// The third, for a new pass's snapshot, which on a busy disk takes a minute to copy and
+    /// flush: a reload is not held up behind it. Made after `reads`, which its snapshot's read
+    /// goes on to, so that it stops first.
+    AppWorker copies;
 
     /// The change walk: the item list and the two fonts it was started over (the font's
     /// number, the previous version's read), so that it stops when any of them goes away. A
@@ -49,6 +54,9 @@ struct App::Internals {
     /// The reload's read, off the interface thread, and what it was asked with: the font's
     /// number and the stamps the check had found (none for a reload asked for by hand).
     FontReload reload{reads};
+
+    /// The snapshot of the pass asked for, copied and read beside the frames.
+    PassSnapshot pass_snapshot{copies, reads};
     std::uint64_t reading_serial = 0;
     std::optional<FileStamps> reading_seen;
     /// The files changed again while the read was under way: its font is dropped and the

@@ -8,6 +8,7 @@
 #include "app/app_internals.h"
 #include "app/dialog_watch.h"
 #include "app/exports.h"
+#include "app/pass_snapshot.h"
 #include "app/rescue.h"
 #include "base/clock_text.h"
 #include "base/data_dir.h"
@@ -102,7 +103,9 @@ void App::confirm_clear_pass() {
     nav.at_end = false;
 }
 
-void App::load_previous_version() {
+void App::load_previous_version() { load_previous_version(std::nullopt); }
+
+void App::load_previous_version(std::optional<core::Result<std::unique_ptr<LoadedFont>>> read) {
     const Pass* p = pass();
     const std::vector<std::string> before = p ? p->before : std::vector<std::string>{};
     if (before == loaded_before && (before.empty() || previous)) return;
@@ -114,13 +117,20 @@ void App::load_previous_version() {
     ++cache_generation;
     invalidate_counts();
     if (before.empty()) return;
-    const std::vector<std::filesystem::path> paths(before.begin(), before.end());
-    core::Result<LoadedFont> loaded = read_font(paths, previous_needs_compile(before, mode));
-    if (!loaded) {
-        previous_error = loaded.error();
+    if (!read) {
+        const std::vector<std::filesystem::path> paths(before.begin(), before.end());
+        core::Result<LoadedFont> loaded = read_font(paths, previous_needs_compile(before, mode));
+        read = loaded ? core::Result<std::unique_ptr<LoadedFont>>(std::make_unique<LoadedFont>(std::move(*loaded)))
+                      : core::Result<std::unique_ptr<LoadedFont>>(loaded.failure());
+    } else if (*read && !m_first_frame_to_come) {
+        // Read beside the frames with its compilation waiting, if it needs one.
+        start_waiting_compile(***read);
+    }
+    if (!*read) {
+        previous_error = read->error();
         return;
     }
-    previous = std::make_unique<LoadedFont>(std::move(*loaded));
+    previous = std::move(**read);
     put_in_mode(*previous);
     changes_pending = true;
     compute_changes();
@@ -166,26 +176,68 @@ void App::compute_changes() {
     if (found) invalidate_counts();
 }
 
+std::optional<PassUnderWay> App::pass_under_way() const {
+    const PassSnapshotStage stage = m_in->pass_snapshot.stage();
+    if (stage == PassSnapshotStage::None) return std::nullopt;
+    return PassUnderWay{m_in->pass_snapshot.number(), stage != PassSnapshotStage::Copying};
+}
+
 void App::new_pass_from_fixes() {
     if (!font) return;
+    if (const std::optional<PassUnderWay> under_way = pass_under_way()) {
+        show_message(pass_under_way_text(lang, under_way->number, under_way->reading));
+        return;
+    }
     std::vector<std::string> names = fix_item_names(std::span<const std::size_t>(nav.items),
                                                     std::span<const ReviewItem>(font->items), *pass());
     if (names.empty()) {
         show_message(no_fix_to_review_text(lang));
         return;
     }
-    if (current_item()) leave_current_pass(m_keeper.review(), current_item_name());
+    // The copies, their flush and their read take seconds for a large source, a minute on a busy
+    // disk: they are made beside the frames, and the pass is shown once they are on the disk.
+    PassSnapshotRequest request;
+    request.files = font->paths;
+    request.key = m_keeper.key();
+    request.number = review().passes.size() + 1;
+    request.referenced.passes.resize(review().passes.size());
+    for (std::size_t i = 0; i < review().passes.size(); ++i) request.referenced.passes[i].before = review().passes[i].before;
+    request.names = std::move(names);
+    request.mode = mode;
+    request.compile = previous_needs_compile(path_texts(font->paths), mode);
+    m_in->pass_snapshot.start(std::move(request));
+    if (m_platform->background_snapshots()) return;
+    m_in->pass_snapshot.wait();
+    take_pass_snapshot();
+}
+
+void App::take_pass_snapshot() {
+    std::optional<PassSnapshotOutcome> outcome = m_in->pass_snapshot.take();
+    if (!outcome) return;
+    // Asked in a review that is no longer open (the font closed or replaced, the mode switched):
+    // its copies are left to the next snapshot of that number, which empties their folder.
+    if (!font || m_keeper.key() != outcome->request.key) {
+        if (outcome->previous && *outcome->previous) m_in->reads.let_go(std::move(**outcome->previous));
+        return;
+    }
+    add_snapshot_pass(std::move(*outcome));
+}
+
+void App::add_snapshot_pass(PassSnapshotOutcome outcome) {
+    const core::Result<std::vector<std::string>>& snapshot = outcome.copies;
     const std::uint64_t number = review().passes.size() + 1;
-    core::Result<std::vector<std::string>> snapshot = snapshot_version(font->paths, m_keeper.key(), number, review());
     // Without its copies the pass starts all the same, with nothing to compare against.
-    std::vector<std::string> before = snapshot ? std::move(*snapshot) : std::vector<std::string>{};
-    append_pass(m_keeper.review(), std::move(names), std::move(before), now_string());
+    std::vector<std::string> before = snapshot ? *snapshot : std::vector<std::string>{};
+    if (current_item()) leave_current_pass(m_keeper.review(), current_item_name());
+    append_pass(m_keeper.review(), std::move(outcome.request.names), std::move(before), now_string());
     mark_dirty();
     show_everything();
     rebuild_item_list();
     nav.pos = 0;
-    load_previous_version();
-    save_review();
+    load_previous_version(std::move(outcome.previous));
+    // Saved at once, beside the frames: the copies it names are on the disk already.
+    m_keeper.hurry();
+    autosave_tick();
     std::string told = new_pass_text(lang, number, nav.items.size(), mode);
     if (snapshot) {
         show_message(std::move(told));

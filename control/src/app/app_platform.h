@@ -27,6 +27,9 @@ public:
     /// Whether a reload reads the font on its own thread while frames go on drawing the old
     /// one (the desktop), or is waited for where it is asked (tests).
     virtual bool background_reloads() const { return true; }
+    /// Whether a new pass's snapshot is copied and read on its own threads while frames go on
+    /// (the desktop), or is waited for where it is asked (tests).
+    virtual bool background_snapshots() const { return true; }
     /// Whether the file-change check may rely on the system's notifications of changes (the
     /// desktop), or walks the files at every check, as on a network share (tests).
     virtual bool file_notifications() const { return true; }

@@ -22,6 +22,7 @@ public:
     bool background_saves() const override { return m_desktop->background_saves(); }
     bool background_file_checks() const override { return m_desktop->background_file_checks(); }
     bool background_reloads() const override { return m_desktop->background_reloads(); }
+    bool background_snapshots() const override { return m_desktop->background_snapshots(); }
     bool file_notifications() const override { return m_desktop->file_notifications(); }
 
     /// Whether a dialog held the frame since the last call; clears the note.

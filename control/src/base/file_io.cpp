@@ -25,8 +25,8 @@ core::Failure errno_failure(int err) { return core::fail(std::strerror(err)); }
 /// As many links as the system itself follows before it gives up with ELOOP.
 constexpr int k_max_links = 40;
 
-std::function<void(const fs::path&)>& sync_hook() {
-    static std::function<void(const fs::path&)> hook;
+std::function<int(const fs::path&)>& sync_hook() {
+    static std::function<int(const fs::path&)> hook;
     return hook;
 }
 
@@ -35,10 +35,10 @@ core::Result<void> sync_one(const fs::path& path, int flags) {
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | flags);
     if (fd < 0) return errno_failure(errno);
     // EINVAL: a file system that keeps nothing to flush for it.
-    const int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
+    if (!err && sync_hook()) err = sync_hook()(path);
     if (err) return errno_failure(err);
-    if (sync_hook()) sync_hook()(path);
     return {};
 }
 
@@ -130,7 +130,7 @@ core::Result<std::string> read_file(const fs::path& path) { return core::read_fi
 
 core::Result<void> sync_folder(const fs::path& folder) { return sync_one(folder, O_DIRECTORY); }
 
-void set_sync_hook(std::function<void(const fs::path&)> hook) { sync_hook() = std::move(hook); }
+void set_sync_hook(std::function<int(const fs::path&)> hook) { sync_hook() = std::move(hook); }
 
 core::Result<void> sync_tree(const fs::path& folder) {
     std::error_code ec;

@@ -25,8 +25,9 @@ core::Result<void> sync_folder(const std::filesystem::path& folder);
 core::Result<void> sync_tree(const std::filesystem::path& folder);
 
 /// For tests: called with each file or folder `sync_folder` and `sync_tree` flush, once it is
-/// flushed (none when empty). Set while nothing is flushed.
-void set_sync_hook(std::function<void(const std::filesystem::path&)> hook);
+/// flushed (none when empty); an answer other than 0 is taken as the flush's failure with that
+/// error number, as a disk that fails to write would give it. Set while nothing is flushed.
+void set_sync_hook(std::function<int(const std::filesystem::path&)> hook);
 
 /// Where a write to `path` lands: the file at the end of its chain of symbolic links
 /// (a relative link taken from the folder the link is in), so that a link kept elsewhere

@@ -99,6 +99,10 @@ public:
             f.measured = m_app.measure_progress().first;
             f.visible_styles = m_app.visible_styles().size();
             f.compiling = compile_pending(*m_app.font);
+            if (const std::optional<PassUnderWay> pass = m_app.pass_under_way()) {
+                f.pass_under_way = pass->number;
+                f.pass_reading = pass->reading;
+            }
             state.font = f;
         }
         show_status_bar(m_app.palette, state, rect);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace control {
@@ -114,6 +115,18 @@ void KeyFeed::await_field() {
 void KeyFeed::hold(std::vector<InputEvent> events) {
     // Anything held already came after this frame's events.
     m_held.insert(m_held.begin(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+}
+
+void KeyFeed::let_go_keys_down(std::vector<InputEvent>& events) const {
+    KeySet down = m_keys_down;
+    for (const InputEvent& event : events) {
+        if (const auto* k = std::get_if<KeyEvent>(&event); k && !k->pressed) down.reset(static_cast<std::size_t>(k->key));
+    }
+    std::vector<InputEvent> releases;
+    for (std::size_t key = 0; key < down.size(); ++key) {
+        if (down.test(key)) releases.emplace_back(KeyEvent{static_cast<Key>(key), false, false, 0});
+    }
+    events.insert(events.begin(), releases.begin(), releases.end());
 }
 
 void KeyFeed::drop_held() {
@@ -349,6 +362,17 @@ void ToolkitFeed::arrive_button(bool pressed, float x, float y) {
 RawInput ToolkitFeed::take_arrived() { return RawInput{std::exchange(m_arrived, {})}; }
 
 void ToolkitFeed::give(ImGuiIO& toolkit, const std::vector<InputEvent>& events) {
+    // The toolkit repeats a key by its own clock once it has been down past its repeat delay,
+    // and a key whose release waits for a field (Enter in the go-to field) stays down for as
+    // long as the frames take: on a loaded machine one frame outlasts the delay, and Enter
+    // would jump again, or approve, and take the keyboard from what a click lands on. A key
+    // repeats as the window system repeats it instead: each of its repeats is a press again.
+    toolkit.KeyRepeatDelay = std::numeric_limits<float>::max();
+    std::vector<int> repeated;
+    for (const InputEvent& event : events) {
+        if (const auto* k = std::get_if<KeyEvent>(&event); k && k->pressed && k->repeat)
+            repeated.push_back(window_key_code(k->key));
+    }
     std::deque<ToolkitKey> pending = std::exchange(m_waiting, {});
     for (const InputEvent& event : events) {
         if (const auto* k = std::get_if<KeyEvent>(&event)) {
@@ -361,6 +385,12 @@ void ToolkitFeed::give(ImGuiIO& toolkit, const std::vector<InputEvent>& events) 
     m_unnamed.clear();
     ToolkitFrame frame = apply_toolkit_keys(toolkit.KeysDown, std::move(pending));
     m_waiting = std::move(frame.waiting);
+    for (const int code : repeated) {
+        // Still down and not pressed in this frame already: seen as pressed once more.
+        if (code >= 0 && code < int(std::size(toolkit.KeysDown)) && toolkit.KeysDown[code] &&
+            toolkit.KeysDownDuration[code] >= 0)
+            toolkit.KeysDownDuration[code] = -1.0f;
+    }
     if (!frame.text.empty()) toolkit.AddInputCharactersUTF8(frame.text.c_str());
     set_modifier_flags(toolkit);
 }

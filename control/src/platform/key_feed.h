@@ -67,6 +67,12 @@ public:
     /// Holds these events, typed after a key that opened a field in the current frame, ahead of
     /// what is held already (which came after the frame's events).
     void hold(std::vector<InputEvent> events);
+    /// A dialog held the frame: every key down after the last frame's events (Ctrl of the
+    /// Ctrl+O that opened it above all) is let go at the head of `events`, unless they let it go
+    /// already. A dialog that takes the keyboard without the window losing its focus keeps the
+    /// releases typed meanwhile from the window, and the toolkit, which drops what is typed
+    /// while Ctrl is down, would hold them down until they are pressed again.
+    void let_go_keys_down(std::vector<InputEvent>& events) const;
     /// Forgets the field awaited and what was held for it (another font came: it means nothing
     /// there).
     void drop_held();
@@ -191,8 +197,9 @@ public:
 
     /// Gives the toolkit what waited and then the keys and texts of the frame's events (as the
     /// raw-input hook left them), as much as apply_toolkit_keys lets through: its key states
-    /// and modifier flags, and the text it types in this frame. Pointer events are not the
-    /// feed's.
+    /// and modifier flags, and the text it types in this frame. A key repeats for the toolkit
+    /// as the window system repeats it, never by the toolkit's own clock: each repeat of a key
+    /// still down is a press again. Pointer events are not the feed's.
     void give(ImGuiIO& toolkit, const std::vector<InputEvent>& events);
     /// Something waits for the next frame.
     bool waiting() const { return !m_waiting.empty(); }

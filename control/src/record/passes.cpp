@@ -68,6 +68,15 @@ std::string previous_not_kept_text(Lang lang, std::string_view why) {
     return text;
 }
 
+std::string pass_under_way_text(Lang lang, std::uint64_t pass_number, bool reading) {
+    std::string text(tr(lang, "passe ", "pass "));
+    text += std::to_string(pass_number);
+    text += tr(lang, " : ", ": ");
+    text += reading ? tr(lang, "lecture de la version précédente…", "reading the previous version…")
+                    : tr(lang, "copie de la fonte…", "copying the font…");
+    return text;
+}
+
 std::string clear_pass_question(Lang lang) {
     return std::string(tr(lang, "Effacer tous les statuts et notes de cette passe ?",
                           "Clear every status and note of this pass?"));

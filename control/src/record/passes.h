@@ -50,6 +50,10 @@ std::string new_pass_text(Lang lang, std::uint64_t pass_number, std::size_t coun
 /// What follows new_pass_text when the pass's snapshot could not be made: ". Version
 /// précédente non gardée : why" / ". Previous version not kept: why".
 std::string previous_not_kept_text(Lang lang, std::string_view why);
+/// What a new pass does while its snapshot is under way: "passe N : copie de la fonte…" /
+/// "pass N: copying the font…", then "… lecture de la version précédente…" / "… reading the
+/// previous version…".
+std::string pass_under_way_text(Lang lang, std::uint64_t pass_number, bool reading);
 std::string clear_pass_question(Lang lang);
 /// "Supprimer la passe N ?" / "Delete pass N ?".
 std::string delete_pass_question(Lang lang, std::uint64_t pass_number);

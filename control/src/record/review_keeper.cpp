@@ -49,6 +49,7 @@ std::optional<UnreadableReview> ReviewKeeper::select(double now, std::filesystem
     m_saver->forget_copy();
     m_touched.clear();
     m_whole = true;
+    m_hurry = false;
     m_key = std::move(key);
     m_path = std::move(path);
     // A review that could not be written is newer than its file: it comes back, and is
@@ -96,7 +97,7 @@ SaveReport ReviewKeeper::tick(double now, std::optional<std::string_view> curren
     if (std::optional<ReviewSaveDone> done = m_saver->poll()) take_result(std::move(*done), current, report);
     if (m_dirty) {
         const double since = now - m_last_save;
-        if (since > k_autosave_delay && (!m_failing || since >= k_save_retry_delay)) {
+        if ((m_hurry || since > k_autosave_delay) && (!m_failing || since >= k_save_retry_delay)) {
             start_background(now, current);
             if (!background) finish_background(current, report);
         }
@@ -107,6 +108,7 @@ SaveReport ReviewKeeper::tick(double now, std::optional<std::string_view> curren
 
 void ReviewKeeper::start_background(double now, std::optional<std::string_view> current) {
     if (!m_dirty || m_path.empty() || m_saver->busy()) return;
+    m_hurry = false;
     note_position(current);
     m_last_save = now;
     Pass* p = shown_pass(m_review);
@@ -173,6 +175,7 @@ bool ReviewKeeper::save(double now, std::optional<std::string_view> current, std
                         SaveReport& report) {
     finish_background(current, report);
     if (!m_dirty || m_path.empty()) return !m_failing && !m_busy;
+    m_hurry = false;
     note_position(current);
     m_last_save = now;
     const ReviewBefore shown = before(current);

@@ -97,6 +97,9 @@ public:
     void mark_item_dirty(std::string_view name);
     /// Only the pass's position moved: saved soon, with no entry to hand over.
     void mark_position_dirty();
+    /// The next tick saves without waiting for the autosave's delay (the save under way, if
+    /// any, ends first): a change that must reach the disk at once, without holding the frame.
+    void hurry() { m_hurry = true; }
     /// The review is taken as saved without writing it (a run that never writes).
     void forget_changes() { m_dirty = false; }
 
@@ -135,6 +138,7 @@ private:
     std::filesystem::path m_path;
     std::string m_key;
     bool m_dirty = false;
+    bool m_hurry = false;  ///< see hurry
     double m_last_save = 0;
 
     /// What the open review's window last knew of its file: a save merges from it.

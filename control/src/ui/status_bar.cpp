@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "platform/fonts.h"
+#include "record/passes.h"
 #include "ui/frame_layout.h"
 #include "ui/menu_entry.h"
 #include "ui/widgets.h"
@@ -93,6 +94,7 @@ std::vector<StatusPiece> loading_banner(const StatusBarState& state) {
                               std::to_string(f.measured * 100 / total) + "%",
                           14});
     }
+    if (f.pass_under_way) pieces.push_back({pass_under_way_text(lang, f.pass_under_way, f.pass_reading), 14});
     if (f.compiling) pieces.push_back({std::string(tr(lang, "préparation du contexte…", "preparing the context…")), 14});
     return pieces;
 }

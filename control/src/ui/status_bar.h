@@ -24,6 +24,10 @@ struct StatusFont {
     std::uint64_t measured = 0;     ///< join measurements done
     std::uint64_t visible_styles = 0;
     bool compiling = false;         ///< the proofing context is still being compiled
+    /// A new pass asked for and not shown yet: its number (0 for none), and whether its copies
+    /// are being read (else copied).
+    std::uint64_t pass_under_way = 0;
+    bool pass_reading = false;
 };
 
 struct StatusBarState {

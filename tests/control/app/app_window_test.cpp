@@ -2,11 +2,18 @@
 // state, with and without a font, and their requests reach it.
 #include "app_fixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "../ui/toolkit_fixture.h"
 #include "panels/side_panel.h"
 #include "platform/backend.h"
+#include "base/file_io.h"
 #include "platform/key_feed.h"
 #include "record/review_file.h"
 #include "ui/frame_layout.h"
@@ -58,7 +65,8 @@ protected:
                 button_steps.pop_front();
             }
             FrameContext f(shell, &toolkit.context());
-            f.time = 1 + 0.02 * n;
+            f.time = 1 + frame_seconds * n;
+            io.DeltaTime = float(frame_seconds);
             f.window_w = 1380;
             f.window_h = 880;
             f.set_events(std::move(input.events));
@@ -93,6 +101,9 @@ protected:
         return drawn_at(*scout, 0.05, panel, label);
     }
     Toolkit toolkit;
+    /// How long each frame of frames_as_the_shell_runs_them takes, by the clocks of the toolkit
+    /// and of the application: a loaded machine draws a few frames a second.
+    double frame_seconds = 0.02;
 };
 
 TEST_F(AppWindow, FramesRunWithAndWithoutAFont) {
@@ -340,7 +351,9 @@ TEST_F(AppWindow, AShortcutTypedAsTheNoteFieldIsLeftIsTheReviews) {
 // once and in the order made, whatever frames they fall in, and the toolkit's button ends as
 // the user left it. A click's press and its release reach the toolkit in their order, however
 // the keys beside them wait; a click made while the go-to field takes the keyboard back after
-// Enter lands once it has; and two presses of one key in a frame count twice.
+// Enter lands once it has; and two presses of one key in a frame count twice. All of it at 60
+// frames a second and at 3, as a machine with every core busy draws them: the toolkit repeats a
+// key it sees held past its repeat delay, which one slow frame outlasts.
 TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
     const ImVec2 fix = drawn_at("##item-bar", "To fix");
     const Rect status = frame_layout(1380, 880, true).status_bar;
@@ -371,9 +384,11 @@ TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
          "ok ok fix", 2},
         {"X then Space in one poll", {typing("x") + tap(Key::Space)}, bar, "fix - -", 1},
     };
+    for (const double seconds : {0.02, 0.3})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string name = "order" + std::to_string(&c - cases) + ".vellumar";
+        SCOPED_TRACE(std::string(c.what) + (seconds > 0.1 ? ", slow frames" : ""));
+        frame_seconds = seconds;
+        const std::string name = "order" + std::to_string(&c - cases) + "-" + std::to_string(int(seconds * 100)) + ".vellumar";
         auto app = open_font(write_project(fonts / name, {{"a", {'a'}}, {"b", {'b'}}, {"c", {'c'}}}));
         ASSERT_TRUE(app->font);
         const bool button_down = frames_as_the_shell_runs_them(*app, c.arrivals, c.at, int(c.arrivals.size()) + 8);
@@ -386,6 +401,157 @@ TEST_F(AppWindow, EachPressAndClickActsOnceInTheOrderMade) {
         EXPECT_EQ(app->nav.pos, c.pos) << review_json(app->review());
         EXPECT_FALSE(button_down) << "the toolkit's button stays down after the user let go";
     }
+}
+
+// A mark clicked on opens its note field, which takes the keyboard a frame or two later: the
+// letters typed in the poll of the click wait for it and are the note's, none of them runs as a
+// shortcut (P would show the points, Z nothing, X would flag).
+TEST_F(AppWindow, LettersTypedAsAMarkIsClickedAreItsNotes) {
+    auto app = open_font(write_project(fonts / "marked.vellumar", {{"a", {'a'}}, {"b", {'b'}}}));
+    ASSERT_TRUE(app->font);
+    const std::string name = app->current_item_name();
+    const ImVec2 at(450, 400);
+    const std::vector<InputEvent> click = {PointerEvent{at.x, at.y, true, true}, PointerEvent{at.x, at.y, false, true}};
+    // A mark dropped in mark mode with its note, the field left by Escape; in mark mode still,
+    // a click on the mark selects it.
+    frames_as_the_shell_runs_them(*app, {typing("r") + click + typing("one"), {}, {}, {}, {}, tap(Key::Escape)}, at, 16);
+    ASSERT_EQ(app->pass()->st.size(), 1u) << review_json(app->review());
+    ASSERT_TRUE(app->pass()->st.contains(name)) << name << review_json(app->review());
+    ASSERT_EQ(app->pass()->st.at(name).m.size(), 1u) << review_json(app->review());
+    ASSERT_EQ(app->pass()->st.at(name).m[0].n, "one") << review_json(app->review());
+    ASSERT_TRUE(app->editing.mark_mode);
+    ASSERT_FALSE(app->edited.selected_mark);
+    frames_as_the_shell_runs_them(*app, {click + typing("pzx"), {}, {}, {}, {}, {}, tap(Key::Escape)}, at, 16);
+    ASSERT_TRUE(app->pass()->st.contains(name)) << name << review_json(app->review());
+    ASSERT_EQ(app->pass()->st.at(name).m.size(), 1u) << review_json(app->review());
+    EXPECT_EQ(app->pass()->st.at(name).m[0].n, "onepzx") << review_json(app->review());
+    EXPECT_FALSE(app->settings.points) << "P ran as a shortcut";
+    EXPECT_EQ(app->nav.pos, 0u);
+}
+
+// A new pass of a large font, its snapshot's flush held back as a busy disk holds it: the
+// window draws, answers its keys and says what it does meanwhile, no flush is made on its
+// thread, and once the copies are on the disk the pass is there, current, compared with them
+// and saved.
+TEST_F(AppWindow, TheWindowAnswersWhileANewPassIsCopied) {
+    desktop.background_snapshots = true;
+    std::vector<GlyphSpec> glyphs;
+    for (int i = 0; i < 600; ++i) glyphs.push_back({"g" + std::to_string(i), {std::uint32_t(0x4E00 + i)}});
+    auto app = open_font(write_project(fonts / "large.vellumar", glyphs));
+    ASSERT_TRUE(app->font);
+    app->set_entry(3, k_status_fix, std::nullopt);
+    app->set_entry(7, k_status_fix, std::nullopt);
+
+    // The flushes wait until the gate opens; one asked on the window's thread would hold it.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        bool held = false;  ///< a flush is waiting
+    } gate;
+    const std::thread::id window_thread = std::this_thread::get_id();
+    std::atomic<int> flushes_on_window_thread{0};
+    const std::string versions = (std::filesystem::absolute(data.path()) / "versions").lexically_normal().string();
+    set_sync_hook([&](const std::filesystem::path& path) {
+        // The review's own saves go on: only the snapshot's flushes are held.
+        if (!std::filesystem::absolute(path).lexically_normal().string().starts_with(versions)) return 0;
+        if (std::this_thread::get_id() == window_thread) {
+            ++flushes_on_window_thread;
+            return 0;
+        }
+        std::unique_lock lock(gate.mutex);
+        gate.held = true;
+        gate.opened.wait(lock, [&] { return gate.open; });
+        return 0;
+    });
+    struct HookReset {
+        ~HookReset() { set_sync_hook({}); }
+    } reset;
+    const auto open_gate = [&] {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+        gate.opened.notify_all();
+    };
+    struct GateOpener {
+        std::function<void()> open;
+        ~GateOpener() { open(); }
+    } opener{open_gate};
+
+    double t = 0.1;
+    run(*app, cmd::NewPassFromFixes{});
+    ASSERT_EQ(flushes_on_window_thread, 0) << "the snapshot was flushed on the window's thread";
+    // The flush is reached beside the frames, which go on meanwhile.
+    const auto held = [&] {
+        std::lock_guard lock(gate.mutex);
+        return gate.held;
+    };
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         !held() && std::chrono::steady_clock::now() < give_up;) {
+        toolkit_frame(*app, t += 0.016);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard lock(gate.mutex);
+        ASSERT_TRUE(gate.held) << "the snapshot never came to its flush";
+    }
+    toolkit_frame(*app, t += 0.016, {press(Key::Space)});
+    EXPECT_EQ(app->nav.pos, 1u) << "the window did not answer while the pass was copied";
+    EXPECT_EQ(app->review().passes.size(), 1u) << "the pass was shown before its copies were on the disk";
+    ASSERT_TRUE(app->pass_under_way());
+    EXPECT_EQ(app->pass_under_way()->number, 2u);
+    toolkit_frame(*app, t += 0.016);
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##status-bar");
+    ASSERT_NE(bar, nullptr);
+    const std::string said = drawn_text(*bar->DrawList);
+    EXPECT_NE(said.find("pass2:copyingthefont"), std::string::npos) << said;
+    run(*app, cmd::NewPassFromFixes{});
+    EXPECT_EQ(app->review().passes.size(), 1u) << "a second pass was started beside the first";
+
+    open_gate();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (app->review().passes.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        toolkit_frame(*app, t += 0.016);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(app->review().passes.size(), 2u) << "the pass never came";
+    EXPECT_EQ(flushes_on_window_thread, 0);
+    EXPECT_FALSE(app->pass_under_way());
+    EXPECT_EQ(app->review().current, 1u);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"g3", "g7"}));
+    EXPECT_EQ(app->nav.pos, 0u);
+    EXPECT_EQ(app->review().passes[0].pos, std::optional<std::string>("g1")) << "the pass left keeps its place";
+    ASSERT_EQ(app->review().passes[1].before.size(), 1u);
+    EXPECT_TRUE(app->previous) << app->previous_error;
+    EXPECT_EQ(app->message_line.message, "Pass 2: 2 glyphs to review");
+    toolkit_frame(*app, t += 0.016);
+    const core::Result<Review> saved = parse_review(testutil::read_text(app->keeper().path()));
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->passes.size(), 2u) << "the new pass was not saved";
+}
+
+// A font opened with Ctrl+O through a dialog that answers without the window losing the
+// keyboard (a portal, a remembered answer): the window system never tells the window that Ctrl
+// was let go while the dialog held the keyboard. The note typed on the new font is its own, as
+// the toolkit drops what is typed while it believes Ctrl is down, and Ctrl pressed and let go
+// again afterwards changes nothing.
+TEST_F(AppWindow, ANoteTypedAfterAnOpenDialogThatKeptTheFocusIsKept) {
+    auto app = open_font(write_project(fonts / "first.vellumar", {{"a", {'a'}}, {"b", {'b'}}}));
+    ASSERT_TRUE(app->font);
+    const auto opened = write_project(fonts / "opened.vellumar", {{"x", {'x'}}, {"y", {'y'}}});
+    desktop.dialogs.file_answers.push_back({opened});
+    const std::vector<InputEvent> ctrl_o = {KeyEvent{Key::LeftCtrl, true, false, k_mod_ctrl},
+                                            KeyEvent{Key::O, true, false, k_mod_ctrl}};
+    // O's release comes once the dialog is gone; Ctrl's never does.
+    const std::vector<InputEvent> o_up = {KeyEvent{Key::O, false, false, k_mod_ctrl}};
+    const Rect status = frame_layout(1380, 880, true).status_bar;
+    const ImVec2 bar((status.min_x + status.max_x) / 2, (status.min_y + status.max_y) / 2);
+    frames_as_the_shell_runs_them(*app, {ctrl_o, o_up, {}, {}, typing("n"), {}, {}, {}, typing("abc"), {}, {},
+                                          tap(Key::Escape)},
+                                  bar, 24);
+    ASSERT_EQ(app->font->paths, std::vector<std::filesystem::path>{opened});
+    ASSERT_TRUE(app->pass()->st.contains("x")) << review_json(app->review());
+    EXPECT_EQ(app->pass()->st.at("x").n, "abc") << review_json(app->review());
+    EXPECT_FALSE(ImGui::GetIO().KeyCtrl) << "the toolkit still holds Ctrl";
 }
 
 }  // namespace app_window_test

@@ -86,6 +86,7 @@ struct FakeDesktop {
     bool background_saves = false;  ///< autosaves waited for in their frame, unless set
     bool background_file_checks = false;  ///< file-change checks waited for in their frame, unless set
     bool background_reloads = false;      ///< reloads' reads waited for where asked, unless set
+    bool background_snapshots = false;    ///< new passes' snapshots waited for where asked, unless set
     bool file_notifications = true;       ///< unset: every file-change check walks the files
 };
 
@@ -101,6 +102,7 @@ public:
     bool background_saves() const override { return m_desktop->background_saves; }
     bool background_file_checks() const override { return m_desktop->background_file_checks; }
     bool background_reloads() const override { return m_desktop->background_reloads; }
+    bool background_snapshots() const override { return m_desktop->background_snapshots; }
     bool file_notifications() const override { return m_desktop->file_notifications; }
 
 private:

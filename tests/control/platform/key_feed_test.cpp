@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../ui/toolkit_fixture.h"
 #include "fake_shell.h"
 
 namespace control {
@@ -332,6 +333,29 @@ std::vector<std::vector<InputEvent>> feed_frames(const std::vector<std::vector<I
 // field waits until a frame's start shows whether the field kept the keyboard; a click made
 // while a field takes the keyboard waits until it has; a press of a key pressed already in the
 // frame, or of another key, is the next frame's while no field has the keyboard.
+// A key held down is pressed again as the window system repeats it, and only then, however long
+// the toolkit's frames take: its own repeat, by its clock, would repeat Enter held back for a
+// field through two frames of a loaded machine.
+TEST(ToolkitFeed, AHeldKeyRepeatsAsTheWindowSystemRepeatsIt) {
+    testing::Toolkit toolkit;
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = 0.3f;  // a few frames a second
+    ToolkitFeed feed;
+    const auto pressed_in_frame = [&](const std::vector<InputEvent>& events) {
+        bool pressed = false;
+        feed.give(io, events);
+        toolkit.frame([&] { pressed = ImGui::IsKeyPressed(window_key_code(Key::Enter), true); });
+        return pressed;
+    };
+    std::string seen;
+    for (const std::vector<InputEvent>& events :
+         {std::vector<InputEvent>{KeyEvent{Key::Enter, true, false, 0}}, std::vector<InputEvent>{},
+          std::vector<InputEvent>{}, std::vector<InputEvent>{KeyEvent{Key::Enter, true, true, 0}},
+          std::vector<InputEvent>{}, std::vector<InputEvent>{KeyEvent{Key::Enter, false, false, 0}}})
+        seen += pressed_in_frame(events) ? "P" : ".";
+    EXPECT_EQ(seen, "P..P..");
+}
+
 TEST(KeyFeed, FramesShareTheTypingInItsOrder) {
     struct Case {
         const char* what;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -69,7 +71,10 @@ TEST(Snapshot, EveryCopyAndTheFoldersLeadingToItAreFlushedBeforeItIsNamed) {
     make_ufo(src / "Sans.ufo", "glyph a");
     write_text(src / "Sans.ufo" / "data" / "deep" / "state.json", "{}");
     std::set<fs::path> synced;
-    set_sync_hook([&](const fs::path& path) { synced.insert(fs::absolute(path).lexically_normal()); });
+    set_sync_hook([&](const fs::path& path) {
+        synced.insert(fs::absolute(path).lexically_normal());
+        return 0;
+    });
     struct HookReset {
         ~HookReset() { set_sync_hook({}); }
     } reset;
@@ -80,6 +85,34 @@ TEST(Snapshot, EveryCopyAndTheFoldersLeadingToItAreFlushedBeforeItIsNamed) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) expected.push_back(entry.path().lexically_normal());
     ASSERT_GE(expected.size(), 10u);
     for (const fs::path& path : expected) EXPECT_TRUE(synced.count(path)) << path << " never flushed";
+}
+
+// A flush that fails (a disk that cannot write) fails the snapshot as a failed copy does,
+// wherever it fails: a pass must never name copies that may not be on the disk.
+TEST(Snapshot, AFailedFlushFailsTheSnapshotAndSaysWhy) {
+    testutil::ScopedDataDir data;
+    testutil::TempFolder src;
+    write_text(src / "Sans.ttf", "one");
+    make_ufo(src / "Sans.ufo", "glyph a");
+    const fs::path folder = fs::absolute(snapshot_folder(k_key, 2)).lexically_normal();
+    const fs::path cases[] = {
+        folder / "2" / "Sans.ufo" / "glyphs" / "a.glif",  // a file deep in a copied folder
+        folder / "2" / "Sans.ufo",                        // a copied folder's entries
+        folder,                                           // the pass's folder
+        folder.parent_path(),                             // "versions"
+        folder.parent_path().parent_path(),               // the data folder
+    };
+    struct HookReset {
+        ~HookReset() { set_sync_hook({}); }
+    } reset;
+    for (const fs::path& failing : cases) {
+        SCOPED_TRACE(failing);
+        set_sync_hook([&](const fs::path& path) { return fs::absolute(path).lexically_normal() == failing ? EIO : 0; });
+        const auto made = snapshot_version({src / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{});
+        ASSERT_FALSE(made) << "a snapshot whose flush failed was taken as kept";
+        EXPECT_EQ(made.error(), path_text(folder) + " : " + std::strerror(EIO));
+        EXPECT_FALSE(fs::exists(folder));
+    }
 }
 
 TEST(Snapshot, DesignspaceTakesItsSourcesInTheirLayout) {
