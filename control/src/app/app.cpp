@@ -391,18 +391,20 @@ void App::take_reload() {
     const bool current = font && asked.font_serial == m_in->font_serial;
     // The check saw no more than the read read: nothing to read again.
     if (again && again_seen && outcome->font && (*outcome->font)->stamps == *again_seen) again = false;
-    if (current && !again) {
-        if (outcome->font) {
-            swap_in_reloaded(std::move(*outcome));
-        } else {
-            show_message(std::string(tr(lang, "Rechargement impossible", "Could not reload")) +
-                         std::string(label_separator(lang)) + outcome->font.error());
-            // The same broken files are not read again at every check, only once they change.
-            if (asked.seen) m_in->failed_reload_stamps = *asked.seen;
-        }
+    if (current && outcome->font) {
+        // Shown even when the files changed again meanwhile, the next read following at once:
+        // however long a read takes against the saves, the font shown keeps moving on.
+        swap_in_reloaded(std::move(*outcome));
+    } else if (current && !again) {
+        show_message(std::string(tr(lang, "Rechargement impossible", "Could not reload")) +
+                     std::string(label_separator(lang)) + outcome->font.error());
+        // The same broken files are not read again at every check, only once they change.
+        if (asked.seen) m_in->failed_reload_stamps = *asked.seen;
     } else if (outcome->font) {
         m_in->reads.let_go(std::move(*outcome->font));
     }
+    // A read that failed while the files changed again met a save half written: it is only
+    // read again. A font closed or replaced since has dropped what it saw changing.
     if (again) start_reload(std::move(again_seen));
 }
 
@@ -434,10 +436,13 @@ void App::swap_in_reloaded(ReloadOutcome outcome) {
     }
     previous = std::move(kept_previous);
     loaded_before = before;
+    const std::optional<std::string> note_item = editing.note_item;
     rebuild_item_list();
     if (name) {
         if (auto position = position_of_name(*name)) nav.pos = *position;
     }
+    // The note being typed is the current item's, and it still is: what was typed stays.
+    if (note_item && current_item() && current_item_name() == *note_item) editing.note_item = note_item;
     if (previous) changes_pending = true;
     if (!before.empty() && !previous) {
         loaded_before.clear();

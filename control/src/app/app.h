@@ -439,8 +439,9 @@ private:
     /// Starts reading the font again, with the stamps the check found (none when asked by
     /// hand); while a read is under way, has the files read again once it ends instead.
     void start_reload(std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> seen);
-    /// Takes the read once it is done: swaps its font in, or tells why it failed, unless the
-    /// font was closed or replaced meanwhile or the files changed again (then read again).
+    /// Takes the read once it is done: swaps its font in unless the font was closed or replaced
+    /// meanwhile, or tells why it failed; when the files changed again during the read, they
+    /// are read again at once (a failure then is not told: the save was caught half written).
     void take_reload();
     void swap_in_reloaded(ReloadOutcome outcome);
     void sync_note_field();

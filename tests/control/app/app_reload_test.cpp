@@ -1,0 +1,213 @@
+// A source saved again and again while the program reads and builds it: every read that ends
+// is shown, and the build of a font replaced ends at once.
+#include "app_fixture.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "record/review.h"
+#include "source/background_compile.h"
+#include "source/load_font.h"
+#include "test_files.h"
+#include "test_processes.h"
+
+namespace control::testing {
+namespace app_reload_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void set_mtime(const fs::path& path, int seconds_ahead) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(seconds_ahead));
+}
+
+/// The first `count` glyphs of a, b, c, d…
+std::vector<GlyphSpec> glyphs(std::size_t count) {
+    std::vector<GlyphSpec> specs;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char letter = static_cast<char>('a' + i);
+        specs.push_back({std::string(1, letter), {static_cast<std::uint32_t>(letter)}});
+    }
+    return specs;
+}
+
+/// PATH with a stand-in compiler folder first, and a cache folder of the test's own, while it
+/// lives.
+class StandInCompiler {
+public:
+    /// `script` is the stand-in's body (after "#!/bin/sh").
+    StandInCompiler(const fs::path& folder, const std::string& script)
+        : m_path_value((folder / "bin").string() + ":" + path_now()),
+          m_cache_value((folder / "cache").string()),
+          m_path("PATH", m_path_value.c_str()),
+          m_cache("XDG_CACHE_HOME", m_cache_value.c_str()) {
+        fs::create_directories(folder / "bin");
+        testutil::write_text(folder / "bin" / "fontmake", "#!/bin/sh\n" + script);
+        fs::permissions(folder / "bin" / "fontmake", fs::perms::owner_all);
+    }
+
+private:
+    static std::string path_now() {
+        const char* path = std::getenv("PATH");
+        return path ? path : "/usr/bin:/bin";
+    }
+    std::string m_path_value, m_cache_value;
+    testutil::ScopedEnv m_path;
+    testutil::ScopedEnv m_cache;
+};
+
+/// The designer saves during every read: each read, once it has read the files, writes one
+/// more glyph into them and waits there until the test lets it go. What the reads share with
+/// the test outlives it: the last read may still be leaving the hook.
+class SavedDuringEachRead {
+public:
+    explicit SavedDuringEachRead(fs::path file) : m_state(std::make_shared<State>()) {
+        m_state->file = std::move(file);
+        set_after_source_read_hook([state = m_state] {
+            std::unique_lock lock(state->mutex);
+            const int call = ++state->calls;
+            write_project(state->file, glyphs(4 + static_cast<std::size_t>(call)));
+            set_mtime(state->file, 10 * call);
+            state->changed.notify_all();
+            state->changed.wait_for(lock, 1min, [&] { return state->released >= call; });
+        });
+    }
+    ~SavedDuringEachRead() {
+        release(1 << 20);
+        set_after_source_read_hook({});
+    }
+    SavedDuringEachRead(const SavedDuringEachRead&) = delete;
+    SavedDuringEachRead& operator=(const SavedDuringEachRead&) = delete;
+
+    /// Waits until the read numbered `call` (from 1) is held; false after a minute.
+    bool wait_held(int call) {
+        std::unique_lock lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, 1min, [&] { return m_state->calls >= call; });
+    }
+    int calls() {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->calls;
+    }
+    void release(int call) {
+        std::lock_guard lock(m_state->mutex);
+        m_state->released = call;
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        fs::path file;
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        int released = 0;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+class AppReload : public AppFixture {
+protected:
+    /// Frames a few thousandths of a second apart until `seen` says yes; false after a minute.
+    bool frames_until(App& app, double& t, const std::function<bool()>& seen) {
+        for (const auto deadline = std::chrono::steady_clock::now() + 1min;
+             !seen() && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(2ms);
+            frame(app, t += 0.001);
+        }
+        return seen();
+    }
+};
+
+}  // namespace app_reload_test
+
+using namespace app_reload_test;
+
+// Each read is overtaken by a save before it ends, the check seeing the save meanwhile: the read
+// comes in all the same and the next one starts, so the font shown follows the saves. The
+// note committed and the one being typed come through every swap.
+TEST_F(AppReload, ASourceSavedDuringEveryReadShowsEachReadThatEnds) {
+    desktop.background_reloads = true;
+    const fs::path file = write_project(fonts / "abc.vellumar", glyphs(3));
+    StandInCompiler compiler(fonts.path() / "compiler", "exit 1\n");
+    auto app = open_font(file);
+    ASSERT_TRUE(app->font);
+    ASSERT_TRUE(app->go_to("b"));
+    app->edited.note_draft = "serif";
+    run(*app, cmd::CommitNote{});
+    double t = 0.01;
+    frame(*app, t);
+    SavedDuringEachRead saves(file);
+    write_project(file, glyphs(4));
+    set_mtime(file, 5);
+    frame(*app, t = 1.6);  // the check sees the save and starts the first read
+    for (int read = 1; read <= 3; ++read) {
+        SCOPED_TRACE("read " + std::to_string(read));
+        ASSERT_TRUE(saves.wait_held(read));
+        // The check sees the save made during the read while the read is held.
+        frame(*app, t += 1.6);
+        if (read == 2) app->edited.note_draft = "a note being typed";
+        saves.release(read);
+        ASSERT_TRUE(frames_until(*app, t, [&] { return saves.calls() > read; }));
+        EXPECT_EQ(app->font->items.size(), 3u + static_cast<std::size_t>(read)) << "the read that ended is not shown";
+        EXPECT_EQ(app->current_item_name(), "b");
+    }
+    EXPECT_EQ(app->edited.note_draft, "a note being typed");
+    const Pass* pass = app->pass();
+    ASSERT_TRUE(pass);
+    const Entry* entry = find_entry(*pass, "b");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->n, "serif");
+}
+
+// Two saves a moment apart: the build of the first, under way in a compiler that does not
+// listen to a request to end, ends as the second is swapped in; the second's build comes in.
+TEST_F(AppReload, ASaveEndsTheBuildOfTheFontItReplaces) {
+    const fs::path tmp = fonts.path() / "compiler";
+    const fs::path runs = tmp / "runs", first_run = tmp / "first", pids = tmp / "pids";
+    const fs::path built = testfiles::fixture("fonts/TestTTF.ttf");  // a missing fixture fails
+    ASSERT_TRUE(fs::exists(built)) << built;
+    // The first run waits; the later ones build at once.
+    StandInCompiler compiler(tmp, "echo run >> '" + runs.string() + "'\nif [ ! -e '" + first_run.string() +
+                                      "' ]; then\n  touch '" + first_run.string() +
+                                      "'\n  trap '' TERM\n  sleep 300 >/dev/null 2>&1 &\n  echo \"$$ $!\" > '" +
+                                      pids.string() + ".part'\n  mv '" + pids.string() + ".part' '" + pids.string() +
+                                      "'\n  wait\n  exit 1\nfi\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; "
+                                      "then cp '" + built.string() + "' \"$2\"; fi\n  shift\ndone\n");
+    const fs::path ufo = fonts / "Sans.ufo";
+    fs::copy(testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo"), ufo, fs::copy_options::recursive);
+    auto app = open_font(ufo);
+    ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
+    ASSERT_TRUE(testprocs::within(60s, [&] { return fs::exists(pids); }))
+        << "the first build never started: " << poll_compile_status(*app->font).message;
+    pid_t wrapper = 0, sleeper = 0;
+    std::ifstream(pids) >> wrapper >> sleeper;
+    const std::weak_ptr<CompileSlot> first_slot = app->font->compile;
+    const std::uint64_t read = app->font->read_number;
+
+    std::ofstream(ufo / "features.fea", std::ios::app) << "\n# saved again\n";
+    set_mtime(ufo / "features.fea", 5);
+    double t = 1.6;
+    frame(*app, t);  // the check sees the save, the font is read again and swapped in
+    ASSERT_NE(app->font->read_number, read) << app->message_line.message.value_or("not read again");
+    const bool ended = testprocs::within(10s, [&] { return testprocs::ended(wrapper) && testprocs::ended(sleeper); });
+    if (!ended) {
+        ::kill(sleeper, SIGKILL);
+        ::kill(wrapper, SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the build of the font replaced still runs";
+    EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
+    EXPECT_EQ(poll_compile_status(*app->font).state, CompileState::Ready) << poll_compile_status(*app->font).message;
+    EXPECT_TRUE(testprocs::within(30s, [] { return compile_workers_alive() == 0; }));
+    EXPECT_TRUE(first_slot.expired());
+    std::ifstream in(runs);
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    EXPECT_EQ(count, 2u);
+}
+
+}  // namespace control::testing
