@@ -12,6 +12,7 @@
 #include "compile/compile.h"
 #include "compile/discrete_axes.h"
 #include "base/freed_memory.h"
+#include "base/window_wake.h"
 
 namespace control {
 
@@ -64,6 +65,8 @@ void run_job(CompileJob job) {
     if (!outcome || !wanted()) return;
     if (const std::shared_ptr<CompileSlot> slot = job.slot.lock()) {
         slot->store(std::move(*outcome));
+        // The window shows it now, not at its next idle repaint.
+        wake_window();
     }
 }
 

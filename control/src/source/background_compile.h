@@ -22,8 +22,8 @@ namespace control {
 inline constexpr std::size_t k_max_compile_workers = 2;
 
 /// Hands a source (shared, not copied: it is read-only) and a second reference to its slot
-/// to a detached worker, which stores the outcome into the slot once and lets go of the
-/// source when it is done with it. Returns at once.
+/// to a detached worker, which stores the outcome into the slot once, wakes the window
+/// (`wake_window`) and lets go of the source when it is done with it. Returns at once.
 void start_compile_worker(std::shared_ptr<const core::Font> font, std::shared_ptr<CompileSlot> slot);
 
 /// The program quits: no compilation goes on or starts from now on (each stops before its

@@ -1,5 +1,6 @@
 // A source saved again and again while the program reads and builds it: every read that ends
-// is shown, and the build of a font replaced ends at once.
+// is shown, the build of a font replaced ends at once, and what a worker finishes wakes the
+// window.
 #include "app_fixture.h"
 
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/window_wake.h"
 #include "record/review.h"
 #include "source/background_compile.h"
 #include "source/load_font.h"
@@ -59,6 +61,36 @@ private:
     std::string m_path_value, m_cache_value;
     testutil::ScopedEnv m_path;
     testutil::ScopedEnv m_cache;
+};
+
+/// Counts the wakes of the window, from any thread, while it lives.
+class WakeCounter {
+public:
+    WakeCounter() {
+        set_window_wake([this] {
+            std::lock_guard lock(m_mutex);
+            ++m_wakes;
+            m_woken.notify_all();
+        });
+    }
+    ~WakeCounter() { set_window_wake({}); }
+    WakeCounter(const WakeCounter&) = delete;
+    WakeCounter& operator=(const WakeCounter&) = delete;
+
+    int wakes() {
+        std::lock_guard lock(m_mutex);
+        return m_wakes;
+    }
+    /// Waits until the window was woken `count` times in all; false after half a minute.
+    bool wait_for(int count) {
+        std::unique_lock lock(m_mutex);
+        return m_woken.wait_for(lock, 30s, [&] { return m_wakes >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    int m_wakes = 0;
 };
 
 /// The designer saves during every read: each read, once it has read the files, writes one
@@ -162,6 +194,32 @@ TEST_F(AppReload, ASourceSavedDuringEveryReadShowsEachReadThatEnds) {
     const Entry* entry = find_entry(*pass, "b");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->n, "serif");
+}
+
+// The file-change check's walk and the reload's read each wake the window once done: the frame
+// that takes each comes then, the next stage starting in it.
+TEST_F(AppReload, AFinishedWalkAndAFinishedReadWakeTheWindow) {
+    desktop.background_file_checks = true;
+    desktop.background_reloads = true;
+    const fs::path file = write_project(fonts / "abc.vellumar", glyphs(3));
+    StandInCompiler compiler(fonts.path() / "compiler", "exit 1\n");
+    auto app = open_font(file);
+    ASSERT_TRUE(app->font);
+    // The build's own wake comes first, out of the way.
+    ASSERT_TRUE(testprocs::within(60s, [&] { return !compile_pending(*app->font) && compile_workers_alive() == 0; }));
+    double t = 0.01;
+    frame(*app, t);
+    WakeCounter wakes;
+    write_project(file, glyphs(4));
+    set_mtime(file, 5);
+    frame(*app, t = 1.6);  // starts the walk
+    ASSERT_TRUE(wakes.wait_for(1)) << "the walk that found a change did not wake the window";
+    frame(*app, t += 0.001);  // takes its verdict and starts the read
+    EXPECT_EQ(app->font->items.size(), 3u);
+    ASSERT_TRUE(wakes.wait_for(2)) << "the read that ended did not wake the window";
+    frame(*app, t += 0.001);  // swaps the font in
+    EXPECT_EQ(app->font->items.size(), 4u);
+    EXPECT_EQ(app->message_line.message, "Font reloaded");
 }
 
 // Two saves a moment apart: the build of the first, under way in a compiler that does not

@@ -14,6 +14,7 @@
 
 #include "test_files.h"
 #include "test_processes.h"
+#include "base/window_wake.h"
 #include "compile/compile.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
@@ -540,6 +541,42 @@ TEST(BackgroundCompile, AFontLetGoEndsItsRunningBuildAtOnce) {
     EXPECT_EQ(said, "");
     std::error_code ec;
     EXPECT_TRUE(fs::is_empty(cache / "vellumar-control", ec) || ec) << "something of the ended build was kept";
+}
+
+// A finished build wakes the window, once its outcome is in the slot: the frame that shows it
+// comes then, not at the window's next idle repaint.
+TEST(BackgroundCompile, AFinishedBuildWakesTheWindowWithItsOutcomeIn) {
+    TempFolder tmp;
+    const fs::path bin = tmp / "bin";
+    const fs::path built = fixtures / "fonts/TestTTF.ttf";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    fs::create_directories(bin);
+    write_text(bin / "fontmake", "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '" +
+                                     built.string() + "' \"$2\"; fi\n  shift\ndone\n");
+    fs::permissions(bin / "fontmake", fs::perms::owner_all);
+    const PathFirst path(bin);
+    const std::string cache_home = (tmp / "cache").string();
+    const testutil::ScopedEnv cache_env("XDG_CACHE_HOME", cache_home.c_str());
+    std::mutex mutex;
+    std::condition_variable woken;
+    std::vector<CompileState> seen_at_wake;
+    std::optional<LoadedFont> font;
+    {
+        std::lock_guard lock(mutex);  // the hook waits until `font` is set
+        set_window_wake([&] {
+            std::lock_guard held(mutex);
+            seen_at_wake.push_back(font ? poll_compile_status(*font).state : CompileState::Pending);
+            woken.notify_all();
+        });
+        font = open_compiling(fixtures / "mutatorsans/MutatorSansLightCondensed.ufo");
+    }
+    std::unique_lock lock(mutex);
+    const bool woke = woken.wait_for(lock, 60s, [&] { return !seen_at_wake.empty(); });
+    lock.unlock();
+    set_window_wake({});
+    wait_until_no_worker();
+    ASSERT_TRUE(woke) << "the build ended without waking the window";
+    EXPECT_EQ(seen_at_wake, std::vector<CompileState>{CompileState::Ready});
 }
 
 namespace {
