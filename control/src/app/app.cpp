@@ -393,13 +393,16 @@ void App::take_reload() {
     if (again && again_seen && outcome->font && (*outcome->font)->stamps == *again_seen) again = false;
     if (current && outcome->font) {
         // Shown even when the files changed again meanwhile, the next read following at once:
-        // however long a read takes against the saves, the font shown keeps moving on.
-        swap_in_reloaded(std::move(*outcome));
+        // however long a read takes against the saves, the font shown keeps moving on. Its
+        // build would be overtaken by the next read's: it waits for the reads to stop.
+        swap_in_reloaded(std::move(*outcome), !again);
     } else if (current && !again) {
         show_message(std::string(tr(lang, "Rechargement impossible", "Could not reload")) +
                      std::string(label_separator(lang)) + outcome->font.error());
         // The same broken files are not read again at every check, only once they change.
         if (asked.seen) m_in->failed_reload_stamps = *asked.seen;
+        // The font shown stays: it is built now if its build waited for this read.
+        start_reloaded_build();
     } else if (outcome->font) {
         m_in->reads.let_go(std::move(*outcome->font));
     }
@@ -408,7 +411,18 @@ void App::take_reload() {
     if (again) start_reload(std::move(again_seen));
 }
 
-void App::swap_in_reloaded(ReloadOutcome outcome) {
+void App::start_reloaded_build() {
+    // The compilation starts on the reading worker once the old font is freed there: what it
+    // writes for the compiler never takes memory beside the two fonts. A font closed or
+    // replaced before then needs no compilation.
+    if (m_first_frame_to_come || !font || !font->compile_waiting || !font->model) return;
+    font->compile_waiting = false;
+    m_in->reads.post([model = std::weak_ptr<const core::Font>(font->model), slot = font->compile] {
+        if (std::shared_ptr<const core::Font> source = model.lock()) start_compile_worker(std::move(source), slot);
+    });
+}
+
+void App::swap_in_reloaded(ReloadOutcome outcome, bool build) {
     std::unique_ptr<LoadedFont> reloaded = std::move(*outcome.font);
     // The mode may have been switched while the font was read in the other one.
     put_in_mode(*reloaded);
@@ -425,15 +439,7 @@ void App::swap_in_reloaded(ReloadOutcome outcome) {
         if (looked ? outcome.previous_changed : files_changed(*kept_previous)) m_in->reads.let_go(std::move(kept_previous));
     }
     adopt_font(std::move(reloaded));
-    // The compilation starts on the reading worker once the old font is freed there: what it
-    // writes for the compiler never takes memory beside the two fonts. A font closed or
-    // replaced before then needs no compilation.
-    if (!m_first_frame_to_come && font->compile_waiting && font->model) {
-        font->compile_waiting = false;
-        m_in->reads.post([model = std::weak_ptr<const core::Font>(font->model), slot = font->compile] {
-            if (std::shared_ptr<const core::Font> source = model.lock()) start_compile_worker(std::move(source), slot);
-        });
-    }
+    if (build) start_reloaded_build();
     previous = std::move(kept_previous);
     loaded_before = before;
     const std::optional<std::string> note_item = editing.note_item;

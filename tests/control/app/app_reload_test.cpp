@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -93,17 +94,19 @@ private:
     int m_wakes = 0;
 };
 
-/// The designer saves during every read: each read, once it has read the files, writes one
-/// more glyph into them and waits there until the test lets it go. What the reads share with
-/// the test outlives it: the last read may still be leaving the hook.
+/// The designer saves during every read: each read, once it has read the files, saves them
+/// again (by default with one more glyph; `save` is told the read's number, from 1) and waits
+/// there until the test lets it go. What the reads share with the test outlives it: the last
+/// read may still be leaving the hook.
 class SavedDuringEachRead {
 public:
-    explicit SavedDuringEachRead(fs::path file) : m_state(std::make_shared<State>()) {
+    using Save = std::function<void(const fs::path& file, int read)>;
+    explicit SavedDuringEachRead(fs::path file, Save save = one_more_glyph) : m_state(std::make_shared<State>()) {
         m_state->file = std::move(file);
-        set_after_source_read_hook([state = m_state] {
+        set_after_source_read_hook([state = m_state, save = std::move(save)] {
             std::unique_lock lock(state->mutex);
             const int call = ++state->calls;
-            write_project(state->file, glyphs(4 + static_cast<std::size_t>(call)));
+            save(state->file, call);
             set_mtime(state->file, 10 * call);
             state->changed.notify_all();
             state->changed.wait_for(lock, 1min, [&] { return state->released >= call; });
@@ -131,6 +134,10 @@ public:
         m_state->changed.notify_all();
     }
 
+    static void one_more_glyph(const fs::path& file, int read) {
+        write_project(file, glyphs(4 + static_cast<std::size_t>(read)));
+    }
+
 private:
     struct State {
         fs::path file;
@@ -144,6 +151,17 @@ private:
 
 class AppReload : public AppFixture {
 protected:
+    /// abc.vellumar (glyphs a, b, c) opened, read again beside the frames, its builds failing
+    /// at once.
+    std::unique_ptr<App> open_abc() {
+        desktop.background_reloads = true;
+        abc = write_project(fonts / "abc.vellumar", glyphs(3));
+        failing_compiler.emplace(fonts.path() / "compiler", "exit 1\n");
+        auto app = open_font(abc);
+        EXPECT_TRUE(app->font);
+        return app;
+    }
+
     /// Frames a few thousandths of a second apart until `seen` says yes; false after a minute.
     bool frames_until(App& app, double& t, const std::function<bool()>& seen) {
         for (const auto deadline = std::chrono::steady_clock::now() + 1min;
@@ -153,6 +171,9 @@ protected:
         }
         return seen();
     }
+
+    fs::path abc;
+    std::optional<StandInCompiler> failing_compiler;
 };
 
 }  // namespace app_reload_test
@@ -160,14 +181,13 @@ protected:
 using namespace app_reload_test;
 
 // Each read is overtaken by a save before it ends, the check seeing the save meanwhile: the read
-// comes in all the same and the next one starts, so the font shown follows the saves. The
-// note committed and the one being typed come through every swap.
+// comes in all the same and the next one starts, so the font shown follows the saves. Those
+// fonts are not built (the next read's would replace them); the read that nothing overtakes
+// is. The note committed and the one being typed come through every swap.
 TEST_F(AppReload, ASourceSavedDuringEveryReadShowsEachReadThatEnds) {
-    desktop.background_reloads = true;
-    const fs::path file = write_project(fonts / "abc.vellumar", glyphs(3));
-    StandInCompiler compiler(fonts.path() / "compiler", "exit 1\n");
-    auto app = open_font(file);
+    auto app = open_abc();
     ASSERT_TRUE(app->font);
+    const fs::path& file = abc;
     ASSERT_TRUE(app->go_to("b"));
     app->edited.note_draft = "serif";
     run(*app, cmd::CommitNote{});
@@ -187,7 +207,13 @@ TEST_F(AppReload, ASourceSavedDuringEveryReadShowsEachReadThatEnds) {
         ASSERT_TRUE(frames_until(*app, t, [&] { return saves.calls() > read; }));
         EXPECT_EQ(app->font->items.size(), 3u + static_cast<std::size_t>(read)) << "the read that ended is not shown";
         EXPECT_EQ(app->current_item_name(), "b");
+        EXPECT_TRUE(app->font->compile_waiting) << "a font the next read replaces is built";
     }
+    // The saves stop: the last read is overtaken by none, and its font is built.
+    saves.release(4);
+    ASSERT_TRUE(frames_until(*app, t, [&] { return app->font->items.size() == 7; }));
+    EXPECT_FALSE(app->font->compile_waiting);
+    EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
     EXPECT_EQ(app->edited.note_draft, "a note being typed");
     const Pass* pass = app->pass();
     ASSERT_TRUE(pass);
@@ -196,15 +222,34 @@ TEST_F(AppReload, ASourceSavedDuringEveryReadShowsEachReadThatEnds) {
     EXPECT_EQ(entry->n, "serif");
 }
 
+// A save broken while the read before it runs: that read is shown, its build waiting for the
+// next read, which fails; the font shown is then built after all.
+TEST_F(AppReload, AFontWhoseNextReadFailsIsBuiltAfterAll) {
+    auto app = open_abc();
+    ASSERT_TRUE(app->font);
+    const fs::path& file = abc;
+    double t = 0.01;
+    frame(*app, t);
+    SavedDuringEachRead saves(file, [](const fs::path& saved, int) { testutil::write_text(saved, "{ this is not json"); });
+    write_project(file, glyphs(4));
+    set_mtime(file, 5);
+    frame(*app, t = 1.6);  // the first read starts
+    ASSERT_TRUE(saves.wait_held(1));
+    frame(*app, t += 1.6);  // the check sees the broken save
+    saves.release(1);
+    ASSERT_TRUE(frames_until(*app, t, [&] { return app->message_line.message.value_or("").starts_with("Could not reload: "); }));
+    EXPECT_EQ(app->font->items.size(), 4u);
+    EXPECT_FALSE(app->font->compile_waiting) << "the font shown is never built";
+    EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
+}
+
 // The file-change check's walk and the reload's read each wake the window once done: the frame
 // that takes each comes then, the next stage starting in it.
 TEST_F(AppReload, AFinishedWalkAndAFinishedReadWakeTheWindow) {
     desktop.background_file_checks = true;
-    desktop.background_reloads = true;
-    const fs::path file = write_project(fonts / "abc.vellumar", glyphs(3));
-    StandInCompiler compiler(fonts.path() / "compiler", "exit 1\n");
-    auto app = open_font(file);
+    auto app = open_abc();
     ASSERT_TRUE(app->font);
+    const fs::path& file = abc;
     // The build's own wake comes first, out of the way.
     ASSERT_TRUE(testprocs::within(60s, [&] { return !compile_pending(*app->font) && compile_workers_alive() == 0; }));
     double t = 0.01;
