@@ -391,22 +391,38 @@ void App::take_reload() {
     const bool current = font && asked.font_serial == m_in->font_serial;
     // The check saw no more than the read read: nothing to read again.
     if (again && again_seen && outcome->font && (*outcome->font)->stamps == *again_seen) again = false;
-    if (current && !again) {
-        if (outcome->font) {
-            swap_in_reloaded(std::move(*outcome));
-        } else {
-            show_message(std::string(tr(lang, "Rechargement impossible", "Could not reload")) +
-                         std::string(label_separator(lang)) + outcome->font.error());
-            // The same broken files are not read again at every check, only once they change.
-            if (asked.seen) m_in->failed_reload_stamps = *asked.seen;
-        }
+    if (current && outcome->font) {
+        // Shown even when the files changed again meanwhile, the next read following at once:
+        // however long a read takes against the saves, the font shown keeps moving on. Its
+        // build would be overtaken by the next read's: it waits for the reads to stop.
+        swap_in_reloaded(std::move(*outcome), !again);
+    } else if (current && !again) {
+        show_message(std::string(tr(lang, "Rechargement impossible", "Could not reload")) +
+                     std::string(label_separator(lang)) + outcome->font.error());
+        // The same broken files are not read again at every check, only once they change.
+        if (asked.seen) m_in->failed_reload_stamps = *asked.seen;
+        // The font shown stays: it is built now if its build waited for this read.
+        start_reloaded_build();
     } else if (outcome->font) {
         m_in->reads.let_go(std::move(*outcome->font));
     }
+    // A read that failed while the files changed again met a save half written: it is only
+    // read again. A font closed or replaced since has dropped what it saw changing.
     if (again) start_reload(std::move(again_seen));
 }
 
-void App::swap_in_reloaded(ReloadOutcome outcome) {
+void App::start_reloaded_build() {
+    // The compilation starts on the reading worker once the old font is freed there: what it
+    // writes for the compiler never takes memory beside the two fonts. A font closed or
+    // replaced before then needs no compilation.
+    if (m_first_frame_to_come || !font || !font->compile_waiting || !font->model) return;
+    font->compile_waiting = false;
+    m_in->reads.post([model = std::weak_ptr<const core::Font>(font->model), slot = font->compile] {
+        if (std::shared_ptr<const core::Font> source = model.lock()) start_compile_worker(std::move(source), slot);
+    });
+}
+
+void App::swap_in_reloaded(ReloadOutcome outcome, bool build) {
     std::unique_ptr<LoadedFont> reloaded = std::move(*outcome.font);
     // The mode may have been switched while the font was read in the other one.
     put_in_mode(*reloaded);
@@ -423,21 +439,16 @@ void App::swap_in_reloaded(ReloadOutcome outcome) {
         if (looked ? outcome.previous_changed : files_changed(*kept_previous)) m_in->reads.let_go(std::move(kept_previous));
     }
     adopt_font(std::move(reloaded));
-    // The compilation starts on the reading worker once the old font is freed there: what it
-    // writes for the compiler never takes memory beside the two fonts. A font closed or
-    // replaced before then needs no compilation.
-    if (!m_first_frame_to_come && font->compile_waiting && font->model) {
-        font->compile_waiting = false;
-        m_in->reads.post([model = std::weak_ptr<const core::Font>(font->model), slot = font->compile] {
-            if (std::shared_ptr<const core::Font> source = model.lock()) start_compile_worker(std::move(source), slot);
-        });
-    }
+    if (build) start_reloaded_build();
     previous = std::move(kept_previous);
     loaded_before = before;
+    const std::optional<std::string> note_item = editing.note_item;
     rebuild_item_list();
     if (name) {
         if (auto position = position_of_name(*name)) nav.pos = *position;
     }
+    // The note being typed is the current item's, and it still is: what was typed stays.
+    if (note_item && current_item() && current_item_name() == *note_item) editing.note_item = note_item;
     if (previous) changes_pending = true;
     if (!before.empty() && !previous) {
         loaded_before.clear();

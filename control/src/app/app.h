@@ -457,10 +457,15 @@ private:
     /// Starts reading the font again, with the stamps the check found (none when asked by
     /// hand); while a read is under way, has the files read again once it ends instead.
     void start_reload(std::optional<std::vector<std::optional<std::filesystem::file_time_type>>> seen);
-    /// Takes the read once it is done: swaps its font in, or tells why it failed, unless the
-    /// font was closed or replaced meanwhile or the files changed again (then read again).
+    /// Takes the read once it is done: swaps its font in unless the font was closed or replaced
+    /// meanwhile, or tells why it failed; when the files changed again during the read, they
+    /// are read again at once (a failure then is not told: the save was caught half written).
     void take_reload();
-    void swap_in_reloaded(ReloadOutcome outcome);
+    /// Swaps the read font in; its build starts with `build`, else it waits (the files changed
+    /// again: the next read's font would replace it) until `start_reloaded_build`.
+    void swap_in_reloaded(ReloadOutcome outcome, bool build);
+    /// Starts the build of the font under review when it still waits for one after a reload.
+    void start_reloaded_build();
     void sync_note_field();
     void measure_joins_slice(FrameContext& frame);
     ScreenshotReadiness screenshot_readiness();

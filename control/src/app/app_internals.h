@@ -27,7 +27,7 @@ struct App::Internals {
     /// The two threads beside the frames, made first so that they stop last: one reads the
     /// font again and frees the fonts replaced or closed (all of a font's memory comes and goes
     /// there), the other walks the files, so that a change made during a read is seen while
-    /// the read runs and the read's font is dropped instead of shown.
+    /// the read runs and the next read starts as soon as it is done.
     AppWorker reads;
     AppWorker checks;
     /// The third, for a new pass's snapshot, which on a busy disk takes a minute to copy and
@@ -59,8 +59,8 @@ struct App::Internals {
     PassSnapshot pass_snapshot{copies, reads};
     std::uint64_t reading_serial = 0;
     std::optional<FileStamps> reading_seen;
-    /// The files changed again while the read was under way: its font is dropped and the
-    /// files are read again when it ends (with the stamps the check then found, if any).
+    /// The files changed again while the read was under way: its font is swapped in all the
+    /// same and the files are read again at once (with the stamps the check then found, if any).
     bool read_again = false;
     std::optional<FileStamps> read_again_seen;
 };

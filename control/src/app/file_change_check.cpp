@@ -4,6 +4,7 @@
 
 #include "app/app_worker.h"
 #include "base/file_stamp.h"
+#include "base/window_wake.h"
 #include "platform/file_watch.h"
 
 namespace control {
@@ -66,10 +67,15 @@ bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps
             verdict.changed = verdict.fresh != stamps;
             verdict.walked = true;
         }
-        std::lock_guard lock(shared->mutex);
-        shared->verdict = std::move(verdict);
-        shared->walking = false;
-        shared->finished.notify_all();
+        const bool changed = verdict.changed;
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->verdict = std::move(verdict);
+            shared->walking = false;
+            shared->finished.notify_all();
+        }
+        // A change found starts its read at the window's next frame, which comes now.
+        if (changed) wake_window();
     });
     return true;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/file_stamp.h"
+#include "base/window_wake.h"
 #include "links/joins_switch.h"
 #include "source/load_font.h"
 
@@ -54,6 +55,9 @@ bool FontReload::start(ReloadRequest request) {
         // Nobody is left to take it (the program is ending): it is freed here, not there.
         if (shared.use_count() == 1) return;
         shared->outcome = std::move(outcome);
+        lock.unlock();
+        // Taken at the window's next frame, which comes now instead of at its idle repaint.
+        wake_window();
     });
     return true;
 }

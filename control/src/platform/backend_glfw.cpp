@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/window_wake.h"
 #include "platform/backend.h"
 #include "platform/content_scale.h"
 #include "platform/fonts.h"
@@ -752,6 +753,9 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
     // first draw are made meanwhile, while the application is made and lays out that frame.
     shell.start_renderer_warm_up();
 
+    // A worker that finished something (a font read again, a compilation) wakes the loop from
+    // its idle wait: the frame that shows it comes now.
+    set_window_wake([] { glfwPostEmptyEvent(); });
     int status = 0;
     {
         CreationContext creation{toolkit, 0, 0};
@@ -766,6 +770,7 @@ int run_window(const WindowOptions& options, const CreateApp& create_app) {
         defer_ui_font_sizes(*io.Fonts);
         if (app) status = shell.run(*app, toolkit, options.on_close);
     }
+    set_window_wake({});
 
     shell.release_font_texture();
     ImGui_ImplOpenGL3_Shutdown();

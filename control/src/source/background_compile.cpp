@@ -13,6 +13,7 @@
 #include "compile/discrete_axes.h"
 #include "compile/resident_compiler.h"
 #include "base/freed_memory.h"
+#include "base/window_wake.h"
 
 namespace control {
 
@@ -21,16 +22,18 @@ namespace {
 /// Set once the program has begun to quit: nothing compiles any more.
 std::atomic<bool> g_quitting{false};
 
-/// What one worker holds: its share of the font and its reference to the slot.
+/// What one worker holds: its share of the font, a weak reference to the slot (its owners
+/// alone keep it), the slot's cancel, which the slot raises as it goes, and the source's
+/// resident compiler.
 struct CompileJob {
     std::shared_ptr<const core::Font> font;
-    std::shared_ptr<CompileSlot> slot;
+    std::weak_ptr<CompileSlot> slot;
+    std::shared_ptr<core::CompileCancel> cancel;
     std::size_t master_count = 0;
+    std::shared_ptr<core::ResidentCompiler> resident;
 
-    /// Someone besides the job still holds the slot, and the program is not quitting. Once
-    /// the count falls to one it cannot rise again (no weak references exist), so a no is
-    /// final.
-    bool wanted() const { return !g_quitting.load() && slot.use_count() > 1; }
+    /// Someone still holds the slot, and the program is not quitting. A no is final.
+    bool wanted() const { return !g_quitting.load() && !cancel->cancelled() && !slot.expired(); }
 };
 
 struct CompileQueue {
@@ -57,13 +60,18 @@ void run_job(CompileJob job) {
     const StillWanted wanted = [&job] { return job.wanted(); };
     if (!wanted()) return;
     std::optional<CompileOutcome> outcome;
-    const core::UseResidentCompiler resident(job.slot->resident());
+    const core::UseResidentCompiler resident(job.resident);
     try {
-        outcome = compile_source(*job.font, job.master_count, wanted);
+        outcome = compile_source(*job.font, job.master_count, wanted, job.cancel.get());
     } catch (const std::exception& e) {
         outcome = std::string(k_context_failed) + " : " + e.what();
     }
-    if (outcome) job.slot->store(std::move(*outcome));
+    if (!outcome || !wanted()) return;
+    if (const std::shared_ptr<CompileSlot> slot = job.slot.lock()) {
+        slot->store(std::move(*outcome));
+        // The window shows it now, not at its next idle repaint.
+        wake_window();
+    }
 }
 
 void worker_loop(CompileJob job) {
@@ -95,7 +103,9 @@ void worker_loop(CompileJob job) {
 
 void start_compile_worker(std::shared_ptr<const core::Font> font, std::shared_ptr<CompileSlot> slot) {
     const std::size_t masters = font->masters.size();
-    CompileJob job{std::move(font), std::move(slot), masters};
+    std::shared_ptr<core::CompileCancel> cancel = slot->cancel();
+    std::shared_ptr<core::ResidentCompiler> resident = slot->resident();
+    CompileJob job{std::move(font), std::move(slot), std::move(cancel), masters, std::move(resident)};
     CompileQueue& queue = compile_queue();
     std::vector<CompileJob> superseded;
     std::lock_guard lock(queue.mutex);
@@ -120,7 +130,8 @@ std::size_t compile_workers_alive() {
 }
 
 MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std::size_t last,
-                                 const StillWanted& wanted, std::string_view shared_failure) {
+                                 const StillWanted& wanted, std::string_view shared_failure,
+                                 core::CompileCancel* cancel) {
     MasterBuilds builds;
     for (std::size_t i = first; i < last; ++i) {
         if (!wanted()) {
@@ -130,11 +141,16 @@ MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std:
         std::optional<core::ShapingFont>& entry = builds.fonts.emplace_back();
         if (i >= font.masters.size()) continue;
         std::string error;
-        if (auto bytes = core::compile_master(font, font.masters[i].id)) {
+        if (auto bytes = core::compile_master(font, font.masters[i].id, cancel)) {
             if (auto loaded = core::load_shaping_font(std::move(*bytes))) entry = std::move(*loaded);
             else error = loaded.error();
         } else {
             error = bytes.error();
+        }
+        // Ended under way: a killed compiler is no failure of this master.
+        if (!wanted()) {
+            builds.stopped = true;
+            return builds;
         }
         const bool first_built = i == first;
         if (builds.first_error.empty()) builds.first_error = std::move(error);
@@ -152,14 +168,14 @@ namespace {
 /// Each part of a source with discrete axes compiled as a source of its own; a
 /// master's context is its part's font.
 std::optional<CompileOutcome> compile_discrete_parts(const core::Font& font, std::size_t master_count,
-                                                     const StillWanted& wanted) {
+                                                     const StillWanted& wanted, core::CompileCancel* cancel) {
     DiscreteContext context;
     context.font_of_master.resize(master_count);
     std::string first_failure;
     const core::Result<std::vector<core::DiscreteSubspace>> parts = core::discrete_subspaces(font);
     if (!parts) return std::string(k_context_failed) + " : " + parts.error();
     for (const core::DiscreteSubspace& part : *parts) {
-        std::optional<CompileOutcome> outcome = compile_source(part.font, part.font.masters.size(), wanted);
+        std::optional<CompileOutcome> outcome = compile_source(part.font, part.font.masters.size(), wanted, cancel);
         if (!outcome) return std::nullopt;
         if (const auto* text = std::get_if<std::string>(&*outcome)) {
             if (first_failure.empty()) first_failure = *text;
@@ -187,19 +203,19 @@ std::optional<CompileOutcome> compile_discrete_parts(const core::Font& font, std
 }  // namespace
 
 std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t master_count,
-                                             const StillWanted& wanted) {
+                                             const StillWanted& wanted, core::CompileCancel* cancel) {
     // Masters at one discrete value never interpolate with those at another.
-    if (core::has_discrete_axis(font)) return compile_discrete_parts(font, master_count, wanted);
+    if (core::has_discrete_axis(font)) return compile_discrete_parts(font, master_count, wanted, cancel);
     // Why the compiler refused the whole source: a fault the masters may share.
     std::string variable_failure;
     if (!font.axes.empty() && font.masters.size() >= 2) {
         if (!wanted()) return std::nullopt;
         // The masters alone still give a context; why the variable build
         // failed is said once.
-        core::Result<core::FontBytes> bytes = core::compile_font(font);
-        // Stopped under way (the program quits, the font was closed): a killed compiler is
-        // no failure of the font, and nothing more is built for it.
-        if (!bytes && !wanted()) return std::nullopt;
+        core::Result<core::FontBytes> bytes = core::compile_font(font, cancel);
+        // Stopped under way (the program quits, the font was closed or saved again): a killed
+        // compiler is no failure of the font, and nothing more is built for it.
+        if (!wanted()) return std::nullopt;
         if (bytes) {
             auto variable = core::load_shaping_font(std::move(*bytes));
             if (variable) return std::make_shared<const CompiledContext>(VariableContext{std::move(*variable)});
@@ -209,7 +225,7 @@ std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t
             variable_failure = bytes.error();
         }
     }
-    MasterBuilds builds = compile_each_master(font, 0, master_count, wanted, variable_failure);
+    MasterBuilds builds = compile_each_master(font, 0, master_count, wanted, variable_failure, cancel);
     if (builds.stopped) return std::nullopt;
     if (std::none_of(builds.fonts.begin(), builds.fonts.end(), [](const auto& f) { return f.has_value(); })) {
         std::string text = k_context_failed;

@@ -15,14 +15,15 @@
 namespace control {
 
 /// At most this many compile workers are alive in the process at once; later
-/// requests wait their turn. A request whose slot nobody else holds any more (the
-/// font was closed or reloaded meanwhile) is dropped before it starts, and a
-/// running one stops before its next compiler run, leaving its slot unwritten.
+/// requests wait their turn. A request whose slot nobody holds any more (the font
+/// was closed or saved again meanwhile) is dropped before it starts, and a running
+/// one is ended as the slot goes (its compiler killed, `CompileSlot::cancel`),
+/// leaving its slot unwritten.
 inline constexpr std::size_t k_max_compile_workers = 2;
 
 /// Hands a source (shared, not copied: it is read-only) and a second reference to its slot
-/// to a detached worker, which stores the outcome into the slot once and lets go of the
-/// source when it is done with it. Returns at once.
+/// to a detached worker, which stores the outcome into the slot once, wakes the window
+/// (`wake_window`) and lets go of the source when it is done with it. Returns at once.
 void start_compile_worker(std::shared_ptr<const core::Font> font, std::shared_ptr<CompileSlot> slot);
 
 /// The program quits: no compilation goes on or starts from now on (each stops before its
@@ -33,7 +34,7 @@ void stop_compiling_for_quit();
 /// The number of compile workers alive now (running or about to end).
 std::size_t compile_workers_alive();
 
-/// Asked before each compiler run; false stops the compilation.
+/// Asked before and after each compiler run; false stops the compilation.
 using StillWanted = std::function<bool()>;
 
 /// The fonts of masters [first, last), absent where a master did not compile, and
@@ -50,8 +51,10 @@ struct MasterBuilds {
 /// When `shared_failure` (the whole source's compiler failure) is given and the
 /// first master of the range fails with the same fault, the range ends there,
 /// `shared` set: each master would only fail on it again.
+/// `cancel`, when given, ends the compiler run under way at once.
 MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std::size_t last,
-                                 const StillWanted& wanted, std::string_view shared_failure = {});
+                                 const StillWanted& wanted, std::string_view shared_failure = {},
+                                 core::CompileCancel* cancel = nullptr);
 
 /// The whole compilation of a source: one variable font when it has an axis and
 /// two masters that interpolate and compile, else one font per master of the
@@ -61,9 +64,10 @@ MasterBuilds compile_each_master(const core::Font& font, std::size_t first, std:
 /// "la fonte n'a pas pu être compilée pour le contexte", followed by " : " and the
 /// first master's compiler text when there is one. When the variable build fails
 /// in the compiler and the first master fails with the same fault, no further
-/// master is tried and that is the outcome. None when `wanted` stopped it.
+/// master is tried and that is the outcome. None when `wanted` stopped it; `cancel`, when
+/// given (it should make `wanted` say no), ends the compiler run under way at once.
 std::optional<CompileOutcome> compile_source(const core::Font& font, std::size_t master_count,
-                                             const StillWanted& wanted);
+                                             const StillWanted& wanted, core::CompileCancel* cancel = nullptr);
 
 /// The font's compilation as it is now, without waiting: compiled fonts are ready
 /// at once; a source is pending, ready or failed with its slot's text.

@@ -2,6 +2,8 @@
 
 namespace control {
 
+CompileSlot::~CompileSlot() { m_cancel->cancel(); }
+
 void CompileSlot::store(CompileOutcome outcome) {
     std::lock_guard lock(m_mutex);
     if (std::holds_alternative<std::monostate>(m_outcome)) m_outcome.swap(outcome);

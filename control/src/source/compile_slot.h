@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "compile/compile_cancel.h"
 #include "compile/resident_compiler.h"
 #include "shaping/shaping_font.h"
 
@@ -41,15 +42,22 @@ using CompiledContext = std::variant<VariableContext, PerMasterContext, Discrete
 using CompileOutcome = std::variant<std::monostate, std::shared_ptr<const CompiledContext>, std::string>;
 
 /// Written once by its worker, read by the interface every frame. The lock is held
-/// only to store or copy the outcome, so a reader never waits for a compilation.
+/// only to store or copy the outcome, so a reader never waits for a compilation. The worker
+/// holds it weakly: once the last owner lets go (the font closed, or replaced by a newer
+/// save), nobody can see the outcome, and the compilation is ended there and then.
 class CompileSlot {
 public:
     CompileSlot() = default;
     /// A slot that already holds its final outcome (no worker will write it).
     explicit CompileSlot(CompileOutcome outcome) : m_outcome(std::move(outcome)) {}
+    /// Ends the compilation that would write it (`cancel`).
+    ~CompileSlot();
 
     CompileSlot(const CompileSlot&) = delete;
     CompileSlot& operator=(const CompileSlot&) = delete;
+
+    /// What ends the compilation writing this slot; raised when the slot goes.
+    const std::shared_ptr<core::CompileCancel>& cancel() const { return m_cancel; }
 
     /// Replaces a pending outcome; a slot that already holds a result keeps it.
     void store(CompileOutcome outcome);
@@ -69,6 +77,7 @@ private:
     mutable std::mutex m_mutex;
     CompileOutcome m_outcome;
     std::shared_ptr<core::ResidentCompiler> m_resident;
+    std::shared_ptr<core::CompileCancel> m_cancel = std::make_shared<core::CompileCancel>();
 };
 
 enum class CompileState : std::uint8_t { Pending, Ready, Failed };

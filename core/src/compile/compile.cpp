@@ -82,20 +82,20 @@ bool is_single_master_font(const Font& font, std::string_view master_id) {
     });
 }
 
-Result<FontBytes> compile_master(const Font& font, std::string_view master_id) {
+Result<FontBytes> compile_master(const Font& font, std::string_view master_id, CompileCancel* cancel) {
     // A large one-master source is the common case: its copy would cost as much memory again.
-    if (is_single_master_font(font, master_id)) return run_compiler(font);
-    return run_compiler(single_master_font(font, master_id));
+    if (is_single_master_font(font, master_id)) return run_compiler(font, cancel);
+    return run_compiler(single_master_font(font, master_id), cancel);
 }
 
-Result<FontBytes> compile_font(const Font& font) {
+Result<FontBytes> compile_font(const Font& font, CompileCancel* cancel) {
     if (font.masters.empty()) return fail("la fonte n'a aucun master à compiler");
     if (!font.axes.empty() && font.masters.size() >= 2) {
         std::vector<IncompatibleGlyph> failures = find_uninterpolable_glyphs(font);
         if (!failures.empty()) return fail(uninterpolable_message(failures));
-        return run_compiler(font);
+        return run_compiler(font, cancel);
     }
-    return compile_master(font, font.masters.front().id);
+    return compile_master(font, font.masters.front().id, cancel);
 }
 
 }  // namespace core

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compile/compatibility.h"
+#include "compile/compile_cancel.h"
 #include "model/font.h"
 #include "result.h"
 
@@ -18,14 +19,16 @@ using FontBytes = std::vector<std::uint8_t>;
 /// The whole font as one variable font when it has an axis and two masters or
 /// more (after the interpolation check), else its first master alone. Fails
 /// with "{n} glyphe(s) non interpolable(s) : …", or as `run_compiler` fails.
-Result<FontBytes> compile_font(const Font& font);
+Result<FontBytes> compile_font(const Font& font, CompileCancel* cancel = nullptr);
 
 /// Compiles the font as it is: writes it into a private build folder, runs the
 /// compiler there and removes the folder again, also on failure. Fails with
 /// "la fonte ne contient aucun glyphe à exporter", the writers' texts, the
 /// compiler's own error text, or "le compilateur s'est arrêté sur une erreur
-/// interne" when it stopped without saying why.
-Result<FontBytes> run_compiler(const Font& font);
+/// interne" when it stopped without saying why. With `cancel`, its `cancel()` ends the
+/// compilation at once, wherever it is, with `k_compile_cancelled`: the compiler killed, the
+/// folder removed, nothing kept in the build cache.
+Result<FontBytes> run_compiler(const Font& font, CompileCancel* cancel = nullptr);
 
 /// A copy reduced to one master: its rules applied at that master's location,
 /// no axes, no instances, only that master's layers. An unknown id keeps the
@@ -39,7 +42,7 @@ bool is_single_master_font(const Font& font, std::string_view master_id);
 
 /// `run_compiler` of `single_master_font`; a font that already is one is compiled as it
 /// is, not copied.
-Result<FontBytes> compile_master(const Font& font, std::string_view master_id);
+Result<FontBytes> compile_master(const Font& font, std::string_view master_id, CompileCancel* cancel = nullptr);
 
 /// Whether two of the compiler's failure texts tell the same fault, whatever it
 /// was compiling (a designspace or one master's UFO) and in which build folder:

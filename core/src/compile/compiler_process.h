@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compile/compile_cancel.h"
 #include "result.h"
 
 namespace core {
@@ -54,8 +55,12 @@ std::size_t remove_abandoned_build_folders(const std::function<bool(std::uint32_
 /// with `folder` as working folder, standard input empty and both outputs
 /// collected, and waits for it. The child is killed when the calling thread ends, and
 /// so with the program however it ends. While it runs, `stop_running_compilers` can
-/// end it and remove `folder`. Fails only when the process cannot be started.
-Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const std::filesystem::path& folder);
+/// end it and remove `folder`. With `cancel`, its `cancel()` kills the child's group at once
+/// (the child is never started once it was called), and the run then fails with
+/// `k_compile_cancelled`, whatever the child said. Fails otherwise only when the process
+/// cannot be started.
+Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+                                          CompileCancel* cancel = nullptr);
 
 /// The compiler's command line for a source written into a build folder (a designspace
 /// gives one variable font, a UFO one master's font), the font going to `output`, with the

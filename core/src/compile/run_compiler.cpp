@@ -94,13 +94,17 @@ bool has_ended(pid_t pid) {
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
-/// Kills the compiler's whole group and waits for its death, without reaping it.
-void kill_child(pid_t pid) {
-    // The compiler leads a process group of its own: whatever it started (the real
-    // compiler behind a wrapper script, its workers) ends with it. The group cannot be
-    // another's while its leader is not reaped.
+/// Kills the compiler's whole group, without waiting. The compiler leads a process group of
+/// its own: whatever it started (the real compiler behind a wrapper script, its workers) ends
+/// with it. The group cannot be another's while its leader is not reaped.
+void kill_group(pid_t pid) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
+}
+
+/// Kills the compiler's whole group and waits for its death, without reaping it.
+void kill_child(pid_t pid) {
+    kill_group(pid);
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
@@ -455,8 +459,10 @@ void remove_build_folder_now(const fs::path& folder) {
     remove_registered_folder(r, folder);
 }
 
-Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const fs::path& folder) {
+Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, const fs::path& folder,
+                                         CompileCancel* cancel) {
     if (argv.empty()) return fail(internal_error);
+    if (cancel && cancel->cancelled()) return fail(std::string(k_compile_cancelled));
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -485,6 +491,9 @@ Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, 
         r.children.emplace_back(pid, folder);
     }
     close_fd(write_end);
+    // Ended from another thread: the group is killed there and then, and its output ends. The
+    // stop is cleared before the child is reaped, while its pid cannot be another's.
+    if (cancel && !cancel->set_stop([pid] { kill_group(pid); })) kill_group(pid);
 
     CompilerExit result;
     char buffer[65536];
@@ -496,6 +505,7 @@ Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, 
         if (result.log.size() > max_log_bytes) result.log.erase(0, result.log.size() - max_log_bytes / 2);
     }
     close_fd(read_end);
+    if (cancel) cancel->clear_stop();
 
     // Forget the child before reaping it: once reaped, its pid may belong to
     // some other process, which the exit handler must never kill.
@@ -508,6 +518,8 @@ Result<CompilerExit> run_compiler_process(const std::vector<std::string>& argv, 
             return result;
         }
     }
+    // Whatever it said last, a run that was ended is no outcome of its inputs.
+    if (cancel && cancel->cancelled()) return fail(std::string(k_compile_cancelled));
     if (WIFSIGNALED(status)) {
         result.signaled = true;
         result.code = WTERMSIG(status);
@@ -884,10 +896,12 @@ const std::string& compiler_identity(const fs::path& folder) {
     return identity;
 }
 
-Result<FontBytes> run_compiler(const Font& font) {
+Result<FontBytes> run_compiler(const Font& font, CompileCancel* cancel) {
     const bool any_exported =
         std::any_of(font.glyphs.begin(), font.glyphs.end(), [](const Glyph& g) { return g.exported; });
     if (!any_exported) return fail("la fonte ne contient aucun glyphe à exporter");
+    const auto ended = [cancel] { return cancel && cancel->cancelled(); };
+    if (ended()) return fail(std::string(k_compile_cancelled));
 
     Result<fs::path> folder = make_build_folder();
     if (!folder) return folder.failure();
@@ -895,6 +909,8 @@ Result<FontBytes> run_compiler(const Font& font) {
 
     Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
     if (!sources) return sources.failure();
+    // The writing of a large source takes a while: ended meanwhile, no key is even made.
+    if (ended()) return fail(std::string(k_compile_cancelled));
     const fs::path output = *folder / "font.ttf";
     const std::vector<std::string> command = compiler_command(sources->path, output);
     // The same compiler given the same files builds the same font: one kept from an
@@ -916,9 +932,10 @@ Result<FontBytes> run_compiler(const Font& font) {
     // The resident compiler builds what fontmake builds from the same folder; whatever it
     // cannot serve, fontmake builds.
     std::optional<CompilerExit> resident_exit;
-    if (resident && key) resident_exit = resident->run(command, *folder, digests, {}, plugin_modules(*folder));
+    if (resident && key) resident_exit = resident->run(command, *folder, digests, ended, plugin_modules(*folder));
+    if (resident_exit && ended()) return fail(std::string(k_compile_cancelled));
     Result<CompilerExit> exit = resident_exit ? Result<CompilerExit>(std::move(*resident_exit))
-                                              : run_compiler_process(command, *folder);
+                                              : run_compiler_process(command, *folder, cancel);
     if (!exit) return exit.failure();
     if (exit->signaled || exit->code != 0) {
         const std::string text = compiler_error_text(*exit);

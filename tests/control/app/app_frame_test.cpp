@@ -332,9 +332,11 @@ TEST_F(AppFrame, AReloadReadsBesideTheFrames) {
         std::vector<Names> never;     ///< item lists never shown
         std::string current;          ///< the current item in the end
         const char* message;          ///< the message line in the end; not looked at when null
+        std::vector<Names> also_shown = {};  ///< item lists shown on the way
     };
     const Case cases[] = {
-        // Only the latest read comes in: the one under way is read again, never shown.
+        // The read under way comes in all the same, and the files are read again at once: a
+        // source saved faster than it is read still shows each read that ends.
         {"a change during the read", true,
          [](App&, const std::filesystem::path& folder, const std::function<void(double)>& step) {
              const auto file = folder / "abc.vellumar";
@@ -342,7 +344,7 @@ TEST_F(AppFrame, AReloadReadsBesideTheFrames) {
              set_mtime(file, 10);
              step(1.6);  // the check sees it while the first read is held
          },
-         {"a", "b", "c", "d", "e"}, {abcd_names}, "b", "Font reloaded"},
+         {"a", "b", "c", "d", "e"}, {}, "b", "Font reloaded", {abcd_names}},
         // The current item is the one at the swap, not at the start of the read.
         {"the designer moves on during the read", true,
          [](App& app, const std::filesystem::path&, const std::function<void(double)>& step) {
@@ -421,6 +423,8 @@ TEST_F(AppFrame, AReloadReadsBesideTheFrames) {
         EXPECT_EQ(item_names(*app), c.seen_last);
         for (const Names& never : c.never)
             EXPECT_EQ(std::ranges::find(shown, never), shown.end()) << ::testing::PrintToString(shown);
+        for (const Names& seen : c.also_shown)
+            EXPECT_NE(std::ranges::find(shown, seen), shown.end()) << ::testing::PrintToString(shown);
         EXPECT_EQ(app->current_item_name(), c.current);
         if (c.message) {
             EXPECT_EQ(app->message_line.message, c.message);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "test_files.h"
 #include "test_processes.h"
+#include "base/window_wake.h"
 #include "compile/compile.h"
 #include "source/background_compile.h"
 #include "source/item_queries.h"
@@ -504,4 +507,140 @@ TEST(BackgroundCompile, TheCompilationReadsTheFontUnderReviewNotACopy) {
     write_text(go_on, "");
     wait_until_no_worker();
     EXPECT_EQ(f.model.use_count(), 1);
+}
+
+// The font replaced by a newer save (or closed) ends its build there and then: the compiler
+// of its variable build, deaf to a request to end, is killed with what it started, no build
+// per master follows, nothing is said, and the cache keeps nothing of it.
+TEST(BackgroundCompile, AFontLetGoEndsItsRunningBuildAtOnce) {
+    TempFolder tmp;
+    const fs::path bin = tmp / "bin", runs = tmp / "runs", pids = tmp / "pids", cache = tmp / "cache";
+    write_deaf_compiler(bin, runs, pids);
+    const PathFirst path(bin);
+    const std::string cache_home = cache.string();
+    const testutil::ScopedEnv cache_env("XDG_CACHE_HOME", cache_home.c_str());
+    const fs::path source = fixtures / "mutatorsans/MutatorSans.designspace";
+    ASSERT_TRUE(fs::exists(source)) << source;
+    ::testing::internal::CaptureStderr();
+    std::optional<LoadedFont> font = open_compiling(source);
+    const bool started = testprocs::within(60s, [&] { return fs::exists(pids); });
+    pid_t wrapper = 0, compiler = 0;
+    std::ifstream(pids) >> wrapper >> compiler;
+    const std::weak_ptr<CompileSlot> slot = font->compile;
+    font.reset();
+    const bool ended = started && testprocs::within(10s, [&] { return testprocs::ended(wrapper) && testprocs::ended(compiler); });
+    // Without the mend the test still ends: what the program's exit would do.
+    if (!ended) core::stop_running_compilers();
+    const bool workers_done = testprocs::within(30s, [] { return compile_workers_alive() == 0; });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << "the compiler never started";
+    EXPECT_TRUE(ended) << "the build of a font let go still runs";
+    EXPECT_TRUE(workers_done);
+    EXPECT_TRUE(slot.expired());
+    EXPECT_EQ(line_count(runs), 1u) << "a build per master followed the ended one";
+    EXPECT_EQ(said, "");
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(cache / "vellumar-control", ec) || ec) << "something of the ended build was kept";
+}
+
+// A finished build wakes the window, once its outcome is in the slot: the frame that shows it
+// comes then, not at the window's next idle repaint.
+TEST(BackgroundCompile, AFinishedBuildWakesTheWindowWithItsOutcomeIn) {
+    TempFolder tmp;
+    const fs::path bin = tmp / "bin";
+    const fs::path built = fixtures / "fonts/TestTTF.ttf";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    fs::create_directories(bin);
+    write_text(bin / "fontmake", "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '" +
+                                     built.string() + "' \"$2\"; fi\n  shift\ndone\n");
+    fs::permissions(bin / "fontmake", fs::perms::owner_all);
+    const PathFirst path(bin);
+    const std::string cache_home = (tmp / "cache").string();
+    const testutil::ScopedEnv cache_env("XDG_CACHE_HOME", cache_home.c_str());
+    std::mutex mutex;
+    std::condition_variable woken;
+    std::vector<CompileState> seen_at_wake;
+    std::optional<LoadedFont> font;
+    {
+        std::lock_guard lock(mutex);  // the hook waits until `font` is set
+        set_window_wake([&] {
+            std::lock_guard held(mutex);
+            seen_at_wake.push_back(font ? poll_compile_status(*font).state : CompileState::Pending);
+            woken.notify_all();
+        });
+        font = open_compiling(fixtures / "mutatorsans/MutatorSansLightCondensed.ufo");
+    }
+    std::unique_lock lock(mutex);
+    const bool woke = woken.wait_for(lock, 60s, [&] { return !seen_at_wake.empty(); });
+    lock.unlock();
+    set_window_wake({});
+    wait_until_no_worker();
+    ASSERT_TRUE(woke) << "the build ended without waking the window";
+    EXPECT_EQ(seen_at_wake, std::vector<CompileState>{CompileState::Ready});
+}
+
+namespace {
+
+/// One master, one glyph drawn, of this family (the stand-in compiler below tells the fonts
+/// apart by it).
+core::Font one_glyph_font(const std::string& family) {
+    core::Font font = three_masters();
+    font.info.family = family;
+    font.axes.clear();
+    font.masters.resize(1);
+    font.masters[0].location.clear();
+    for (core::Glyph& g : font.glyphs) std::erase_if(g.layers, [](const auto& l) { return l.first != "m01"; });
+    core::rebuild_glyph_index(font);
+    return font;
+}
+
+}  // namespace
+
+// Both workers busy, a third compile waits; it is superseded, and the freeing of its font, as
+// the worker that ends first finds the queue empty and lets go of the lock, queues another. The
+// worker takes that one before it ends, instead of leaving it to wait for the other worker.
+TEST(BackgroundCompile, ACompileQueuedAsTheLastWorkerLetsGoIsTaken) {
+    static_assert(k_max_compile_workers == 2, "the case fills two workers");
+    TempFolder tmp;
+    const fs::path bin = tmp / "bin";
+    fs::create_directories(bin);
+    // "Held…" fonts wait for their go file once started; every build fails at once otherwise.
+    write_text(bin / "fontmake", "#!/bin/sh\nfor name in HeldA HeldB; do\n  if grep -q $name \"$2/fontinfo.plist\"; then\n"
+                                 "    touch '" + tmp.path().string() + "'/$name.started\n    while [ ! -e '" +
+                                     tmp.path().string() + "'/$name.go ]; do sleep 0.02; done\n  fi\ndone\nexit 1\n");
+    fs::permissions(bin / "fontmake", fs::perms::owner_all);
+    const PathFirst path(bin);
+    const std::string cache_home = (tmp / "cache").string();
+    const testutil::ScopedEnv cache_env("XDG_CACHE_HOME", cache_home.c_str());
+    struct Release {
+        fs::path folder;
+        ~Release() {
+            for (const char* name : {"HeldA.go", "HeldB.go"}) write_text(folder / name, "");
+            wait_until_no_worker();
+        }
+    } release{tmp.path()};
+
+    auto held_b = std::make_shared<CompileSlot>();
+    start_compile_worker(std::make_shared<const core::Font>(one_glyph_font("HeldB")), held_b);
+    ASSERT_TRUE(testprocs::within(60s, [&] { return fs::exists(tmp / "HeldB.started"); }));
+    auto held_a = std::make_shared<CompileSlot>();
+    start_compile_worker(std::make_shared<const core::Font>(one_glyph_font("HeldA")), held_a);
+    ASSERT_TRUE(testprocs::within(60s, [&] { return fs::exists(tmp / "HeldA.started"); }));
+    ASSERT_EQ(compile_workers_alive(), 2u);
+
+    auto late = std::make_shared<CompileSlot>();
+    const auto late_font = std::make_shared<const core::Font>(one_glyph_font("Late"));
+    auto superseded = std::make_shared<CompileSlot>();
+    start_compile_worker(std::shared_ptr<const core::Font>(new core::Font(one_glyph_font("Superseded")),
+                                                           [late, late_font](const core::Font* font) {
+                                                               delete font;
+                                                               start_compile_worker(late_font, late);
+                                                           }),
+                         superseded);
+    superseded.reset();  // saved again before it started
+
+    write_text(tmp / "HeldA.go", "");
+    const bool taken = testprocs::within(30s, [&] { return !std::holds_alternative<std::monostate>(late->outcome()); });
+    EXPECT_TRUE(taken) << "the compile queued as the worker let go waits for the other worker";
+    EXPECT_FALSE(fs::exists(tmp / "HeldB.go"));
 }

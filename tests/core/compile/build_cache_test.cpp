@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "compile/compiler_process.h"
 #include "core/build_test_support.h"
 #include "test_files.h"
+#include "test_processes.h"
 
 namespace build_cache_test {
 
@@ -250,6 +252,35 @@ TEST(BuildCache, TheCompilersOwnFailureIsKeptAndNothingElse) {
         EXPECT_EQ(compiler.run_count(), c.kept ? 3u : 4u);
         EXPECT_TRUE(leftover_build_folders().empty());
     }
+}
+
+// A build ended from outside under way is no answer about its inputs, whatever its compiler
+// had said by then: nothing is kept, and the same inputs are compiled again. The stand-in
+// says its own error at once and ends with it only once let go.
+TEST(BuildCache, ABuildEndedUnderWayKeepsNothing) {
+    TempFolder marks;
+    const fs::path started = marks.path / "started", go = marks.path / "go";
+    CountingCompiler compiler("echo \"fontmake: Error: In '$2': Generating fonts from Designspace failed: bad anchor\" >&2; "
+                              "touch '" + started.string() + "'; while [ ! -e '" + go.string() +
+                              "' ]; do sleep 0.02; done; exit 1");
+    const Font font = two_master_font();
+    CompileCancel cancel;
+    auto ended = std::async(std::launch::async, [&] { return run_compiler(font, &cancel); });
+    ASSERT_TRUE(testprocs::within(std::chrono::minutes(1), [&] { return fs::exists(started); }));
+    cancel.cancel();
+    const bool returned = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the build went on after its cancel";
+    if (!returned) std::ofstream(go.string()) << "";
+    const Result<FontBytes> outcome = ended.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), k_compile_cancelled);
+    EXPECT_EQ(compiler.kept(), std::vector<std::string>{});
+    EXPECT_TRUE(leftover_build_folders().empty());
+
+    std::ofstream(go.string()) << "";
+    EXPECT_FALSE(run_compiler(font));
+    EXPECT_EQ(compiler.run_count(), 2u) << "the ended build stood in for the compiler";
+    EXPECT_EQ(compiler.kept().size(), 1u) << "the compiler's own failure, this time";
 }
 
 // A kept file that is not what was written is removed and the source compiled again; the

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
@@ -241,6 +242,58 @@ TEST(CompilerProcess, StopEndsWhatTheCompilerStartedToo) {
     EXPECT_TRUE(outcome->signaled);
     EXPECT_FALSE(fs::exists(*folder));
     fs::remove(pid_file);
+}
+
+// Two compilations at once, each with its own cancel: cancelling one kills its compiler and
+// what that started, deaf to a request to end as they are, and leaves the other running.
+TEST(CompilerProcess, ACancelEndsItsOwnRunAtOnceAndNoOther) {
+    PrivateTemp temp;
+    Result<fs::path> folder = make_build_folder();
+    ASSERT_TRUE(folder);
+    const auto deaf = [](const fs::path& pids) {
+        const std::string file = pids.string();
+        return std::vector<std::string>{"sh", "-c",
+                                        "trap '' TERM; sleep 300 >/dev/null 2>&1 & echo \"$$ $!\" > '" + file +
+                                            ".part'; mv '" + file + ".part' '" + file + "'; wait"};
+    };
+    const auto pids_in = [](const fs::path& file) {
+        std::ifstream in(file);
+        std::pair<pid_t, pid_t> pids{0, 0};
+        in >> pids.first >> pids.second;
+        return pids;
+    };
+    CompileCancel first_cancel, second_cancel;
+    auto first = std::async(std::launch::async, [&] { return run_compiler_process(deaf(temp / "first"), *folder, &first_cancel); });
+    auto second = std::async(std::launch::async, [&] { return run_compiler_process(deaf(temp / "second"), *folder, &second_cancel); });
+    ASSERT_TRUE(wait_for_file(temp / "first") && wait_for_file(temp / "second"));
+    const auto [first_shell, first_child] = pids_in(temp / "first");
+    const auto [second_shell, second_child] = pids_in(temp / "second");
+
+    first_cancel.cancel();
+    const bool returned = first.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the cancelled run still waits for its compiler";
+    EXPECT_TRUE(testprocs::within(std::chrono::seconds(5),
+                                  [&] { return testprocs::ended(first_shell) && testprocs::ended(first_child); }));
+    EXPECT_FALSE(testprocs::ended(second_shell) || testprocs::ended(second_child)) << "the other run was ended too";
+    second_cancel.cancel();
+    // Without its cancel, the test still ends.
+    if (!returned) stop_running_compilers();
+    for (auto* run : {&first, &second}) {
+        const Result<CompilerExit> outcome = run->get();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), k_compile_cancelled);
+    }
+    EXPECT_TRUE(testprocs::within(std::chrono::seconds(5),
+                                  [&] { return testprocs::ended(second_shell) && testprocs::ended(second_child); }));
+
+    // Raised before the run: its compiler never starts.
+    const fs::path started = temp / "started";
+    const Result<CompilerExit> late = run_compiler_process({"sh", "-c", "touch '" + started.string() + "'"}, *folder, &first_cancel);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), k_compile_cancelled);
+    EXPECT_FALSE(fs::exists(started));
+    remove_build_folder_now(*folder);
+    EXPECT_TRUE(temp.removals_end());
 }
 
 TEST(CompilerProcessDeathTest, ChildStillRunningAtExitIsEnded) {
