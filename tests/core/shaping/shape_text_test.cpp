@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "core/font_test_support.h"
 #include "test_files.h"
+#include "shaping/font_queries.h"
 #include "shaping/shape_text.h"
 
 using namespace core;
@@ -53,6 +55,39 @@ TEST(ShapeText, UnkernedAdvancesMatchFontToolsAtTwoLocations) {
             EXPECT_EQ(run[i].cluster, i);
         }
     }
+}
+
+// hmtx advances are unsigned 16-bit numbers; the fixture's "A" is 40000 units wide and its
+// "B" is 32500 at the default location and past 32767 where its HVAR delta grows.
+TEST(ShapeText, AdvancesPast32767StayPositive) {
+    const ShapingFont wide = load_font_file(fixture("fonts/MutatorSans-VF.wide-advances.ttf"));
+    const ShapingFont plain = load_font_file(fixture("fonts/MutatorSans-VF.ttf"));
+    struct Case {
+        const char* glyph;
+        double base;  // the fixture's hmtx advance
+        std::vector<AxisSetting> location;
+    };
+    const std::vector<AxisSetting> ends = {{"wdth", 1000}, {"wght", 1000}};
+    const Case cases[] = {{"A", 40000, {}}, {"A", 40000, ends}, {"B", 32500, {}}, {"B", 32500, ends},
+                          {"B", 32500, {{"wght", 600}}}};
+    bool crossed = false;
+    for (const Case& c : cases) {
+        const auto at = std::find(wide.glyph_names.begin(), wide.glyph_names.end(), c.glyph);
+        ASSERT_NE(at, wide.glyph_names.end()) << c.glyph;
+        const auto gid = static_cast<std::uint32_t>(at - wide.glyph_names.begin());
+        // The untouched font's advances are small, its variation delta the same as the fixture's.
+        const auto plain_default = glyph_advance_at(plain, gid, {});
+        const auto plain_here = glyph_advance_at(plain, gid, c.location);
+        ASSERT_TRUE(plain_default && plain_here) << c.glyph;
+        const double want = c.base + (*plain_here - *plain_default);
+        crossed = crossed || (c.base < 32768 && want >= 32768);
+        const std::string where = std::string(c.glyph) + " at " + std::to_string(c.location.size()) + " axes";
+        EXPECT_EQ(glyph_advance_at(wide, gid, c.location), want) << where;
+        const auto run = shape_text_no_language(wide, c.glyph, {{"kern", false}}, c.location);
+        ASSERT_EQ(run.size(), 1u) << where;
+        EXPECT_EQ(run[0].x_advance, want) << where;
+    }
+    EXPECT_TRUE(crossed) << "no case where the variation delta carries an advance past 32767";
 }
 
 TEST(ShapeText, FeatureTogglesChangeTheGlyphs) {
