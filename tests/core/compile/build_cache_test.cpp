@@ -419,6 +419,18 @@ TEST(BuildCache, ACacheFolderThatCannotBeTrustedOrWrittenOnlyMeansNoKeeping) {
              return std::nullopt;
          },
          [](const fs::path& home) { EXPECT_TRUE(fs::is_empty(home / "vellumar-control")); }},
+        {"a folder its owner made read-only, which root could write into all the same",
+         [](const fs::path& home, const fs::path&) -> std::optional<std::string> {
+             fs::create_directory(home / "vellumar-control");
+             ::chmod((home / "vellumar-control").c_str(), 0500);
+             return std::nullopt;
+         },
+         [](const fs::path& home) {
+             EXPECT_TRUE(fs::is_empty(home / "vellumar-control"));
+             struct stat st{};
+             ASSERT_EQ(::stat((home / "vellumar-control").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 0777, 0500u);
+         }},
         {"a full file system",
          [](const fs::path& home, const fs::path&) -> std::optional<std::string> {
              if (auto why = mount_private(home, "size=64k,mode=0700")) return why;
