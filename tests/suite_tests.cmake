@@ -64,8 +64,10 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+set(every_filter "")
 foreach(suite IN LISTS suites)
   string(SUBSTRING "${tests_${suite}}" 1 -1 filter)
+  string(APPEND every_filter ":${filter}")
   if(corpus_${suite})
     set(labels "LABELS corpus")
     set(label_value 1)
@@ -79,4 +81,41 @@ foreach(suite IN LISTS suites)
     "ENVIRONMENT_MODIFICATION [==[VELLUMAR_TEST_CORPUS_LABEL=set:${label_value}]==] "
     "TIMEOUT ${TIMEOUT} ${labels})\n")
 endforeach()
+
+# The suites' filters together select, by GoogleTest's own matching, exactly the tests that
+# the program lists and ORACLE leaves: a slip in the grouping above (a test dropped from
+# each suite, a suite lost) would leave tests unrun, with every suite passing.
+string(SUBSTRING "${every_filter}" 1 -1 every_filter)
+execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests "--gtest_filter=-${ORACLE}"
+  OUTPUT_VARIABLE wanted RESULT_VARIABLE status_wanted TIMEOUT 60)
+execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests "--gtest_filter=${every_filter}"
+  OUTPUT_VARIABLE grouped RESULT_VARIABLE status_grouped TIMEOUT 60)
+if(NOT status_wanted EQUAL 0 OR NOT status_grouped EQUAL 0 OR NOT wanted STREQUAL grouped)
+  # Named for the message only: the check above is GoogleTest's.
+  function(full_names out listing)
+    set(names)
+    string(REPLACE "\n" ";" lines "${listing}")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "  *#.*$" "" line "${line}")
+      if(line MATCHES "^([^ ].*)\\.$")
+        set(group "${CMAKE_MATCH_1}")
+      elseif(line MATCHES "^  +([^ ]+)$")
+        list(APPEND names "${group}.${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    set(${out} "${names}" PARENT_SCOPE)
+  endfunction()
+  full_names(wanted_names "${wanted}")
+  full_names(grouped_names "${grouped}")
+  set(unrun ${wanted_names})
+  list(REMOVE_ITEM unrun ${grouped_names})
+  set(extra ${grouped_names})
+  list(REMOVE_ITEM extra ${wanted_names})
+  list(JOIN unrun " " unrun)
+  list(JOIN extra " " extra)
+  file(REMOVE "${OUTPUT}")
+  message(FATAL_ERROR "tests/suite_tests.cmake: the suites written for ${TEST_EXECUTABLE} do not run exactly "
+    "the tests it lists (--gtest_list_tests) less the oracle tests. Left unrun: ${unrun}. Run though not "
+    "listed so: ${extra}.")
+endif()
 file(WRITE "${OUTPUT}" "${script}")
