@@ -1,11 +1,14 @@
-// The links report's measure of every join, on a small connecting variable font (Reem
-// Kufi's beh, seen and kaf) with one table taken from the input: its first four bytes are
-// the tag, the rest the table, which replaces the font's own of that tag or joins the
-// others. The pairs are measured in every style as the report measures them, with the
-// groups that mostly touch, and the report has a line of eleven cells per measure.
+// The links report's measure of every join, on a small connecting variable font (ten of
+// Reem Kufi's letters, as few as make an Arabic font: beh, seen, kaf and lam join, alef,
+// dal, thal, reh, zain and waw do not) with one table taken from the input: its first four
+// bytes are the tag, the rest the table, which replaces the font's own of that tag or joins
+// the others. The pairs are measured in every style as the report measures them, with the
+// groups that mostly touch, and the report has a line of eleven cells per measure. The
+// font as it is must measure joins: one that reached no join would fuzz nothing of it.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,7 @@ struct Table {
 /// The fixture's tables, in directory order.
 const std::vector<Table>& font_tables() {
     static const std::vector<Table> tables = [] {
-        std::ifstream in(fuzz::fixtures_folder() / "fonts/ReemKufi-VF.subset.ttf", std::ios::binary);
+        std::ifstream in(fuzz::fixtures_folder() / "fonts/ReemKufi-VF.joins.subset.ttf", std::ios::binary);
         const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         fuzz::check(file.size() > k_sfnt_header, "the connecting font fixture cannot be read");
         const std::size_t count = (static_cast<std::uint8_t>(file[4]) << 8) | static_cast<std::uint8_t>(file[5]);
@@ -103,9 +106,33 @@ std::string sfnt_of(std::vector<Table> tables) {
     return out;
 }
 
+/// The font made of these tables, switched to joins; none when it cannot be opened.
+std::optional<control::LoadedFont> joins_font(std::vector<Table> tables) {
+    const std::filesystem::path file = fuzz::scratch_folder("joins") / "Fuzz.ttf";
+    fuzz::write_member(file, sfnt_of(std::move(tables)));
+    core::Result<control::LoadedFont> font = control::load_compiled_fonts({file});
+    if (!font) return std::nullopt;
+    control::set_joins_mode(*font, control::ReviewMode::Joins);
+    return std::move(*font);
+}
+
+/// Checks once that the fixture itself has its joins measured.
+void check_the_fixture_measures() {
+    static const bool checked = [] {
+        const std::optional<control::LoadedFont> font = joins_font(font_tables());
+        fuzz::check(font.has_value(), "the connecting font fixture does not open");
+        const std::vector<control::MeasuredJoin> measures = control::measure_every_join(*font);
+        fuzz::check(std::any_of(measures.begin(), measures.end(), [](const auto& j) { return !j.measure.skip; }),
+                    "the connecting font fixture has no join measured", std::to_string(measures.size()) + " measures");
+        return true;
+    }();
+    (void)checked;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check_the_fixture_measures();
     const std::string_view input = fuzz::as_text(data, size);
     if (input.size() < 4) return 0;
     std::vector<Table> tables = font_tables();
@@ -114,11 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (own != tables.end()) *own = fuzzed;
     else tables.push_back(fuzzed);
 
-    const std::filesystem::path file = fuzz::scratch_folder("joins") / "Fuzz.ttf";
-    fuzz::write_member(file, sfnt_of(std::move(tables)));
-    core::Result<control::LoadedFont> font = control::load_compiled_fonts({file});
+    const std::optional<control::LoadedFont> font = joins_font(std::move(tables));
     if (!font) return 0;
-    control::set_joins_mode(*font, control::ReviewMode::Joins);
     const std::vector<control::MeasuredJoin> measures = control::measure_every_join(*font);
     for (const control::MeasuredJoin& j : measures)
         fuzz::check(j.pair < font->items.size() && j.style < font->styles.size(), "a measure is of no pair or style");

@@ -1,17 +1,66 @@
 // Runs a fuzz target on every file of its corpus, without a fuzzing engine: the test
 // that keeps each input that once broke a reader from breaking it again.
 //   fuzz_replay TARGET FILE_OR_FOLDER…
+//   fuzz_replay --targets-of CORPUS_FOLDER DICT_FOLDER
+// The second form checks that every folder of the corpus and every dictionary names a
+// target this program holds, so that a target whose registration went is missed.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "replay_targets.h"
 
+namespace {
+
+bool holds_target(std::string_view name) {
+    const auto& targets = fuzz::replay_targets();
+    return std::any_of(targets.begin(), targets.end(), [&](const fuzz::ReplayTarget& t) { return t.name == name; });
+}
+
+/// 0 when every folder of `corpus` and every `.dict` file of `dicts` is named for a target
+/// of this program, and each target has both; else 1, each stray or missing one said.
+int check_targets_of(const std::filesystem::path& corpus, const std::filesystem::path& dicts) {
+    int status = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && !holds_target(name)) {
+            std::fprintf(stderr, "replay: the corpus folder %s names no target of this program: its registration "
+                                 "(vellumar_fuzz_target in fuzz/CMakeLists.txt) is missing\n", entry.path().c_str());
+            status = 1;
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dicts, error)) {
+        if (entry.path().extension() == ".dict" && !holds_target(entry.path().stem().string())) {
+            std::fprintf(stderr, "replay: the dictionary %s names no target of this program\n", entry.path().c_str());
+            status = 1;
+        }
+    }
+    if (error) {
+        std::fprintf(stderr, "replay: cannot list %s or %s: %s\n", corpus.c_str(), dicts.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    for (const fuzz::ReplayTarget& t : fuzz::replay_targets()) {
+        const std::string name(t.name);
+        if (!std::filesystem::is_directory(corpus / name) || !std::filesystem::is_regular_file(dicts / (name + ".dict"))) {
+            std::fprintf(stderr, "replay: the target %s has no corpus folder or no dictionary\n", name.c_str());
+            status = 1;
+        }
+    }
+    if (status == 0) std::printf("%zu targets, each with its corpus and dictionary\n", fuzz::replay_targets().size());
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--targets-of") return check_targets_of(argv[2], argv[3]);
     const fuzz::ReplayTarget* target = nullptr;
     if (argc > 1)
         for (const fuzz::ReplayTarget& t : fuzz::replay_targets())

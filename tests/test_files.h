@@ -44,6 +44,21 @@ inline std::filesystem::path corpus_root() {
     return corpus_folder();
 }
 
+/// Whether this program is an oracle program (tests/oracle_program.cpp, linked into the
+/// programs built from the sources named *_oracle_test.cpp) or not (tests/test_program.cpp).
+extern const bool oracle_program;
+
+/// Called by the helpers that start an oracle (fontTools' and glyphsLib's scripts, Python
+/// with fontTools): a test of a program that is not an oracle program fails here, since
+/// only the oracle programs' tests carry the label "oracle".
+inline void require_oracle_program(std::string_view oracle) {
+    if (!oracle_program && ::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+        ADD_FAILURE() << "this test runs " << oracle << " but is not labelled \"oracle\": the label comes from "
+                         "the program, not from a list. A test that runs an oracle goes in a source named "
+                         "*_oracle_test.cpp, which tests/CMakeLists.txt builds into its tree's oracle program "
+                         "(core_oracle_tests, control_oracle_tests), whose every test carries the label";
+}
+
 /// A file of the shared corpus, by its path inside it ("mutatorsans/MutatorSans.ttf").
 inline std::string corpus(std::string_view relative) { return (corpus_root() / relative).string(); }
 

@@ -1,5 +1,7 @@
 #include "build_test_support.h"
 
+#include "test_files.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -73,6 +75,7 @@ TempFolder::~TempFolder() {
 }
 
 CompilerExit run_python(const std::string& script, const std::vector<std::string>& args) {
+    testfiles::require_oracle_program("Python with fontTools");
     std::vector<std::string> argv{"/usr/bin/python3", "-c", script};
     argv.insert(argv.end(), args.begin(), args.end());
     Result<CompilerExit> run = run_compiler_process(argv, fs::temp_directory_path());

@@ -64,6 +64,7 @@ std::vector<std::string> fealib_verdicts(const std::vector<FeaCheck>& checks) {
     const std::string path = (folder.path / "cases.json").string();
     std::ofstream(path) << json::to_pretty_string(cases);
 
+    testfiles::require_oracle_program("the oracle fea_compile.py");
     const std::string command = "/usr/bin/python3 '" + testfiles::fixtures_root() + "/../oracles/fea_compile.py' '" + path + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string out;

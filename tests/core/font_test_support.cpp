@@ -45,6 +45,7 @@ ShapingFont load_font_file(const std::string& path) {
 std::string run_oracle(const std::vector<std::string>& args) { return run_oracle_script("fonttools_oracle.py", args); }
 
 std::string run_oracle_script(const std::string& script, const std::vector<std::string>& args) {
+    testfiles::require_oracle_program("the oracle " + script);
     std::string command = "/usr/bin/python3 '" + testfiles::fixtures_root() + "/../oracles/" + script + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

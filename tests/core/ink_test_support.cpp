@@ -251,4 +251,26 @@ bool crosses_itself(const Contour& contour) {
     return false;
 }
 
+Font wght_font_of(const std::vector<Layer>& layers) {
+    Font font;
+    font.masters.clear();
+    const char* names[] = {"Regular", "Bold", "Black"};
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        Master m;
+        m.id = "m0" + std::to_string(i + 1);
+        m.name = names[i];
+        if (layers.size() > 1) m.location = {{"wght", 400.0 + 300.0 * static_cast<double>(i)}};
+        font.masters.push_back(m);
+    }
+    if (layers.size() > 1) font.axes = {{"wght", "Weight", 400, 400, 400 + 300.0 * static_cast<double>(layers.size() - 1), {}}};
+    Glyph g;
+    g.name = "l";
+    g.unicodes = {0x6C};
+    g.exported = true;
+    for (std::size_t i = 0; i < layers.size(); ++i) g.layers[font.masters[i].id] = layers[i];
+    font.glyphs.push_back(std::move(g));
+    rebuild_glyph_index(font);
+    return font;
+}
+
 }  // namespace ink_testing

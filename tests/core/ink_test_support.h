@@ -11,6 +11,7 @@
 #include "geometry/path_ops.h"
 #include "geometry/segment.h"
 #include "model/brush.h"
+#include "model/font.h"
 #include "model/glyph.h"
 
 namespace ink_testing {
@@ -80,5 +81,9 @@ SweepComparison compare_with_sweep(const std::vector<Contour>& outline, const La
 
 /// The closed polygon through the points.
 Path polygon_path(const std::vector<Point>& points);
+
+/// A font of one glyph "l" on a wght axis, one master per layer (Regular at 400 first, the
+/// default; then Bold at 700, Black at 1000).
+Font wght_font_of(const std::vector<Layer>& layers);
 
 }  // namespace ink_testing

@@ -37,10 +37,12 @@ std::string row_of(const LoadedFont& font, const MeasuredJoin& j, bool touching_
     const ReviewItem* item = j.pair < font.items.size() ? &font.items[j.pair] : nullptr;
     std::string row;
     bool first_cell = true;
+    // A font's glyph and style names may hold any character: one that would end a cell or
+    // a line becomes a space, so that every line keeps its eleven cells.
     auto cell = [&](std::string_view text) {
         if (!first_cell) row += '\t';
         first_cell = false;
-        row += text;
+        for (const char c : text) row += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
     };
     cell(item ? item->name : std::string());
     cell(item ? char_group_label(item->group, false).value_or("") : "");

@@ -108,8 +108,10 @@ void make_folders(const fs::path& path) {
 }
 
 /// The cache folder, made when missing; unset when it is a link, not a folder, another
-/// user's, or writable by others (whose files could then pass for kept builds).
-Descriptor open_cache_folder() {
+/// user's, or writable by others (whose files could then pass for kept builds), and for
+/// `writing` when its owner made it read-only: it is read then, and nothing in it is
+/// kept, removed or set back (root writes through any mode, so the mode decides).
+Descriptor open_cache_folder(bool writing) {
     const std::optional<fs::path> path = build_cache_path();
     if (!path) return Descriptor{};
     make_folders(path->parent_path());
@@ -122,8 +124,9 @@ Descriptor open_cache_folder() {
     if (!folder.ok() || ::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return Descriptor{};
+    if ((st.st_mode & S_IWUSR) == 0) return writing ? Descriptor{} : std::move(folder);
     // Only this user reads what was built from their sources; a failure (a read-only
-    // folder) leaves it readable by its owner all the same.
+    // file system) leaves it readable by its owner all the same.
     if ((st.st_mode & 07777) != 0700) ::fchmod(folder.get(), 0700);
     return folder;
 }
@@ -333,34 +336,39 @@ namespace {
 
 /// What is kept under `key` as this kind, marked as just used; none when nothing is, or
 /// the cache folder cannot be used. A kept file that is damaged, or whose content
-/// `usable` refuses, is removed.
+/// `usable` refuses, is removed, unless the folder's owner made it read-only.
 template <typename Usable>
 std::optional<std::vector<std::uint8_t>> find_kept(const BuildKey& key, const KeptKind& kind, Usable usable) {
-    const Descriptor folder = open_cache_folder();
+    const Descriptor folder = open_cache_folder(false);
     if (!folder.ok()) return std::nullopt;
+    struct stat folder_st{};
+    const bool writable = ::fstat(folder.get(), &folder_st) == 0 && (folder_st.st_mode & S_IWUSR) != 0;
+    const auto remove = [&](const std::string& name, int flags) {
+        if (writable) ::unlinkat(folder.get(), name.c_str(), flags);
+    };
     const std::string name = kept_name(key, kind);
     const Descriptor file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.ok()) {
         // A link in a kept file's place was never written here.
-        if (errno == ELOOP) ::unlinkat(folder.get(), name.c_str(), 0);
+        if (errno == ELOOP) remove(name, 0);
         return std::nullopt;
     }
     struct stat st{};
     if (::fstat(file.get(), &st) != 0) return std::nullopt;
     std::optional<std::vector<std::uint8_t>> kept = read_kept(file.get(), st, key, kind);
     if (!kept || !usable(*kept)) {
-        ::unlinkat(folder.get(), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
+        remove(name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
         return std::nullopt;
     }
     // Marks it as just used: the least recently used go first.
-    ::futimens(file.get(), nullptr);
+    if (writable) ::futimens(file.get(), nullptr);
     return kept;
 }
 
 void keep(const BuildKey& key, const std::uint8_t* data, std::size_t size, const KeptKind& kind,
           const BuildCacheLimits& limits) {
     if (size == 0 || size + k_kept_header > limits.bytes) return;
-    const Descriptor folder = open_cache_folder();
+    const Descriptor folder = open_cache_folder(true);
     if (!folder.ok()) return;
     const std::string temporary = temporary_name();
     Descriptor file(::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -42,6 +42,10 @@ Result<std::filesystem::path> make_build_folder();
 /// name is never touched again. Nothing for a folder already handed on.
 void remove_build_folder_now(const std::filesystem::path& folder);
 
+/// How many removal processes this program has started: each is reaped as it ends, so
+/// that the count is what tells that one ran.
+std::size_t removal_processes_started();
+
 /// Removes the build folders that programs no longer running left in the system
 /// temporary folder (a program killed, or crashed, runs no exit handler): this user's
 /// real folders whose lock file nobody holds; for a folder without one (made by an earlier

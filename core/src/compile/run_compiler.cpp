@@ -19,6 +19,7 @@
 #include <string_view>
 #include <pthread.h>
 #include <spawn.h>
+#include <system_error>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -58,9 +59,6 @@ struct RunningCompilers {
     /// still be writing into one, with no child yet, when the program ends.
     std::vector<BuildFolder> folders;
     bool closing = false;  ///< the program is ending: start nothing more
-    /// The removal processes not yet reaped (under `removals_mutex`).
-    std::vector<pid_t> removals;
-    std::mutex removals_mutex;
 };
 
 void stop_at_exit();
@@ -142,13 +140,19 @@ std::optional<fs::path> move_aside(const fs::path& folder) {
     return std::nullopt;
 }
 
-/// Reaps the removal processes that have ended (under `removals_mutex`).
-void reap_removals(RunningCompilers& r) {
-    std::erase_if(r.removals, [](pid_t pid) {
-        int status = 0;
-        const pid_t got = ::waitpid(pid, &status, WNOHANG);
-        return got == pid || (got < 0 && errno == ECHILD);
-    });
+std::atomic<std::size_t> removals_started{0};
+
+/// Reaps a removal process when it ends, from a small thread of its own that waits for it
+/// alone: none is left a zombie until the next, and no one else waits for it.
+void reap_when_ended(pid_t pid) {
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: it stays a zombie until the program ends.
+    }
 }
 
 /// Hands folders already moved aside to a removal process of their own and returns at once:
@@ -187,18 +191,17 @@ void start_removal(std::vector<BuildFolder> asides) {
     posix_spawnattr_setsigdefault(&attributes, &signals);
     // A session of its own: a stop that reaches the program's terminal group leaves it be.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-    RunningCompilers& r = running();
-    {
-        std::lock_guard lock(r.removals_mutex);
-        reap_removals(r);
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, "/bin/rm", &actions, &attributes, argv.data(), environ) == 0) r.removals.push_back(pid);
-        else pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        if (pid < 0)
-            for (const BuildFolder& folder : asides) remove_build_folder(folder.path);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/bin/rm", &actions, &attributes, argv.data(), environ) == 0) {
+        removals_started.fetch_add(1);
+        reap_when_ended(pid);
+    } else {
+        pid = -1;
     }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (pid < 0)
+        for (const BuildFolder& folder : asides) remove_build_folder(folder.path);
     for (int& copy : copies) close_fd(copy);
     for (BuildFolder& folder : asides) close_fd(folder.lock);
 }
@@ -452,6 +455,8 @@ Result<fs::path> make_build_folder() {
     r.folders.push_back({folder, held});
     return folder;
 }
+
+std::size_t removal_processes_started() { return removals_started.load(); }
 
 void remove_build_folder_now(const fs::path& folder) {
     RunningCompilers& r = running();

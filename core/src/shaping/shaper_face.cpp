@@ -20,6 +20,11 @@ HbFace face_over(std::shared_ptr<const FontData> bytes) {
     return face;
 }
 
+std::shared_ptr<const HmtxAdvances> advances_of(const FontData& bytes) {
+    auto advances = HmtxAdvances::of(bytes);
+    return advances ? std::make_shared<const HmtxAdvances>(std::move(*advances)) : nullptr;
+}
+
 bool at_default(hb_font_t* font) {
     unsigned count = 0;
     const int* coords = hb_font_get_var_coords_normalized(font, &count);
@@ -28,8 +33,10 @@ bool at_default(hb_font_t* font) {
 
 }  // namespace
 
-FontsByLocation::FontsByLocation(HbFace face) : m_face(std::move(face)), m_default(hb_font_create(m_face.get())) {
+FontsByLocation::FontsByLocation(HbFace face, std::shared_ptr<const HmtxAdvances> advances)
+    : m_face(std::move(face)), m_default(hb_font_create(m_face.get())), m_advances(std::move(advances)) {
     hb_font_make_immutable(m_default.get());
+    m_default_shaping = with_unsigned_advances(m_default, m_advances);
 }
 
 HbFont FontsByLocation::at(const std::vector<float>& design) const {
@@ -38,6 +45,11 @@ HbFont FontsByLocation::at(const std::vector<float>& design) const {
     hb_font_set_var_coords_design(font.get(), design.data(), static_cast<unsigned>(design.size()));
     // A location that normalises to the origin is the default instance itself.
     return at_default(font.get()) ? m_default : font;
+}
+
+HbFont FontsByLocation::shaping_at(const std::vector<float>& design) const {
+    HbFont font = at(design);
+    return font.get() == m_default.get() ? m_default_shaping : with_unsigned_advances(std::move(font), m_advances);
 }
 
 std::shared_ptr<const ShaperFace> ShaperFace::create(std::shared_ptr<const FontData> bytes,
@@ -64,10 +76,10 @@ const ShaperFace::CubicOutlines* ShaperFace::cubic() const {
 }
 
 ShaperFace::ShaperFace(std::shared_ptr<const FontData> bytes, HbFace face, std::vector<RawAxis> axes)
-    : m_bytes(std::move(bytes)), m_axes(std::move(axes)), m_fonts(std::move(face)) {}
+    : m_bytes(std::move(bytes)), m_axes(std::move(axes)), m_fonts(std::move(face), advances_of(*m_bytes)) {}
 
 HbFont ShaperFace::font_at(const std::vector<AxisSetting>& location) const {
-    return m_fonts.at(design_coordinates(m_axes, location));
+    return m_fonts.shaping_at(design_coordinates(m_axes, location));
 }
 
 }  // namespace core

@@ -13,6 +13,7 @@
 #include "shaping/font_data.h"
 #include "shaping/hb_handles.h"
 #include "shaping/location.h"
+#include "shaping/unsigned_advances.h"
 
 namespace core {
 
@@ -23,14 +24,20 @@ namespace core {
 /// threads that draw at once nothing to wait for.
 class FontsByLocation {
 public:
-    explicit FontsByLocation(HbFace face);
+    /// With `advances`, the fonts for shaping take their advances from it.
+    explicit FontsByLocation(HbFace face, std::shared_ptr<const HmtxAdvances> advances = nullptr);
 
-    /// The font at these design coordinates (one per axis; empty for the default).
+    /// The font at these design coordinates (one per axis; empty for the default),
+    /// for outlines.
     HbFont at(const std::vector<float>& design) const;
+    /// The same, with its advances unsigned: for shaping and metrics.
+    HbFont shaping_at(const std::vector<float>& design) const;
 
 private:
     HbFace m_face;
     HbFont m_default;
+    std::shared_ptr<const HmtxAdvances> m_advances;
+    HbFont m_default_shaping;
 };
 
 /// Everything the shaper reads of one compiled font, built once by

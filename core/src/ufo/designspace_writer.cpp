@@ -11,6 +11,7 @@
 #include "model/names.h"
 #include "ufo/designspace.h"
 #include "ufo/plist_writer.h"
+#include "ufo/refused_contours.h"
 #include "ufo/ufo_master_writer.h"
 #include "ufo/ufo_writer.h"
 
@@ -230,6 +231,7 @@ Result<CompileSources> export_sources(const Font& original, const fs::path& fold
     for (const std::string& line : component_cycle_report(font)) std::cerr << line << '\n';
 
     CompileSources out;
+    const bool variable = font.masters.size() > 1 && !font.axes.empty();
     const std::string stem = sanitize_file_stem(font.info.family);
     std::set<std::string> used;
     std::vector<WrittenUfo> ufos;
@@ -250,10 +252,14 @@ Result<CompileSources> export_sources(const Font& original, const fs::path& fold
             out.features.push_back({(written.path / "features.fea").string(), std::move(*code)});
         }
         if (!font.axes.empty()) add_intermediate_layers(font, master, written.file, for_compile, ufo, layer_sources);
+        // The readers take such contours as they come; the compiler would fail on them
+        // without saying where.
+        if (for_compile)
+            if (std::optional<std::string> refused = refused_contours_error(ufo, master.name, variable)) return fail(*refused);
         if (Result<void> saved = save_ufo(ufo, written.path); !saved) return saved.failure();
         ufos.push_back(std::move(written));
     }
-    if (font.masters.size() == 1 || font.axes.empty()) {
+    if (!variable) {
         out.path = ufos.front().path;
         return out;
     }

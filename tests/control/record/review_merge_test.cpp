@@ -268,6 +268,17 @@ TEST(ReviewMerge, AlikePassesAreToldApartByTheirOrder) {
     ASSERT_EQ(merged.passes.size(), 2u);
     EXPECT_EQ(merged.passes[1], base.passes[1]);
     EXPECT_EQ(merged.current, 1u);
+
+    // Both deleted here: both stay deleted, on whichever side the other changes fell.
+    mine = base;
+    mine.passes.resize(1);
+    mine.current = 0;
+    for (const Review& other : {base, theirs}) {
+        merged = merge_review(base, mine, other);
+        ASSERT_EQ(merged.passes.size(), 1u);
+        EXPECT_EQ(merged.passes[0], base.passes[0]);
+        EXPECT_EQ(merged.current, 0u);
+    }
 }
 
 TEST(ReviewMerge, TwoNewReviewsShareTheirFirstPass) {

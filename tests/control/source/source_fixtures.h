@@ -1,6 +1,8 @@
 // Small project files written on the fly: just the glyphs, masters and features a test needs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "../temp_folder.h"
 #include "source/background_compile.h"
+#include "source/load_font.h"
 #include "source/loaded_font.h"
 
 namespace control::testutil {
@@ -76,6 +79,20 @@ inline Waited wait_for_compilation(const LoadedFont& font) {
         std::this_thread::sleep_for(16ms);
     }
     return w;
+}
+
+/// Waits, five minutes at most, until no compile worker is left.
+inline void wait_until_no_worker() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (compile_workers_alive() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+/// The font opened with its background compilation started.
+inline LoadedFont open_compiling(const std::filesystem::path& path) {
+    auto font = load_font({path}, true);
+    EXPECT_TRUE(font) << font.error();
+    return font ? std::move(font).value() : LoadedFont{};
 }
 
 }  // namespace control::testutil

@@ -17,6 +17,7 @@
 #include "toolkit_fixture.h"
 #include "platform/fonts.h"
 #include "ui/palette.h"
+#include "screenshot_pixels.h"
 
 namespace control {
 namespace {
@@ -26,25 +27,16 @@ using testutil::read_png;
 using testutil::shell;
 using testutil::TempFolder;
 using testutil::VirtualDisplay;
+using namespace screenshot_pixels;
 
 constexpr int k_width = 1200;
 constexpr int k_height = 760;
-
-// The colour of a pixel, opaque, as the palette packs it.
-std::uint32_t pixel(const RgbaImage& image, int x, int y) {
-    const std::uint8_t* p = image.pixels.data() + (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4;
-    return packed(Rgba8{p[0], p[1], p[2], 255});
-}
 
 std::string hex(std::uint32_t colour) {
     char text[16];
     std::snprintf(text, sizeof text, "%06X",
                   ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF));
     return text;
-}
-
-bool has_program(const char* name) {
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // The canvas's frame seen on one row: the central panel (slot 1), then exactly one pixel of
@@ -159,42 +151,6 @@ TEST(WindowPixels, AMenusFirstLetterStandsClearOfItsBorder) {
     EXPECT_GE(first_ink - border, 3) << "the first letter at " << first_ink << ", the border at " << border;
 }
 
-// A column of the review body as the screenshot shows it on one row: from the first pixel that
-// is not the central panel's colour (slot 1) to the last, its frame included.
-struct ColumnSpan {
-    int first = 0;
-    int last = 0;
-};
-
-// The columns on the row: runs of anything but the panel's colour, at least 100 pixels long,
-// that are mostly canvas (slot 5).
-std::vector<ColumnSpan> column_spans(const RgbaImage& image, int y, const ThemePalette& p) {
-    std::vector<ColumnSpan> spans;
-    for (int x = 0; x < image.width;) {
-        if (pixel(image, x, y) == p[1]) {
-            ++x;
-            continue;
-        }
-        int end = x, canvas = 0;
-        while (end + 1 < image.width && pixel(image, end + 1, y) != p[1]) canvas += pixel(image, ++end, y) == p[5];
-        if (end - x >= 100 && canvas * 2 > end - x) spans.push_back({x, end});
-        x = end + 1;
-    }
-    return spans;
-}
-
-// A row of the middle third that crosses the columns where nothing else does: the number of
-// columns most rows show (a metric line or a dash of a side bearing crosses a few rows only).
-int clear_column_row(const RgbaImage& image, const ThemePalette& p) {
-    std::map<std::size_t, std::vector<int>> rows_by_count;
-    for (int y = image.height / 3; y < 2 * image.height / 3; ++y) {
-        rows_by_count[column_spans(image, y, p).size()].push_back(y);
-    }
-    const auto most = std::max_element(rows_by_count.begin(), rows_by_count.end(),
-                                       [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
-    return most->second.front();
-}
-
 // Runs the shell on the fixture font and reads its screenshot.
 std::optional<RgbaImage> shell_screenshot(const VirtualDisplay& x, int width, int height, const char* theme,
                                           std::string& failure) {
@@ -266,93 +222,6 @@ TEST(WindowPixels, EveryColumnsFrameAndStripLineAreOnePixelAtUnevenSizes) {
                                << c + 1;
         }
     }
-}
-
-// How much of the outline colour a pixel shows over the background, 0 to 1.
-double coverage(const RgbaImage& image, int x, int y, Rgba8 background, Rgba8 ink) {
-    const std::uint8_t* q = image.pixels.data() + (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4;
-    const double d[3] = {double(ink.r) - background.r, double(ink.g) - background.g, double(ink.b) - background.b};
-    const double at[3] = {double(q[0]) - background.r, double(q[1]) - background.g, double(q[2]) - background.b};
-    return (at[0] * d[0] + at[1] * d[1] + at[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-}
-
-// The pieces of ink in a box: pixels showing at least a quarter of the ink, joined to their
-// eight neighbours; pieces of a single pixel are left out.
-int ink_pieces(const RgbaImage& image, Rect box, Rgba8 background, Rgba8 ink) {
-    const int x0 = int(box.min_x), y0 = int(box.min_y), w = int(box.max_x) - x0, h = int(box.max_y) - y0;
-    std::vector<int> state(std::size_t(w) * std::size_t(h), 0);  // 0 paper, 1 ink, 2 counted
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) state[std::size_t(y * w + x)] = coverage(image, x0 + x, y0 + y, background, ink) >= 0.25;
-    }
-    int pieces = 0;
-    for (int start = 0; start < w * h; ++start) {
-        if (state[std::size_t(start)] != 1) continue;
-        std::vector<int> stack{start};
-        state[std::size_t(start)] = 2;
-        int size = 0;
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            ++size;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int x = at % w + dx, y = at / w + dy;
-                    if (x < 0 || y < 0 || x >= w || y >= h || state[std::size_t(y * w + x)] != 1) continue;
-                    state[std::size_t(y * w + x)] = 2;
-                    stack.push_back(y * w + x);
-                }
-            }
-        }
-        pieces += size > 1;
-    }
-    return pieces;
-}
-
-// MutatorSans LightWide's strokes are under a pixel wide in its context strip at 1440 × 900:
-// on a software renderer without multisampling, its "HHAHH OOAOO" still shows ten whole
-// letters, no crossbar, stem, leg or bowl lost, so the ink falls into exactly ten pieces.
-TEST(WindowPixels, TheThinStrokesOfAContextStripStayVisible) {
-    if (!has_program("Xvfb")) GTEST_SKIP() << "no Xvfb";
-    if (!has_program("fontmake")) GTEST_SKIP() << "no fontmake to compile the proofing words' font";
-    VirtualDisplay x;
-    if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
-    const std::string font = testfiles::fixture("mutatorsans/MutatorSans.designspace");
-    ASSERT_TRUE(std::filesystem::exists(font)) << font;
-    constexpr int k_w = 1440, k_h = 900;
-    TempFolder data;
-    const auto shot = data / "strip.png";
-    const ProgramRun run = shell("DISPLAY=" + x.display() + " " + testfiles::control_program() + " --data='" +
-                                     data.path().string() + "' '" + font + "' --lang=en --theme=dark --glyph=A --size=" +
-                                     std::to_string(k_w) + "x" + std::to_string(k_h) + " --screenshot='" +
-                                     shot.string() + "'",
-                                 data.path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    const auto image = read_png(shot);
-    ASSERT_TRUE(image);
-    ASSERT_EQ(image->width, k_w);
-    const ThemePalette p = theme_palette(Theme::Dark);
-    const int row = clear_column_row(*image, p);
-    const std::vector<ColumnSpan> spans = column_spans(*image, row, p);
-    ASSERT_EQ(spans.size(), 4u) << "the four masters' columns on row " << row;
-    // LightWide is the third column; its strip lies under it, above the target's underline.
-    const ColumnSpan light_wide = spans[2];
-    const int mid = (light_wide.first + light_wide.last) / 2;
-    int bottom = row;
-    while (bottom + 1 < k_h && pixel(*image, mid, bottom + 1) != p[1]) ++bottom;
-    int underline = -1;
-    for (int y = bottom + 1; y < k_h && underline < 0; ++y) {
-        for (int c = light_wide.first; c <= light_wide.last; ++c) {
-            if (pixel(*image, c, y) == p[14]) {
-                underline = y;
-                break;
-            }
-        }
-    }
-    ASSERT_GT(underline, bottom + 10) << "no underline under the strip's target letters";
-    // The underline's smoothed top edge is the row above it.
-    const Rect band{float(light_wide.first), float(bottom + 1), float(light_wide.last + 1), float(underline - 1)};
-    EXPECT_EQ(ink_pieces(*image, band, p.colour(1), p.colour(10)), 10)
-        << "the strip between rows " << bottom + 1 << " and " << underline;
 }
 
 }  // namespace

@@ -68,30 +68,6 @@ FillComparison compare_fills(const std::vector<Contour>& exported, const std::ve
 
 bool filled(const std::vector<Contour>& contours, Point q) { return path_winding_number(outline_of(contours), q) != 0; }
 
-/// A font of one glyph "l" on a wght axis, one master per layer (Regular at 400 first, the
-/// default; then Bold at 700).
-Font font_of(const std::vector<Layer>& layers) {
-    Font font;
-    font.masters.clear();
-    const char* names[] = {"Regular", "Bold", "Black"};
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        Master m;
-        m.id = "m0" + std::to_string(i + 1);
-        m.name = names[i];
-        if (layers.size() > 1) m.location = {{"wght", 400.0 + 300.0 * static_cast<double>(i)}};
-        font.masters.push_back(m);
-    }
-    if (layers.size() > 1) font.axes = {{"wght", "Weight", 400, 400, 400 + 300.0 * static_cast<double>(layers.size() - 1), {}}};
-    Glyph g;
-    g.name = "l";
-    g.unicodes = {0x6C};
-    g.exported = true;
-    for (std::size_t i = 0; i < layers.size(); ++i) g.layers[font.masters[i].id] = layers[i];
-    font.glyphs.push_back(std::move(g));
-    rebuild_glyph_index(font);
-    return font;
-}
-
 /// The glyph's export in one master, its stderr lines set aside.
 Layer exported(const Font& font, const std::string& master, std::string* err = nullptr) {
     ::testing::internal::CaptureStderr();
@@ -157,7 +133,7 @@ TEST(BrushExportAgreement, TheExportFillsWhatTheScreenFills) {
         {"nested squares clockwise", {nested_cw, with_brush(nested_cw, 60)}},
     };
     for (const Case& c : cases) {
-        const Font font = font_of(c.masters);
+        const Font font = wght_font_of(c.masters);
         for (const Master& m : font.masters) {
             const std::string where = std::string(c.what) + ", " + m.name;
             const Layer& drawn = font.glyphs[0].layers.at(m.id);
@@ -187,64 +163,12 @@ TEST(BrushExportAgreement, TheExportFillsWhatTheScreenFills) {
 
 namespace {
 
-/// The largest coordinate, either way, of the glyph's exported outline.
-double widest_coordinate(const Layer& layer) {
-    const Rect b = bounds_of(layer.contours);
-    return std::max({-b.x0, b.x1, -b.y0, b.y1});
-}
-
 }  // namespace
-
-TEST(BrushExportAgreement, StrokesThatLeaveTheRangeOrAreRefusedAreLeftOutWithALineThatSaysWhere) {
-    const Contour ordinary = stroke({node(100, 0, M), node(100, 500, L)});
-    const Contour steep_far = stroke({node(32000, 0, M), node(32700, 0, L, {}, 10)});  // runs on to 32,777
-    const Contour square_far = stroke({node(32000, 0, M), node(32700, 0, L, {}, 90)});  // ends at 32,700
-    struct Case {
-        const char* what;
-        std::vector<Layer> masters;
-        std::vector<std::string> lines;  ///< what each master's export says, in master order
-        double widest;                   ///< the widest coordinate every master's export reaches, within 5
-    };
-    Layer too_wide_in_bold = brushed(round_pen(60), {ordinary, stroke({node(300, 0, M), node(300, 400, L)})});
-    too_wide_in_bold.contours[1].ink = round_pen(kMaxStrokeWidth + 1);
-    Layer bold_steep = brushed(round_pen(60), {ordinary, stroke({node(32000, 0, M), node(32700, 0, L, {}, 10)})});
-    const Case cases[] = {
-        {"slanted cut near the range",
-         {brushed(round_pen(60), {steep_far, ordinary})},
-         {"glyphe l : trait ignoré, son encre dépasserait les coordonnées TrueType (±32767)\n"},
-         530},
-        {"square cut near the range", {brushed(round_pen(60), {square_far, ordinary})}, {""}, 32700},
-        {"slanted cut near the range, two masters",
-         {brushed(round_pen(60), {ordinary, stroke({node(32000, 0, M), node(32600, 0, L, {}, 10)})}), bold_steep},
-         {"glyphe l : trait ignoré dans le master Regular, car refusé dans le master Bold\n",
-          "glyphe l : trait ignoré dans le master Bold, son encre dépasserait les coordonnées TrueType (±32767)\n"},
-         530},
-        {"too wide in Bold only",
-         {brushed(round_pen(60), {ordinary, stroke({node(300, 0, M), node(300, 400, L)})}), too_wide_in_bold},
-         {"glyphe l : trait ignoré dans le master Regular, car refusé dans le master Bold\n",
-          "glyphe l : trait ignoré dans le master Bold (plus large que le cadratin)\n"},
-         530},
-    };
-    for (const Case& c : cases) {
-        const Font font = font_of(c.masters);
-        for (std::size_t i = 0; i < font.masters.size(); ++i) {
-            const std::string where = std::string(c.what) + ", " + font.masters[i].name;
-            std::string err;
-            const Layer out = exported(font, font.masters[i].id, &err);
-            EXPECT_EQ(err, c.lines[i]) << where;
-            EXPECT_NEAR(widest_coordinate(out), c.widest, 5) << where;
-        }
-        EXPECT_TRUE(find_uninterpolable_glyphs(font).empty()) << c.what;
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(core::testing::compiled_axes(font), font.masters.size() > 1 ? "wght" : "") << c.what;
-        ::testing::internal::GetCapturedStderr();
-    }
-}
 
 TEST(BrushExportAgreement, TheScreenNamesTheGlyphOfARefusedStrokeAsTheExportDoes) {
     Layer layer = brushed(round_pen(60), {stroke({node(100, 0, M), node(100, 500, L)})});
     layer.contours[0].ink = round_pen(kMaxStrokeWidth + 1);
-    Font font = font_of({layer});
+    Font font = wght_font_of({layer});
     // "m" draws "l" as a component: the refused stroke is l's.
     Glyph m;
     m.name = "m";
@@ -265,46 +189,6 @@ TEST(BrushExportAgreement, TheScreenNamesTheGlyphOfARefusedStrokeAsTheExportDoes
     ::testing::internal::CaptureStderr();
     ink_layer_for_display(layer);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "encrage : trait ignoré (plus large que le cadratin)\n");
-}
-
-TEST(BrushExportAgreement, ALongWaveKeepsToWhatAGlyphHoldsAndBuildsOneVariableFont) {
-    // Smooth waves of 2,000 and 2,150 nodes, 60,000 units long and more: drawn in as many
-    // offset parts as each curve asks, the first would hold 143,940 points a master, and the
-    // second, in one master, 25,800 points once merged; a TrueType glyph holds far fewer.
-    auto wave = [](int count) {
-        std::vector<Node> nodes;
-        const double step = 30, amp = 12;
-        for (int i = 0; i < count; ++i) {
-            const double x = (i - count / 2) * step, y = (i % 2 ? amp : -amp);
-            if (i > 0) {
-                nodes.push_back(node(x - step + step / 3, -y, O));
-                nodes.push_back(node(x - step / 3, y, O));
-            }
-            nodes.push_back(node(x, y, i == 0 ? M : C));
-        }
-        return stroke(nodes);
-    };
-    struct Case {
-        int nodes;
-        std::vector<double> widths;  ///< one brush width per master
-    };
-    for (const Case& c : {Case{2000, {20, 40}}, Case{2150, {40}}}) {
-        std::vector<Layer> masters;
-        for (const double w : c.widths) masters.push_back(brushed(round_pen(w), {wave(c.nodes)}));
-        const Font font = font_of(masters);
-        const std::string what = std::to_string(c.nodes) + " nodes, " + std::to_string(masters.size()) + " master(s), ";
-        for (const Master& m : font.masters) {
-            const Layer out = exported(font, m.id);
-            std::size_t points = 0;
-            for (const Contour& k : out.contours) points += k.nodes.size();
-            EXPECT_LE(points, 24000u) << what << m.name;
-            const SweepComparison f = compare_with_sweep(out.contours, font.glyphs[0].layers.at(m.id));
-            EXPECT_LT(f.differ, 0.05 * f.swept) << what << m.name;
-        }
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(core::testing::compiled_axes(font), masters.size() > 1 ? "wght" : "") << what;
-        ::testing::internal::GetCapturedStderr();
-    }
 }
 
 TEST(BrushExportAgreement, StrokesOfCornersFarShorterThanTheBrushExportAsTheBrushSweepsThem) {
@@ -333,7 +217,7 @@ TEST(BrushExportAgreement, StrokesOfCornersFarShorterThanTheBrushExportAsTheBrus
         {"teeth of the brush's size", brushed(round_pen(30), {stroke(teeth)}), std::nullopt},
     };
     for (const Case& c : cases) {
-        const Layer out = exported(font_of({c.layer}), "m01");
+        const Layer out = exported(wght_font_of({c.layer}), "m01");
         const SweepComparison f = compare_with_sweep(out.contours, c.layer, 0.5);
         EXPECT_LT(f.differ, 0.03 * f.swept) << c.what << ": " << f.differ << " of " << f.swept;
         if (c.counter) {

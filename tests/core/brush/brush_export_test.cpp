@@ -7,6 +7,7 @@
 #include "compile/compatibility.h"
 #include "compile/compile.h"
 #include "core/build_test_support.h"
+#include "brush_export_support.h"
 #include "core/ink_test_support.h"
 #include "geometry/curve_measure.h"
 #include "geometry/path_ops.h"
@@ -21,29 +22,9 @@ namespace brush_export_test {
 
 using namespace core;
 using namespace ink_testing;
+using namespace brush_export_support;
 
 namespace {
-
-Font fixture_font(const char* name) {
-    Result<Font> f = load_project_file(testfiles::fixture("brush/") + name);
-    EXPECT_TRUE(f) << (f ? "" : f.error());
-    return f ? *f : Font{};
-}
-
-const OutGlyph* ufo_glyph(const OutUfo& ufo, const std::string& name) {
-    const auto& glyphs = ufo.layers.front().glyphs;
-    const auto it = glyphs.find(name);
-    return it == glyphs.end() ? nullptr : &it->second;
-}
-
-/// The largest coordinate, either way, of every glyph of the UFO: what the compiler must fit in 16 bits.
-double widest_coordinate(const OutUfo& ufo) {
-    double widest = 0;
-    for (const auto& [name, g] : ufo.layers.front().glyphs)
-        for (const UfoContour& c : g.contours)
-            for (const UfoPoint& p : c.points) widest = std::max({widest, std::abs(p.x), std::abs(p.y)});
-    return widest;
-}
 
 /// A font of one master and one glyph "l" drawn with the given strokes and brush.
 Font one_glyph_font(const std::vector<Contour>& strokes, const Brush& brush) {
@@ -73,16 +54,6 @@ void add_bold_master(Font& font, const Layer& bold) {
 
 constexpr NodeKind M = NodeKind::Move, L = NodeKind::Line;
 
-/// The point types of every contour, as the compiler compares masters.
-std::vector<std::vector<UfoPointType>> structure(const OutGlyph& g) {
-    std::vector<std::vector<UfoPointType>> out;
-    for (const UfoContour& c : g.contours) {
-        out.emplace_back();
-        for (const UfoPoint& p : c.points) out.back().push_back(p.type);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(BrushExport, TwoMastersAreInkedAlikeForTheCompiler) {
@@ -109,68 +80,6 @@ TEST(BrushExport, TwoMastersAreInkedAlikeForTheCompiler) {
     const Glyph& n1 = one.glyphs[static_cast<std::size_t>(*find_glyph_index(one, "n"))];
     EXPECT_EQ(layer_for_export(one, n1, n1.layers.at("m02")), ink_layer_for_export(n1.layers.at("m02")));
     EXPECT_EQ(ufo_glyph(write_ufo_master(one, one.masters[0], true), "n")->contours.size(), 1u);
-}
-
-TEST(BrushExport, TwoMasterFixtureCompilesIntoOneVariableFont) {
-    const Font font = fixture_font("two-masters.vellumar");
-    Result<FontBytes> bytes = compile_font(font);
-    ASSERT_TRUE(bytes) << bytes.error();
-    Result<ShapingFont> compiled = load_shaping_font(*bytes);
-    ASSERT_TRUE(compiled) << compiled.error();
-    ASSERT_EQ(compiled->axes.size(), 1u);
-    EXPECT_EQ(compiled->axes[0].tag, "wght");
-    const auto id = std::find(compiled->glyph_names.begin(), compiled->glyph_names.end(), "n") - compiled->glyph_names.begin();
-    const Path light = glyph_outline_at(*compiled, static_cast<std::uint32_t>(id), {{"wght", 400}});
-    const Path heavy = glyph_outline_at(*compiled, static_cast<std::uint32_t>(id), {{"wght", 700}});
-    const Path middle = glyph_outline_at(*compiled, static_cast<std::uint32_t>(id), {{"wght", 550}});
-    const double a = std::abs(path_signed_area(light)), b = std::abs(path_signed_area(heavy));
-    const double m = std::abs(path_signed_area(middle));
-    // The compiled masters are the inked ones, and they interpolate.
-    const Glyph& n = font.glyphs[static_cast<std::size_t>(*find_glyph_index(font, "n"))];
-    double want = 0;  // the contours overlap, as the compiled ones do
-    for (const Contour& c : inked_contours(n, n.layers.at("m01")).contours) want += contour_signed_area(c);
-    EXPECT_NEAR(a, want, 0.02 * a);
-    EXPECT_GT(b, 1.8 * a);
-    EXPECT_GT(m, a);
-    EXPECT_LT(m, b);
-}
-
-TEST(BrushExport, MastersOnEitherSideOfAThresholdInkAlikeAndCompile) {
-    // "l" is cut at its top in Regular only and "o" closes into a ring in Regular only, when
-    // each master is judged alone; the default master decides for both.
-    const Font font = fixture_font("threshold-masters.vellumar");
-    ASSERT_EQ(font.masters.size(), 2u);
-    const OutUfo regular = write_ufo_master(font, font.masters[0], true);
-    const OutUfo bold = write_ufo_master(font, font.masters[1], true);
-    struct Case {
-        const char* glyph;
-        std::size_t contours;
-    };
-    for (const Case& c : {Case{"l", 1}, Case{"o", 2}}) {
-        const OutGlyph* r = ufo_glyph(regular, c.glyph);
-        const OutGlyph* b = ufo_glyph(bold, c.glyph);
-        ASSERT_TRUE(r && b) << c.glyph;
-        EXPECT_EQ(r->contours.size(), c.contours) << c.glyph;
-        EXPECT_EQ(structure(*r), structure(*b)) << c.glyph;
-    }
-    EXPECT_TRUE(find_uninterpolable_glyphs(font).empty());
-    EXPECT_EQ(core::testing::compiled_axes(font), "wght");
-}
-
-TEST(BrushExport, OversizedFixtureIsExportedWithinTheTrueTypeRange) {
-    const Font font = fixture_font("oversized.vellumar");
-    ::testing::internal::CaptureStderr();
-    const OutUfo ufo = write_ufo_master(font, font.masters[0], true);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_LE(widest_coordinate(ufo), 32767);
-    EXPECT_NE(err.find("glyphe b : trait ignoré (plus long que cent cadratins)"), std::string::npos) << err;
-    // Each refused stroke leaves the rest of its glyph: the square of "a", the ordinary strokes.
-    for (const char* name : {"a", "b", "c", "n"}) {
-        const OutGlyph* g = ufo_glyph(ufo, name);
-        ASSERT_TRUE(g) << name;
-        EXPECT_EQ(g->contours.size(), 1u) << name;
-    }
-    EXPECT_EQ(core::testing::compiled_axes(font), "");
 }
 
 TEST(BrushExport, ExportRefusesExactlyWhatTheScreenRefuses) {
@@ -250,45 +159,6 @@ TEST(BrushExport, StrokesWhoseInkLeavesTheTrueTypeRangeAreLeftOut) {
     EXPECT_LE(widest_coordinate(bold_ufo), 32767);
     EXPECT_LT(widest_coordinate(regular_ufo), 1000);
     EXPECT_EQ(structure(*ufo_glyph(regular_ufo, "l")), structure(*ufo_glyph(bold_ufo, "l")));
-}
-
-TEST(BrushExport, WideBrushFixtureCompilesIntoWhatTheBrushCovers) {
-    const Font font = fixture_font("wide-masters.vellumar");
-    ASSERT_EQ(font.masters.size(), 2u);
-    struct Build {
-        const char* what;
-        Result<FontBytes> bytes;
-        std::vector<std::pair<std::string, double>> masters;  // master id, wght
-    };
-    ::testing::internal::CaptureStderr();
-    Build builds[] = {{"variable", compile_font(font), {{"m01", 400}, {"m02", 700}}},
-                      {"Regular alone", compile_font(single_master_font(font, "m01")), {{"m01", 400}}}};
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("glyphe m : trait ignoré"), std::string::npos) << err;
-    for (Build& b : builds) {
-        ASSERT_TRUE(b.bytes) << b.what << ": " << b.bytes.error();
-        Result<ShapingFont> compiled = load_shaping_font(*b.bytes);
-        ASSERT_TRUE(compiled) << compiled.error();
-        auto outline = [&](const std::string& name, double wght) {
-            const auto id = std::find(compiled->glyph_names.begin(), compiled->glyph_names.end(), name) -
-                            compiled->glyph_names.begin();
-            return contours_from_path(
-                glyph_outline_at(*compiled, static_cast<std::uint32_t>(id), {{"wght", static_cast<float>(wght)}}).elements);
-        };
-        for (const auto& [master, wght] : b.masters) {
-            const std::string where = std::string(b.what) + " at " + master;
-            for (const char* name : {"o", "p", "u"}) {
-                const Glyph& g = font.glyphs[static_cast<std::size_t>(*find_glyph_index(font, name))];
-                const SweepComparison c = compare_with_sweep(outline(name, wght), g.layers.at(master));
-                EXPECT_LT(c.differ, 0.015 * c.swept) << where << ", " << name;
-            }
-            // The long stroke is there whole; the longer one is left out, its neighbour kept.
-            EXPECT_GT(bounds_of(outline("l", wght)).x1, 30000) << where;
-            const Rect m = bounds_of(outline("m", wght));
-            EXPECT_GT(m.y1, 600) << where;
-            EXPECT_LT(m.x1, 200) << where;
-        }
-    }
 }
 
 TEST(BrushExport, MastersShareWhatTheirOutlinesNeed) {

@@ -107,6 +107,19 @@ struct CountingCompiler {
     }
 };
 
+/// The name of the first build folder a text names ("vellumar-build-{pid}-{n}-XXXXXX"), or empty.
+std::string folder_named_in(const std::string& text) {
+    const std::size_t at = text.find(k_build_folder_prefix);
+    if (at == std::string::npos) return {};
+    return text.substr(at, text.find('/', at) - at);
+}
+
+/// The counter in a build folder's name.
+unsigned long folder_counter(const std::string& name) {
+    const std::size_t pid_end = name.find('-', k_build_folder_prefix.size());
+    return pid_end == std::string::npos ? 0 : std::stoul(name.substr(pid_end + 1));
+}
+
 /// A font that compiles as one master (a UFO given to the compiler).
 Font one_master_font() { return single_master_font(two_master_font(), "m01"); }
 
@@ -243,7 +256,14 @@ TEST(BuildCache, TheCompilersOwnFailureIsKeptAndNothingElse) {
         EXPECT_TRUE(same_compiler_fault(first.error(), again.error())) << first.error() << "\n" << again.error();
         if (c.kept) {
             EXPECT_EQ(again.error().find("{build}"), std::string::npos) << again.error();
-            EXPECT_NE(again.error().find(k_build_folder_prefix), std::string::npos) << again.error();
+            // The text names the build folder of the run that met the failure again (the
+            // next of the counter), where the first run's folder stood.
+            const std::string folder = folder_named_in(first.error()), again_folder = folder_named_in(again.error());
+            ASSERT_FALSE(folder.empty() || again_folder.empty()) << first.error() << "\n" << again.error();
+            EXPECT_EQ(folder_counter(again_folder), folder_counter(folder) + 1) << again_folder;
+            std::string expected = first.error();
+            expected.replace(expected.find(folder), folder.size(), again_folder);
+            EXPECT_EQ(again.error(), expected);
         }
         // Its masters alone still build, and so does the source once changed.
         compiles_silently(single_master_font(font, "m01"));
@@ -450,6 +470,18 @@ TEST(BuildCache, ACacheFolderThatCannotBeTrustedOrWrittenOnlyMeansNoKeeping) {
              return std::nullopt;
          },
          [](const fs::path& home) { EXPECT_TRUE(fs::is_empty(home / "vellumar-control")); }},
+        {"a folder its owner made read-only, which root could write into all the same",
+         [](const fs::path& home, const fs::path&) -> std::optional<std::string> {
+             fs::create_directory(home / "vellumar-control");
+             ::chmod((home / "vellumar-control").c_str(), 0500);
+             return std::nullopt;
+         },
+         [](const fs::path& home) {
+             EXPECT_TRUE(fs::is_empty(home / "vellumar-control"));
+             struct stat st{};
+             ASSERT_EQ(::stat((home / "vellumar-control").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 0777, 0500u);
+         }},
         {"a full file system",
          [](const fs::path& home, const fs::path&) -> std::optional<std::string> {
              if (auto why = mount_private(home, "size=64k,mode=0700")) return why;

@@ -38,7 +38,7 @@ bool wait_for_file(const fs::path& path) {
     return false;
 }
 
-/// The removal processes this process started ("rm" children, running or ended).
+/// The removal processes of this process not yet reaped ("rm" children, running or ended).
 std::set<pid_t> removal_processes() {
     std::set<pid_t> found;
     std::error_code ec;
@@ -486,7 +486,7 @@ TEST(CompilerProcess, AbandonedBuildFoldersAreThoseOfEndedPrograms) {
     fs::create_directories(temp / "elsewhere");
     fs::create_directory_symlink(temp / "elsewhere", temp / "vellumar-build-4000001-2-link");
     std::vector<std::uint32_t> asked;
-    const std::set<pid_t> before = removal_processes();
+    const std::size_t before = removal_processes_started();
     const std::size_t removed = remove_abandoned_build_folders([&](std::uint32_t pid) {
         asked.push_back(pid);
         return pid == 4000002;
@@ -498,9 +498,7 @@ TEST(CompilerProcess, AbandonedBuildFoldersAreThoseOfEndedPrograms) {
         expected += c.removed;
     }
     EXPECT_EQ(removed, expected);
-    const std::set<pid_t> after = removal_processes();
-    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](pid_t p) { return !before.contains(p); }))
-        << "no removal process was started";
+    EXPECT_GT(removal_processes_started(), before) << "no removal process was started";
     EXPECT_TRUE(fs::is_symlink(temp / "vellumar-build-4000001-2-link"));
     EXPECT_TRUE(fs::exists(temp / "elsewhere"));
     EXPECT_TRUE(fs::is_regular_file(outside));
@@ -513,6 +511,18 @@ TEST(CompilerProcess, AbandonedBuildFoldersAreThoseOfEndedPrograms) {
     EXPECT_EQ(remove_abandoned_build_folders([](std::uint32_t) { return true; }), 2u);
     EXPECT_TRUE(temp.removals_end());
     remove_build_folder_now(*mine);
+}
+
+// The removal process is reaped when it ends, not left a zombie until the next compile.
+TEST(CompilerProcess, ARemovalIsReapedWhenItEnds) {
+    PrivateTemp temp;
+    Result<fs::path> folder = make_build_folder();
+    ASSERT_TRUE(folder) << folder.error();
+    std::ofstream(*folder / "glyph.glif") << "<glyph/>";
+    remove_build_folder_now(*folder);
+    EXPECT_TRUE(temp.removals_end());
+    EXPECT_TRUE(testprocs::within(std::chrono::seconds(20), [] { return removal_processes().empty(); }))
+        << "a removal process is left a zombie";
 }
 
 TEST(CompilerProcess, ARemovalTouchesNothingButTheNameItMovedTheFolderTo) {
@@ -623,14 +633,11 @@ TEST(CompilerProcessDeathTest, TheEndingProgramLeavesItsFoldersToARemovalProcess
                 if (!folder) std::_Exit(2);
                 fs::create_directories(*folder / "sources");
                 for (int i = 0; i < 100; ++i) std::ofstream(*folder / "sources" / std::to_string(i)) << "";
-                const std::set<pid_t> before = removal_processes();
+                const std::size_t before = removal_processes_started();
                 if (window_closed) begin_compiler_shutdown();
                 stop_compilers_for_exit();
                 if (fs::exists(*folder)) std::_Exit(3);
-                const std::set<pid_t> after = removal_processes();
-                const bool started =
-                    std::any_of(after.begin(), after.end(), [&](pid_t p) { return !before.contains(p); });
-                std::_Exit(started ? 0 : 4);
+                std::_Exit(removal_processes_started() > before ? 0 : 4);
             },
             ::testing::ExitedWithCode(0), "");
         EXPECT_TRUE(temp.removals_end());

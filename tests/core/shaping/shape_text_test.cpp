@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "core/font_test_support.h"
 #include "test_files.h"
+#include "shaping/font_queries.h"
 #include "shaping/shape_text.h"
 
 using namespace core;
@@ -28,31 +30,37 @@ using Names = std::vector<std::string>;
 
 }  // namespace
 
-TEST(ShapeText, UnkernedAdvancesMatchFontToolsAtTwoLocations) {
-    const std::string path = fixture("fonts/MutatorSans-VF.ttf");
-    const ShapingFont font = load_font_file(path);
+// hmtx advances are unsigned 16-bit numbers; the fixture's "A" is 40000 units wide and its
+// "B" is 32500 at the default location and past 32767 where its HVAR delta grows.
+TEST(ShapeText, AdvancesPast32767StayPositive) {
+    const ShapingFont wide = load_font_file(fixture("fonts/MutatorSans-VF.wide-advances.ttf"));
+    const ShapingFont plain = load_font_file(fixture("fonts/MutatorSans-VF.ttf"));
     struct Case {
-        std::vector<std::string> oracle_location;
+        const char* glyph;
+        double base;  // the fixture's hmtx advance
         std::vector<AxisSetting> location;
     };
-    const Case cases[] = {{{}, {}}, {{"wdth=700", "wght=300"}, {{"wdth", 700}, {"wght", 300}}}};
+    const std::vector<AxisSetting> ends = {{"wdth", 1000}, {"wght", 1000}};
+    const Case cases[] = {{"A", 40000, {}}, {"A", 40000, ends}, {"B", 32500, {}}, {"B", 32500, ends},
+                          {"B", 32500, {{"wght", 600}}}};
+    bool crossed = false;
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"advances", path, "AVATAR"};
-        args.insert(args.end(), c.oracle_location.begin(), c.oracle_location.end());
-        const auto run = shape_text_no_language(font, "AVATAR", {{"kern", false}}, c.location);
-        const auto want = lines_of(run_oracle(args));
-        ASSERT_EQ(run.size(), want.size());
-        for (std::size_t i = 0; i < run.size(); ++i) {
-            std::istringstream line(want[i]);
-            std::string name;
-            double advance;
-            line >> name >> advance;
-            EXPECT_EQ(font.glyph_names[run[i].glyph_id], name);
-            // The shaper rounds the varied advance to whole units.
-            EXPECT_LE(std::abs(run[i].x_advance - advance), 0.5) << name;
-            EXPECT_EQ(run[i].cluster, i);
-        }
+        const auto at = std::find(wide.glyph_names.begin(), wide.glyph_names.end(), c.glyph);
+        ASSERT_NE(at, wide.glyph_names.end()) << c.glyph;
+        const auto gid = static_cast<std::uint32_t>(at - wide.glyph_names.begin());
+        // The untouched font's advances are small, its variation delta the same as the fixture's.
+        const auto plain_default = glyph_advance_at(plain, gid, {});
+        const auto plain_here = glyph_advance_at(plain, gid, c.location);
+        ASSERT_TRUE(plain_default && plain_here) << c.glyph;
+        const double want = c.base + (*plain_here - *plain_default);
+        crossed = crossed || (c.base < 32768 && want >= 32768);
+        const std::string where = std::string(c.glyph) + " at " + std::to_string(c.location.size()) + " axes";
+        EXPECT_EQ(glyph_advance_at(wide, gid, c.location), want) << where;
+        const auto run = shape_text_no_language(wide, c.glyph, {{"kern", false}}, c.location);
+        ASSERT_EQ(run.size(), 1u) << where;
+        EXPECT_EQ(run[0].x_advance, want) << where;
     }
+    EXPECT_TRUE(crossed) << "no case where the variation delta carries an advance past 32767";
 }
 
 TEST(ShapeText, FeatureTogglesChangeTheGlyphs) {

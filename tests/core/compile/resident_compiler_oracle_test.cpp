@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "cff/sfnt_reader.h"
+#include "compile/build_cache.h"
+#include "compile/compile.h"
+#include "compile/compiler_process.h"
+#include "compile/resident_compiler.h"
+#include "core/compile/resident_stand_in.h"
+#include "core/build_test_support.h"
+#include "glyphs/import.h"
+#include "test_files.h"
+#include "ufo/designspace_import.h"
+#include "ufo/designspace_writer.h"
+#include "ufo/ufo_import.h"
+
+extern char** environ;
+
+namespace resident_build_test {
+
+using namespace core;
+using namespace core::testing;
+namespace fs = std::filesystem;
+
+
+// -- Builds against fontmake's ------------------------------------------------------------------
+
+/// fontmake's own whole build of the font, past the kept builds.
+FontBytes fontmake_build(const Font& font) {
+    Result<fs::path> folder = make_build_folder();
+    EXPECT_TRUE(folder) << folder.error();
+    Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
+    EXPECT_TRUE(sources) << sources.error();
+    const fs::path output = *folder / "font.ttf";
+    const Result<CompilerExit> exit = run_compiler_process(compiler_command(sources->path, output), *folder);
+    EXPECT_TRUE(exit && exit->code == 0) << (exit ? exit->log : exit.error());
+    std::ifstream in(output, std::ios::binary);
+    FontBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    remove_build_folder_now(*folder);
+    return bytes;
+}
+
+/// The tags of the tables that differ (head's checksum and dates aside), or "equal".
+std::string table_differences(const FontBytes& a, const FontBytes& b) {
+    const Result<FontTables> ta = read_font_tables(a), tb = read_font_tables(b);
+    if (!ta || !tb) return "unreadable";
+    const auto data = [](const FontTables& t, const TableRecord& r) {
+        std::string d(reinterpret_cast<const char*>(t.file.data()) + r.offset, r.length);
+        return tag_text(r.tag) == "head" && d.size() >= 36 ? d.substr(0, 8) + d.substr(12, 8) + d.substr(36) : d;
+    };
+    std::map<std::string, std::string> tables;
+    for (const TableRecord& r : ta->records) tables[tag_text(r.tag)] = data(*ta, r);
+    std::string out;
+    for (const TableRecord& r : tb->records) {
+        const std::string tag = tag_text(r.tag);
+        const auto it = tables.find(tag);
+        if (it == tables.end() || it->second != data(*tb, r)) out += tag + " ";
+        if (it != tables.end()) tables.erase(it);
+    }
+    for (const auto& [tag, d] : tables) out += tag + " ";
+    return out.empty() ? "equal" : out;
+}
+
+Layer& first_layer(Font& f, const std::function<bool(const Layer&)>& has) {
+    for (Glyph& g : f.glyphs)
+        if (g.exported)
+            for (auto& [id, layer] : g.layers)
+                if (id == f.masters.front().id && has(layer)) return layer;
+    ADD_FAILURE() << "no glyph to edit";
+    static Layer none;
+    return none;
+}
+
+struct Edit {
+    const char* what;
+    std::function<void(Font&)> apply;
+};
+
+const Edit k_edits[] = {
+    {"a point",
+     [](Font& f) {
+         // Past the outline's edge, in the glyph a mixed glyph is made of (its contours are
+         // copied into it): what is built of it changes with it.
+         const Glyph* mixed = nullptr;
+         for (const Glyph& g : f.glyphs)
+             if (mixed == nullptr && !g.layers.empty() && !g.layers.begin()->second.components.empty() &&
+                 !g.layers.begin()->second.contours.empty())
+                 mixed = &g;
+         ASSERT_NE(mixed, nullptr);
+         Layer& l = f.glyphs[f.glyph_index.at(mixed->layers.begin()->second.components[0].base)].layers.at(f.masters.front().id);
+         ASSERT_FALSE(l.contours.empty());
+         l.contours[0].nodes[0].x -= 150;
+     }},
+    {"an advance", [](Font& f) { first_layer(f, [](const Layer& l) { return !l.contours.empty(); }).width += 12; }},
+    {"an anchor",
+     [](Font& f) {
+         // One that a mark attaches to, where the font has marks: the edit reaches the layout.
+         std::set<std::string> marks;
+         for (const Glyph& g : f.glyphs)
+             for (const auto& [id, layer] : g.layers)
+                 for (const Anchor& a : layer.anchors)
+                     if (a.name.starts_with("_")) marks.insert(a.name.substr(1));
+         const auto attached = [&](const Layer& l) {
+             return std::any_of(l.anchors.begin(), l.anchors.end(), [&](const Anchor& a) { return marks.contains(a.name); });
+         };
+         Layer& l = first_layer(f, [&](const Layer& l) { return marks.empty() ? !l.anchors.empty() : attached(l); });
+         auto it = std::find_if(l.anchors.begin(), l.anchors.end(), [&](const Anchor& a) { return marks.empty() || marks.contains(a.name); });
+         if (it != l.anchors.end()) it->x += 11;
+     }},
+    {"a kerning value",
+     [](Font& f) {
+         Kerning& k = f.masters.front().kerning;
+         if (k.empty()) k[f.glyphs[0].name][f.glyphs[1].name] = -30;
+         k.begin()->second.begin()->second -= 7;
+     }},
+    {"a feature line",
+     [](Font& f) {
+         const std::string& name = f.glyphs[1].name;
+         f.features += "\nfeature ss20 {\n    sub " + name + " by " + name + ";\n} ss20;\n";
+     }},
+    {"a glyph added",
+     [](Font& f) {
+         Glyph copy = f.glyphs[1];
+         copy.name = "added.edit";
+         copy.unicodes.clear();
+         f.glyphs.push_back(std::move(copy));
+         rebuild_glyph_index(f);
+     }},
+    {"a component's base",
+     [](Font& f) {
+         // The first composite whose components name one base in every master takes another
+         // glyph drawn with contours in every master.
+         for (Glyph& g : f.glyphs) {
+             if (g.layers.empty() || g.layers.begin()->second.components.empty()) continue;
+             const std::string base = g.layers.begin()->second.components[0].base;
+             for (const Glyph& other : f.glyphs) {
+                 if (other.name == base || other.name == g.name || other.layers.size() != g.layers.size()) continue;
+                 if (!std::all_of(other.layers.begin(), other.layers.end(),
+                                  [](const auto& e) { return !e.second.contours.empty() && e.second.components.empty(); }))
+                     continue;
+                 for (auto& [id, layer] : g.layers)
+                     for (Component& c : layer.components)
+                         if (c.base == base) c.base = other.name;
+                 return;
+             }
+         }
+         ADD_FAILURE() << "no composite to edit";
+     }},
+};
+
+/// The font as the designer saved it: written out and read back, as a reload reads it.
+Font saved(const Font& font, const fs::path& folder) {
+    fs::remove_all(folder);
+    Result<fs::path> path = export_designspace(font, folder, false);
+    EXPECT_TRUE(path) << path.error();
+    Result<Font> read = path->extension() == ".designspace" ? load_designspace(*path) : load_ufo(*path);
+    EXPECT_TRUE(read) << read.error();
+    return std::move(*read);
+}
+
+FontBytes resident_build(const std::shared_ptr<ResidentCompiler>& resident, const Font& font) {
+    const UseResidentCompiler use(resident);
+    Result<FontBytes> bytes = compile_font(font);
+    EXPECT_TRUE(bytes) << bytes.error();
+    return bytes ? *bytes : FontBytes{};
+}
+
+class ResidentBuild : public ::testing::TestWithParam<const char*> {};
+
+// Each kind of edit, saved after the others, builds every table as fontmake's whole build of
+// the same folder; and the resident compiler that lived through them all builds what a fresh
+// one builds of the last.
+TEST_P(ResidentBuild, EachEditBuildsWhatFontmakeBuilds) {
+    const fs::path path = testfiles::fixture(GetParam());
+    Result<Font> read = fs::path(path).extension() == ".glyphs" ? import_glyphs_project(path)
+                        : fs::path(path).extension() == ".ufo"  ? load_ufo(path)
+                                                                : load_designspace(path);
+    ASSERT_TRUE(read) << read.error();
+    // One composite drawn with a contour of its own too, in every master alike: it is
+    // decomposed, and made of its base's outline.
+    for (Glyph& g : read->glyphs) {
+        if (g.layers.empty() || g.layers.begin()->second.components.empty()) continue;
+        const auto base = read->glyph_index.find(g.layers.begin()->second.components[0].base);
+        if (base == read->glyph_index.end() || read->glyphs[base->second].layers.begin()->second.contours.empty()) continue;
+        for (auto& [id, layer] : g.layers) layer.contours.push_back(rectangle(0, 0, 20, 20));
+        break;
+    }
+    // And a mark, where the source has none, so that the anchors reach the layout.
+    const auto is_mark = [](const Glyph& g) {
+        return std::any_of(g.layers.begin(), g.layers.end(), [](const auto& e) {
+            return std::any_of(e.second.anchors.begin(), e.second.anchors.end(),
+                               [](const Anchor& a) { return a.name.starts_with("_"); });
+        });
+    };
+    if (std::none_of(read->glyphs.begin(), read->glyphs.end(), is_mark))
+        for (Glyph& g : read->glyphs)
+            if (!g.layers.empty() && g.layers.begin()->second.components.size() >= 2) {
+                Glyph& mark = read->glyphs[read->glyph_index.at(g.layers.begin()->second.components[1].base)];
+                for (auto& [id, layer] : mark.layers) layer.anchors.push_back({"_top", 0, 0});
+                break;
+            }
+    TempFolder folder;
+    auto resident = std::make_shared<ResidentCompiler>();
+    Font font = saved(*read, folder.path / "copy");
+    EXPECT_EQ(table_differences(resident_build(resident, font), fontmake_build(font)), "equal");
+    ASSERT_EQ(resident->refusal(), "");
+    const pid_t pid = resident->process_id();
+    for (const Edit& edit : k_edits) {
+        SCOPED_TRACE(edit.what);
+        edit.apply(font);
+        font = saved(font, folder.path / "copy");
+        EXPECT_EQ(table_differences(resident_build(resident, font), fontmake_build(font)), "equal");
+    }
+    EXPECT_EQ(resident->process_id(), pid) << "one process for every build";
+    font.features += "\n# once more\n";  // not a build kept already
+    EXPECT_EQ(table_differences(resident_build(resident, font), resident_build(std::make_shared<ResidentCompiler>(), font)),
+              "equal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ResidentBuild,
+                         ::testing::Values("mutatorsans/MutatorSansLightCondensed.ufo", "mutatorsans/MutatorSans.designspace",
+                                           "glyphs/GlyphsUnitTestSans3.glyphs"),
+                         [](const auto& info) {
+                             std::string name = fs::path(info.param).stem().string();
+                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             return name;
+                         });
+
+// What the resident compiler cannot serve, fontmake builds: the build is the same.
+TEST(ResidentBuild, WhatItCannotServeFontmakeBuilds) {
+    TempFolder folder;
+    const std::string refusing = resident_stand_in(folder, "py", "answer({'ready': False, 'why': 'fontmake 9.9, checked against 2.4.1'})\n");
+    const std::string faulty = resident_stand_in(folder, "py2", std::string(k_stand_in_answers_each) +
+                                                           "    answer({'id': r['id'], 'code': 1, 'log': 'x', 'own': True})\n");
+    const Font font = saved(two_master_font(), folder.path / "copy");
+    for (const std::string& python : {refusing, faulty, std::string("/nowhere/python3")}) {
+        SCOPED_TRACE(python);
+        auto resident = std::make_shared<ResidentCompiler>(python);
+        Font changed = font;
+        changed.features += "\n# " + python + "\n";  // a key of its own: nothing kept answers
+        EXPECT_EQ(table_differences(resident_build(resident, changed), fontmake_build(changed)), "equal");
+    }
+}
+
+}  // namespace resident_build_test
+
+namespace resident_build_test {
+
+// A kept failure goes with the plugin it came of: once the designer mends a feature writer
+// that the source's lib names, the next build runs it again, through fontmake and through the
+// resident compiler (which imports it afresh) alike.
+TEST(ResidentBuild, AMendedPluginIsBuiltAgainNotItsKeptFailure) {
+    TempFolder folder;
+    const fs::path plugins = folder.path / "plugins";
+    fs::create_directories(plugins);
+    const auto write_plugin = [&](const char* body) {
+        std::ofstream(plugins / "vellumar_test_writer.py")
+            << "from ufo2ft.featureWriters import BaseFeatureWriter\n"
+               "class Writer(BaseFeatureWriter):\n"
+               "    tableTag = 'GPOS'\n"
+               "    features = frozenset(['kern'])\n"
+               "    def write(self, font, feaFile, compiler=None):\n"
+            << body;
+    };
+    const char* const old_path = std::getenv("PYTHONPATH");
+    const std::string saved_path = old_path != nullptr ? old_path : "";
+    ::setenv("PYTHONPATH", plugins.c_str(), 1);
+    for (const bool resident : {false, true}) {
+        SCOPED_TRACE(resident ? "resident" : "fontmake");
+        Font font = two_master_font();
+        font.axes.clear();
+        font.masters.resize(1);
+        font.features += resident ? "\n# resident\n" : "\n# fontmake\n";
+        font.masters.front().compiler_lib =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>com.github.googlei18n.ufo2ft.featureWriters</key><array><dict>"
+            "<key>class</key><string>Writer</string><key>module</key><string>vellumar_test_writer</string>"
+            "</dict></array></dict></plist>\n";
+        auto compiler = resident ? std::make_shared<ResidentCompiler>() : nullptr;
+        const UseResidentCompiler use(compiler);
+        write_plugin("        raise ValueError('a broken writer')\n");
+        const Result<FontBytes> broken = compile_font(font);
+        ASSERT_FALSE(broken);
+        EXPECT_NE(broken.error().find("a broken writer"), std::string::npos) << broken.error();
+        write_plugin("        return False  # mended\n");
+        const Result<FontBytes> mended = compile_font(font);
+        EXPECT_TRUE(mended) << mended.error();
+    }
+    if (old_path != nullptr) ::setenv("PYTHONPATH", saved_path.c_str(), 1);
+    else ::unsetenv("PYTHONPATH");
+}
+
+}  // namespace resident_build_test
