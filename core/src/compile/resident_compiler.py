@@ -30,6 +30,7 @@ import signal
 import sys
 import traceback
 import copy as _copy
+import gc
 import re
 
 VERSION = "vellumar resident compiler 1"
@@ -895,6 +896,10 @@ def main():
             continue
         request = json.loads(line)
         signal.signal(signal.SIGINT, on_interrupt)
+        # What this process keeps between builds is most of its heap, and the collector's
+        # passes over it during a build cost as much as half the build: it is collected
+        # once, after the answer, instead. The cycles one build leaves are a few megabytes.
+        gc.disable()
         try:
             result = build(request)
         except Cancelled:
@@ -902,6 +907,8 @@ def main():
         finally:
             signal.signal(signal.SIGINT, signal.SIG_IGN)
         answer(result)
+        gc.enable()
+        gc.collect()
     return 0
 
 
