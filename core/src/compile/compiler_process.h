@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <spawn.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,5 +105,9 @@ std::string compiler_error_text(const CompilerExit& exit);
 /// wrote tells of the machine (a full disk, a quota, memory, open files). A process
 /// killed, by a signal or by the program, never did.
 bool is_compilers_own_failure(const CompilerExit& exit);
+
+/// Makes `attributes` start a child with no signal blocked and every signal at its default
+/// (none of this program's handlers or masks), with `flags` besides (its own group, session).
+void start_with_default_signals(posix_spawnattr_t& attributes, short flags);
 
 }  // namespace core

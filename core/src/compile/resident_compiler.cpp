@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +17,8 @@
 #include <unistd.h>
 
 #include "compile/compile.h"
+#include "compile/compiler_process.h"
+#include "json/reader.h"
 #include "json/writer.h"
 
 extern char** environ;
@@ -180,26 +181,65 @@ pid_t spawn_resident(const std::string& interpreter, int request_end, int answer
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    // Above every descriptor the copies below land on, so that none overwrites another.
+    // The request end reaches 0 before the answer end reaches 3: the pipes' ends lie above
+    // the standard descriptors, and one that is 3 has been copied before 3 is written.
     posix_spawn_file_actions_adddup2(&actions, request_end, 0);
     posix_spawn_file_actions_adddup2(&actions, answer_end, 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    sigdelset(&signals, SIGKILL);
-    sigdelset(&signals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    start_with_default_signals(attributes, POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
     const int error = ::posix_spawnp(&pid, interpreter.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error == 0 ? pid : -1;
+}
+
+/// One answer of the process, as much of it as this side reads; `read` false for a line that
+/// is no JSON object.
+struct Answer {
+    bool read = false;
+    bool ready = false;
+    bool has_code = false;
+    int code = 1;
+    bool own = false;
+    std::string why;
+    std::string log;
+};
+
+Answer read_answer(std::string_view line) {
+    Answer a;
+    json::Reader r(line);
+    a.read = r.read_map(json::Expected{"an answer"}, [&](json::Reader::Map& map) {
+        for (;;) {
+            std::string_view key_view;
+            bool has = false;
+            if (!map.next_key(key_view, has)) return false;
+            if (!has) return true;
+            const std::string key(key_view);
+            if (!map.value_start()) return false;
+            bool ok = true;
+            if (key == "ready") {
+                ok = r.read_bool(a.ready);
+            } else if (key == "own") {
+                ok = r.read_bool(a.own);
+            } else if (key == "why") {
+                ok = r.read_string(a.why);
+            } else if (key == "log") {
+                ok = r.read_string(a.log);
+            } else if (key == "code") {
+                double code = 1;
+                ok = a.has_code = r.read_f64(code);
+                a.code = static_cast<int>(code);
+            } else {
+                ok = r.skip_value();
+            }
+            if (!ok) return false;
+        }
+    }) && r.finish();
+    return a;
 }
 
 /// A line of the compiler's identity ("interpreter /usr/bin/python3"), without its name.
@@ -309,9 +349,9 @@ std::optional<CompilerExit> ResidentCompiler::run(const std::vector<std::string>
         bool interrupted = false;
         const std::optional<std::string> ready =
             p->read_line({}, interrupted, std::chrono::steady_clock::now() + k_start_time);
-        nlohmann::json answer = ready ? nlohmann::json::parse(*ready, nullptr, false) : nlohmann::json();
-        if (!answer.is_object() || !answer.value("ready", false)) {
-            m_refusal = answer.is_object() ? answer.value("why", std::string("refused")) : std::string("did not start");
+        const Answer answer = ready ? read_answer(*ready) : Answer{};
+        if (!answer.read || !answer.ready) {
+            m_refusal = !answer.read ? "did not start" : answer.why.empty() ? "refused" : answer.why;
             return std::nullopt;
         }
         m_process = std::move(process);
@@ -353,15 +393,14 @@ std::optional<CompilerExit> ResidentCompiler::run(const std::vector<std::string>
         if (interrupted) return CompilerExit{true, SIGINT, {}};
         return std::nullopt;
     }
-    const nlohmann::json answer = nlohmann::json::parse(*line, nullptr, false);
-    if (!answer.is_object() || !answer.contains("code")) {
+    const Answer answer = read_answer(*line);
+    if (!answer.read || !answer.has_code) {
         m_process.reset();
         return std::nullopt;
     }
-    const int code = answer.value("code", 1);
-    if (code == -2 || interrupted) return CompilerExit{true, SIGINT, answer.value("log", std::string())};
-    if (answer.value("own", false)) return std::nullopt;
-    return CompilerExit{false, code, answer.value("log", std::string())};
+    if (answer.code == -2 || interrupted) return CompilerExit{true, SIGINT, answer.log};
+    if (answer.own) return std::nullopt;
+    return CompilerExit{false, answer.code, answer.log};
 }
 
 std::shared_ptr<ResidentCompiler> resident_compiler_for(const std::string& key) {

@@ -155,6 +155,21 @@ void reap_when_ended(pid_t pid) {
     }
 }
 
+}  // namespace
+
+void start_with_default_signals(posix_spawnattr_t& attributes, short flags) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+}
+
+namespace {
+
 /// Hands folders already moved aside to a removal process of their own and returns at once:
 /// a build folder may hold tens of thousands of files, and no one waits for them. The
 /// process inherits their locks and holds them until it ends. Removed here, one by one, when
@@ -182,15 +197,8 @@ void start_removal(std::vector<BuildFolder> asides) {
     int next = 3;
     for (int copy : copies) posix_spawn_file_actions_adddup2(&actions, copy, next++);
     posix_spawn_file_actions_addclosefrom_np(&actions, next);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    sigdelset(&signals, SIGKILL);
-    sigdelset(&signals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
     // A session of its own: a stop that reaches the program's terminal group leaves it be.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    start_with_default_signals(attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
     if (::posix_spawn(&pid, "/bin/rm", &actions, &attributes, argv.data(), environ) == 0) {
         removals_started.fetch_add(1);
