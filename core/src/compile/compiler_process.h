@@ -88,10 +88,18 @@ const std::string& compiler_identity(const std::filesystem::path& folder);
 /// build imports, by path, size and time of change.
 std::string query_compiler_identity(const std::filesystem::path& folder);
 
-/// The identity a build in `folder` is kept under: `compiler_identity`, and the files of the
-/// plugin modules (feature writers, filters) that the folder's compiler libs name, asked
-/// anew for each build that names some. Empty when it cannot be asked.
-std::string build_identity(const std::filesystem::path& folder);
+/// A line of a compiler identity ("interpreter /usr/bin/python3"), without its name; empty
+/// when it has none.
+std::string identity_line(const std::string& identity, std::string_view name);
+
+/// The modules that the build folder's compiler libs name (feature writers, filters), which
+/// a build imports besides the toolchain's own, sorted.
+std::vector<std::string> plugin_modules(const std::filesystem::path& folder);
+
+/// The identity a build in `folder` is kept under: `compiler_identity`, and the files of
+/// `plugins` (the folder's `plugin_modules`), asked anew for each build that names some.
+/// Empty when it cannot be asked.
+std::string build_identity(const std::filesystem::path& folder, const std::vector<std::string>& plugins);
 
 /// The compiler's error text: its last "fontmake: Error: " line without that
 /// prefix; without such a line, the internal-error text followed by the last

@@ -242,15 +242,6 @@ Answer read_answer(std::string_view line) {
     return a;
 }
 
-/// A line of the compiler's identity ("interpreter /usr/bin/python3"), without its name.
-std::string identity_line(const std::string& identity, std::string_view name) {
-    const std::string mark = "\n" + std::string(name) + " ";
-    const std::size_t at = identity.find(mark);
-    if (at == std::string::npos) return {};
-    const std::size_t from = at + mark.size();
-    return identity.substr(from, identity.find('\n', from) - from);
-}
-
 /// Whether the compiler on PATH is fontmake's own command, which the resident compiler
 /// stands for (and not another program of that name, a wrapper or a stand-in).
 bool is_fontmakes_own_command(const fs::path& program) {

@@ -813,37 +813,6 @@ constexpr const char* k_identity_script =
     "             'lxml', 'six', 'booleanOperations', 'pathops', 'cffsubr', 'compreffor', 'unicodedata2'):\n"
     "    print('files', name, stamp(name))\n";
 
-/// The modules the build folder's compiler libs name (feature writers, filters), that a build
-/// imports besides the toolchain's own.
-std::vector<std::string> plugin_modules(const fs::path& folder) {
-    std::vector<std::string> modules;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& path = it->path();
-        if (path.filename() != "lib.plist" && path.extension() != ".designspace") continue;
-        std::string text;
-        if (!read_file_bytes(path, text)) continue;
-        if (text.find("com.github.googlei18n.ufo2ft.featureWriters") == std::string::npos &&
-            text.find("com.github.googlei18n.ufo2ft.filters") == std::string::npos)
-            continue;
-        constexpr std::string_view mark = "<key>module</key>";
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
-            const std::size_t open = text.find("<string>", at + mark.size());
-            const std::size_t close = open == std::string::npos ? open : text.find("</string>", open);
-            if (close == std::string::npos) break;
-            std::string name = text.substr(open + 8, close - open - 8);
-            const std::size_t first = name.find_first_not_of(" \t\r\n");
-            if (first == std::string::npos) continue;
-            name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
-            const std::string top = name.substr(0, name.find('.'));
-            if (top != "ufo2ft" && top != "fontTools" && top != "fontmake" &&
-                std::find(modules.begin(), modules.end(), name) == modules.end())
-                modules.push_back(name);
-        }
-    }
-    std::sort(modules.begin(), modules.end());
-    return modules;
-}
 
 }  // namespace
 
@@ -885,18 +854,58 @@ std::string query_compiler_identity(const fs::path& folder) {
            "\n" + asked->log;
 }
 
-std::string build_identity(const fs::path& folder) {
-    std::string identity = compiler_identity(folder);
-    const std::vector<std::string> modules = plugin_modules(folder);
-    if (identity.empty() || modules.empty()) return identity;
-    // Asked at every build that names some: the designer may mend a plugin between two saves.
-    constexpr std::string_view mark = "\ninterpreter ";
+std::string identity_line(const std::string& identity, std::string_view name) {
+    const std::string mark = "\n" + std::string(name) + " ";
     const std::size_t at = identity.find(mark);
     if (at == std::string::npos) return {};
     const std::size_t from = at + mark.size();
-    std::vector<std::string> argv = {identity.substr(from, identity.find('\n', from) - from), "-c", k_identity_script,
-                                     "--modules"};
-    argv.insert(argv.end(), modules.begin(), modules.end());
+    return identity.substr(from, identity.find('\n', from) - from);
+}
+
+std::vector<std::string> plugin_modules(const fs::path& folder) {
+    std::vector<std::string> modules;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        // A UFO's layers hold its glyph files, thousands of them, and no lib that names a plugin.
+        if (path.parent_path().extension() == ".ufo" && path.filename().string().starts_with("glyphs") &&
+            it->is_directory(ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (path.filename() != "lib.plist" && path.extension() != ".designspace") continue;
+        std::string text;
+        if (!read_file_bytes(path, text)) continue;
+        if (text.find("com.github.googlei18n.ufo2ft.featureWriters") == std::string::npos &&
+            text.find("com.github.googlei18n.ufo2ft.filters") == std::string::npos)
+            continue;
+        constexpr std::string_view mark = "<key>module</key>";
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
+            const std::size_t open = text.find("<string>", at + mark.size());
+            const std::size_t close = open == std::string::npos ? open : text.find("</string>", open);
+            if (close == std::string::npos) break;
+            std::string name = text.substr(open + 8, close - open - 8);
+            const std::size_t first = name.find_first_not_of(" \t\r\n");
+            if (first == std::string::npos) continue;
+            name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+            const std::string top = name.substr(0, name.find('.'));
+            if (top != "ufo2ft" && top != "fontTools" && top != "fontmake" &&
+                std::find(modules.begin(), modules.end(), name) == modules.end())
+                modules.push_back(name);
+        }
+    }
+    std::sort(modules.begin(), modules.end());
+    return modules;
+}
+
+std::string build_identity(const fs::path& folder, const std::vector<std::string>& plugins) {
+    std::string identity = compiler_identity(folder);
+    if (identity.empty() || plugins.empty()) return identity;
+    // Asked at every build that names some: the designer may mend a plugin between two saves.
+    const std::string interpreter = identity_line(identity, "interpreter");
+    if (interpreter.empty()) return {};
+    std::vector<std::string> argv = {interpreter, "-c", k_identity_script, "--modules"};
+    argv.insert(argv.end(), plugins.begin(), plugins.end());
     const Result<CompilerExit> asked = run_compiler_process(argv, folder);
     if (!asked || asked->signaled || asked->code != 0) return {};
     return identity + asked->log;
@@ -931,7 +940,8 @@ Result<FontBytes> run_compiler(const Font& font, CompileCancel* cancel) {
     std::optional<BuildKey> key;
     const std::shared_ptr<ResidentCompiler> resident = current_resident_compiler();
     FolderDigests digests;
-    if (const std::string identity = build_identity(*folder); !identity.empty())
+    const std::vector<std::string> plugins = plugin_modules(*folder);
+    if (const std::string identity = build_identity(*folder, plugins); !identity.empty())
         if (Result<BuildKey> made = build_key(*folder, command, identity, resident ? &digests : nullptr)) key = *made;
     // Its places in the feature code are the designer's files, not the build folder's copies.
     const auto failure = [&](const std::string& text) { return fail(name_designer_places(text, *sources)); };
@@ -945,7 +955,7 @@ Result<FontBytes> run_compiler(const Font& font, CompileCancel* cancel) {
     // The resident compiler builds what fontmake builds from the same folder; whatever it
     // cannot serve, fontmake builds.
     std::optional<CompilerExit> resident_exit;
-    if (resident && key) resident_exit = resident->run(command, *folder, digests, ended, plugin_modules(*folder));
+    if (resident && key) resident_exit = resident->run(command, *folder, digests, ended, plugins);
     if (resident_exit && ended()) return fail(std::string(k_compile_cancelled));
     Result<CompilerExit> exit = resident_exit ? Result<CompilerExit>(std::move(*resident_exit))
                                               : run_compiler_process(command, *folder, cancel);
