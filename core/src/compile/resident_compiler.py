@@ -5,9 +5,11 @@
 # and error text is fontmake's, and keeps between builds what an unchanged input gives again:
 # - the parsed glyphs of every UFO, by the digest of their .glif file;
 # - each glyph's outline preprocessing (cubic to quadratic in every master together,
-#   decomposition), by the glyphs it is made of;
+#   decomposition), by the digests of the glyphs it is made of;
 # - each master's layout tables (GSUB, GPOS, GDEF, BASE and OS/2.usMaxContext), by
-#   everything the feature writers and feaLib read.
+#   everything the feature writers and feaLib read;
+# - each contour-only glyph's TrueType glyph and each composite's bounds, by the key of its
+#   preprocessing.
 # What it cannot keep exactly (custom filters, MTI feature files, a feature file that
 # changes other tables, an unknown toolchain) is built whole, as fontmake builds it, or
 # refused at start so that the program runs fontmake itself.
@@ -21,17 +23,35 @@
 #   program rather than of the build, for which the program runs fontmake instead.
 # SIGINT ends the build under way ({"code": -2}); the process stays ready for the next.
 
+import copy
+import gc
 import hashlib
 import io
 import json
 import logging
 import os
+import re
 import signal
 import sys
 import traceback
-import copy as _copy
-import gc
-import re
+
+import fontTools.cu2qu.ufo  # noqa: F401  (loaded before the first build's key, as all below)
+import fontTools.varLib
+import fontmake.__main__
+import ufo2ft
+import ufo2ft.featureWriters  # noqa: F401
+import ufoLib2
+from fontTools.ttLib import newTable
+from fontTools.ttLib.tables._g_l_y_f import Glyph
+from fontTools.ufoLib.glifLib import writeGlyphToString
+from fontmake import font_project
+from fontmake.errors import FontmakeError
+from ufo2ft.featureCompiler import FeatureCompiler
+from ufo2ft.filters.cubicToQuadratic import CubicToQuadraticFilter
+from ufo2ft.filters.decomposeComponents import DecomposeComponentsFilter
+from ufo2ft.outlineCompiler import EMPTY_BOUNDING_BOX, BoundingBox, OutlineTTFCompiler
+from ufo2ft.preProcessor import TTFInterpolatablePreProcessor, TTFPreProcessor
+from ufo2ft.util import _GlyphSet
 
 VERSION = "vellumar resident compiler 1"
 
@@ -44,7 +64,6 @@ CHECKED = {
 }
 
 CURVE_TYPE_LIB_KEY = "com.github.googlei18n.cu2qu.curve_type"
-FILTERS_KEY = "com.github.googlei18n.ufo2ft.filters"
 
 
 class OwnFault(Exception):
@@ -67,6 +86,22 @@ def versions():
     return found
 
 
+def content_digest(*parts):
+    h = hashlib.blake2b(digest_size=32)
+    for part in parts:
+        data = repr(part).encode("utf-8", "surrogatepass")
+        h.update(len(data).to_bytes(8, "little"))
+        h.update(data)
+    return h.digest()
+
+
+class PreprocessCache:
+    def __init__(self):
+        self.setting = None
+        # glyph name -> (signature, its outputs in each master, content key)
+        self.entries = {}
+
+
 class State:
     """What is kept between builds."""
 
@@ -76,24 +111,21 @@ class State:
         # UFO path inside the folder -> {(layer, glyph): (digest, Glyph)}
         self.glyphs = {}
         self.preprocess = PreprocessCache()
-        # (kind, master key) -> tables
+        # master layout key -> tables
         self.features = {}
         self.feature_order = []
-        # id of a preprocessed glyph -> [glyph, its TrueType glyph, (bounds,)]
+        # (preprocessing key, master) of a contour-only glyph -> its TrueType glyph
         self.outlines = {}
         self.outlines_used = {}
-        # ids of the preprocessed glyphs a composite is made of -> (those glyphs, bounds)
+        # (preprocessing key, master) of a composite -> its bounds
         self.bounds = {}
         self.bounds_used = {}
         # all masters' layout keys -> the variable font's GSUB, GPOS and GDEF
         self.merged = {}
         self.merged_used = {}
-        self.fault = None
 
 
-
-def digest_of(relative):
-    return STATE.files.get(relative)
+STATE = State()
 
 
 def relative_to_folder(path):
@@ -104,18 +136,15 @@ def relative_to_folder(path):
 
 
 def open_ufo(project, path):
-    import ufoLib2
-    from fontmake.errors import FontmakeError
-
     try:
-        return read_ufo(ufoLib2, path, project.validate_ufo)
+        return read_ufo(path, project.validate_ufo)
     except OwnFault:
         raise
     except Exception as e:
         raise FontmakeError("Reading UFO source failed", path) from e
 
 
-def read_ufo(ufoLib2, path, validate):
+def read_ufo(path, validate):
     font = ufoLib2.Font.open(path, lazy=True, validate=validate)
     inside = relative_to_folder(path)
     kept = STATE.glyphs.get(inside, {})
@@ -128,7 +157,7 @@ def read_ufo(ufoLib2, path, validate):
         folder = inside + "/" + glyph_set.dirName + "/"
         for name in list(layer.keys()):
             file_name = glyph_set.contents.get(name)
-            digest = digest_of(folder + file_name) if file_name is not None else None
+            digest = STATE.files.get(folder + file_name) if file_name is not None else None
             old = kept.get((layer_name, name))
             if digest is not None and old is not None and old[0] == digest:
                 glyph = old[1]
@@ -144,13 +173,22 @@ def read_ufo(ufoLib2, path, validate):
     return font
 
 
+def glyph_digests(ufo, layer):
+    """Each glyph of a layer by the digest of what it was read from: its .glif file, or, for a
+    glyph that is not the one read from its file, its text as a .glif file would hold it."""
+    kept = STATE.glyphs.get(relative_to_folder(ufo.path), {}) if ufo.path is not None else {}
+    digests = {}
+    for name in layer.keys():
+        glyph = layer[name]
+        read = kept.get((layer.name, name))
+        if read is not None and read[1] is glyph:
+            digests[name] = read[0]
+        else:
+            digests[name] = content_digest(writeGlyphToString(name, glyph, glyph.drawPoints)).hex()
+    return digests
+
+
 # -- Outline preprocessing, glyph by glyph ----------------------------------------------------
-
-
-class PreprocessCache:
-    def __init__(self):
-        self.setting = None
-        self.entries = {}  # glyph name -> (inputs, outputs per master)
 
 
 def glyph_closure(layers, name, seen):
@@ -170,234 +208,8 @@ def glyph_closure(layers, name, seen):
     return seen
 
 
-def resident_preprocessor_class(base):
-    """The preprocessor of `base`'s outlines for fontmake's options, each glyph processed
-    again only when a glyph it is made of changed."""
-
-    from ufo2ft.util import _GlyphSet
-
-    class ResidentPreProcessor(base):
-        """Built on views of the fonts with no glyph: the glyphs are copied only where
-        they are processed again."""
-
-        def setup(self, ufos, layer_names, inplace, skip, arguments):
-            self.real_ufos = list(ufos)
-            self.real_layer_names = list(layer_names)
-            self.given_inplace = inplace
-            self.skip = skip
-            self.arguments = dict(arguments)
-
-        def ufos_and_layers(self):
-            return self.real_ufos, self.real_layer_names
-
-        def full_glyph_sets(self):
-            return [
-                _GlyphSet.from_layer(ufo, name, copy=True, skipExportGlyphs=self.skip)
-                for ufo, name in zip(self.real_ufos, self.real_layer_names)
-            ]
-
-        def ufos_and_layers(self):
-            if self.interpolatable:
-                return list(self.ufos), list(self.layerNames)
-            return [self.ufo], [self.layerName]
-
-        def custom_work(self):
-            if self.interpolatable:
-                filters = [f for fs in self.preFilters + self.postFilters for f in fs]
-                defaults = [f for fs in self.defaultFilters for f in fs]
-            else:
-                filters = self.preFilters + self.postFilters
-                defaults = self.defaultFilters
-            return filters, defaults
-
-        def process(self):
-            try:
-                plan = self.plan()
-            except OwnFault:
-                raise
-            except Exception as e:
-                raise OwnFault("preprocessing plan: %r" % e) from e
-            if plan is None:
-                return self.whole()
-            return self.incremental(*plan)
-
-        def whole(self):
-            glyph_sets = self.full_glyph_sets()
-            if self.interpolatable:
-                self.glyphSets = glyph_sets
-            else:
-                self.glyphSet = glyph_sets[0]
-            result = base.process(self)
-            self.remember_curve_type()
-            return result
-
-        def remember_curve_type(self):
-            # fontmake compiles in place: the converted fonts are marked quadratic.
-            if not (self.given_inplace and self.arguments.get("rememberCurveType", True)):
-                return
-            ufos, _ = self.ufos_and_layers()
-            for ufo in ufos:
-                ufo.lib[CURVE_TYPE_LIB_KEY] = "quadratic"
-
-        def plan(self):
-            ufos, layer_names = self.ufos_and_layers()
-            filters, defaults = self.custom_work()
-            if filters or any(not is_default_filter(f) for f in defaults):
-                return None
-            for ufo in ufos:
-                if "public.colorPalettes" in ufo.lib:
-                    raise OwnFault("colour layers")
-                if CURVE_TYPE_LIB_KEY in ufo.lib:
-                    return None
-            layers = []
-            for ufo, layer_name in zip(ufos, layer_names):
-                layer = ufo.layers[layer_name] if layer_name is not None else ufo.layers.defaultLayer
-                if CURVE_TYPE_LIB_KEY in layer.lib:
-                    return None
-                layers.append(layer)
-            skip = frozenset(self.skip or ())
-            setting = (
-                base.__name__,
-                tuple(layer_names),
-                tuple(str(ufo.info.unitsPerEm) for ufo in ufos),
-                tuple(sorted(skip)),
-                repr(sorted((k, repr(v)) for k, v in self.arguments.items())),
-            )
-            cache = STATE.preprocess
-            if cache.setting != setting:
-                cache.setting = setting
-                cache.entries = {}
-            return layers, skip
-
-        def incremental(self, layers, skip):
-            cache = STATE.preprocess
-            names = []
-            seen = set()
-            for layer in layers:
-                for name in layer.keys():
-                    if name not in seen:
-                        seen.add(name)
-                        names.append(name)
-            changed = []
-            inputs = {}
-            for name in names:
-                if name in skip:
-                    continue
-                closure = sorted(glyph_closure(layers, name, set()))
-                signature = tuple((n, tuple(id(layer.get(n)) for layer in layers)) for n in closure)
-                held = tuple(layer.get(n) for n in closure for layer in layers)
-                inputs[name] = (signature, held)
-                entry = cache.entries.get(name)
-                if entry is None or entry[0][0] != signature:
-                    changed.append(name)
-            if changed:
-                wanted = set()
-                for name in changed:
-                    glyph_closure(layers, name, wanted)
-                outputs = self.run_on(layers, wanted)
-                for name in changed:
-                    cache.entries[name] = (inputs[name], tuple(out.get(name) for out in outputs))
-            for name in list(cache.entries):
-                if name not in inputs:
-                    del cache.entries[name]
-            glyph_sets = []
-            for index, layer in enumerate(layers):
-                glyph_set = _GlyphSet()
-                for name in layer.keys():
-                    if name in skip:
-                        continue
-                    glyph = cache.entries[name][1][index]
-                    if glyph is not None:
-                        glyph_set[name] = glyph
-                glyph_set.lib = _copy.deepcopy(layer.lib)
-                glyph_set.name = self.ufos_and_layers()[1][index]
-                glyph_sets.append(glyph_set)
-            self.remember_curve_type()
-            if self.interpolatable:
-                self.glyphSets = glyph_sets
-                return glyph_sets
-            self.glyphSet = glyph_sets[0]
-            return glyph_sets[0]
-
-        def run_on(self, layers, wanted):
-            """The whole preprocessing of `base` over only these glyphs (and the glyphs they
-            are made of, all in `wanted`), in the order of their layers."""
-            subsets = []
-            for layer in layers:
-                subsets.append(SubLayer(layer, wanted))
-            ufos, layer_names = self.ufos_and_layers()
-            skip = self.skip
-            if self.interpolatable:
-                saved = self.glyphSets
-                self.glyphSets = [
-                    _GlyphSet.from_layer(FontView(ufo, sub), None, copy=True, skipExportGlyphs=skip)
-                    for ufo, sub in zip(ufos, subsets)
-                ]
-                for glyph_set, name in zip(self.glyphSets, layer_names):
-                    glyph_set.name = name
-                result = base.process(self)
-                self.glyphSets = saved
-                return result
-            saved = self.glyphSet
-            self.glyphSet = _GlyphSet.from_layer(FontView(ufos[0], subsets[0]), None, copy=True, skipExportGlyphs=skip)
-            self.glyphSet.name = layer_names[0]
-            result = base.process(self)
-            self.glyphSet = saved
-            return [result]
-
-    if base.__name__ == "TTFInterpolatablePreProcessor":
-
-        class Interpolatable(ResidentPreProcessor):
-            interpolatable = True
-
-            def __init__(
-                self,
-                ufos,
-                inplace=False,
-                flattenComponents=False,
-                conversionError=None,
-                reverseDirection=True,
-                rememberCurveType=True,
-                layerNames=None,
-                skipExportGlyphs=None,
-                filters=None,
-            ):
-                layer_names = layerNames if layerNames is not None else [None] * len(ufos)
-                arguments = dict(
-                    flattenComponents=flattenComponents,
-                    conversionError=conversionError,
-                    reverseDirection=reverseDirection,
-                    rememberCurveType=rememberCurveType,
-                    filters=filters,
-                )
-                self.setup(ufos, layer_names, inplace, skipExportGlyphs, arguments)
-                base.__init__(
-                    self,
-                    [FontView(ufo, None) for ufo in ufos],
-                    inplace=False,
-                    layerNames=None,
-                    skipExportGlyphs=skipExportGlyphs,
-                    **arguments,
-                )
-                self.ufos = list(ufos)
-                self.layerNames = list(layer_names)
-                self.inplace = inplace
-
-        return Interpolatable
-
-    class Single(ResidentPreProcessor):
-        interpolatable = False
-
-        def __init__(self, ufo, inplace=False, layerName=None, skipExportGlyphs=None, filters=None, **kwargs):
-            arguments = dict(kwargs, filters=filters)
-            self.setup([ufo], [layerName], inplace, skipExportGlyphs, arguments)
-            base.__init__(self, FontView(ufo, None), inplace=False, layerName=None, skipExportGlyphs=skipExportGlyphs, filters=filters, **kwargs)
-            self.ufo = ufo
-            self.layerName = layerName
-            self.inplace = inplace
-
-    return Single
-
+def is_default_filter(f):
+    return isinstance(f, (DecomposeComponentsFilter, CubicToQuadraticFilter))
 
 
 class SubLayer:
@@ -453,14 +265,229 @@ class _Layers:
         return self.defaultLayer
 
 
-STATE = State()
+class ResidentPreProcessing:
+    """The preprocessing of fontmake's options, each glyph processed again only when a glyph
+    it is made of changed. Mixed into the toolchain's preprocessors, which are built on views
+    of the fonts with no glyph: the glyphs are copied only where they are processed again.
+    The class it is mixed into sets `interpolatable`, `ufos_and_layers` and, after `setup`,
+    the real fonts."""
+
+    def setup(self, inplace, skip, arguments):
+        self.given_inplace = inplace
+        self.skip = skip
+        self.arguments = dict(arguments)
+
+    def custom_work(self):
+        if self.interpolatable:
+            filters = [f for fs in self.preFilters + self.postFilters for f in fs]
+            defaults = [f for fs in self.defaultFilters for f in fs]
+        else:
+            filters = self.preFilters + self.postFilters
+            defaults = self.defaultFilters
+        return filters, defaults
+
+    def process(self):
+        try:
+            plan = self.plan()
+        except OwnFault:
+            raise
+        except Exception as e:
+            raise OwnFault("preprocessing plan: %r" % e) from e
+        if plan is None:
+            return self.whole()
+        return self.incremental(*plan)
+
+    def whole(self):
+        ufos, layer_names = self.ufos_and_layers()
+        glyph_sets = [
+            _GlyphSet.from_layer(ufo, name, copy=True, skipExportGlyphs=self.skip)
+            for ufo, name in zip(ufos, layer_names)
+        ]
+        if self.interpolatable:
+            self.glyphSets = glyph_sets
+        else:
+            self.glyphSet = glyph_sets[0]
+        result = super().process()
+        self.remember_curve_type()
+        return result
+
+    def remember_curve_type(self):
+        # fontmake compiles in place: the converted fonts are marked quadratic.
+        if not (self.given_inplace and self.arguments.get("rememberCurveType", True)):
+            return
+        ufos, _ = self.ufos_and_layers()
+        for ufo in ufos:
+            ufo.lib[CURVE_TYPE_LIB_KEY] = "quadratic"
+
+    def plan(self):
+        ufos, layer_names = self.ufos_and_layers()
+        filters, defaults = self.custom_work()
+        if filters or any(not is_default_filter(f) for f in defaults):
+            return None
+        for ufo in ufos:
+            if "public.colorPalettes" in ufo.lib:
+                raise OwnFault("colour layers")
+            if CURVE_TYPE_LIB_KEY in ufo.lib:
+                return None
+        layers = []
+        for ufo, layer_name in zip(ufos, layer_names):
+            layer = ufo.layers[layer_name] if layer_name is not None else ufo.layers.defaultLayer
+            if CURVE_TYPE_LIB_KEY in layer.lib:
+                return None
+            layers.append(layer)
+        skip = frozenset(self.skip or ())
+        setting = (
+            type(self).__name__,
+            tuple(layer_names),
+            tuple(str(ufo.info.unitsPerEm) for ufo in ufos),
+            tuple(sorted(skip)),
+            repr(sorted((k, repr(v)) for k, v in self.arguments.items())),
+        )
+        cache = STATE.preprocess
+        if cache.setting != setting:
+            cache.setting = setting
+            cache.entries = {}
+        digests = [glyph_digests(ufo, layer) for ufo, layer in zip(ufos, layers)]
+        return layers, skip, digests
+
+    def incremental(self, layers, skip, digests):
+        cache = STATE.preprocess
+        names = []
+        seen = set()
+        for layer in layers:
+            for name in layer.keys():
+                if name not in seen:
+                    seen.add(name)
+                    names.append(name)
+        changed = []
+        signatures = {}
+        for name in names:
+            if name in skip:
+                continue
+            closure = sorted(glyph_closure(layers, name, set()))
+            signature = tuple((n, tuple(d.get(n) for d in digests)) for n in closure)
+            signatures[name] = signature
+            entry = cache.entries.get(name)
+            if entry is None or entry[0] != signature:
+                changed.append(name)
+        if changed:
+            wanted = set()
+            for name in changed:
+                glyph_closure(layers, name, wanted)
+            outputs = self.run_on(layers, wanted)
+            for name in changed:
+                signature = signatures[name]
+                cache.entries[name] = (
+                    signature,
+                    tuple(out.get(name) for out in outputs),
+                    content_digest(cache.setting, signature),
+                )
+        for name in list(cache.entries):
+            if name not in signatures:
+                del cache.entries[name]
+        glyph_sets = []
+        _, layer_names = self.ufos_and_layers()
+        for index, layer in enumerate(layers):
+            glyph_set = _GlyphSet()
+            # What each glyph's outline and bounds are kept under.
+            glyph_set.resident_keys = {}
+            for name in layer.keys():
+                if name in skip:
+                    continue
+                entry = cache.entries[name]
+                glyph = entry[1][index]
+                if glyph is not None:
+                    glyph_set[name] = glyph
+                    glyph_set.resident_keys[name] = (entry[2], index)
+            glyph_set.lib = copy.deepcopy(layer.lib)
+            glyph_set.name = layer_names[index]
+            glyph_sets.append(glyph_set)
+        self.remember_curve_type()
+        if self.interpolatable:
+            self.glyphSets = glyph_sets
+            return glyph_sets
+        self.glyphSet = glyph_sets[0]
+        return glyph_sets[0]
+
+    def run_on(self, layers, wanted):
+        """The whole preprocessing over only these glyphs (and the glyphs they are made of,
+        all in `wanted`), in the order of their layers."""
+        subsets = [SubLayer(layer, wanted) for layer in layers]
+        ufos, layer_names = self.ufos_and_layers()
+        skip = self.skip
+        if self.interpolatable:
+            saved = self.glyphSets
+            self.glyphSets = [
+                _GlyphSet.from_layer(FontView(ufo, sub), None, copy=True, skipExportGlyphs=skip)
+                for ufo, sub in zip(ufos, subsets)
+            ]
+            for glyph_set, name in zip(self.glyphSets, layer_names):
+                glyph_set.name = name
+            result = super().process()
+            self.glyphSets = saved
+            return result
+        saved = self.glyphSet
+        self.glyphSet = _GlyphSet.from_layer(FontView(ufos[0], subsets[0]), None, copy=True, skipExportGlyphs=skip)
+        self.glyphSet.name = layer_names[0]
+        result = super().process()
+        self.glyphSet = saved
+        return [result]
 
 
-def is_default_filter(f):
-    from ufo2ft.filters.decomposeComponents import DecomposeComponentsFilter
-    from ufo2ft.filters.cubicToQuadratic import CubicToQuadraticFilter
+class ResidentInterpolatablePreProcessor(ResidentPreProcessing, TTFInterpolatablePreProcessor):
+    interpolatable = True
 
-    return isinstance(f, (DecomposeComponentsFilter, CubicToQuadraticFilter))
+    def __init__(
+        self,
+        ufos,
+        inplace=False,
+        flattenComponents=False,
+        conversionError=None,
+        reverseDirection=True,
+        rememberCurveType=True,
+        layerNames=None,
+        skipExportGlyphs=None,
+        filters=None,
+    ):
+        arguments = dict(
+            flattenComponents=flattenComponents,
+            conversionError=conversionError,
+            reverseDirection=reverseDirection,
+            rememberCurveType=rememberCurveType,
+            filters=filters,
+        )
+        self.setup(inplace, skipExportGlyphs, arguments)
+        TTFInterpolatablePreProcessor.__init__(
+            self,
+            [FontView(ufo, None) for ufo in ufos],
+            inplace=False,
+            layerNames=None,
+            skipExportGlyphs=skipExportGlyphs,
+            **arguments,
+        )
+        self.ufos = list(ufos)
+        self.layerNames = list(layerNames) if layerNames is not None else [None] * len(ufos)
+        self.inplace = inplace
+
+    def ufos_and_layers(self):
+        return list(self.ufos), list(self.layerNames)
+
+
+class ResidentPreProcessor(ResidentPreProcessing, TTFPreProcessor):
+    interpolatable = False
+
+    def __init__(self, ufo, inplace=False, layerName=None, skipExportGlyphs=None, filters=None, **kwargs):
+        arguments = dict(kwargs, filters=filters)
+        self.setup(inplace, skipExportGlyphs, arguments)
+        TTFPreProcessor.__init__(
+            self, FontView(ufo, None), inplace=False, layerName=None, skipExportGlyphs=skipExportGlyphs, **arguments
+        )
+        self.ufo = ufo
+        self.layerName = layerName
+        self.inplace = inplace
+
+    def ufos_and_layers(self):
+        return [self.ufo], [self.layerName]
 
 
 # -- Layout tables, kept per master ------------------------------------------------------------
@@ -498,7 +525,7 @@ def feature_key(compiler, writers):
 
     ufo = compiler.ufo
     put(VERSION)
-    put(type(compiler).__mro__[1].__name__)
+    put(FeatureCompiler.__name__)
     put(ufo_file_digests(ufo))
     put(writers)
     put(compiler.feaIncludeDir)
@@ -518,61 +545,56 @@ def feature_key(compiler, writers):
 
 
 def read_back(font, tag, data):
-    from fontTools.ttLib import newTable
-
     table = newTable(tag)
     table.decompile(data, font)
     font[tag] = table
 
 
-def resident_feature_compiler_class(base):
-    class ResidentFeatureCompiler(base):
-        def compile(self):
-            ufo = self.ufo
-            if any(fn.startswith("com.github.googlei18n.ufo2ft.mtiFeatures") for fn in ufo.data.fileNames):
-                raise OwnFault("MTI feature files")
-            try:
-                writers = [
-                    (type(w).__module__, type(w).__qualname__, sorted(vars(getattr(w, "options", object())).items()))
-                    for w in self.featureWriters
-                ]
-                key = feature_key(self, writers)
-            except Exception as e:
-                raise OwnFault("feature key: %r" % e) from e
-            font = self.ttFont
-            kept = STATE.features.get(key)
-            font.resident_layout_key = key if kept is not None else None
-            if kept is not None:
-                for tag in LAYOUT_TAGS:
-                    if tag in font:
-                        del font[tag]
-                for tag, data in kept["tables"].items():
-                    read_back(font, tag, data)
-                if "OS/2" in font and kept["max_context"] is not None:
-                    font["OS/2"].usMaxContext = kept["max_context"]
-                return font
-            super().compile()
-            tables = {}
+class ResidentFeatureCompiler(FeatureCompiler):
+    def compile(self):
+        ufo = self.ufo
+        if any(fn.startswith("com.github.googlei18n.ufo2ft.mtiFeatures") for fn in ufo.data.fileNames):
+            raise OwnFault("MTI feature files")
+        try:
+            writers = [
+                (type(w).__module__, type(w).__qualname__, sorted(vars(getattr(w, "options", object())).items()))
+                for w in self.featureWriters
+            ]
+            key = feature_key(self, writers)
+        except Exception as e:
+            raise OwnFault("feature key: %r" % e) from e
+        font = self.ttFont
+        kept = STATE.features.get(key)
+        font.resident_layout_key = key if kept is not None else None
+        if kept is not None:
             for tag in LAYOUT_TAGS:
                 if tag in font:
-                    tables[tag] = font[tag].compile(font)
-            # The merge and the font's own save see tables read from bytes, as a kept
-            # build gives them: never some fresh and some read back.
-            for tag, data in tables.items():
+                    del font[tag]
+            for tag, data in kept["tables"].items():
                 read_back(font, tag, data)
-            text = getattr(self, "features", None)
-            if text is not None and not REACHES_FURTHER.search(text):
-                STATE.features[key] = {
-                    "tables": tables,
-                    "max_context": getattr(font["OS/2"], "usMaxContext", None) if "OS/2" in font else None,
-                }
-                font.resident_layout_key = key
-                STATE.feature_order.append(key)
-                while len(STATE.feature_order) > 64:
-                    STATE.features.pop(STATE.feature_order.pop(0), None)
+            if "OS/2" in font and kept["max_context"] is not None:
+                font["OS/2"].usMaxContext = kept["max_context"]
             return font
-
-    return ResidentFeatureCompiler
+        super().compile()
+        tables = {}
+        for tag in LAYOUT_TAGS:
+            if tag in font:
+                tables[tag] = font[tag].compile(font)
+        # The merge and the font's own save see tables read from bytes, as a kept
+        # build gives them: never some fresh and some read back.
+        for tag, data in tables.items():
+            read_back(font, tag, data)
+        text = getattr(self, "features", None)
+        if text is not None and not REACHES_FURTHER.search(text):
+            STATE.features[key] = {
+                "tables": tables,
+                "max_context": getattr(font["OS/2"], "usMaxContext", None) if "OS/2" in font else None,
+            }
+            font.resident_layout_key = key
+            STATE.feature_order.append(key)
+            while len(STATE.feature_order) > 64:
+                STATE.features.pop(STATE.feature_order.pop(0), None)
+        return font
 
 
 # -- The variable font's layout, kept under every master's -------------------------------------
@@ -598,185 +620,144 @@ def merged_layout_key(designspace, exclude):
     return h.digest()
 
 
-def resident_varlib_build(original):
-    def build(designspace, master_finder=lambda s: s, exclude=[], optimize=True, colr_layer_reuse=True):
-        try:
-            key = merged_layout_key(designspace, exclude)
-        except Exception as e:
-            raise OwnFault("merged layout key: %r" % e) from e
-        kept = STATE.merged.get(key) if key is not None else None
-        if kept is None or any(tag in exclude for tag in MERGED_TAGS):
-            result = original(designspace, master_finder, exclude=exclude, optimize=optimize, colr_layer_reuse=colr_layer_reuse)
-            vf = result[0]
-            if key is not None and not any(tag in exclude for tag in MERGED_TAGS):
-                tables = {tag: vf[tag].compile(vf) for tag in MERGED_TAGS if tag in vf}
-                for tag, data in tables.items():
-                    read_back(vf, tag, data)
-                STATE.merged_used[key] = tables
-            return result
-        # No layout merge: the tables of the same masters' layout, as bytes.
-        result = original(
-            designspace, master_finder, exclude=list(exclude) + list(MERGED_TAGS), optimize=optimize, colr_layer_reuse=colr_layer_reuse
+PLAIN_VARLIB_BUILD = fontTools.varLib.build
+
+
+def build_variable_font(designspace, master_finder=lambda s: s, exclude=[], optimize=True, colr_layer_reuse=True):
+    """fontTools.varLib.build, with the merged layout of the same masters' layout kept."""
+    try:
+        key = merged_layout_key(designspace, exclude)
+    except Exception as e:
+        raise OwnFault("merged layout key: %r" % e) from e
+    kept = STATE.merged.get(key) if key is not None else None
+    if kept is None or any(tag in exclude for tag in MERGED_TAGS):
+        result = PLAIN_VARLIB_BUILD(
+            designspace, master_finder, exclude=exclude, optimize=optimize, colr_layer_reuse=colr_layer_reuse
         )
         vf = result[0]
-        for tag, data in kept.items():
-            read_back(vf, tag, data)
-        STATE.merged_used[key] = kept
+        if key is not None and not any(tag in exclude for tag in MERGED_TAGS):
+            tables = {tag: vf[tag].compile(vf) for tag in MERGED_TAGS if tag in vf}
+            for tag, data in tables.items():
+                read_back(vf, tag, data)
+            STATE.merged_used[key] = tables
         return result
-
-    return build
+    # No layout merge: the tables of the same masters' layout, as bytes.
+    result = PLAIN_VARLIB_BUILD(
+        designspace,
+        master_finder,
+        exclude=list(exclude) + list(MERGED_TAGS),
+        optimize=optimize,
+        colr_layer_reuse=colr_layer_reuse,
+    )
+    vf = result[0]
+    for tag, data in kept.items():
+        read_back(vf, tag, data)
+    STATE.merged_used[key] = kept
+    return result
 
 
 # -- Outlines, kept per glyph -------------------------------------------------------------------
 
 
-def resident_outline_compiler_class(base):
-    """The outline compiler, each contour-only glyph drawn again only when its preprocessed
-    glyph is another (the preprocessing keeps the same object for an unchanged glyph)."""
-
-    class ResidentOutlineCompiler(base):
-        def compileGlyphs(self):
-            kept = STATE.outlines
-            all_glyphs = self.allGlyphs
-            self.resident_entries = {}
-            drawn = {}
-            for name in self.glyphOrder:
-                glyph = all_glyphs[name]
-                if getattr(glyph, "components", None) == [] and not isinstance(glyph, _stub_glyph_class()):
-                    entry = kept.get(id(glyph))
-                    if entry is None or entry[0] is not glyph:
-                        entry = [glyph, None, None]
-                    STATE.outlines_used[id(glyph)] = entry
-                    self.resident_entries[name] = entry
-                    if entry[1] is not None:
-                        drawn[name] = entry[1]
-            missing = [name for name in self.glyphOrder if name not in drawn]
-            if len(missing) == len(self.glyphOrder):
-                compiled = super().compileGlyphs()
-            else:
-                saved = self.glyphOrder
-                self.glyphOrder = missing
-                try:
-                    compiled = super().compileGlyphs()
-                finally:
-                    self.glyphOrder = saved
-                compiled.update(drawn)
-                compiled = {name: compiled[name] for name in self.glyphOrder}
-            kept_class = kept_glyph_class()
-            for name, entry in self.resident_entries.items():
-                glyph = compiled[name]
-                if type(glyph) is not kept_class and not glyph.isComposite():
-                    glyph.__class__ = kept_class
-                    glyph._kept_simple = True
-                entry[1] = glyph
-            return compiled
-
-        def makeGlyphsBoundingBoxes(self):
-            from ufo2ft.outlineCompiler import BoundingBox, EMPTY_BOUNDING_BOX
-
-            kept_class = kept_glyph_class()
-            boxes = {}
-            glyphs = self.getCompiledGlyphs()
-            all_glyphs = self.allGlyphs
-            for name, glyph in glyphs.items():
-                if glyph.isComposite() and type(glyph) is not kept_class:
-                    # Its bounds follow the glyphs it is made of, by their preprocessed objects.
-                    closure = sorted(glyph_closure([all_glyphs], name, set()))
-                    held = tuple(all_glyphs.get(n) for n in closure)
-                    key = tuple(id(g) for g in held)
-                    entry = STATE.bounds.get(key)
-                    glyph.__class__ = kept_class
-                    if entry is not None:
-                        glyph._kept_bounds = entry[1]
-                    glyph.recalcBounds(glyphs)
-                    STATE.bounds_used[key] = (held, glyph._kept_bounds)
-                else:
-                    glyph.recalcBounds(glyphs)
-                bounds = BoundingBox(glyph.xMin, glyph.yMin, glyph.xMax, glyph.yMax)
-                if bounds == EMPTY_BOUNDING_BOX:
-                    bounds = None
-                boxes[name] = bounds
-            return boxes
-
-    return ResidentOutlineCompiler
-
-
-_KEPT_GLYPH = []
-
-
-def kept_glyph_class():
+class KeptGlyph(Glyph):
     """A TrueType glyph that works its bounds out once, and its bytes too when it is drawn
     from contours alone (nothing it is made of can change then)."""
-    if _KEPT_GLYPH:
-        return _KEPT_GLYPH[0]
-    from fontTools.ttLib.tables._g_l_y_f import Glyph
 
-    class KeptGlyph(Glyph):
-        def recalcBounds(self, glyfTable):
-            bounds = self.__dict__.get("_kept_bounds")
-            if bounds is None:
-                Glyph.recalcBounds(self, glyfTable)
-                self._kept_bounds = (self.xMin, self.yMin, self.xMax, self.yMax)
+    def recalcBounds(self, glyfTable):
+        bounds = self.__dict__.get("_kept_bounds")
+        if bounds is None:
+            Glyph.recalcBounds(self, glyfTable)
+            self._kept_bounds = (self.xMin, self.yMin, self.xMax, self.yMax)
+        else:
+            self.xMin, self.yMin, self.xMax, self.yMax = bounds
+
+    def compile(self, glyfTable, recalcBBoxes=True):
+        if not self.__dict__.get("_kept_simple"):
+            return Glyph.compile(self, glyfTable, recalcBBoxes)
+        data = self.__dict__.get("_kept_data")
+        if data is None:
+            data = self._kept_data = Glyph.compile(self, glyfTable, recalcBBoxes)
+        return data
+
+
+class ResidentOutlineCompiler(OutlineTTFCompiler):
+    """The outline compiler, each contour-only glyph drawn again and each composite's bounds
+    worked out again only when its preprocessing is another. The keys come with the glyph
+    set of an incremental preprocessing; a glyph set without them is compiled whole."""
+
+    def compileGlyphs(self):
+        keys = getattr(self.allGlyphs, "resident_keys", {})
+        all_glyphs = self.allGlyphs
+        simple = {}
+        drawn = {}
+        for name in self.glyphOrder:
+            key = keys.get(name)
+            if key is None or all_glyphs[name].components != []:
+                continue
+            simple[name] = key
+            glyph = STATE.outlines.get(key)
+            if glyph is not None:
+                drawn[name] = glyph
+        missing = [name for name in self.glyphOrder if name not in drawn]
+        if not drawn:
+            compiled = super().compileGlyphs()
+        else:
+            saved = self.glyphOrder
+            self.glyphOrder = missing
+            try:
+                compiled = super().compileGlyphs()
+            finally:
+                self.glyphOrder = saved
+            compiled.update(drawn)
+            compiled = {name: compiled[name] for name in self.glyphOrder}
+        for name, key in simple.items():
+            glyph = compiled[name]
+            if type(glyph) is not KeptGlyph and not glyph.isComposite():
+                glyph.__class__ = KeptGlyph
+                glyph._kept_simple = True
+            STATE.outlines_used[key] = glyph
+        return compiled
+
+    def makeGlyphsBoundingBoxes(self):
+        keys = getattr(self.allGlyphs, "resident_keys", {})
+        boxes = {}
+        glyphs = self.getCompiledGlyphs()
+        for name, glyph in glyphs.items():
+            key = keys.get(name)
+            if key is not None and glyph.isComposite() and type(glyph) is not KeptGlyph:
+                # Its bounds follow the glyphs it is made of, which its key covers.
+                glyph.__class__ = KeptGlyph
+                bounds = STATE.bounds.get(key)
+                if bounds is not None:
+                    glyph._kept_bounds = bounds
+                glyph.recalcBounds(glyphs)
+                STATE.bounds_used[key] = glyph._kept_bounds
             else:
-                self.xMin, self.yMin, self.xMax, self.yMax = bounds
-
-        def compile(self, glyfTable, recalcBBoxes=True):
-            if not self.__dict__.get("_kept_simple"):
-                return Glyph.compile(self, glyfTable, recalcBBoxes)
-            data = self.__dict__.get("_kept_data")
-            if data is None:
-                data = self._kept_data = Glyph.compile(self, glyfTable, recalcBBoxes)
-            return data
-
-    _KEPT_GLYPH.append(KeptGlyph)
-    return KeptGlyph
-
-
-def _stub_glyph_class():
-    from ufo2ft.outlineCompiler import StubGlyph
-
-    return StubGlyph
+                glyph.recalcBounds(glyphs)
+            bounds = BoundingBox(glyph.xMin, glyph.yMin, glyph.xMax, glyph.yMax)
+            if bounds == EMPTY_BOUNDING_BOX:
+                bounds = None
+            boxes[name] = bounds
+        return boxes
 
 
 # -- The requests ------------------------------------------------------------------------------
 
 
 def install():
-    import ufo2ft
-    from fontmake import font_project
-    from ufo2ft.featureCompiler import FeatureCompiler
-    from ufo2ft.outlineCompiler import OutlineTTFCompiler
-    from ufo2ft.preProcessor import TTFInterpolatablePreProcessor, TTFPreProcessor
-
     font_project.FontProject.open_ufo = open_ufo
-    feature_compiler = resident_feature_compiler_class(FeatureCompiler)
-    interpolatable = resident_preprocessor_class(TTFInterpolatablePreProcessor)
-    single = resident_preprocessor_class(TTFPreProcessor)
     for table in (ufo2ft.compileInterpolatableTTFs_args, ufo2ft.compileVariableTTF_args, ufo2ft.compileVariableTTFs_args):
-        table["preProcessorClass"] = interpolatable
-        table["featureCompilerClass"] = feature_compiler
-    ufo2ft.compileTTF_args["preProcessorClass"] = single
-    ufo2ft.compileTTF_args["featureCompilerClass"] = feature_compiler
-    outline_compiler = resident_outline_compiler_class(OutlineTTFCompiler)
+        table["preProcessorClass"] = ResidentInterpolatablePreProcessor
+    ufo2ft.compileTTF_args["preProcessorClass"] = ResidentPreProcessor
     for table in (
         ufo2ft.compileTTF_args,
         ufo2ft.compileInterpolatableTTFs_args,
         ufo2ft.compileVariableTTF_args,
         ufo2ft.compileVariableTTFs_args,
     ):
-        table["outlineCompilerClass"] = outline_compiler
-    import fontTools.varLib
-
-    fontTools.varLib.build = resident_varlib_build(fontTools.varLib.build)
-    # Imported now, not in the first build: what a build uses is loaded before its key.
-    import fontTools.cu2qu.ufo  # noqa: F401
-    import ufo2ft.featureWriters  # noqa: F401
-    import ufo2ft.filters.decomposeComponents  # noqa: F401
-    import ufo2ft.filters.cubicToQuadratic  # noqa: F401
-    import fontmake.__main__  # noqa: F401
-
-
-CANCELLED = False
+        table["featureCompilerClass"] = ResidentFeatureCompiler
+        table["outlineCompilerClass"] = ResidentOutlineCompiler
+    fontTools.varLib.build = build_variable_font
 
 
 def on_interrupt(signum, frame):
@@ -796,8 +777,6 @@ TOOLCHAIN = {"fontTools", "ufo2ft", "fontmake", "ufoLib2"}
 
 
 def build(request):
-    import fontmake.__main__
-
     forget_plugins(request.get("plugins") or [])
 
     STATE.folder = os.path.abspath(request["folder"])
