@@ -26,6 +26,8 @@
 import copy
 import gc
 import hashlib
+import importlib
+import importlib.machinery
 import io
 import json
 import logging
@@ -771,6 +773,34 @@ def forget_plugins(names):
     for name in list(sys.modules):
         if name.split(".")[0] in tops:
             del sys.modules[name]
+    sys.meta_path[:] = [f for f in sys.meta_path if not isinstance(f, PluginsFromSource)]
+    if tops:
+        sys.meta_path.insert(0, PluginsFromSource(tops))
+    # A module file added since the last build is found too.
+    importlib.invalidate_caches()
+
+
+class PluginsFromSource:
+    """Finds the plugins' modules as Python does, and compiles them from their source text:
+    the cached bytecode beside them is trusted by the source's size and time in whole
+    seconds, which a mend of the same length within one second leaves as they were."""
+
+    def __init__(self, tops):
+        self.tops = tops
+
+    def find_spec(self, name, path=None, target=None):
+        if name.split(".")[0] not in self.tops:
+            return None
+        spec = importlib.machinery.PathFinder.find_spec(name, path, target)
+        if spec is not None and type(spec.loader) is importlib.machinery.SourceFileLoader:
+            spec.loader = FromSourceLoader(spec.loader.name, spec.loader.path)
+        return spec
+
+
+class FromSourceLoader(importlib.machinery.SourceFileLoader):
+    def path_stats(self, path):
+        # Without the source's stats, the loader neither reads nor writes bytecode.
+        raise OSError("compiled from source")
 
 
 TOOLCHAIN = {"fontTools", "ufo2ft", "fontmake", "ufoLib2"}

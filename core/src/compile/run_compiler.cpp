@@ -27,10 +27,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include <pugixml.hpp>
+
 #include "compile/build_cache.h"
 #include "compile/compile.h"
 #include "compile/resident_compiler.h"
+#include "ufo/compiler_lib.h"
 #include "ufo/designspace_writer.h"
+#include "ufo/xml_plist.h"
 #include "ufo/file_bytes.h"
 
 extern char** environ;
@@ -775,12 +779,14 @@ std::string python_of(const fs::path& program) {
 }
 
 // The versions, then a stamp (paths, sizes and times of change) of every file of the packages
-// a build imports, or of the modules named after "--modules": a package mended in place is
-// another compiler. Nothing is imported: the packages are only found.
+// a build imports: a package mended in place is another compiler. The plugins named after
+// "--modules" are stamped by their files' bytes instead: the designer's own code, which an
+// edit may leave at its length and, within the clock's grain, at its time. Nothing is
+// imported: the packages are only found.
 constexpr const char* k_identity_script =
     "import hashlib, importlib.util, os, sys\n"
     "from importlib import metadata\n"
-    "def stamp(name):\n"
+    "def stamp(name, by_content=False):\n"
     "    h = hashlib.blake2b(digest_size=16)\n"
     "    try:\n"
     "        spec = importlib.util.find_spec(name.split('.')[0])\n"
@@ -794,6 +800,12 @@ constexpr const char* k_identity_script =
     "            os.path.join(d, f) for d, _, fs in os.walk(place) for f in fs if not f.endswith('.pyc'))\n"
     "        for f in files:\n"
     "            try:\n"
+    "                if by_content:\n"
+    "                    with open(f, 'rb') as file:\n"
+    "                        data = file.read()\n"
+    "                    h.update(('%s %d\\n' % (f, len(data))).encode('utf-8', 'surrogateescape'))\n"
+    "                    h.update(data)\n"
+    "                    continue\n"
     "                st = os.stat(f)\n"
     "            except OSError:\n"
     "                continue\n"
@@ -801,7 +813,7 @@ constexpr const char* k_identity_script =
     "    return h.hexdigest()\n"
     "if '--modules' in sys.argv:\n"
     "    for name in sys.argv[sys.argv.index('--modules') + 1:]:\n"
-    "        print('module', name, stamp(name))\n"
+    "        print('module', name, stamp(name, True))\n"
     "    sys.exit(0)\n"
     "print('python', sys.version.split()[0])\n"
     "for name in ('fontmake', 'fonttools', 'ufo2ft', 'glyphsLib', 'ufoLib2'):\n"
@@ -862,6 +874,50 @@ std::string identity_line(const std::string& identity, std::string_view name) {
     return identity.substr(from, identity.find('\n', from) - from);
 }
 
+namespace {
+
+/// The packages one compiler lib names, added to `modules` once each: a feature writer's
+/// "module" and a filter's "namespace", as ufo2ft 2.30 reads them; the toolchain's own
+/// (each list's default among them) are not plugins.
+void add_plugin_packages(const XmlPlist& lib, std::vector<std::string>& modules) {
+    if (!lib.is_dict()) return;
+    for (const auto& [key, field] : {std::pair{k_feature_writers_key, "module"}, std::pair{k_filters_key, "namespace"}}) {
+        const XmlPlist* list = lib.find(key);
+        if (list == nullptr || !list->is_array()) continue;
+        for (const XmlPlist& entry : list->items) {
+            const XmlPlist* named = entry.find(field);
+            if (named == nullptr || !named->is_string()) continue;
+            std::string name = named->text;
+            const std::size_t first = name.find_first_not_of(" \t\r\n");
+            if (first == std::string::npos) continue;
+            name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+            const std::string top = name.substr(0, name.find('.'));
+            if (top != "ufo2ft" && top != "fontTools" && top != "fontmake" &&
+                std::find(modules.begin(), modules.end(), name) == modules.end())
+                modules.push_back(name);
+        }
+    }
+}
+
+/// The lib of a lib.plist or of a designspace document; none when it has none or does not read
+/// (the compiler then fails on it, or names no plugin either).
+std::optional<XmlPlist> compiler_lib_of(const fs::path& path, std::string& text) {
+    if (path.extension() != ".designspace") {
+        Result<XmlPlist> lib = parse_xml_plist_in_place(text);
+        if (!lib) return std::nullopt;
+        return std::move(*lib);
+    }
+    pugi::xml_document document;
+    if (!document.load_buffer_inplace(text.data(), text.size())) return std::nullopt;
+    const pugi::xml_node dict = document.child("designspace").child("lib").child("dict");
+    if (!dict) return std::nullopt;
+    Result<XmlPlist> lib = xml_plist_from_node(dict);
+    if (!lib) return std::nullopt;
+    return std::move(*lib);
+}
+
+}  // namespace
+
 std::vector<std::string> plugin_modules(const fs::path& folder) {
     std::vector<std::string> modules;
     std::error_code ec;
@@ -876,23 +932,9 @@ std::vector<std::string> plugin_modules(const fs::path& folder) {
         if (path.filename() != "lib.plist" && path.extension() != ".designspace") continue;
         std::string text;
         if (!read_file_bytes(path, text)) continue;
-        if (text.find("com.github.googlei18n.ufo2ft.featureWriters") == std::string::npos &&
-            text.find("com.github.googlei18n.ufo2ft.filters") == std::string::npos)
+        if (text.find(k_feature_writers_key) == std::string::npos && text.find(k_filters_key) == std::string::npos)
             continue;
-        constexpr std::string_view mark = "<key>module</key>";
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
-            const std::size_t open = text.find("<string>", at + mark.size());
-            const std::size_t close = open == std::string::npos ? open : text.find("</string>", open);
-            if (close == std::string::npos) break;
-            std::string name = text.substr(open + 8, close - open - 8);
-            const std::size_t first = name.find_first_not_of(" \t\r\n");
-            if (first == std::string::npos) continue;
-            name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
-            const std::string top = name.substr(0, name.find('.'));
-            if (top != "ufo2ft" && top != "fontTools" && top != "fontmake" &&
-                std::find(modules.begin(), modules.end(), name) == modules.end())
-                modules.push_back(name);
-        }
+        if (const std::optional<XmlPlist> lib = compiler_lib_of(path, text)) add_plugin_packages(*lib, modules);
     }
     std::sort(modules.begin(), modules.end());
     return modules;

@@ -710,3 +710,96 @@ TEST(BuildCache, ARelativeFolderOnPathNamesTheCompilerThatRuns) {
 }
 
 }  // namespace build_cache_test
+
+namespace build_cache_test {
+
+namespace {
+
+/// A lib.plist whose compiler entries are `entries` (plist text inside its <dict>).
+std::string lib_plist(const std::string& entries) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n";
+}
+
+const std::string k_writers = "<key>com.github.googlei18n.ufo2ft.featureWriters</key>";
+const std::string k_filters = "<key>com.github.googlei18n.ufo2ft.filters</key>";
+
+/// Sets a file's access and modification times to those `stat` gave.
+void set_times(const fs::path& path, const struct stat& st) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
+}
+
+}  // namespace
+
+// Every package a build imports past the toolchain is found where fontmake and ufo2ft look for
+// it: a feature writer's "module" and a filter's "namespace", in a UFO's lib or in the
+// designspace document's; the toolchain's own (each list's default) are none.
+TEST(BuildCache, ThePluginsOfABuildAreEveryPackageItsLibsName) {
+    const struct Case {
+        const char* what;
+        std::string lib;          ///< the UFO's lib.plist
+        std::string designspace;  ///< the document's <lib> content; none when empty
+        std::vector<std::string> plugins;
+    } cases[] = {
+        {"a feature writer's module",
+         lib_plist(k_writers + "<array><dict><key>class</key><string>W</string><key>module</key><string> my.writers "
+                               "</string></dict></array>"),
+         "", {"my.writers"}},
+        {"a filter's namespace",
+         lib_plist(k_filters + "<array><dict><key>name</key><string>widen</string><key>namespace</key>"
+                               "<string>my_filters</string><key>pre</key><true/></dict></array>"),
+         "", {"my_filters"}},
+        {"a filter of ufo2ft's own, and a writer of its default module",
+         lib_plist(k_filters + "<array><dict><key>name</key><string>propagateAnchors</string></dict></array>" +
+                   k_writers + "<array><dict><key>class</key><string>KernFeatureWriter</string></dict>"
+                               "<dict><key>class</key><string>MarkFeatureWriter</string><key>module</key>"
+                               "<string>ufo2ft.featureWriters</string></dict></array>"),
+         "", {}},
+        {"a filter named in the designspace document",
+         lib_plist(""),
+         "<dict>" + k_filters + "<array><dict><key>name</key><string>widen</string><key>namespace</key>"
+                                "<string>family_filters</string></dict></array></dict>",
+         {"family_filters"}},
+        {"a module named under another key",
+         lib_plist(k_filters + "<array/><key>com.example.tool</key><dict><key>module</key><string>elsewhere</string>"
+                               "</dict>"),
+         "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        const fs::path ufo = tmp.path / "sources" / "A.ufo";
+        fs::create_directories(ufo / "glyphs");
+        std::ofstream(ufo / "lib.plist") << c.lib;
+        if (!c.designspace.empty())
+            std::ofstream(tmp.path / "sources" / "A.designspace")
+                << "<?xml version='1.0'?>\n<designspace format=\"4.1\"><sources><source filename=\"A.ufo\"/></sources>"
+                   "<lib>" << c.designspace << "</lib></designspace>\n";
+        EXPECT_EQ(plugin_modules(tmp.path), c.plugins);
+    }
+}
+
+// A plugin is the designer's own code, mended between two builds: it goes into the identity
+// by its bytes, so that a mend of the same length, within one tick of the file clock (here,
+// with its times put back), is another build.
+TEST(BuildCache, APluginMendedToTheSameLengthIsAnotherBuild) {
+    TempFolder tmp;
+    const fs::path package = tmp.path / "plugins" / "vellumar_same_length";
+    fs::create_directories(package);
+    std::ofstream(package / "__init__.py") << "";
+    std::ofstream(package / "widen.py") << "WIDTH = 1111\n";
+    const char* path = std::getenv("PYTHONPATH");
+    ScopedEnv on_path("PYTHONPATH", (tmp.path / "plugins").string() + (path ? std::string(":") + path : ""));
+    const std::vector<std::string> plugins = {"vellumar_same_length"};
+    const std::string before = build_identity(tmp.path, plugins);
+    ASSERT_NE(before, "") << "no compiler identity: is fontmake installed?";
+    EXPECT_NE(before.find("\nmodule vellumar_same_length "), std::string::npos) << before;
+    EXPECT_EQ(build_identity(tmp.path, plugins), before);
+    struct stat st{};
+    ASSERT_EQ(::stat((package / "widen.py").c_str(), &st), 0);
+    std::ofstream(package / "widen.py") << "WIDTH = 2222\n";
+    set_times(package / "widen.py", st);
+    EXPECT_NE(build_identity(tmp.path, plugins), before);
+}
+
+}  // namespace build_cache_test

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -255,6 +258,36 @@ TEST(ResidentBuild, WhatItCannotServeFontmakeBuilds) {
 
 namespace resident_build_test {
 
+/// PYTHONPATH set to `folder` for the test's duration, where the plugins the font names lie.
+class PluginPath {
+public:
+    explicit PluginPath(const fs::path& folder) {
+        if (const char* old = std::getenv("PYTHONPATH")) m_old = old;
+        ::setenv("PYTHONPATH", folder.c_str(), 1);
+    }
+    ~PluginPath() {
+        if (m_old) ::setenv("PYTHONPATH", m_old->c_str(), 1);
+        else ::unsetenv("PYTHONPATH");
+    }
+    PluginPath(const PluginPath&) = delete;
+    PluginPath& operator=(const PluginPath&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+/// One master of the test font, whose lib holds `entries` (plist text inside its <dict>), with
+/// `note` in its features so that its builds are kept apart from others'.
+Font one_master_naming(const std::string& entries, const std::string& note) {
+    Font font = two_master_font();
+    font.axes.clear();
+    font.masters.resize(1);
+    font.features += "\n# " + note + "\n";
+    font.masters.front().compiler_lib =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n";
+    return font;
+}
+
 // A kept failure goes with the plugin it came of: once the designer mends a feature writer
 // that the source's lib names, the next build runs it again, through fontmake and through the
 // resident compiler (which imports it afresh) alike.
@@ -271,20 +304,14 @@ TEST(ResidentBuild, AMendedPluginIsBuiltAgainNotItsKeptFailure) {
                "    def write(self, font, feaFile, compiler=None):\n"
             << body;
     };
-    const char* const old_path = std::getenv("PYTHONPATH");
-    const std::string saved_path = old_path != nullptr ? old_path : "";
-    ::setenv("PYTHONPATH", plugins.c_str(), 1);
+    const PluginPath on_path(plugins);
     for (const bool resident : {false, true}) {
         SCOPED_TRACE(resident ? "resident" : "fontmake");
-        Font font = two_master_font();
-        font.axes.clear();
-        font.masters.resize(1);
-        font.features += resident ? "\n# resident\n" : "\n# fontmake\n";
-        font.masters.front().compiler_lib =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        const Font font = one_master_naming(
             "<key>com.github.googlei18n.ufo2ft.featureWriters</key><array><dict>"
             "<key>class</key><string>Writer</string><key>module</key><string>vellumar_test_writer</string>"
-            "</dict></array></dict></plist>\n";
+            "</dict></array>",
+            resident ? "resident" : "fontmake");
         auto compiler = resident ? std::make_shared<ResidentCompiler>() : nullptr;
         const UseResidentCompiler use(compiler);
         write_plugin("        raise ValueError('a broken writer')\n");
@@ -295,8 +322,73 @@ TEST(ResidentBuild, AMendedPluginIsBuiltAgainNotItsKeptFailure) {
         const Result<FontBytes> mended = compile_font(font);
         EXPECT_TRUE(mended) << mended.error();
     }
-    if (old_path != nullptr) ::setenv("PYTHONPATH", saved_path.c_str(), 1);
-    else ::unsetenv("PYTHONPATH");
+}
+
+}  // namespace resident_build_test
+
+namespace resident_build_test {
+
+/// hhea's advanceWidthMax: the widest advance of the font; 0 when it has no hhea.
+int widest_advance(const FontBytes& bytes) {
+    const Result<FontTables> tables = read_font_tables(bytes);
+    if (!tables) return 0;
+    for (const TableRecord& r : tables->records)
+        if (tag_text(r.tag) == "hhea" && r.length >= 12)
+            return tables->file[r.offset + 10] << 8 | tables->file[r.offset + 11];
+    return 0;
+}
+
+// A filter that the source's lib names by its package ("namespace"), mended on disk to the same
+// length, with its times put back as a copy from elsewhere keeps them: the next build runs the
+// mended filter, in a new run (fontmake, past the build kept from the old one) and in the
+// session (the resident compiler, which compiles it again from its text, whatever bytecode
+// Python cached beside it).
+TEST(ResidentBuild, AFilterMendedToTheSameLengthIsTheOneThatRuns) {
+    TempFolder folder;
+    const fs::path package = folder.path / "plugins" / "vellumar_test_filters";
+    fs::create_directories(package);
+    std::ofstream(package / "__init__.py") << "";
+    const auto write_filter = [&](int width) {
+        const fs::path file = package / "widen.py";
+        struct stat before{};
+        const bool existed = ::stat(file.c_str(), &before) == 0;
+        std::ofstream(file) << "from ufo2ft.filters import BaseFilter\n"
+                               "class WidenFilter(BaseFilter):\n"
+                               "    def filter(self, glyph):\n"
+                               "        glyph.width = " << width << "\n"
+                               "        return True\n";
+        if (existed) {
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+    };
+    const PluginPath on_path(folder.path / "plugins");
+    for (const bool resident : {false, true}) {
+        SCOPED_TRACE(resident ? "resident" : "fontmake");
+        // fontmake's own process would take the bytecode Python cached of the old filter (its
+        // source's size and time, in seconds, are the same): none is written for it. The
+        // resident compiler's process starts with Python's cache on.
+        if (resident) ::unsetenv("PYTHONDONTWRITEBYTECODE");
+        else ::setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
+        fs::remove_all(package / "__pycache__");
+        const Font font = one_master_naming(
+            "<key>com.github.googlei18n.ufo2ft.filters</key><array><dict>"
+            "<key>name</key><string>widen</string><key>namespace</key><string>vellumar_test_filters</string>"
+            "<key>pre</key><true/></dict></array>",
+            resident ? "resident" : "fontmake");
+        auto compiler = resident ? std::make_shared<ResidentCompiler>() : nullptr;
+        const UseResidentCompiler use(compiler);
+        write_filter(1111);
+        const Result<FontBytes> first = compile_font(font);
+        ASSERT_TRUE(first) << first.error();
+        EXPECT_EQ(widest_advance(*first), 1111);
+        write_filter(2222);
+        const Result<FontBytes> mended = compile_font(font);
+        ASSERT_TRUE(mended) << mended.error();
+        EXPECT_EQ(widest_advance(*mended), 2222);
+        if (resident) EXPECT_EQ(compiler->refusal(), "");
+    }
+    ::unsetenv("PYTHONDONTWRITEBYTECODE");
 }
 
 }  // namespace resident_build_test
