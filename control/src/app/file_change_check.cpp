@@ -16,11 +16,14 @@ std::function<void()>& walk_hook() {
     return hook;
 }
 
-std::vector<std::filesystem::path> trees_of(const std::vector<std::filesystem::path>& paths) {
-    std::vector<std::filesystem::path> trees;
-    for (const std::filesystem::path& path : paths)
-        for (std::filesystem::path& tree : stamped_trees(path)) trees.push_back(std::move(tree));
-    return trees;
+FileChangeCheck::Watched watched_files(const std::vector<std::filesystem::path>& paths) {
+    FileChangeCheck::Watched watched;
+    for (const std::filesystem::path& path : paths) {
+        const std::vector<std::filesystem::path> trees = stamped_trees(path);
+        for (std::filesystem::path& file : included_feature_files(trees)) watched.awaited.push_back(std::move(file));
+        watched.trees.insert(watched.trees.end(), trees.begin(), trees.end());
+    }
+    return watched;
 }
 
 }  // namespace
@@ -56,11 +59,15 @@ bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps
             // while, the watch limit) is tried again for the next font or the next read of this
             // one only. Files changed in folders still watched need no new watch, whose listing
             // of every folder would be a second walk of the source.
+            // An edit of the feature code may include other files than before: they are
+            // watched from this walk on (a watch that failed walks them anyway).
             const bool retry = !same_font || watch->watching() || shared->watch_serial != font_serial;
-            if (news == WatchNews::Tree && retry) {
-                watch = std::make_unique<FileWatch>(trees_of(paths), shared->max_watched_folders);
+            Watched watched = watched_files(paths);
+            if (retry && (news == WatchNews::Tree || watched != shared->watched)) {
+                watch = std::make_unique<FileWatch>(watched.trees, shared->max_watched_folders, watched.awaited);
                 shared->watch_paths = paths;
                 shared->watch_serial = font_serial;
+                shared->watched = std::move(watched);
             }
             if (hook) hook();
             verdict.fresh = file_stamps(paths);

@@ -44,13 +44,23 @@ public:
     /// `stamps`, unless the system's notifications for these paths' files, set up at the first
     /// check of them (a font read again keeps them), told of no change since the last check.
     /// The files are walked once per check that walks: the watch is set up again only when
-    /// folders of the source came or went. False when a check is under way or its verdict not
+    /// folders of the source came or went, or its features came to include other files. The
+    /// files its features include from outside it are watched and walked with it, so that a
+    /// save of one is a change of the source. False when a check is under way or its verdict not
     /// taken yet.
     bool start(std::vector<std::filesystem::path> paths, FileStamps stamps, std::uint64_t font_serial);
     /// The verdict of the last walk once it is done, taken once; none before.
     std::optional<FileVerdict> take();
     /// Waits until the walk under way, if any, is done.
     void wait();
+
+    /// What a watch of a font's paths covers: the trees their stamps walk, and the files their
+    /// features include from elsewhere, which need not exist yet.
+    struct Watched {
+        std::vector<std::filesystem::path> trees;
+        std::vector<std::filesystem::path> awaited;
+        bool operator==(const Watched&) const = default;
+    };
 
 private:
     struct Shared {
@@ -61,6 +71,7 @@ private:
         // Touched by the worker alone, one check at a time.
         std::unique_ptr<FileWatch> watch;
         std::vector<std::filesystem::path> watch_paths;  ///< the paths `watch` was set up for
+        Watched watched;  ///< what `watch` was set up to cover
         std::uint64_t watch_serial = 0;  ///< the font it was last set up for
         std::size_t max_watched_folders;
     };

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "base/designspace_refs.h"
+#include "features/feature_includes.h"
+#include "ufo/file_bytes.h"
+#include "ufo/ufo_import.h"
 
 namespace control {
 
@@ -59,7 +62,40 @@ std::optional<fs::file_time_type> latest_of_tree(const fs::path& path) {
     return latest;
 }
 
+/// The newest time of one file, itself only (an include that names a folder is a fault, not a tree).
+std::optional<fs::file_time_type> latest_of_file(const fs::path& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return newest_time(st);
+}
+
+/// Whether `file` lies in `tree` (or is it), by their names.
+bool lies_in(const fs::path& file, const fs::path& tree) {
+    std::error_code ec;
+    const fs::path f = fs::absolute(file, ec).lexically_normal(), t = fs::absolute(tree, ec).lexically_normal();
+    auto [at, _] = std::mismatch(t.begin(), t.end(), f.begin(), f.end());
+    return at == t.end() || (std::next(at) == t.end() && at->empty());  // "dir/" ends in an empty name
+}
+
 }  // namespace
+
+std::vector<fs::path> included_feature_files(const std::vector<fs::path>& trees) {
+    std::vector<fs::path> files;
+    // Masters often share their feature code: each text is followed once per include folder.
+    std::vector<std::pair<std::string, std::string>> followed;
+    for (const fs::path& tree : trees) {
+        std::string code;
+        if (!core::read_file_bytes(core::feature_file_path(tree), code)) continue;  // none, or not a UFO
+        std::string folder = core::feature_include_folder(tree);
+        if (std::find(followed.begin(), followed.end(), std::pair{folder, code}) != followed.end()) continue;
+        for (fs::path& file : core::feature_include_files(code, folder)) {
+            const bool walked = std::any_of(trees.begin(), trees.end(), [&](const fs::path& t) { return lies_in(file, t); });
+            if (!walked && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+        }
+        followed.emplace_back(std::move(folder), std::move(code));
+    }
+    return files;
+}
 
 std::vector<fs::path> stamped_trees(const fs::path& path) {
     std::vector<fs::path> trees{path};
@@ -72,10 +108,13 @@ std::vector<fs::path> stamped_trees(const fs::path& path) {
 
 std::optional<fs::file_time_type> latest_modified(const fs::path& path) {
     auto latest = latest_of_tree(path);
-    if (!latest || !is_designspace(path)) return latest;
+    if (!latest) return latest;
     const std::vector<fs::path> trees = stamped_trees(path);
     for (auto tree = trees.begin() + 1; tree != trees.end(); ++tree)
         if (const auto t = latest_of_tree(*tree)) latest = std::max(*latest, *t);
+    // A file that appears where an include looked for it counts from then on.
+    for (const fs::path& file : included_feature_files(trees))
+        if (const auto t = latest_of_file(file)) latest = std::max(*latest, *t);
     return latest;
 }
 

@@ -42,7 +42,8 @@ bool told_of_every_change(const fs::path& path) {
 
 }  // namespace
 
-FileWatch::FileWatch(const std::vector<fs::path>& trees, std::size_t max_folders) : m_left(max_folders) {
+FileWatch::FileWatch(const std::vector<fs::path>& trees, std::size_t max_folders, const std::vector<fs::path>& awaited)
+    : m_left(max_folders) {
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) return;
     for (const fs::path& tree : trees) {
@@ -59,6 +60,28 @@ FileWatch::FileWatch(const std::vector<fs::path>& trees, std::size_t max_folders
             return;
         }
     }
+    for (const fs::path& file : awaited) {
+        if (!add_awaited(file)) {
+            close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+}
+
+bool FileWatch::add_awaited(const fs::path& file) {
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+        const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        return told_of_every_change(file) && add(parent, file.filename().string()) && add(file, {});
+    }
+    // Missing: the nearest folder above it that exists tells of the entry on the way down.
+    for (fs::path below = file.lexically_normal(); below.has_parent_path() && below.parent_path() != below;) {
+        const fs::path folder = below.parent_path();
+        if (fs::is_directory(folder, ec)) return told_of_every_change(folder) && add(folder, below.filename().string());
+        below = folder;
+    }
+    return true;  // nothing above it to wait in
 }
 
 FileWatch::~FileWatch() {

@@ -20,9 +20,13 @@ enum class WatchNews : unsigned char {
 class FileWatch {
 public:
     /// Watches each tree: a file, or a folder with every folder below it, and the folder holding
-    /// it for its replacement. At most `max_folders` folders are watched in all.
+    /// it for its replacement. Each of the `awaited` files, which need not exist, is watched as a
+    /// file while it does, and else through the nearest folder above it that exists, for the
+    /// name of the next one down: its coming is a change of the tree. At most `max_folders`
+    /// folders are watched in all.
     explicit FileWatch(const std::vector<std::filesystem::path>& trees,
-                       std::size_t max_folders = std::numeric_limits<std::size_t>::max());
+                       std::size_t max_folders = std::numeric_limits<std::size_t>::max(),
+                       const std::vector<std::filesystem::path>& awaited = {});
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
@@ -38,6 +42,7 @@ public:
 private:
     bool add(const std::filesystem::path& path, const std::string& only_name);
     bool add_tree(const std::filesystem::path& root);
+    bool add_awaited(const std::filesystem::path& file);
 
     int m_fd = -1;
     std::size_t m_left;

@@ -497,9 +497,11 @@ class ResidentPreProcessor(ResidentPreProcessing, TTFPreProcessor):
 LAYOUT_TAGS = ("GSUB", "GPOS", "GDEF", "BASE")
 
 # Feature code that reaches past the layout tables (the name, OS/2, head… blocks, names of
-# features) or into other files: its tables are built every time.
+# features): its tables are built every time. Code never reaches into other files here: the
+# program takes every included file into the feature file it writes, whose digest is in the
+# master's key.
 REACHES_FURTHER = re.compile(
-    r"\binclude\s*\(|\btable\s+(head|hhea|vhea|name|OS/2|STAT|vmtx)\b|\b(featureNames|cvParameters|sizemenuname)\b"
+    r"\btable\s+(head|hhea|vhea|name|OS/2|STAT|vmtx)\b|\b(featureNames|cvParameters|sizemenuname)\b"
 )
 
 

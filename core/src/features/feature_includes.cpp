@@ -71,7 +71,10 @@ struct Origin {
 
 class Expander {
 public:
-    explicit Expander(fs::path folder) : m_folder(std::move(folder)) {}
+    /// With `named`, only lists the files the includes name there (each once, in the order
+    /// met) and follows those that read, passing over every fault.
+    explicit Expander(fs::path folder, std::vector<fs::path>* named = nullptr)
+        : m_folder(std::move(folder)), m_named(named) {}
 
     Result<void> expand(std::string_view code, const std::string& file, int open_files);
     ExpandedFeatures finish();
@@ -85,6 +88,7 @@ private:
     bool at_line_start() const { return m_text.empty() || m_text.back() == '\n' || m_text.back() == '\r'; }
 
     fs::path m_folder;
+    std::vector<fs::path>* m_named;
     std::string m_text;
     std::vector<Origin> m_origins;
     std::deque<std::string> m_files;  // stable addresses for `m_origins`
@@ -162,9 +166,23 @@ Result<void> Expander::expand(std::string_view code, const std::string& file, in
             // The compiler names the file name's place: its opening parenthesis.
             cursor.advance_to(open);
             const std::string where = place_text(file, cursor.line + 1, cursor.column) + ": ";
-            if (open_files >= k_max_open_feature_files) return fail(where + "Too many recursive includes");
+            if (open_files >= k_max_open_feature_files) {
+                if (m_named) continue;
+                return fail(where + "Too many recursive includes");
+            }
             const std::string name(code.substr(open + 1, close - open - 1));
+            // Without a folder, a relative name has nothing to resolve against: it stays.
+            if (m_folder.empty() && !fs::path(name).is_absolute()) continue;
             const std::string path = fs::path(name).is_absolute() ? name : (m_folder / name).string();
+            if (m_named) {
+                const fs::path file = path;
+                const bool seen = std::find(m_named->begin(), m_named->end(), file) != m_named->end();
+                if (!seen) m_named->push_back(file);
+                // A file met again was followed already; a cycle ends here.
+                if (seen) continue;
+                if (Result<std::string> text = read_included(name, path)) (void)expand(*text, path, open_files + 1);
+                continue;
+            }
             Result<std::string> text = read_included(name, path);
             if (!text) return fail(where + text.error());
             m_text.append(code.substr(copied, start - copied));
@@ -183,6 +201,7 @@ Result<void> Expander::expand(std::string_view code, const std::string& file, in
             ++i;
         }
     }
+    if (m_named) return {};
     m_text.append(code.substr(copied));
     if (m_text.size() > k_max_feature_text_bytes)
         return fail(place_text(file, 1, 1) + ": inclusion refusée : le code développé dépasserait 64 Mo");
@@ -215,10 +234,16 @@ std::string ExpandedFeatures::place(std::size_t line, std::size_t column) const 
 
 Result<ExpandedFeatures> expand_feature_includes(std::string_view code, const fs::path& folder,
                                                  const std::string& code_file) {
-    if (folder.empty()) return ExpandedFeatures{std::string(code), {{0, code_file, 0}}};
     Expander expander(folder);
     if (Result<void> done = expander.expand(code, code_file, 1); !done) return done.failure();
     return expander.finish();
+}
+
+std::vector<fs::path> feature_include_files(std::string_view code, const fs::path& folder) {
+    std::vector<fs::path> named;
+    Expander lister(folder, &named);
+    (void)lister.expand(code, std::string(), 1);
+    return named;
 }
 
 std::string name_designer_places(std::string_view message, std::string_view copy, const ExpandedFeatures& features) {

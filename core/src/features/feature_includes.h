@@ -54,7 +54,7 @@ struct ExpandedFeatures {
 /// not a statement. Each included text starts a line of its own and the
 /// including line goes on on the next, so that every line and column maps back
 /// to the file that holds it; `code_file` names the code itself.
-/// An empty `folder` returns the code unchanged, with no include taken in.
+/// With an empty `folder`, only absolute names are taken in: a relative one stays as written.
 ///
 /// Fails, as the compiler would for the designer's own source, with a text that
 /// begins with the including file, line and column ("{file}:{line}:{column}: "):
@@ -68,6 +68,13 @@ struct ExpandedFeatures {
 /// and an include past the bounds on the text built or the bytes read.
 Result<ExpandedFeatures> expand_feature_includes(std::string_view code, const std::filesystem::path& folder,
                                                  const std::string& code_file);
+
+/// Every file the code's includes name, at every depth, resolved as
+/// `expand_feature_includes` resolves them (the path the compiler opens): each once, in the order met, those that cannot be read (missing ones
+/// among them) too, though what they would include is not known. Never fails:
+/// what the expansion would refuse is passed over, each file taken in at most
+/// once, within the expansion's bounds on depth and bytes read.
+std::vector<std::filesystem::path> feature_include_files(std::string_view code, const std::filesystem::path& folder);
 
 /// The compiler's message with every place in `copy` (the written copy of the
 /// expanded code: "{copy}:{line}:{column}") named by the designer's own file

@@ -242,14 +242,17 @@ Result<CompileSources> export_sources(const Font& original, const fs::path& fold
         written.path = folder / written.file;
         OutUfo ufo = write_ufo_master(font, master, for_compile);
         // The build folder is not where the source lies: its includes are taken
-        // in from where the designer's build finds them.
+        // in from where the designer's build finds them, so that every file the code
+        // reaches is in the build folder, and in the key it is kept under. A font of no
+        // folder has its absolute includes taken in all the same.
         const std::string& include_folder = master.own_features ? master.own_features_folder : font.features_folder;
-        if (for_compile && !include_folder.empty()) {
-            Result<ExpandedFeatures> code = expand_feature_includes(
-                ufo.features, include_folder, master.own_features ? master.own_features_file : font.features_file);
+        if (for_compile) {
+            const std::string copy = (written.path / "features.fea").string();
+            const std::string& file = master.own_features ? master.own_features_file : font.features_file;
+            Result<ExpandedFeatures> code = expand_feature_includes(ufo.features, include_folder, file.empty() ? copy : file);
             if (!code) return code.failure();
             ufo.features = code->text;
-            out.features.push_back({(written.path / "features.fea").string(), std::move(*code)});
+            out.features.push_back({copy, std::move(*code)});
         }
         if (!font.axes.empty()) add_intermediate_layers(font, master, written.file, for_compile, ufo, layer_sources);
         // The readers take such contours as they come; the compiler would fail on them

@@ -49,15 +49,37 @@ const Case k_cases[] = {
      [](const fs::path& f) { write_text(f / "masters" / "Bold.ufo" / "glyphs" / "a.glif", "<glyph name='a'/>"); }, true,
      true},
     {"another file beside the source", [](const fs::path& f) { write_text(f / "notes.txt", "later"); }, false, false},
+    // The layout a family keeps beside its masters is the source's, watched and walked with it.
+    {"a file the features include saved", [](const fs::path& f) { write_text(f / "otl" / "main.fea", "@a = [b];\n"); },
+     true, true},
+    {"a file the features include replaced by a renamed copy",
+     [](const fs::path& f) {
+         write_text(f / "otl" / "main.fea.new", "@a = [b];\n");
+         fs::rename(f / "otl" / "main.fea.new", f / "otl" / "main.fea");
+     },
+     true, true},
+    {"an included file that was missing made, in a folder that was missing",
+     [](const fs::path& f) { write_text(f / "later" / "marks.fea", "\n"); }, true, true},
+    {"a file newly included saved",
+     [](const fs::path& f) { write_text(f / "otl" / "new.fea", "@b = [a];\n"); }, true, true,
+     [](const fs::path& f) {
+         write_text(f / "otl" / "new.fea", "@b = [b];\n");
+         write_text(f / "Sans.ufo" / "features.fea", "include(otl/main.fea);\ninclude(otl/new.fea);\n");
+     }},
 };
 
-/// A folder holding a UFO and a designspace document naming a master elsewhere.
+/// A folder holding a UFO and a designspace document naming a master elsewhere, whose
+/// features include a file beside them.
 std::vector<fs::path> make_sources(const fs::path& folder) {
     for (const fs::path& ufo : {folder / "Sans.ufo", folder / "masters" / "Bold.ufo"}) {
         write_text(ufo / "metainfo.plist", "<plist/>");
         write_text(ufo / "glyphs" / "a.glif", "<glyph name='a' format='2'><advance width='500'/></glyph>");
         write_text(ufo / "glyphs" / "b.glif", "<glyph name='b' format='2'><advance width='500'/></glyph>");
     }
+    // Both include from the folder holding each UFO; one names a file that is not there yet.
+    write_text(folder / "Sans.ufo" / "features.fea", "include(otl/main.fea);\n");
+    write_text(folder / "masters" / "Bold.ufo" / "features.fea", "include(../otl/main.fea);\ninclude(../later/marks.fea);\n");
+    write_text(folder / "otl" / "main.fea", "@a = [a];\n");
     write_text(folder / "Sans.designspace",
                "<?xml version='1.0'?>\n<designspace format=\"4.1\"><sources>"
                "<source filename=\"masters/Bold.ufo\"/></sources></designspace>");

@@ -65,3 +65,62 @@ TEST(LatestModified, AFilePutBackWithAnOlderTimeChangesTheStamp) {
         EXPECT_GT(*after, *before);
     }
 }
+
+// A family keeps its layout beside the masters (`include(../otl/main.fea)` in each UFO): the
+// files the features include from outside the source, at every depth and from every master of
+// a designspace document, count as the source's own, and so does one that appears where an
+// include looked for it. What lies outside every include does not.
+TEST(LatestModified, TheFilesTheFeaturesIncludeCountAsTheSources) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& family)> change;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"an included file saved", [](const fs::path& f) { write_text(f / "otl" / "main.fea", "include(../otl/gsub.fea);\n#"); },
+         true},
+        {"a file it includes saved", [](const fs::path& f) { write_text(f / "otl" / "gsub.fea", "@b = [b];\n"); }, true},
+        {"a file only the second master includes saved",
+         [](const fs::path& f) { write_text(f / "otl" / "bold.fea", "@c = [c];\n"); }, true},
+        {"an included file that was missing made", [](const fs::path& f) { write_text(f / "otl" / "later.fea", "\n"); },
+         true},
+        {"a file no include names", [](const fs::path& f) { write_text(f / "otl" / "notes.fea", "\n"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempFolder tmp;
+        const fs::path family = tmp.path();
+        for (const char* master : {"Regular", "Bold"}) {
+            const fs::path ufo = family / "sources" / (std::string(master) + ".ufo");
+            write_text(ufo / "metainfo.plist", "<plist/>");
+            write_text(ufo / "glyphs" / "a.glif", "<glyph name='a' format='2'/>");
+            write_text(ufo / "features.fea", std::string("include(../otl/main.fea);\n") +
+                                                 (master == std::string("Bold") ? "include(../otl/bold.fea);\n" : ""));
+        }
+        // Each include resolves from the folder holding the UFO, at every depth, as the compiler's.
+        write_text(family / "otl" / "main.fea", "include(../otl/gsub.fea);\ninclude(../otl/later.fea);\n");
+        write_text(family / "otl" / "gsub.fea", "@a = [a];\n");
+        write_text(family / "otl" / "bold.fea", "@b = [b];\n");
+        write_text(family / "otl" / "notes.fea", "# notes\n");
+        const fs::path document = family / "sources" / "Family.designspace";
+        write_text(document, "<?xml version='1.0'?>\n<designspace format=\"4.1\"><sources><source filename=\"Regular.ufo\"/>"
+                             "<source filename=\"Bold.ufo\"/></sources></designspace>");
+        for (const fs::path& path : {document, family / "sources" / "Bold.ufo"}) {
+            SCOPED_TRACE(path.filename().string());
+            const auto before = latest_modified(path);
+            ASSERT_TRUE(before);
+            testutil::wait_for_file_clock_tick(family);
+            c.change(family);
+            const auto after = latest_modified(path);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(*after > *before, c.counts);
+        }
+    }
+    // The list the check watches: each file once, none inside the trees walked anyway.
+    testutil::TempFolder tmp;
+    const fs::path ufo = tmp / "Sans.ufo";
+    write_text(ufo / "features.fea", "include(Sans.ufo/kern.fea);\ninclude(shared.fea);\ninclude(shared.fea);\n");
+    write_text(ufo / "kern.fea", "\n");
+    EXPECT_EQ(included_feature_files(stamped_trees(ufo)), std::vector<fs::path>{tmp / "shared.fea"});
+}

@@ -803,3 +803,43 @@ TEST(BuildCache, APluginMendedToTheSameLengthIsAnotherBuild) {
 }
 
 }  // namespace build_cache_test
+
+namespace build_cache_test {
+
+// What the features include from beside the source (a family's shared layout files) is given
+// to the compiler, and so is in the key: a save of one builds again, as a save in a UFO does.
+// A font read from no folder has its absolute includes taken in all the same.
+TEST(BuildCache, TheFilesTheFeaturesIncludeFromElsewhereAreInTheKey) {
+    CountingCompiler compiler;
+    const fs::path family = compiler.tmp.path / "family";
+    const fs::path shared = family / "otl" / "main.fea";
+    fs::create_directories(shared.parent_path());
+    fs::create_directories(family / "sources");
+    const struct Case {
+        const char* what;
+        std::string features;
+        std::string folder;
+    } cases[] = {
+        {"relative to the folder holding the UFO", "include(../otl/main.fea);\n", (family / "sources").string()},
+        {"absolute, in a font of no folder", "include(" + shared.string() + ");\n", ""},
+    };
+    std::size_t runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case's own text: the expanded code of one would be the other's build.
+        std::ofstream(shared) << "@one" << runs << " = [f];\n";
+        Font font = one_master_font();
+        font.features = c.features;
+        font.features_folder = c.folder;
+        font.features_file = c.folder.empty() ? "" : c.folder + "/A.ufo/features.fea";
+        compiles_silently(font);
+        EXPECT_EQ(compiler.run_count(), ++runs);
+        compiles_silently(font);
+        EXPECT_EQ(compiler.run_count(), runs);
+        std::ofstream(shared) << "@two" << runs << " = [i];\n";  // the same length
+        compiles_silently(font);
+        EXPECT_EQ(compiler.run_count(), ++runs);
+    }
+}
+
+}  // namespace build_cache_test

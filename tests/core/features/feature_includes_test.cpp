@@ -61,9 +61,52 @@ TEST(FeatureIncludes, TakeInTheFilesAsTheCompilerFindsThem) {
         ASSERT_TRUE(out) << c.code << " : " << out.error();
         EXPECT_EQ(out->text, c.expanded) << c.code;
     }
+    // Without a folder a relative name has nothing to resolve against, but an absolute one
+    // still names its file: it is taken in, so that no build reads past what it was given.
     Result<ExpandedFeatures> unchanged = expand_feature_includes("include(liga.fea);", "", "top.fea");
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->text, "include(liga.fea);");
+    Result<ExpandedFeatures> taken = expand_feature_includes("include(" + absolute + ");", "", "top.fea");
+    ASSERT_TRUE(taken) << taken.error();
+    EXPECT_EQ(taken->text, liga + ";");
+}
+
+// The files a feature text reaches, for watching them: every include at every depth, resolved
+// as the expansion resolves it, once each, the missing ones too; never a fault.
+TEST(FeatureIncludes, TheFilesIncludedAreListedAsTheyWouldBeTakenIn) {
+    IncludeFolder f;
+    f.write("otl/main.fea", "include(otl/gsub.fea);\n# include(otl/commented.fea);\ninclude(otl/gpos.fea);\n");
+    f.write("otl/gsub.fea", "include(otl/classes.fea);\n");
+    f.write("otl/gpos.fea", "include(otl/classes.fea); include(otl/missing.fea);\n");
+    f.write("otl/classes.fea", "@a = [a];\n");
+    f.write("loop/a.fea", "include(loop/b.fea);");
+    f.write("loop/b.fea", "include(loop/a.fea);");
+    f.write("deep/1.fea", "include(deep/2.fea);");
+    f.write("deep/2.fea", "include(deep/3.fea);");
+    f.write("deep/3.fea", "include(deep/4.fea);");
+    f.write("deep/4.fea", "include(deep/5.fea);");
+    f.write("deep/5.fea", "@z = [z];");
+    const auto in = [&](std::initializer_list<const char*> names) {
+        std::vector<fs::path> paths;
+        for (const char* name : names) paths.push_back(f.path(name));
+        return paths;
+    };
+    const struct Case {
+        std::string code;
+        std::vector<fs::path> files;
+    } cases[] = {
+        {"include(otl/main.fea);",
+         in({"otl/main.fea", "otl/gsub.fea", "otl/classes.fea", "otl/gpos.fea", "otl/missing.fea"})},
+        {"include(loop/a.fea);", in({"loop/a.fea", "loop/b.fea"})},
+        // The compiler stops at the fifth open file: what that one would include is not reached.
+        {"include(deep/1.fea);", in({"deep/1.fea", "deep/2.fea", "deep/3.fea", "deep/4.fea"})},
+        {"include(" + f.path("otl/classes.fea") + ");", in({"otl/classes.fea"})},
+        {"# include(otl/main.fea);\nname \"include(x.fea)\";", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(feature_include_files(c.code, f.folder.path), c.files);
+    }
 }
 
 // A compile error in the expanded code is named by the designer's file and line.
