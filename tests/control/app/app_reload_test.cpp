@@ -314,3 +314,43 @@ TEST_F(AppReload, ASaveEndsTheBuildOfTheFontItReplaces) {
 }
 
 }  // namespace control::testing
+
+namespace control::testing {
+
+// A family keeps its layout in files beside the masters: a save of a file the features include
+// is a save of the source, read and built again with the code it now holds, as a save inside
+// the UFO is.
+TEST_F(AppReload, ASaveOfAFileTheFeaturesIncludeIsBuiltAgain) {
+    desktop.background_reloads = true;
+    const fs::path tmp = fonts.path() / "compiler";
+    const fs::path given = tmp / "given";
+    // Keeps the feature code each build is given (includes taken in), and builds the fixture.
+    const fs::path built = testfiles::fixture("fonts/TestTTF.ttf");  // a missing fixture fails
+    ASSERT_TRUE(fs::exists(built)) << built;
+    StandInCompiler compiler(tmp, "cat sources/*.ufo/features.fea >> '" + given.string() +
+                                      "'\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '" +
+                                      built.string() + "' \"$2\"; fi\n  shift\ndone\n");
+    const fs::path ufo = fonts / "sources" / "Sans.ufo";
+    fs::create_directories(ufo.parent_path());
+    fs::copy(testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo"), ufo, fs::copy_options::recursive);
+    testutil::write_text(ufo / "features.fea", "include(../otl/main.fea);\n");
+    testutil::write_text(fonts / "otl" / "main.fea", "# first layout\n");
+    auto app = open_font(ufo);
+    ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
+    double t = 0.01;
+    const auto given_text = [&] { return testutil::read_text(given); };
+    ASSERT_TRUE(frames_until(*app, t, [&] { return given_text().find("# first layout") != std::string::npos; }))
+        << poll_compile_status(*app->font).message;
+    const std::uint64_t read = app->font->read_number;
+
+    testutil::wait_for_file_clock_tick(fonts.path());
+    testutil::write_text(fonts / "otl" / "main.fea", "# later layout\n");
+    frame(*app, t += 1.6);  // the next check is due
+    EXPECT_TRUE(frames_until(*app, t, [&] { return given_text().find("# later layout") != std::string::npos; }))
+        << poll_compile_status(*app->font).message;
+    EXPECT_NE(app->font->read_number, read);
+    EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
+    EXPECT_EQ(poll_compile_status(*app->font).state, CompileState::Ready) << poll_compile_status(*app->font).message;
+}
+
+}  // namespace control::testing
