@@ -258,21 +258,23 @@ TEST(ResidentBuild, WhatItCannotServeFontmakeBuilds) {
 
 namespace resident_build_test {
 
-/// PYTHONPATH set to `folder` for the test's duration, where the plugins the font names lie.
-class PluginPath {
+/// An environment variable set (or, with nullptr, removed) for one scope.
+class ScopedVariable {
 public:
-    explicit PluginPath(const fs::path& folder) {
-        if (const char* old = std::getenv("PYTHONPATH")) m_old = old;
-        ::setenv("PYTHONPATH", folder.c_str(), 1);
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value != nullptr) ::setenv(name, value, 1);
+        else ::unsetenv(name);
     }
-    ~PluginPath() {
-        if (m_old) ::setenv("PYTHONPATH", m_old->c_str(), 1);
-        else ::unsetenv("PYTHONPATH");
+    ~ScopedVariable() {
+        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+        else ::unsetenv(m_name);
     }
-    PluginPath(const PluginPath&) = delete;
-    PluginPath& operator=(const PluginPath&) = delete;
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    const char* m_name;
     std::optional<std::string> m_old;
 };
 
@@ -304,7 +306,7 @@ TEST(ResidentBuild, AMendedPluginIsBuiltAgainNotItsKeptFailure) {
                "    def write(self, font, feaFile, compiler=None):\n"
             << body;
     };
-    const PluginPath on_path(plugins);
+    const ScopedVariable on_path("PYTHONPATH", plugins.c_str());
     for (const bool resident : {false, true}) {
         SCOPED_TRACE(resident ? "resident" : "fontmake");
         const Font font = one_master_naming(
@@ -362,14 +364,14 @@ TEST(ResidentBuild, AFilterMendedToTheSameLengthIsTheOneThatRuns) {
             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
         }
     };
-    const PluginPath on_path(folder.path / "plugins");
+    const fs::path plugins = folder.path / "plugins";
+    const ScopedVariable on_path("PYTHONPATH", plugins.c_str());
     for (const bool resident : {false, true}) {
         SCOPED_TRACE(resident ? "resident" : "fontmake");
         // fontmake's own process would take the bytecode Python cached of the old filter (its
         // source's size and time, in seconds, are the same): none is written for it. The
         // resident compiler's process starts with Python's cache on.
-        if (resident) ::unsetenv("PYTHONDONTWRITEBYTECODE");
-        else ::setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
+        const ScopedVariable cache("PYTHONDONTWRITEBYTECODE", resident ? nullptr : "1");
         fs::remove_all(package / "__pycache__");
         const Font font = one_master_naming(
             "<key>com.github.googlei18n.ufo2ft.filters</key><array><dict>"
@@ -388,7 +390,6 @@ TEST(ResidentBuild, AFilterMendedToTheSameLengthIsTheOneThatRuns) {
         EXPECT_EQ(widest_advance(*mended), 2222);
         if (resident) EXPECT_EQ(compiler->refusal(), "");
     }
-    ::unsetenv("PYTHONDONTWRITEBYTECODE");
 }
 
 }  // namespace resident_build_test
