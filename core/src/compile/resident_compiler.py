@@ -778,8 +778,8 @@ def forget_plugins(names):
     sys.meta_path[:] = [f for f in sys.meta_path if not isinstance(f, PluginsFromSource)]
     if tops:
         sys.meta_path.insert(0, PluginsFromSource(tops))
-    # A module file added since the last build is found too.
-    importlib.invalidate_caches()
+        # A module file added since the last build is found too.
+        importlib.invalidate_caches()
 
 
 class PluginsFromSource:
