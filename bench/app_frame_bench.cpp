@@ -76,15 +76,18 @@ BENCHMARK(BM_AppFrameOneEntryChanged)->Arg(500)->Arg(50000)->Unit(benchmark::kMi
 namespace {
 
 // What the file-change check costs each 1.5 s for a source of thousands of files: the newest
-// modification time of a designspace with its UFOs.
-void BM_AppFileChangeCheck(benchmark::State& state) {
-    const std::filesystem::path source = bench::corpus_folder() + "/source-sans-3-roman/SourceSans3VF-Roman.designspace";
+// modification time of a designspace with its UFOs (whose features include files beside them),
+// or of a Glyphs file whose feature code is read for its includes.
+void BM_AppFileChangeCheck(benchmark::State& state, const char* corpus_source) {
+    const std::filesystem::path source = bench::corpus_folder() + corpus_source;
     if (!std::filesystem::exists(source)) {
         state.SkipWithError("corpus font missing");
         return;
     }
     for (auto _ : state) benchmark::DoNotOptimize(control::latest_modified(source));
 }
-BENCHMARK(BM_AppFileChangeCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AppFileChangeCheck, designspace, "/source-sans-3-roman/SourceSans3VF-Roman.designspace")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AppFileChangeCheck, glyphs, "/great-vibes/GreatVibes-Pro.glyphs")->Unit(benchmark::kMillisecond);
 
 }  // namespace

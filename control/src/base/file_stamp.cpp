@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "base/designspace_refs.h"
 #include "features/feature_includes.h"
+#include "glyphs/reader.h"
 #include "ufo/file_bytes.h"
 #include "ufo/ufo_import.h"
 
@@ -77,6 +80,55 @@ bool lies_in(const fs::path& file, const fs::path& tree) {
     return at == t.end() || (std::next(at) == t.end() && at->empty());  // "dir/" ends in an empty name
 }
 
+bool is_glyphs_source(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return ext == ".glyphs" || ext == ".glyphspackage";
+}
+
+/// The feature code of a Glyphs file or package, its snippets as the build writes them (their
+/// tokens left as they are: no include hides in one); none when it does not read. A file of
+/// thousands of glyphs takes a while to read: the code is read again only when the file's
+/// newest time moved since.
+std::optional<std::string> glyphs_feature_code(const fs::path& path) {
+    struct Read {
+        fs::file_time_type stamp;
+        std::optional<std::string> code;
+    };
+    static std::mutex mutex;
+    static std::map<fs::path, Read> reads;
+    const std::optional<fs::file_time_type> stamp = latest_of_tree(path);
+    if (!stamp) return std::nullopt;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = reads.find(path); it != reads.end() && it->second.stamp == *stamp) return it->second.code;
+    }
+    std::optional<std::string> code;
+    if (const core::Result<core::glyphs::GlyphsDocument> doc = core::glyphs::read_glyphs_file(path)) {
+        code.emplace();
+        for (const core::glyphs::FeatureSnippet& snippet : doc->features)
+            (*code += core::glyphs::snippet_text(snippet, snippet.code)) += '\n';
+    }
+    std::lock_guard lock(mutex);
+    if (reads.size() >= 16) reads.clear();  // a few sources open in one run
+    reads[path] = {*stamp, code};
+    return code;
+}
+
+/// The feature code of a source tree and the folder its includes resolve from; none for a tree
+/// that holds none.
+std::optional<std::pair<std::string, std::string>> feature_code_of(const fs::path& tree) {
+    if (is_glyphs_source(tree)) {
+        std::optional<std::string> code = glyphs_feature_code(tree);
+        if (!code) return std::nullopt;
+        return std::pair{core::feature_include_folder(tree), std::move(*code)};
+    }
+    std::string code;
+    if (!core::read_file_bytes(core::feature_file_path(tree), code)) return std::nullopt;  // none, or not a UFO
+    return std::pair{core::feature_include_folder(tree), std::move(code)};
+}
+
 }  // namespace
 
 std::vector<fs::path> included_feature_files(const std::vector<fs::path>& trees) {
@@ -84,15 +136,13 @@ std::vector<fs::path> included_feature_files(const std::vector<fs::path>& trees)
     // Masters often share their feature code: each text is followed once per include folder.
     std::vector<std::pair<std::string, std::string>> followed;
     for (const fs::path& tree : trees) {
-        std::string code;
-        if (!core::read_file_bytes(core::feature_file_path(tree), code)) continue;  // none, or not a UFO
-        std::string folder = core::feature_include_folder(tree);
-        if (std::find(followed.begin(), followed.end(), std::pair{folder, code}) != followed.end()) continue;
-        for (fs::path& file : core::feature_include_files(code, folder)) {
+        std::optional<std::pair<std::string, std::string>> code = feature_code_of(tree);
+        if (!code || std::find(followed.begin(), followed.end(), *code) != followed.end()) continue;
+        for (fs::path& file : core::feature_include_files(code->second, code->first)) {
             const bool walked = std::any_of(trees.begin(), trees.end(), [&](const fs::path& t) { return lies_in(file, t); });
             if (!walked && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
         }
-        followed.emplace_back(std::move(folder), std::move(code));
+        followed.push_back(std::move(*code));
     }
     return files;
 }

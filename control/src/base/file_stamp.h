@@ -19,10 +19,10 @@ std::optional<std::filesystem::file_time_type> latest_modified(const std::filesy
 /// document, each source it names.
 std::vector<std::filesystem::path> stamped_trees(const std::filesystem::path& path);
 
-/// The files that the features of the UFOs among `trees` (a `stamped_trees` list) include,
-/// at every depth, resolved as the compiler resolves them (from the folder holding each UFO),
-/// those missing too, but none inside one of the trees, whose walk covers it already. Each
-/// once, in the order met; empty for any other source.
+/// The files that the features of the UFOs and Glyphs sources among `trees` (a `stamped_trees`
+/// list) include, at every depth, resolved as the compiler resolves them (from the folder
+/// holding each UFO, file or package), those missing too, but none inside one of the trees,
+/// whose walk covers it already. Each once, in the order met; empty for any other source.
 std::vector<std::filesystem::path> included_feature_files(const std::vector<std::filesystem::path>& trees);
 
 /// `latest_modified` of each path, in order: what a font records of its files when read.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "control/temp_folder.h"
+#include "test_files.h"
 
 using namespace control;
 namespace fs = std::filesystem;
@@ -123,4 +124,27 @@ TEST(LatestModified, TheFilesTheFeaturesIncludeCountAsTheSources) {
     write_text(ufo / "features.fea", "include(Sans.ufo/kern.fea);\ninclude(shared.fea);\ninclude(shared.fea);\n");
     write_text(ufo / "kern.fea", "\n");
     EXPECT_EQ(included_feature_files(stamped_trees(ufo)), std::vector<fs::path>{tmp / "shared.fea"});
+}
+
+// A Glyphs source's feature code includes from the folder holding the file, as its build does:
+// those files count as its own too.
+TEST(LatestModified, AGlyphsSourceCountsTheFilesItsFeaturesInclude) {
+    const fs::path fixture = testfiles::fixture("glyphs/DisabledKern.glyphs");  // a missing fixture fails
+    std::string text = testutil::read_text(fixture);
+    const std::string snippet = "{code = \"pos a b -5;\n# Automatic Code Start\";\ndisabled = 1;\ntag = kern;\n}";
+    const std::size_t at = text.find(snippet);
+    ASSERT_NE(at, std::string::npos) << "the fixture's kern feature changed";
+    text.replace(at, snippet.size(), "{code = \"include(otl/kern.fea);\";\ntag = kern;\n}");
+    testutil::TempFolder tmp;
+    const fs::path source = tmp / "Kern.glyphs";
+    write_text(source, text);
+    write_text(tmp / "otl" / "kern.fea", "pos a b -5;\n");
+    EXPECT_EQ(included_feature_files(stamped_trees(source)), std::vector<fs::path>{tmp.path() / "otl/kern.fea"});
+    const auto before = latest_modified(source);
+    ASSERT_TRUE(before);
+    testutil::wait_for_file_clock_tick(tmp.path());
+    write_text(tmp / "otl" / "kern.fea", "pos a b -9;\n");
+    const auto after = latest_modified(source);
+    ASSERT_TRUE(after);
+    EXPECT_GT(*after, *before);
 }
