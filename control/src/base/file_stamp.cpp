@@ -162,9 +162,11 @@ std::optional<fs::file_time_type> latest_modified(const fs::path& path) {
     const std::vector<fs::path> trees = stamped_trees(path);
     for (auto tree = trees.begin() + 1; tree != trees.end(); ++tree)
         if (const auto t = latest_of_tree(*tree)) latest = std::max(*latest, *t);
-    // A file that appears where an include looked for it counts from then on.
+    // A file that appears where an include looked for it counts from then on; the folder holding
+    // one tells of its removal (and of its replacement, as the file's own time does).
     for (const fs::path& file : included_feature_files(trees))
-        if (const auto t = latest_of_file(file)) latest = std::max(*latest, *t);
+        for (const fs::path& counted : {file, file.parent_path()})
+            if (const auto t = latest_of_file(counted)) latest = std::max(*latest, *t);
     return latest;
 }
 

@@ -11,7 +11,8 @@ namespace control {
 /// in its tree, however deep (links inside it are not followed). The status-change time makes a
 /// file put back with an older modification time count as changed. A designspace document also
 /// counts the sources it names, each the same way, and every source counts the files its
-/// features include from outside it (`included_feature_files`). None when the path itself
+/// features include from outside it (`included_feature_files`), with the folder holding each,
+/// whose time tells of the file's removal. None when the path itself
 /// cannot be read; anything unreadable below it is passed over.
 std::optional<std::filesystem::file_time_type> latest_modified(const std::filesystem::path& path);
 

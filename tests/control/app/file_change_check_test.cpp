@@ -58,6 +58,7 @@ const Case k_cases[] = {
          fs::rename(f / "otl" / "main.fea.new", f / "otl" / "main.fea");
      },
      true, true},
+    {"a file the features include removed", [](const fs::path& f) { fs::remove(f / "otl" / "main.fea"); }, true, true},
     {"an included file that was missing made, in a folder that was missing",
      [](const fs::path& f) { write_text(f / "later" / "marks.fea", "\n"); }, true, true},
     {"a file newly included saved",

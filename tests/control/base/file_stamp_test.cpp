@@ -86,29 +86,31 @@ TEST(LatestModified, TheFilesTheFeaturesIncludeCountAsTheSources) {
          [](const fs::path& f) { write_text(f / "otl" / "bold.fea", "@c = [c];\n"); }, true},
         {"an included file that was missing made", [](const fs::path& f) { write_text(f / "otl" / "later.fea", "\n"); },
          true},
+        {"an included file removed", [](const fs::path& f) { fs::remove(f / "otl" / "gsub.fea"); }, true},
         {"a file no include names", [](const fs::path& f) { write_text(f / "otl" / "notes.fea", "\n"); }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testutil::TempFolder tmp;
-        const fs::path family = tmp.path();
-        for (const char* master : {"Regular", "Bold"}) {
-            const fs::path ufo = family / "sources" / (std::string(master) + ".ufo");
-            write_text(ufo / "metainfo.plist", "<plist/>");
-            write_text(ufo / "glyphs" / "a.glif", "<glyph name='a' format='2'/>");
-            write_text(ufo / "features.fea", std::string("include(../otl/main.fea);\n") +
-                                                 (master == std::string("Bold") ? "include(../otl/bold.fea);\n" : ""));
-        }
-        // Each include resolves from the folder holding the UFO, at every depth, as the compiler's.
-        write_text(family / "otl" / "main.fea", "include(../otl/gsub.fea);\ninclude(../otl/later.fea);\n");
-        write_text(family / "otl" / "gsub.fea", "@a = [a];\n");
-        write_text(family / "otl" / "bold.fea", "@b = [b];\n");
-        write_text(family / "otl" / "notes.fea", "# notes\n");
-        const fs::path document = family / "sources" / "Family.designspace";
-        write_text(document, "<?xml version='1.0'?>\n<designspace format=\"4.1\"><sources><source filename=\"Regular.ufo\"/>"
-                             "<source filename=\"Bold.ufo\"/></sources></designspace>");
-        for (const fs::path& path : {document, family / "sources" / "Bold.ufo"}) {
-            SCOPED_TRACE(path.filename().string());
+    // The document, and one master alone.
+    for (const char* opened : {"Family.designspace", "Bold.ufo"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(opened) + ": " + c.name);
+            testutil::TempFolder tmp;
+            const fs::path family = tmp.path();
+            for (const char* master : {"Regular", "Bold"}) {
+                const fs::path ufo = family / "sources" / (std::string(master) + ".ufo");
+                write_text(ufo / "metainfo.plist", "<plist/>");
+                write_text(ufo / "glyphs" / "a.glif", "<glyph name='a' format='2'/>");
+                write_text(ufo / "features.fea", std::string("include(../otl/main.fea);\n") +
+                                                     (master == std::string("Bold") ? "include(../otl/bold.fea);\n" : ""));
+            }
+            // Each include resolves from the folder holding the UFO, at every depth, as the compiler's.
+            write_text(family / "otl" / "main.fea", "include(../otl/gsub.fea);\ninclude(../otl/later.fea);\n");
+            write_text(family / "otl" / "gsub.fea", "@a = [a];\n");
+            write_text(family / "otl" / "bold.fea", "@b = [b];\n");
+            write_text(family / "otl" / "notes.fea", "# notes\n");
+            write_text(family / "sources" / "Family.designspace",
+                       "<?xml version='1.0'?>\n<designspace format=\"4.1\"><sources><source filename=\"Regular.ufo\"/>"
+                       "<source filename=\"Bold.ufo\"/></sources></designspace>");
+            const fs::path path = family / "sources" / opened;
             const auto before = latest_modified(path);
             ASSERT_TRUE(before);
             testutil::wait_for_file_clock_tick(family);
@@ -117,7 +119,6 @@ TEST(LatestModified, TheFilesTheFeaturesIncludeCountAsTheSources) {
             ASSERT_TRUE(after);
             EXPECT_EQ(*after > *before, c.counts);
         }
-    }
     // The list the check watches: each file once, none inside the trees walked anyway.
     testutil::TempFolder tmp;
     const fs::path ufo = tmp / "Sans.ufo";
