@@ -393,3 +393,29 @@ TEST(ResidentBuild, AFilterMendedToTheSameLengthIsTheOneThatRuns) {
 }
 
 }  // namespace resident_build_test
+
+namespace resident_build_test {
+
+// The layout a family keeps beside its masters reaches the resident compiler taken into each
+// master's feature file, whose digest is in the master's kept layout key: an edit of the
+// included file alone builds the new layout in the session, as fontmake builds it.
+TEST(ResidentBuild, AnEditOfAnIncludedFeatureFileBuildsTheNewLayout) {
+    TempFolder folder;
+    fs::create_directories(folder.path / "sources");
+    fs::create_directories(folder.path / "otl");
+    Font font = two_master_font();
+    std::ofstream(folder.path / "otl" / "main.fea") << font.features;
+    font.features = "include(../otl/main.fea);\n";
+    font.features_folder = (folder.path / "sources").string();
+    font.features_file = (folder.path / "sources" / "Essai.ufo" / "features.fea").string();
+    auto resident = std::make_shared<ResidentCompiler>();
+    const FontBytes before = resident_build(resident, font);
+    EXPECT_EQ(table_differences(before, fontmake_build(font)), "equal");
+    std::ofstream(folder.path / "otl" / "main.fea", std::ios::app) << "\nfeature ss01 { sub f by i; } ss01;\n";
+    const FontBytes after = resident_build(resident, font);
+    EXPECT_EQ(table_differences(after, fontmake_build(font)), "equal");
+    EXPECT_NE(table_differences(after, before).find("GSUB"), std::string::npos);
+    EXPECT_EQ(resident->refusal(), "");
+}
+
+}  // namespace resident_build_test
