@@ -364,21 +364,78 @@ std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, cons
     // Vertices are told apart by position: the tessellator may hand the same point twice.
     std::unordered_map<std::uint64_t, std::uint32_t> point_ids;
     std::vector<std::uint32_t> id(vertices.size());
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        id[i] = point_ids.try_emplace(point_key(vertices[i]), std::uint32_t(point_ids.size())).first->second;
+    std::vector<std::uint32_t> vertex_of;  // point id → the first vertex at that point
+    for (std::uint32_t i = 0; i < vertices.size(); ++i) {
+        const auto [at, added] = point_ids.try_emplace(point_key(vertices[i]), std::uint32_t(point_ids.size()));
+        if (added) vertex_of.push_back(i);
+        id[i] = at->second;
     }
+    auto side_key = [](std::uint32_t a, std::uint32_t b) { return (std::uint64_t(std::min(a, b)) << 32) | std::max(a, b); };
+    // Where corners lie on one line the tessellator closes the gap with flat triangles: a flat
+    // triangle a, m, c (m between a and c) stands between a neighbour's side a–c and the sides
+    // a–m and m–c of others. It covers nothing and its sides are no border; the side a–c it
+    // stands for is cut at m, so that the pieces meet their neighbours.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cut_at;  // side → point ids on it
+    std::vector<std::size_t> solid;                                       // the first index of each other triangle
+    const std::size_t count = indices.size() / 3 * 3;
+    for (std::size_t k = 0; k < count; k += 3) {
+        const std::uint32_t a = indices[k], b = indices[k + 1], c = indices[k + 2];
+        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) continue;
+        if (id[a] == id[b] || id[b] == id[c] || id[c] == id[a]) continue;
+        if (orient(vertices[a], vertices[b], vertices[c]) != 0) {
+            solid.push_back(k);
+            continue;
+        }
+        // The middle corner is the one off the longest side.
+        const std::array<std::uint32_t, 3> t{a, b, c};
+        auto length2 = [&](std::uint32_t u, std::uint32_t v) {
+            const double dx = double(vertices[v].x) - vertices[u].x, dy = double(vertices[v].y) - vertices[u].y;
+            return dx * dx + dy * dy;
+        };
+        int longest = 0;
+        for (int j = 1; j < 3; ++j) {
+            if (length2(t[j], t[(j + 1) % 3]) > length2(t[longest], t[(longest + 1) % 3])) longest = j;
+        }
+        cut_at[side_key(id[t[longest]], id[t[(longest + 1) % 3]])].push_back(id[t[(longest + 2) % 3]]);
+    }
+    // The side u–v in the pieces that its cuts make, from u to v.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;
+    auto cut = [&](auto&& self, std::uint32_t u, std::uint32_t v, int depth) -> void {
+        const auto found = cut_at.find(side_key(u, v));
+        if (found == cut_at.end() || depth > 64) {
+            pieces.emplace_back(u, v);
+            return;
+        }
+        const MeshVertex &pu = vertices[vertex_of[u]], &pv = vertices[vertex_of[v]];
+        const double dx = double(pv.x) - pu.x, dy = double(pv.y) - pu.y;
+        auto along = [&](std::uint32_t m) {
+            return (double(vertices[vertex_of[m]].x) - pu.x) * dx + (double(vertices[vertex_of[m]].y) - pu.y) * dy;
+        };
+        std::vector<std::uint32_t> cuts = found->second;
+        std::sort(cuts.begin(), cuts.end(), [&](std::uint32_t l, std::uint32_t r) { return along(l) < along(r); });
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        std::uint32_t from = u;
+        for (std::uint32_t m : cuts) {
+            if (m == u || m == v || m == from) continue;
+            self(self, from, m, depth + 1);
+            from = m;
+        }
+        self(self, from, v, depth + 1);
+    };
     struct Side {
         std::uint32_t from, to, opposite;  ///< vertex indices: the side, and the triangle's third corner
         int count;
     };
     std::unordered_map<std::uint64_t, Side> sides;
-    const std::size_t count = indices.size() / 3 * 3;
-    for (std::size_t k = 0; k < count; k += 3) {
+    for (const std::size_t k : solid) {
         for (int j = 0; j < 3; ++j) {
             const std::uint32_t a = indices[k + j], b = indices[k + (j + 1) % 3], c = indices[k + (j + 2) % 3];
-            if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size() || id[a] == id[b]) continue;
-            const std::uint64_t key = (std::uint64_t(std::min(id[a], id[b])) << 32) | std::max(id[a], id[b]);
-            ++sides.try_emplace(key, Side{a, b, c, 0}).first->second.count;
+            pieces.clear();
+            cut(cut, id[a], id[b], 0);
+            for (const auto& [u, v] : pieces) {
+                if (u == v) continue;
+                ++sides.try_emplace(side_key(u, v), Side{vertex_of[u], vertex_of[v], c, 0}).first->second.count;
+            }
         }
     }
     std::vector<MeshEdge> edges;
@@ -388,7 +445,6 @@ std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, cons
         const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
         const double length = std::hypot(dx, dy);
         const double cross = dx * (double(c.y) - a.y) - dy * (double(c.x) - a.x);
-        // A flat triangle does not say which side is filled.
         if (!(length > 0) || cross == 0) continue;
         // The normal (dy, −dx) lies right of a → b: the outside when the third corner is left.
         const double sign = cross > 0 ? 1 : -1;

@@ -71,6 +71,8 @@ FillMesh tessellate_outline(std::span<const core::PathElement> outline, float to
 
 /// The border of the triangles' union, each edge with its normal away from the triangle it
 /// bounds; sides shared by two triangles (by position, whatever their indices) are left out.
+/// Flat triangles cover nothing: each only says where a side of its neighbour is cut by a
+/// corner that lies on it, and the border follows the pieces.
 std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices);
 
 /// Gives every vertex of the border (in `vertices` and at both ends of `edges`) its inward

@@ -93,8 +93,12 @@ struct Inset {
         const float k = std::min(half / at.s, v.reach);
         return ImVec2(at.ox + (v.x + v.in_x * k) * at.s, at.oy - (v.y + v.in_y * k) * at.s);
     }
-    /// Whether the vertex moved all the way to the middle of a part thinner than a pixel.
-    bool met(const MeshVertex& v, const Placement& at) const { return v.reach * at.s < half; }
+    /// Whether the vertex moved all the way to the middle of a part thinner than a pixel. One
+    /// that does not move (inside the fill, where contours of one direction overlap, or where
+    /// the border meets itself) has met nothing.
+    bool met(const MeshVertex& v, const Placement& at) const {
+        return (v.in_x != 0 || v.in_y != 0) && v.reach * at.s < half;
+    }
 };
 
 // Adds the mesh's triangles, placed. A triangle whose three corners met their opposite borders

@@ -14,6 +14,8 @@
 #include "ufo/ufo_import.h"
 #include "view/outline_paint.h"
 #include "../ui/toolkit_fixture.h"
+#include "fill_shapes.h"
+#include "pixel_coverage.h"
 
 namespace control {
 namespace {
@@ -275,6 +277,36 @@ TEST(TessellateOutline, TheBorderEdgesOutlineTheFilledAreaAndFaceAwayFromIt) {
         EXPECT_EQ(wrong, 0) << c.what << ": edges whose normal does not leave the fill";
         const double perimeter = union_perimeter(c.outline);
         EXPECT_NEAR(length, perimeter, perimeter * 0.003) << c.what;
+    }
+}
+
+// Overlaps, counters and contours that cross themselves, with lines and curves, at a
+// thumbnail's scale and a close-up's: the triangles cover exactly the pixel centres that a
+// non-zero scanline rasteriser fills, but for centres within the flattening tolerance of an
+// edge.
+TEST(TessellateOutline, CoversThePixelCentresANonZeroRasteriserFills) {
+    constexpr float k_tolerance = 0.25f;
+    for (const fill_shapes::Shape& c : fill_shapes::nonzero_cases()) {
+        const FillMesh mesh = tessellate_outline(c.outline.elements, k_tolerance);
+        for (const Placement at : {Placement{2.3f, 32.6f, 0.1f}, Placement{4.5f, 310.7f, 1.0f}, Placement{1.2f, 905.4f, 3.0f}}) {
+            const int size = int(300 * at.s) + 8;
+            const testing::PaintedCoverage painted = testing::painted_pixels(size, size, [&](ImDrawList* painter) {
+                outline_mesh(painter, mesh, at, IM_COL32(255, 255, 255, 255));
+            });
+            const testing::NonZeroRaster reference(c.outline.elements, at, size, size, 1);
+            int wrong = 0, inside = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const bool filled = painted.at(x, y) > 0.5, expected = reference.at(x, y) > 0.5;
+                    inside += expected;
+                    if (filled != expected && reference.distance_to_edge(x + 0.5, y + 0.5) > k_tolerance * at.s + 1e-3) {
+                        ++wrong;
+                    }
+                }
+            }
+            EXPECT_GT(inside, 0) << c.what;
+            EXPECT_EQ(wrong, 0) << c.what << " at scale " << at.s << ": pixel centres filled otherwise than the rule";
+        }
     }
 }
 

@@ -6,11 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "../links/join_shapes.h"
+#include "brush/layer_outline.h"
+#include "fill_shapes.h"
 #include "pixel_coverage.h"
+#include "test_files.h"
+#include "ufo/ufo_import.h"
 
 namespace control {
 namespace outline_paint_test {
@@ -164,6 +170,141 @@ TEST(OutlineFill, PutsDownTheInkOfTheExactCoverage) {
             cover.paint(painter);
             EXPECT_NEAR(cover.total() / testing::placed_area(mesh, at), 1, c.tolerance)
                 << c.what << " shifted by " << shift;
+        }
+    }
+}
+
+// The outline filled as the canvas fills it, on a canvas big enough for it at that placement.
+testing::PaintedCoverage filled(const Path& outline, const Placement& at, int w, int h) {
+    const FillMesh mesh = tessellate_outline(outline.elements, 0.25f);
+    return testing::painted_pixels(w, h, [&](ImDrawList* painter) {
+        outline_fill(painter, mesh, at, IM_COL32(255, 255, 255, 255));
+    });
+}
+
+// The largest difference of one pixel's ink from the reference's share of the pixel, and
+// where it is.
+struct WorstPixel {
+    double difference = 0;
+    int x = 0, y = 0;
+};
+template <class Reference>
+WorstPixel worst_pixel(const testing::PaintedCoverage& painted, const Reference& reference, int w, int h) {
+    WorstPixel worst;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double d = std::fabs(painted.at(x, y) - reference.at(x, y));
+            if (d > worst.difference) worst = {d, x, y};
+        }
+    }
+    return worst;
+}
+
+// The pixels away from the outline's edges whose ink is not the reference's: a hole where the
+// rule fills, or ink where it leaves a counter open. Away means farther than the flattening
+// tolerance and the anti-aliased edge reach, the edge's mitre at a sharp tip up to two pixels.
+struct WrongPixels {
+    int count = 0;
+    int x = 0, y = 0;  ///< the first of them
+};
+WrongPixels wrong_pixels_off_the_edges(const testing::PaintedCoverage& painted, const testing::NonZeroRaster& reference,
+                                       int w, int h, double margin) {
+    WrongPixels wrong;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (std::fabs(painted.at(x, y) - reference.at(x, y)) <= 0.02) continue;
+            if (reference.distance_to_edge(x + 0.5, y + 0.5) <= margin) continue;
+            if (wrong.count++ == 0) wrong.x = x, wrong.y = y;
+        }
+    }
+    return wrong;
+}
+
+// Every case of the table, from a list row's scale to a close-up, drawn as the canvas draws
+// it: away from the edges each pixel is filled or empty as a non-zero rasteriser sampling 64
+// points a pixel finds it, and the ink in all is the area it fills.
+TEST(OutlineFill, FillsByTheNonZeroRuleAtEveryZoom) {
+    for (const fill_shapes::Shape& c : fill_shapes::nonzero_cases()) {
+        for (const Placement at : {Placement{1.3f, 17.4f, 0.05f}, Placement{2.3f, 40.6f, 0.12f},
+                                   Placement{3.7f, 114.2f, 0.37f}, Placement{4.5f, 310.7f, 1.0f},
+                                   Placement{1.2f, 785.4f, 2.6f}}) {
+            const int size = int(300 * at.s) + 8;
+            const testing::PaintedCoverage painted = filled(c.outline, at, size, size);
+            const testing::NonZeroRaster reference(c.outline.elements, at, size, size);
+            const WrongPixels wrong = wrong_pixels_off_the_edges(painted, reference, size, size, 0.25 * at.s + 2);
+            EXPECT_EQ(wrong.count, 0) << c.what << " at scale " << at.s << ", first at (" << wrong.x << ", " << wrong.y
+                                      << ")";
+            EXPECT_NEAR(painted.total(), reference.total(), 0.015 * reference.total() + 3) << c.what << " at scale "
+                                                                                         << at.s;
+        }
+    }
+}
+
+// Contours of one direction laid over each other draw exactly the pixels of the single
+// contour around their union, at every zoom and wherever they fall between pixels: the
+// overlap's inner corners are no border, and nothing of it is left out.
+TEST(OutlineFill, OverlapsOfOneDirectionDrawThePixelsOfTheirUnion) {
+    using fill_shapes::box;
+    // A disc of twelve arcs whose corners at 60°, 120°, 240° and 300° lie on the bar's sides.
+    constexpr double k_step = std::numbers::pi / 6;
+    auto on_circle = [](int i) { return Point{150 + 100 * std::cos(i * k_step), 150 + 100 * std::sin(i * k_step)}; };
+    Path disc_and_bar_union;
+    disc_and_bar_union.move_to(on_circle(10));
+    for (int i : {10, 11, 0, 1}) fill_shapes::arc_to(disc_and_bar_union, 150, 150, 100, i * k_step, (i + 1) * k_step);
+    disc_and_bar_union.line_to({on_circle(2).x, 290});
+    disc_and_bar_union.line_to({on_circle(4).x, 290});
+    disc_and_bar_union.line_to(on_circle(4));
+    for (int i : {4, 5, 6, 7}) fill_shapes::arc_to(disc_and_bar_union, 150, 150, 100, i * k_step, (i + 1) * k_step);
+    disc_and_bar_union.line_to({on_circle(8).x, 10});
+    disc_and_bar_union.line_to({on_circle(10).x, 10});
+    disc_and_bar_union.close();
+    struct Case {
+        const char* what;
+        Path overlapping, union_of_them;
+    };
+    const Case cases[] = {
+        {"a disc crossed by a bar",
+         fill_shapes::joined({fill_shapes::disc(150, 150, 100, true, 12),
+                              box(on_circle(4).x, 10, on_circle(2).x, 290)}),
+         disc_and_bar_union},
+        {"a bar inside a square", fill_shapes::joined({box(20, 20, 280, 280), box(100, 60, 200, 240)}),
+         box(20, 20, 280, 280)},
+        {"two overlapping squares", fill_shapes::joined({box(20, 20, 180, 180), box(100, 100, 280, 280)}),
+         fill_shapes::polygon({{20, 20}, {180, 20}, {180, 100}, {280, 100}, {280, 280}, {100, 280}, {100, 180}, {20, 180}})},
+    };
+    for (const Case& c : cases) {
+        for (const Placement at : {Placement{1.3f, 17.4f, 0.05f}, Placement{2.6f, 41.3f, 0.13f},
+                                   Placement{3.5f, 153.5f, 0.5f}, Placement{4.25f, 306.75f, 1.0f},
+                                   Placement{1.7f, 665.1f, 2.2f}}) {
+            const int size = int(300 * at.s) + 8;
+            const testing::PaintedCoverage overlapping = filled(c.overlapping, at, size, size);
+            const testing::PaintedCoverage union_of_them = filled(c.union_of_them, at, size, size);
+            const WorstPixel worst = worst_pixel(overlapping, union_of_them, size, size);
+            EXPECT_LE(worst.difference, 0.02) << c.what << " at scale " << at.s << ", pixel (" << worst.x << ", "
+                                             << worst.y << ")";
+        }
+    }
+}
+
+// Source Sans 3 Black draws the bar of its dollar as two contours over the S, all three turning
+// the same way: solid where they overlap, as the rule says and the compiled font shows. Its
+// B keeps its counters open; its cent, Euro and Bstroke overlap their parts too.
+TEST(OutlineFill, SourceSansBlackGlyphsFillAsTheNonZeroRuleSays) {
+    const std::string path = testfiles::corpus("source-sans-3-roman/master_2/SourceSans_Black.ufo");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "the corpus has no " << path;
+    auto font = core::load_ufo(path);
+    ASSERT_TRUE(font.ok()) << font.error();
+    for (const char* name : {"dollar", "cent", "B", "Euro", "Bstroke"}) {
+        const Path outline = core::glyph_outline(*font, name, font->masters.at(0).id);
+        ASSERT_FALSE(outline.empty()) << name;
+        for (const float s : {0.06f, 0.3f, 1.0f}) {
+            const Placement at{8.3f, 800 * s + 4.6f, s};
+            const int w = int(800 * s) + 16, h = int(1100 * s) + 16;
+            const testing::PaintedCoverage painted = filled(outline, at, w, h);
+            const testing::NonZeroRaster reference(outline.elements, at, w, h);
+            const WrongPixels wrong = wrong_pixels_off_the_edges(painted, reference, w, h, 0.25 * s + 2);
+            EXPECT_EQ(wrong.count, 0) << name << " at scale " << s << ", first at (" << wrong.x << ", " << wrong.y << ")";
+            EXPECT_NEAR(painted.total(), reference.total(), 0.01 * reference.total()) << name << " at scale " << s;
         }
     }
 }

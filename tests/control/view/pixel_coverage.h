@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
+#include <utility>
 #include <vector>
 
+#include "geometry/path.h"
 #include "view/canvas_geometry.h"
 #include "view/fill_mesh.h"
 
@@ -82,6 +85,19 @@ private:
     std::vector<double> m_alpha;
 };
 
+/// The pixels of what `draw` adds to a fresh painter, w × h of them.
+template <class Draw>
+PaintedCoverage painted_pixels(int w, int h, Draw draw) {
+    ImDrawListSharedData shared;
+    ImDrawList painter(&shared);
+    painter._ResetForNewFrame();
+    painter.PushClipRectFullScreen();
+    draw(&painter);
+    PaintedCoverage cover(w, h);
+    cover.paint(painter);
+    return cover;
+}
+
 /// The area in pixels that the mesh covers when placed: the area of its triangles, which
 /// the tessellator never lays over each other (the exact non-zero fill of the outline).
 inline double placed_area(const FillMesh& mesh, const Placement& at) {
@@ -94,5 +110,104 @@ inline double placed_area(const FillMesh& mesh, const Placement& at) {
     }
     return area * double(at.s) * double(at.s);
 }
+
+/// The non-zero fill of an outline as a scanline rasteriser makes it, on a flattening of its
+/// own (each curve cut into 256 equal steps) and with the outline's contour rules (a move-to
+/// starts a contour, drawing needs one, every contour is closed): for each pixel, the share of
+/// an n × n grid of samples whose winding number is not zero.
+class NonZeroRaster {
+public:
+    NonZeroRaster(std::span<const core::PathElement> outline, const Placement& at, int w, int h, int n = 8)
+        : m_w(w), m_h(h), m_cover(std::size_t(w) * std::size_t(h), 0.0) {
+        flatten(outline, at);
+        std::vector<std::pair<double, int>> crossings;
+        for (int y = 0; y < h; ++y) {
+            for (int j = 0; j < n; ++j) {
+                const double sy = y + (j + 0.5) / n;
+                crossings.clear();
+                for (const auto& contour : m_contours) {
+                    for (std::size_t i = 0; i < contour.size(); ++i) {
+                        const ImVec2d a = contour[i], b = contour[(i + 1) % contour.size()];
+                        // Half-open in y, so that a vertex on the row counts once.
+                        const int dir = (a.y <= sy && sy < b.y) ? 1 : (b.y <= sy && sy < a.y) ? -1 : 0;
+                        if (dir != 0) crossings.emplace_back(a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y), dir);
+                    }
+                }
+                std::sort(crossings.begin(), crossings.end());
+                std::size_t next = 0;
+                int winding = 0;
+                for (int x = 0; x < w; ++x) {
+                    for (int i = 0; i < n; ++i) {
+                        const double sx = x + (i + 0.5) / n;
+                        while (next < crossings.size() && crossings[next].first < sx) winding += crossings[next++].second;
+                        if (winding != 0) m_cover[std::size_t(y) * std::size_t(w) + std::size_t(x)] += 1.0 / (n * n);
+                    }
+                }
+            }
+        }
+    }
+
+    double at(int x, int y) const { return m_cover[std::size_t(y) * std::size_t(m_w) + std::size_t(x)]; }
+    double total() const {
+        double sum = 0;
+        for (double a : m_cover) sum += a;
+        return sum;
+    }
+    /// The distance in pixels from a screen point to the nearest edge of the flattened outline.
+    double distance_to_edge(double px, double py) const {
+        double best = INFINITY;
+        for (const auto& contour : m_contours) {
+            for (std::size_t i = 0; i < contour.size(); ++i) {
+                const ImVec2d a = contour[i], b = contour[(i + 1) % contour.size()];
+                const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+                const double t = l2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+                best = std::min(best, std::hypot(a.x + t * dx - px, a.y + t * dy - py));
+            }
+        }
+        return best;
+    }
+
+private:
+    struct ImVec2d {
+        double x, y;
+    };
+    void flatten(std::span<const core::PathElement> outline, const Placement& at) {
+        auto place = [&](core::Point p) { return ImVec2d{at.ox + p.x * at.s, at.oy - p.y * at.s}; };
+        bool open = false;
+        core::Point current;
+        constexpr int k_steps = 256;
+        for (const core::PathElement& e : outline) {
+            if (e.verb == core::PathVerb::Move) {
+                m_contours.emplace_back();
+                open = true;
+                current = e.p[0];
+                m_contours.back().push_back(place(current));
+                continue;
+            }
+            if (e.verb == core::PathVerb::Close) {
+                open = false;
+                continue;
+            }
+            if (!open) continue;
+            const core::Point p0 = current;
+            for (int i = 1; i <= (e.verb == core::PathVerb::Line ? 1 : k_steps); ++i) {
+                const double t = double(i) / k_steps, u = 1 - t;
+                core::Point q = e.p[0];
+                if (e.verb == core::PathVerb::Quad) {
+                    q = {u * u * p0.x + 2 * u * t * e.p[0].x + t * t * e.p[1].x,
+                         u * u * p0.y + 2 * u * t * e.p[0].y + t * t * e.p[1].y};
+                } else if (e.verb == core::PathVerb::Cubic) {
+                    q = {u * u * u * p0.x + 3 * u * u * t * e.p[0].x + 3 * u * t * t * e.p[1].x + t * t * t * e.p[2].x,
+                         u * u * u * p0.y + 3 * u * u * t * e.p[0].y + 3 * u * t * t * e.p[1].y + t * t * t * e.p[2].y};
+                }
+                m_contours.back().push_back(place(q));
+            }
+            current = e.verb == core::PathVerb::Line ? e.p[0] : e.verb == core::PathVerb::Quad ? e.p[1] : e.p[2];
+        }
+    }
+    int m_w, m_h;
+    std::vector<double> m_cover;
+    std::vector<std::vector<ImVec2d>> m_contours;
+};
 
 }  // namespace control::testing
