@@ -71,7 +71,11 @@ public:
         if (xft_dpi > 0 && !m_display.empty()) {
             const std::string merge = "echo 'Xft.dpi: " + std::to_string(xft_dpi) + "' | DISPLAY=" + m_display +
                                       " xrdb -nocpp -merge 2>/dev/null";
-            if (std::system(merge.c_str()) != 0) m_display.clear();
+            // A server that reset its resources when xrdb, its only client, left would show the
+            // next client no scale at all: the value is read back by another client first.
+            const std::string kept = "DISPLAY=" + m_display + " xrdb -query 2>/dev/null | grep -qx 'Xft.dpi:[[:space:]]*" +
+                                     std::to_string(xft_dpi) + "'";
+            if (std::system(merge.c_str()) != 0 || std::system(kept.c_str()) != 0) m_display.clear();
         }
     }
     ~VirtualDisplay() {

@@ -26,10 +26,12 @@ float snap_to_pixels(float points, float scale);
 /// below 1.5, two from 1.5 to 2.5…, so that it never straddles a pixel at partial intensity.
 float pixel_line_width(float scale);
 
-/// Moves each text glyph (each quad whose texture coordinates are not the atlas's white pixel)
-/// of the frame's drawing by the least amount that puts its corner on a pixel edge at the
-/// drawing's framebuffer scale, so that text is never resampled between pixels at a fractional
-/// scale. Shapes (drawn with the white pixel) stay where they are. Nothing moves at scale 1.
+/// Moves the text glyphs (the quads whose texture coordinates are not the atlas's white pixel)
+/// of the frame's drawing onto pixel edges at the drawing's framebuffer scale, so that text is
+/// never resampled between pixels at a fractional scale. The letters of one text move together,
+/// by the least amount that puts its first letter on an edge, so that they keep the distances
+/// the layout gave them. Shapes (drawn with the white pixel) stay where they are. Nothing moves
+/// at scale 1.
 void place_glyphs_on_pixels(ImDrawData& drawn, float white_u, float white_v);
 
 }  // namespace control

@@ -154,5 +154,53 @@ TEST(ContentScale, ARescaleBuildsTheAtlasOnceWithWhatWasBaked) {
     EXPECT_FLOAT_EQ(text_size(semibold(22), "Relisez").y, ui_font(semibold(22))->FontSize / 2);
 }
 
+// Interface texts at every desktop scale from 100 % to 200 %, laid out from every point of a
+// stretch of the window: once on pixels, each text's letters keep the distances the layout gave
+// them, in whole pixels, so that no space closes ("Pass1") and no word opens ("thei r").
+TEST(ContentScale, TextsKeepTheirSpacingOnPixels) {
+    const char* texts[] = {"Pass 1 \xc2\xb7 all", "New pass (0 glyph)", "their previous version", "come back"};
+    for (float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f}) {
+        ScaledToolkit toolkit(scale);
+        toolkit.atlas().Build();
+        ImGui::NewFrame();
+        ImDrawList* painter = ImGui::GetForegroundDrawList();
+        std::vector<std::pair<int, int>> runs;  // the first vertex and the end of each text
+        for (int x = 0; x < 24; ++x) {
+            for (const char* text : texts) {
+                const int first = painter->VtxBuffer.Size;
+                draw_text(painter, proportional(12.5f), ImVec2(3 + x + 0.1f * float(x % 5), 7 + 3.0f * float(x)), 0xffffffff,
+                          text);
+                runs.emplace_back(first, painter->VtxBuffer.Size);
+            }
+        }
+        ImGui::Render();
+        ImDrawData& drawn = *ImGui::GetDrawData();
+        drawn.FramebufferScale = ImVec2(scale, scale);
+        const std::vector<ImDrawVert> before(painter->VtxBuffer.begin(), painter->VtxBuffer.end());
+        const ImVec2 white = toolkit.atlas().TexUvWhitePixel;
+        place_glyphs_on_pixels(drawn, white.x, white.y);
+        const ImVector<ImDrawVert>& after = painter->VtxBuffer;
+        int uneven = 0;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto [first, end] = runs[r];
+            for (int i = first + 4; i + 3 < end; i += 4) {
+                // In pixels, from the text's first letter.
+                const float laid_out = (before[std::size_t(i)].pos.x - before[std::size_t(first)].pos.x) * scale;
+                const float drawn_at = (after[i].pos.x - after[first].pos.x) * scale;
+                const float rise = (after[i].pos.y - after[first].pos.y) * scale;
+                const float laid_rise = (before[std::size_t(i)].pos.y - before[std::size_t(first)].pos.y) * scale;
+                if (std::fabs(drawn_at - laid_out) > 0.01f || std::fabs(rise - laid_rise) > 0.01f) {
+                    if (uneven++ == 0) {
+                        ADD_FAILURE() << "at " << scale << ", \"" << texts[r % std::size(texts)] << "\" from "
+                                      << before[std::size_t(first)].pos.x << ": a letter " << laid_out
+                                      << " px after the first is drawn " << drawn_at << " px after it";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(uneven, 0) << "letters moved against their text at " << scale;
+    }
+}
+
 }  // namespace content_scale_test
 }  // namespace control
