@@ -1,8 +1,8 @@
 // The window at the desktop's content scale, read from the program's own screenshots under a
-// virtual X server whose Xft.dpi gives the scale (96 for 1, 144 for 1.5, 192 for 2): the same
-// window size in points shows the interface that many times as large, its lines on whole
-// pixels, and a click at a button's place in pixels reaches the button. Skipped without Xvfb
-// or xrdb.
+// virtual X server whose Xft.dpi gives the scale (96 for 1, 120 for 1.25, 144 for 1.5, 168 for
+// 1.75, 192 for 2): the same window size in points shows the interface that many times as
+// large, its lines on whole pixels, and a click at a button's place in pixels reaches the
+// button. Skipped without Xvfb or xrdb.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +75,7 @@ struct Scale {
     int dpi;
     float scale;
 };
-constexpr Scale k_scales[] = {{96, 1}, {144, 1.5f}, {192, 2}};
+constexpr Scale k_scales[] = {{96, 1}, {120, 1.25f}, {144, 1.5f}, {168, 1.75f}, {192, 2}};
 
 std::optional<RgbaImage> screenshot(const VirtualDisplay& x, const std::string& program_and_fonts, const char* name) {
     TempFolder data;
