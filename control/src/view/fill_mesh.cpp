@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <tuple>
 #include <unordered_map>
 
@@ -458,53 +459,127 @@ std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, cons
 }
 
 void set_border_insets(FillMesh& mesh) {
-    struct BorderPoint {
-        double nx = 0, ny = 0;  ///< the sum of the outward normals of its edges
-        int edges = 0;
-        MeshVertex at;
+    // The border's edges at each of their ends, by the angle at which they leave the point.
+    struct Leaving {
+        std::uint32_t edge;
+        bool from;  ///< the edge's `from` end is at the point
+        double angle;
+        int corner = -1;  ///< the corner of fill that the edge bounds there
     };
-    std::unordered_map<std::uint64_t, BorderPoint> points;
-    for (const MeshEdge& e : mesh.edges) {
-        for (const MeshVertex& v : {e.from, e.to}) {
-            BorderPoint& p = points[point_key(v)];
-            p.nx += e.nx;
-            p.ny += e.ny;
-            ++p.edges;
-            p.at = v;
-        }
+    std::unordered_map<std::uint64_t, std::vector<Leaving>> around;
+    for (std::uint32_t i = 0; i < mesh.edges.size(); ++i) {
+        const MeshEdge& e = mesh.edges[i];
+        const double dx = double(e.to.x) - e.from.x, dy = double(e.to.y) - e.from.y;
+        around[point_key(e.from)].push_back({i, true, std::atan2(dy, dx)});
+        around[point_key(e.to)].push_back({i, false, std::atan2(-dy, -dx)});
     }
-    if (points.empty()) return;
+    if (around.empty()) return;
     const EdgeGrid grid(mesh.edges);
-    for (auto& [key, p] : points) {
-        p.at.in_x = p.at.in_y = p.at.reach = 0;
-        const double q = p.nx * p.nx + p.ny * p.ny;
-        // Only where the border simply passes, one edge in and one out, and does not turn back.
-        if (p.edges != 2 || q < 1e-6) continue;
-        // Moving by -2n/|n|² per unit moves both edges, whose normals sum to n, in by one unit.
-        double mx = -2 * p.nx / q, my = -2 * p.ny / q;
-        double length = std::hypot(mx, my);
-        if (length > k_max_mitre) {
-            mx *= k_max_mitre / length;
-            my *= k_max_mitre / length;
-            length = k_max_mitre;
-        }
-        // Half the way to the border across, along the step: the two sides meet in the middle.
-        const double across = grid.first_hit(p.at.x, p.at.y, mx / length, my / length, grid.extent, key);
-        p.at.in_x = float(mx);
-        p.at.in_y = float(my);
-        p.at.reach = float(across / (2 * length));
-    }
-    auto inset = [&](MeshVertex& v) {
-        if (auto found = points.find(point_key(v)); found != points.end()) {
-            v.in_x = found->second.at.in_x;
-            v.in_y = found->second.at.in_y;
-            v.reach = found->second.at.reach;
-        }
+    // A corner of fill at a point: the fill lies anticlockwise from `from` through `span`
+    // radians, between two edges, and the point moves in by a mitred step that keeps both.
+    struct Corner {
+        double from = 0, span = 0;
+        float in_x = 0, in_y = 0, reach = 0;
     };
-    for (MeshVertex& v : mesh.vertices) inset(v);
-    for (MeshEdge& e : mesh.edges) {
-        inset(e.from);
-        inset(e.to);
+    std::unordered_map<std::uint64_t, std::vector<Corner>> corners;
+    for (auto& [key, leaving] : around) {
+        // Where the border simply passes, one corner; where it meets itself (contours that
+        // touch or cross there), one for each of the sectors of fill around the point, each
+        // moving along its own bisector. An odd count says nothing sure: the point stays put.
+        if (leaving.size() < 2 || leaving.size() % 2 != 0) continue;
+        std::sort(leaving.begin(), leaving.end(), [](const Leaving& l, const Leaving& r) { return l.angle < r.angle; });
+        const MeshVertex at = leaving[0].from ? mesh.edges[leaving[0].edge].from : mesh.edges[leaving[0].edge].to;
+        std::vector<Corner> found;
+        const std::size_t n = leaving.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Leaving &a = leaving[i], &b = leaving[(i + 1) % n];
+            const MeshEdge &ea = mesh.edges[a.edge], &eb = mesh.edges[b.edge];
+            // The fill lies anticlockwise of a when a's outward normal points the other way.
+            if (!(-std::sin(a.angle) * ea.nx + std::cos(a.angle) * ea.ny < 0)) continue;
+            double span = b.angle - a.angle;
+            if (span <= 0) span += 2 * std::numbers::pi;
+            Corner corner{a.angle, span};
+            const double nx = double(ea.nx) + eb.nx, ny = double(ea.ny) + eb.ny, q = nx * nx + ny * ny;
+            // A spike that turns back keeps a zero step.
+            if (q >= 1e-6) {
+                // Moving by -2n/|n|² per unit moves both edges, whose normals sum to n, in by one unit.
+                double mx = -2 * nx / q, my = -2 * ny / q;
+                double length = std::hypot(mx, my);
+                if (length > k_max_mitre) {
+                    mx *= k_max_mitre / length;
+                    my *= k_max_mitre / length;
+                    length = k_max_mitre;
+                }
+                // Half the way to the border across, along the step: the two sides meet in the middle.
+                const double across = grid.first_hit(at.x, at.y, mx / length, my / length, grid.extent, key);
+                corner.in_x = float(mx);
+                corner.in_y = float(my);
+                corner.reach = float(across / (2 * length));
+            }
+            a.corner = b.corner = int(found.size());
+            found.push_back(corner);
+        }
+        // Fill and gaps alternate around the point; otherwise the point stays put.
+        if (found.size() * 2 != n) {
+            for (Leaving& l : leaving) l.corner = -1;
+            continue;
+        }
+        corners.emplace(key, std::move(found));
+    }
+    auto take_step = [](MeshVertex& v, const Corner& c) {
+        v.in_x = c.in_x;
+        v.in_y = c.in_y;
+        v.reach = c.reach;
+    };
+    for (const auto& [key, leaving] : around) {
+        const auto found = corners.find(key);
+        if (found == corners.end()) continue;
+        for (const Leaving& l : leaving) {
+            MeshEdge& e = mesh.edges[l.edge];
+            take_step(l.from ? e.from : e.to, found->second[std::size_t(l.corner)]);
+        }
+    }
+    // A vertex where the border passes once takes its corner's step. Where it passes more than
+    // once, each triangle at the point lies in one corner of fill, and takes a copy of the
+    // vertex with that corner's step.
+    std::vector<MeshVertex>& vertices = mesh.vertices;
+    const std::size_t original = vertices.size();
+    for (std::size_t i = 0; i < original; ++i) {
+        const auto found = corners.find(point_key(vertices[i]));
+        if (found != corners.end() && found->second.size() == 1) take_step(vertices[i], found->second[0]);
+    }
+    std::unordered_map<std::uint64_t, std::uint32_t> copies;  // (vertex, corner) → the copy
+    const std::size_t count = mesh.indices.size() / 3 * 3;
+    for (std::size_t k = 0; k < count; k += 3) {
+        for (int j = 0; j < 3; ++j) {
+            const std::uint32_t v = mesh.indices[k + std::size_t(j)];
+            if (v >= original) continue;
+            const auto found = corners.find(point_key(vertices[v]));
+            if (found == corners.end() || found->second.size() < 2) continue;
+            // The triangle's direction at the point: between its sides from there.
+            const MeshVertex& b = vertices[mesh.indices[k + std::size_t(j + 1) % 3]];
+            const MeshVertex& c = vertices[mesh.indices[k + std::size_t(j + 2) % 3]];
+            const MeshVertex& p = vertices[v];
+            const double bx = double(b.x) - p.x, by = double(b.y) - p.y, cx = double(c.x) - p.x, cy = double(c.y) - p.y;
+            const double lb = std::hypot(bx, by), lc = std::hypot(cx, cy);
+            if (!(lb > 0) || !(lc > 0)) continue;
+            const double towards = std::atan2(by / lb + cy / lc, bx / lb + cx / lc);
+            const std::vector<Corner>& options = found->second;
+            for (std::size_t o = 0; o < options.size(); ++o) {
+                double past = towards - options[o].from;
+                while (past < 0) past += 2 * std::numbers::pi;
+                while (past >= 2 * std::numbers::pi) past -= 2 * std::numbers::pi;
+                if (past >= options[o].span) continue;
+                const auto [copy, added] = copies.try_emplace((std::uint64_t(v) << 16) | o, std::uint32_t(vertices.size()));
+                if (added) {
+                    MeshVertex moved = vertices[v];
+                    take_step(moved, options[o]);
+                    vertices.push_back(moved);
+                }
+                mesh.indices[k + std::size_t(j)] = copy->second;
+                break;
+            }
+        }
     }
 }
 

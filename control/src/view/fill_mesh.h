@@ -76,8 +76,10 @@ FillMesh tessellate_outline(std::span<const core::PathElement> outline, float to
 std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices);
 
 /// Gives every vertex of the border (in `vertices` and at both ends of `edges`) its inward
-/// step and reach; a vertex where the border does not simply pass (two contours touching at a
-/// point, a spike that turns back) keeps a zero step.
+/// step and reach. Where the border meets itself (contours touching or crossing at a point),
+/// each sector of fill around the point has its own step: its edges' ends take it, and its
+/// triangles take a copy of the vertex with it. A spike that turns back, or a point the border
+/// leaves an odd number of times, keeps a zero step.
 void set_border_insets(FillMesh& mesh);
 
 /// Recuts the mesh's triangles, in order, into parts of at most `max_vertices` vertices each

@@ -79,6 +79,21 @@ inline Path polygon(std::initializer_list<Point> points) {
     return p;
 }
 
+/// Two triangles drawn as one contour that crosses itself at its middle.
+inline Path bowtie() { return polygon({{20, 20}, {280, 280}, {280, 20}, {20, 280}}); }
+
+/// One cubic that loops over itself, closed by a line.
+inline Path looped_curve() {
+    Path p;
+    p.move_to({30, 60});
+    p.curve_to({420, 320}, {-120, 320}, {270, 60});
+    p.close();
+    return p;
+}
+
+/// A disc crossed by a bar drawn the other way: the bar's ends fill, its middle is open.
+inline Path disc_less_bar() { return joined({disc(150, 150, 100), box(120, 10, 180, 290, false)}); }
+
 struct Shape {
     std::string what;
     Path outline;
@@ -90,8 +105,7 @@ inline std::vector<Shape> nonzero_cases() {
         {"two squares of one direction overlapping: their union",
          joined({box(20, 20, 180, 180), box(100, 100, 280, 280)})},
         {"a disc crossed by a bar of its direction: solid", joined({disc(150, 150, 100), box(120, 10, 180, 290)})},
-        {"a disc crossed by a bar drawn the other way: open where they overlap",
-         joined({disc(150, 150, 100), box(120, 10, 180, 290, false)})},
+        {"a disc crossed by a bar drawn the other way: open where they overlap", disc_less_bar()},
         {"a disc of quadratics crossed by a bar of its direction: solid",
          joined({quadratic_disc(150, 150, 100), box(10, 120, 290, 180)})},
         {"a bar inside a disc of the same direction: the disc", joined({disc(150, 150, 120), box(110, 90, 190, 210)})},
@@ -100,7 +114,7 @@ inline std::vector<Shape> nonzero_cases() {
          joined({disc(150, 150, 120), disc(150, 150, 70)})},
         {"a ring crossed by a bar: solid over the counter and the ring",
          joined({disc(150, 150, 120), disc(150, 150, 70, false), box(130, 10, 170, 290)})},
-        {"a bowtie: both halves filled", polygon({{20, 20}, {280, 280}, {280, 20}, {20, 280}})},
+        {"a bowtie: both halves filled", bowtie()},
         {"a five-pointed star drawn in one stroke: its centre filled",
          polygon({{150, 290}, {232, 37}, {17, 193}, {283, 193}, {68, 37}})},
         {"a square drawn twice round", [] {
@@ -110,13 +124,7 @@ inline std::vector<Shape> nonzero_cases() {
              p.close();
              return p;
          }()},
-        {"a curve that loops over itself", [] {
-             Path p;
-             p.move_to({30, 60});
-             p.curve_to({420, 320}, {-120, 320}, {270, 60});
-             p.close();
-             return p;
-         }()},
+        {"a curve that loops over itself", looped_curve()},
         {"a contour left open, overlapping another", [] {
              Path p = joined({box(20, 20, 200, 200)});
              p.move_to({100, 100});

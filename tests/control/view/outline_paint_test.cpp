@@ -240,6 +240,28 @@ TEST(OutlineFill, FillsByTheNonZeroRuleAtEveryZoom) {
     }
 }
 
+// Where the border meets itself (a contour crossing itself, a counter's corner on the fill's),
+// each corner of fill around the point moves in along its own bisector, so that the edges
+// there are anti-aliased like any other: every pixel within a third of the rasteriser's share.
+// Kept still, such a point left the edges that end there without their soft edge.
+TEST(OutlineFill, WhereTheBorderMeetsItselfItsEdgesStaySmooth) {
+    const fill_shapes::Shape cases[] = {
+        {"a bowtie", fill_shapes::bowtie()},
+        {"a curve that loops over itself", fill_shapes::looped_curve()},
+        {"a disc crossed by a bar drawn the other way", fill_shapes::disc_less_bar()},
+    };
+    for (const fill_shapes::Shape& c : cases) {
+        for (const Placement at : {Placement{3.7f, 114.2f, 0.37f}, Placement{4.5f, 310.7f, 1.0f}}) {
+            const int size = int(300 * at.s) + 8;
+            const testing::PaintedCoverage painted = filled(c.outline, at, size, size);
+            const testing::NonZeroRaster reference(c.outline.elements, at, size, size);
+            const WorstPixel worst = worst_pixel(painted, reference, size, size);
+            EXPECT_LE(worst.difference, 0.35) << c.what << " at scale " << at.s << ", pixel (" << worst.x << ", "
+                                             << worst.y << ")";
+        }
+    }
+}
+
 // Contours of one direction laid over each other draw exactly the pixels of the single
 // contour around their union, at every zoom and wherever they fall between pixels: the
 // overlap's inner corners are no border, and nothing of it is left out.
