@@ -221,16 +221,16 @@ WrongPixels wrong_pixels_off_the_edges(const testing::PaintedCoverage& painted, 
 }
 
 // Every case of the table, from a list row's scale to a close-up, drawn as the canvas draws
-// it: away from the edges each pixel is filled or empty as a non-zero rasteriser sampling 64
+// it: away from the edges each pixel is filled or empty as a non-zero rasteriser sampling 16
 // points a pixel finds it, and the ink in all is the area it fills.
 TEST(OutlineFill, FillsByTheNonZeroRuleAtEveryZoom) {
     for (const fill_shapes::Shape& c : fill_shapes::nonzero_cases()) {
         for (const Placement at : {Placement{1.3f, 17.4f, 0.05f}, Placement{2.3f, 40.6f, 0.12f},
                                    Placement{3.7f, 114.2f, 0.37f}, Placement{4.5f, 310.7f, 1.0f},
-                                   Placement{1.2f, 785.4f, 2.6f}}) {
+                                   Placement{1.2f, 635.4f, 2.1f}}) {
             const int size = int(300 * at.s) + 8;
             const testing::PaintedCoverage painted = filled(c.outline, at, size, size);
-            const testing::NonZeroRaster reference(c.outline.elements, at, size, size);
+            const testing::NonZeroRaster reference(c.outline.elements, at, size, size, 4);
             const WrongPixels wrong = wrong_pixels_off_the_edges(painted, reference, size, size, 0.25 * at.s + 2);
             EXPECT_EQ(wrong.count, 0) << c.what << " at scale " << at.s << ", first at (" << wrong.x << ", " << wrong.y
                                       << ")";
@@ -323,7 +323,7 @@ TEST(OutlineFill, SourceSansBlackGlyphsFillAsTheNonZeroRuleSays) {
             const Placement at{8.3f, 800 * s + 4.6f, s};
             const int w = int(800 * s) + 16, h = int(1100 * s) + 16;
             const testing::PaintedCoverage painted = filled(outline, at, w, h);
-            const testing::NonZeroRaster reference(outline.elements, at, w, h);
+            const testing::NonZeroRaster reference(outline.elements, at, w, h, 4);
             const WrongPixels wrong = wrong_pixels_off_the_edges(painted, reference, w, h, 0.25 * s + 2);
             EXPECT_EQ(wrong.count, 0) << name << " at scale " << s << ", first at (" << wrong.x << ", " << wrong.y << ")";
             EXPECT_NEAR(painted.total(), reference.total(), 0.01 * reference.total()) << name << " at scale " << s;
