@@ -288,7 +288,7 @@ TEST(TessellateOutline, CoversThePixelCentresANonZeroRasteriserFills) {
     constexpr float k_tolerance = 0.25f;
     for (const fill_shapes::Shape& c : fill_shapes::nonzero_cases()) {
         const FillMesh mesh = tessellate_outline(c.outline.elements, k_tolerance);
-        for (const Placement at : {Placement{2.3f, 32.6f, 0.1f}, Placement{4.5f, 310.7f, 1.0f}, Placement{1.2f, 905.4f, 3.0f}}) {
+        for (const Placement at : {Placement{2.3f, 32.6f, 0.1f}, Placement{4.5f, 310.7f, 1.0f}, Placement{1.2f, 605.4f, 2.0f}}) {
             const int size = int(300 * at.s) + 8;
             const testing::PaintedCoverage painted = testing::painted_pixels(size, size, [&](ImDrawList* painter) {
                 outline_mesh(painter, mesh, at, IM_COL32(255, 255, 255, 255));

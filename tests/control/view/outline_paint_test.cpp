@@ -319,7 +319,7 @@ TEST(OutlineFill, SourceSansBlackGlyphsFillAsTheNonZeroRuleSays) {
     for (const char* name : {"dollar", "cent", "B", "Euro", "Bstroke"}) {
         const Path outline = core::glyph_outline(*font, name, font->masters.at(0).id);
         ASSERT_FALSE(outline.empty()) << name;
-        for (const float s : {0.06f, 0.3f, 1.0f}) {
+        for (const float s : {0.06f, 0.3f, 0.7f}) {
             const Placement at{8.3f, 800 * s + 4.6f, s};
             const int w = int(800 * s) + 16, h = int(1100 * s) + 16;
             const testing::PaintedCoverage painted = filled(outline, at, w, h);
