@@ -459,21 +459,28 @@ std::vector<MeshEdge> border_edges(const std::vector<MeshVertex>& vertices, cons
 }
 
 void set_border_insets(FillMesh& mesh) {
-    // The border's edges at each of their ends, by the angle at which they leave the point.
+    if (mesh.edges.empty()) return;
+    // The border's edges at each of their ends, in order of point and of the angle at which
+    // they leave it.
     struct Leaving {
-        std::uint32_t edge;
-        bool from;  ///< the edge's `from` end is at the point
+        std::uint64_t key;  ///< the point
         double angle;
-        int corner = -1;  ///< the corner of fill that the edge bounds there
+        double dx, dy;  ///< the way the edge leaves the point
+        std::uint32_t edge;
+        bool from;               ///< the edge's `from` end is at the point
+        std::uint32_t corner = k_unused;  ///< the corner of fill that the edge bounds there
     };
-    std::unordered_map<std::uint64_t, std::vector<Leaving>> around;
+    std::vector<Leaving> ends;
+    ends.reserve(2 * mesh.edges.size());
     for (std::uint32_t i = 0; i < mesh.edges.size(); ++i) {
         const MeshEdge& e = mesh.edges[i];
         const double dx = double(e.to.x) - e.from.x, dy = double(e.to.y) - e.from.y;
-        around[point_key(e.from)].push_back({i, true, std::atan2(dy, dx)});
-        around[point_key(e.to)].push_back({i, false, std::atan2(-dy, -dx)});
+        ends.push_back({point_key(e.from), std::atan2(dy, dx), dx, dy, i, true});
+        ends.push_back({point_key(e.to), std::atan2(-dy, -dx), -dx, -dy, i, false});
     }
-    if (around.empty()) return;
+    std::sort(ends.begin(), ends.end(), [](const Leaving& l, const Leaving& r) {
+        return std::tie(l.key, l.angle, l.edge) < std::tie(r.key, r.angle, r.edge);
+    });
     const EdgeGrid grid(mesh.edges);
     // A corner of fill at a point: the fill lies anticlockwise from `from` through `span`
     // radians, between two edges, and the point moves in by a mitred step that keeps both.
@@ -481,21 +488,27 @@ void set_border_insets(FillMesh& mesh) {
         double from = 0, span = 0;
         float in_x = 0, in_y = 0, reach = 0;
     };
-    std::unordered_map<std::uint64_t, std::vector<Corner>> corners;
-    for (auto& [key, leaving] : around) {
+    std::vector<Corner> all_corners;
+    all_corners.reserve(mesh.edges.size());
+    // Each point's corners: the first in `all_corners` and how many.
+    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> corners;
+    corners.reserve(mesh.edges.size());
+    for (std::size_t first = 0, end = 0; first < ends.size(); first = end) {
+        end = first + 1;
+        while (end < ends.size() && ends[end].key == ends[first].key) ++end;
+        const std::size_t n = end - first;
         // Where the border simply passes, one corner; where it meets itself (contours that
         // touch or cross there), one for each of the sectors of fill around the point, each
         // moving along its own bisector. An odd count says nothing sure: the point stays put.
-        if (leaving.size() < 2 || leaving.size() % 2 != 0) continue;
-        std::sort(leaving.begin(), leaving.end(), [](const Leaving& l, const Leaving& r) { return l.angle < r.angle; });
-        const MeshVertex at = leaving[0].from ? mesh.edges[leaving[0].edge].from : mesh.edges[leaving[0].edge].to;
-        std::vector<Corner> found;
-        const std::size_t n = leaving.size();
+        if (n < 2 || n % 2 != 0) continue;
+        const Leaving& any = ends[first];
+        const MeshVertex at = any.from ? mesh.edges[any.edge].from : mesh.edges[any.edge].to;
+        const auto begin = static_cast<std::uint32_t>(all_corners.size());
         for (std::size_t i = 0; i < n; ++i) {
-            Leaving &a = leaving[i], &b = leaving[(i + 1) % n];
+            Leaving &a = ends[first + i], &b = ends[first + (i + 1) % n];
             const MeshEdge &ea = mesh.edges[a.edge], &eb = mesh.edges[b.edge];
             // The fill lies anticlockwise of a when a's outward normal points the other way.
-            if (!(-std::sin(a.angle) * ea.nx + std::cos(a.angle) * ea.ny < 0)) continue;
+            if (!(-a.dy * ea.nx + a.dx * ea.ny < 0)) continue;
             double span = b.angle - a.angle;
             if (span <= 0) span += 2 * std::numbers::pi;
             Corner corner{a.angle, span};
@@ -511,33 +524,32 @@ void set_border_insets(FillMesh& mesh) {
                     length = k_max_mitre;
                 }
                 // Half the way to the border across, along the step: the two sides meet in the middle.
-                const double across = grid.first_hit(at.x, at.y, mx / length, my / length, grid.extent, key);
+                const double across = grid.first_hit(at.x, at.y, mx / length, my / length, grid.extent, a.key);
                 corner.in_x = float(mx);
                 corner.in_y = float(my);
                 corner.reach = float(across / (2 * length));
             }
-            a.corner = b.corner = int(found.size());
-            found.push_back(corner);
+            a.corner = b.corner = static_cast<std::uint32_t>(all_corners.size());
+            all_corners.push_back(corner);
         }
         // Fill and gaps alternate around the point; otherwise the point stays put.
-        if (found.size() * 2 != n) {
-            for (Leaving& l : leaving) l.corner = -1;
+        const auto count = static_cast<std::uint32_t>(all_corners.size()) - begin;
+        if (count * 2 != n) {
+            all_corners.resize(begin);
+            for (std::size_t i = first; i < end; ++i) ends[i].corner = k_unused;
             continue;
         }
-        corners.emplace(key, std::move(found));
+        corners.emplace(any.key, std::pair{begin, count});
     }
     auto take_step = [](MeshVertex& v, const Corner& c) {
         v.in_x = c.in_x;
         v.in_y = c.in_y;
         v.reach = c.reach;
     };
-    for (const auto& [key, leaving] : around) {
-        const auto found = corners.find(key);
-        if (found == corners.end()) continue;
-        for (const Leaving& l : leaving) {
-            MeshEdge& e = mesh.edges[l.edge];
-            take_step(l.from ? e.from : e.to, found->second[std::size_t(l.corner)]);
-        }
+    for (const Leaving& l : ends) {
+        if (l.corner == k_unused) continue;
+        MeshEdge& e = mesh.edges[l.edge];
+        take_step(l.from ? e.from : e.to, all_corners[l.corner]);
     }
     // A vertex where the border passes once takes its corner's step. Where it passes more than
     // once, each triangle at the point lies in one corner of fill, and takes a copy of the
@@ -546,7 +558,7 @@ void set_border_insets(FillMesh& mesh) {
     const std::size_t original = vertices.size();
     for (std::size_t i = 0; i < original; ++i) {
         const auto found = corners.find(point_key(vertices[i]));
-        if (found != corners.end() && found->second.size() == 1) take_step(vertices[i], found->second[0]);
+        if (found != corners.end() && found->second.second == 1) take_step(vertices[i], all_corners[found->second.first]);
     }
     std::unordered_map<std::uint64_t, std::uint32_t> copies;  // (vertex, corner) → the copy
     const std::size_t count = mesh.indices.size() / 3 * 3;
@@ -555,7 +567,7 @@ void set_border_insets(FillMesh& mesh) {
             const std::uint32_t v = mesh.indices[k + std::size_t(j)];
             if (v >= original) continue;
             const auto found = corners.find(point_key(vertices[v]));
-            if (found == corners.end() || found->second.size() < 2) continue;
+            if (found == corners.end() || found->second.second < 2) continue;
             // The triangle's direction at the point: between its sides from there.
             const MeshVertex& b = vertices[mesh.indices[k + std::size_t(j + 1) % 3]];
             const MeshVertex& c = vertices[mesh.indices[k + std::size_t(j + 2) % 3]];
@@ -564,16 +576,16 @@ void set_border_insets(FillMesh& mesh) {
             const double lb = std::hypot(bx, by), lc = std::hypot(cx, cy);
             if (!(lb > 0) || !(lc > 0)) continue;
             const double towards = std::atan2(by / lb + cy / lc, bx / lb + cx / lc);
-            const std::vector<Corner>& options = found->second;
-            for (std::size_t o = 0; o < options.size(); ++o) {
-                double past = towards - options[o].from;
+            const auto [first, how_many] = found->second;
+            for (std::uint32_t o = first; o < first + how_many; ++o) {
+                double past = towards - all_corners[o].from;
                 while (past < 0) past += 2 * std::numbers::pi;
                 while (past >= 2 * std::numbers::pi) past -= 2 * std::numbers::pi;
-                if (past >= options[o].span) continue;
-                const auto [copy, added] = copies.try_emplace((std::uint64_t(v) << 16) | o, std::uint32_t(vertices.size()));
+                if (past >= all_corners[o].span) continue;
+                const auto [copy, added] = copies.try_emplace((std::uint64_t(v) << 32) | o, std::uint32_t(vertices.size()));
                 if (added) {
                     MeshVertex moved = vertices[v];
-                    take_step(moved, options[o]);
+                    take_step(moved, all_corners[o]);
                     vertices.push_back(moved);
                 }
                 mesh.indices[k + std::size_t(j)] = copy->second;
