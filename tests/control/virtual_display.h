@@ -75,7 +75,12 @@ public:
             // next client no scale at all: the value is read back by another client first.
             const std::string kept = "DISPLAY=" + m_display + " xrdb -query 2>/dev/null | grep -qx 'Xft.dpi:[[:space:]]*" +
                                      std::to_string(xft_dpi) + "'";
-            if (std::system(merge.c_str()) != 0 || std::system(kept.c_str()) != 0) m_display.clear();
+            if (std::system(merge.c_str()) != 0) {
+                m_scale_error = "xrdb could not set Xft.dpi on " + m_display;
+            } else if (std::system(kept.c_str()) != 0) {
+                m_scale_error = "the server on " + m_display + " did not keep Xft.dpi " + std::to_string(xft_dpi) +
+                                " once xrdb left (was it started without -noreset?)";
+            }
         }
     }
     ~VirtualDisplay() {
@@ -88,10 +93,13 @@ public:
 
     /// ":N", or empty when no server could be started.
     const std::string& display() const { return m_display; }
+    /// Empty, or why the server's resources do not say the Xft.dpi asked for.
+    const std::string& scale_error() const { return m_scale_error; }
 
 private:
     pid_t m_pid = -1;
     std::string m_display;
+    std::string m_scale_error;
 };
 
 inline std::optional<RgbaImage> read_png(const std::filesystem::path& path) {

@@ -102,6 +102,7 @@ TEST(WindowScale, TheInterfaceIsDrawnAtTheDesktopsScale) {
         SCOPED_TRACE("Xft.dpi " + std::to_string(s.dpi));
         VirtualDisplay x(s.dpi);
         if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+        ASSERT_EQ(x.scale_error(), "");
         const int line = int(std::lround(pixel_line_width(s.scale) * s.scale));
         auto px = [&](float points) { return int(std::lround(points * s.scale)); };
 
@@ -167,6 +168,7 @@ TEST(WindowScale, AClickAtAScaledButtonsCentreActs) {
     ASSERT_TRUE(std::filesystem::exists(font)) << font;
     VirtualDisplay x(144);
     if (x.display().empty()) GTEST_SKIP() << "no virtual X server";
+    ASSERT_EQ(x.scale_error(), "");
     TempFolder data;
     // The button ends 12 points left of the window's right edge, in the item bar (44 high,
     // over the status bar's 24): a point 20 in from its end, on its middle row.
