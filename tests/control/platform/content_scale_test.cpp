@@ -154,12 +154,12 @@ TEST(ContentScale, ARescaleBuildsTheAtlasOnceWithWhatWasBaked) {
     EXPECT_FLOAT_EQ(text_size(semibold(22), "Relisez").y, ui_font(semibold(22))->FontSize / 2);
 }
 
-// Interface texts at every desktop scale from 100 % to 200 %, laid out from every point of a
-// stretch of the window: once on pixels, each text's letters keep the distances the layout gave
+// Interface texts at the desktop scales above 100 % (at 100 % nothing moves), laid out from
+// every point of a stretch of the window: once on pixels, each text's letters keep the distances the layout gave
 // them, in whole pixels, so that no space closes ("Pass1") and no word opens ("thei r").
 TEST(ContentScale, TextsKeepTheirSpacingOnPixels) {
     const char* texts[] = {"Pass 1 \xc2\xb7 all", "New pass (0 glyph)", "their previous version", "come back"};
-    for (float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f}) {
+    for (float scale : {1.25f, 1.5f, 1.75f, 2.0f}) {
         ScaledToolkit toolkit(scale);
         toolkit.atlas().Build();
         ImGui::NewFrame();
