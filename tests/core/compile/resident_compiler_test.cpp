@@ -227,6 +227,21 @@ TEST_F(ResidentCompilerStopped, KilledUnderALargeRequestItEndsNothing) {
     EXPECT_EQ(exit->log, std::to_string(resident->process_id()));
 }
 
+// Left stopped, with no one cancelling: after a while without taking any of the request it
+// is ended, and the build goes on in a new process.
+TEST_F(ResidentCompilerStopped, ItIsReplacedWhenItTakesNothingForAWhile) {
+    std::future<std::optional<CompilerExit>> exit =
+        std::async(std::launch::async, [&] { return resident->run(command_for("o"), folder.path, many_files()); });
+    // Far past the bound; only a write that waits for the stopped process gets here.
+    const bool built = exit.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::kill(stopped, SIGCONT);
+    ASSERT_TRUE(built) << "the build waited for the stopped process";
+    const std::optional<CompilerExit> answer = exit.get();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->code, 0);
+    EXPECT_NE(answer->log, std::to_string(stopped)) << "built by a new process";
+}
+
 // A newer save cancels the build whose request the stopped process does not take: the newer
 // build does not wait for the stopped process, and a new one serves it.
 TEST_F(ResidentCompilerStopped, ItNeverHoldsANewerBuild) {
