@@ -3,14 +3,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <random>
 #include <set>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include "core/build_test_support.h"
 #include "glyphs/import.h"
 #include "test_files.h"
+#include "test_processes.h"
 #include "ufo/designspace_import.h"
 #include "ufo/designspace_writer.h"
 #include "ufo/ufo_import.h"
@@ -169,18 +168,7 @@ FolderDigests many_files() {
 
 /// Waits until the process's input holds as much as its pipe can: a writer is held there.
 bool input_fills(pid_t pid) {
-    for (int i = 0; i < 2000; ++i) {
-        // A reader of the same pipe for a moment, closed again before anything else happens.
-        const int fd = ::open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        int queued = 0;
-        const int size = ::fcntl(fd, F_GETPIPE_SZ);
-        const bool full = ::ioctl(fd, FIONREAD, &queued) == 0 && size > 0 && queued >= size;
-        ::close(fd);
-        if (full) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testprocs::within(std::chrono::seconds(20), [&] { return testprocs::input_pipe_full(pid); });
 }
 
 /// A resident compiler whose process served one build (answering with its process id) and
