@@ -38,8 +38,9 @@ public:
     /// whose files are given by digest, as fontmake would, the font written where the
     /// command says; fontmake's own failure is the answer, as a plain run gives it. None
     /// when this compiler cannot serve: it could not start, refused the toolchain (a version
-    /// it was not checked against), ended twice under the request, or met a fault of its
-    /// own; the caller then runs fontmake itself. This alone decides so, and says why on
+    /// it was not checked against), ended during the build, ended or stopped taking the
+    /// request in a second process too (the first is replaced), or met a fault of its own;
+    /// the caller then runs fontmake itself. This alone decides so, and says why on
     /// the standard error stream. `cancelled`, asked while it waits, ends the build under
     /// way: the exit is then a signal's, and the process lives on.
     /// `plugins` are the modules the folder's compiler libs name, imported afresh.
@@ -73,6 +74,7 @@ private:
     /// Refuses for good, saying why as `kind` says. False.
     bool refuse(std::string why, Refusal kind = Refusal::fault);
     void end_process();
+
     mutable std::mutex m_mutex;
     std::string m_interpreter;
     std::unique_ptr<Process> m_process;
