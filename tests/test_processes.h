@@ -3,8 +3,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
+#include <sys/ioctl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -27,6 +28,19 @@ inline bool ended(pid_t pid) {
     const std::string text(buffer, static_cast<std::size_t>(got));
     const std::size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+/// Whether the process's standard input, a pipe, holds as much as the pipe can: a writer of
+/// it waits there (or would, were its writes not to block). The pipe has another reader for a
+/// moment, closed again before this returns.
+inline bool input_pipe_full(pid_t pid) {
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int queued = 0;
+    const int size = ::fcntl(fd, F_GETPIPE_SZ);
+    const bool full = ::ioctl(fd, FIONREAD, &queued) == 0 && size > 0 && queued >= size;
+    ::close(fd);
+    return full;
 }
 
 /// Polls every 10 ms, for at most `limit`, until `done` says yes; whether it did.

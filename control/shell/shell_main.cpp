@@ -17,6 +17,7 @@
 #include "frame_timer.h"
 #include "io/huge_page_heap.h"
 #include "main/app_host.h"
+#include "main/stop_signals.h"
 #include "platform/backend.h"
 #include "source/background_compile.h"
 #include "ui/welcome_app.h"
@@ -24,6 +25,7 @@
 int main(int argc, char** argv) {
     // As the program starts: its frame timings are the program's, heap included.
     core::use_huge_pages_for_heap();
+    control::ignore_broken_pipes();
     using namespace control;
     WelcomeAppOptions app_options;
     WindowOptions window;

@@ -28,6 +28,8 @@ void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), std
 int main(int argc, char** argv) {
     // Before anything is allocated in earnest: the fonts read later land on huge pages.
     core::use_huge_pages_for_heap();
+    // No pipe this program writes ends it: what is typed in the window outlives any compiler.
+    control::ignore_broken_pipes();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const control::CommandLine cl = control::parse_command_line(args);
 

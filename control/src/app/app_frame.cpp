@@ -15,6 +15,7 @@
 #include "base/data_dir.h"
 #include "base/file_stamp.h"
 #include "base/text.h"
+#include "compile/resident_compiler.h"
 #include "links/join_verdict.h"
 #include "record/review_helpers.h"
 #include "source/background_compile.h"
@@ -46,6 +47,12 @@ void App::app_logic(FrameContext& frame) {
     }
     if (auto queued = take_pending_open_paths(); !queued.empty()) open_fonts(queued);
     check_file_stamps();
+    // Said once in the run: every rebuild is a whole fontmake run from now on, as slow as the
+    // first build.
+    if (const std::string refused = core::take_resident_compiler_notice(); !refused.empty())
+        show_message_long(std::string(tr(lang, "Recompilations par fontmake seul, chaîne d'outils non vérifiée : ",
+                                         "Rebuilds run plain fontmake, toolchain not checked: ")) +
+                          refused);
     sync_note_field();
     autosave_tick();
     if (message_line.message && now - message_line.message_time > k_message_seconds) message_line.message.reset();

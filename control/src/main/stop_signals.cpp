@@ -38,6 +38,8 @@ std::mutex& ending() {
 
 }  // namespace
 
+void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
+
 void stop_cleanly_on_signals(std::function<void(int signal)> before_ending) {
     sigset_t stops;
     sigemptyset(&stops);

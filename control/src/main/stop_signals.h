@@ -10,6 +10,11 @@ namespace control {
 /// compilers, in process groups of their own, never see from the terminal).
 inline constexpr int k_stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+/// From now on a write to a pipe or socket whose reader is gone (a compiler process killed,
+/// a report piped into a program that ended) fails with its error instead of ending the
+/// program by SIGPIPE. The children this program starts get the signal's default back.
+void ignore_broken_pipes();
+
 /// From now on the stop signals (each unless the program was started with it ignored,
 /// as nohup does) end the process cleanly: every compiler is stopped with what it
 /// started, every build folder is removed, then the process ends by that same signal.

@@ -3,6 +3,7 @@
 // save only what the save changed, byte for byte what fontmake builds.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,10 +36,13 @@ public:
 
     /// Runs fontmake's command line (`command`, the program first) on the build folder,
     /// whose files are given by digest, as fontmake would, the font written where the
-    /// command says. None when this compiler cannot serve: it could not start, refused the
-    /// toolchain (a version it was not checked against), ended, or met a fault of its own;
-    /// the caller then runs fontmake itself. `cancelled`, asked while it waits, ends the
-    /// build under way: the exit is then a signal's.
+    /// command says; fontmake's own failure is the answer, as a plain run gives it. None
+    /// when this compiler cannot serve: it could not start, refused the toolchain (a version
+    /// it was not checked against), ended during the build, ended or stopped taking the
+    /// request in a second process too (the first is replaced), or met a fault of its own;
+    /// the caller then runs fontmake itself. This alone decides so, and says why on
+    /// the standard error stream. `cancelled`, asked while it waits, ends the build under
+    /// way: the exit is then a signal's, and the process lives on.
     /// `plugins` are the modules the folder's compiler libs name, imported afresh.
     std::optional<CompilerExit> run(const std::vector<std::string>& command, const std::filesystem::path& folder,
                                     const FolderDigests& files, const std::function<bool()>& cancelled = {},
@@ -51,6 +55,26 @@ public:
 
 private:
     struct Process;
+    /// The process, started when none runs; false when it cannot be (then `m_refusal` says
+    /// why, unless the program is ending or the system gave no pipe).
+    bool start(const std::filesystem::path& folder);
+    static std::string request_line(std::uint64_t id, const std::vector<std::string>& command,
+                                    const std::filesystem::path& folder, const FolderDigests& files,
+                                    const std::vector<std::string>& plugins);
+    /// The answer to request `id`, written whole; `interrupted`: cancelled already.
+    std::optional<CompilerExit> await_answer(std::uint64_t id, const std::function<bool()>& cancelled, bool interrupted);
+    /// The one way this compiler hands a build to fontmake: it says why on the standard
+    /// error stream.
+    static std::nullopt_t fall_back(std::string_view why);
+    enum class Refusal {
+        fault,         ///< it cannot start, or ended too often: said on the standard error stream
+        toolchain,     ///< not the toolchain it was checked against: said once in the run, to the window too
+        not_fontmake,  ///< the compiler is none, or no fontmake it stands for: said nowhere, as nothing falls back
+    };
+    /// Refuses for good, saying why as `kind` says. False.
+    bool refuse(std::string why, Refusal kind = Refusal::fault);
+    void end_process();
+
     mutable std::mutex m_mutex;
     std::string m_interpreter;
     std::unique_ptr<Process> m_process;
@@ -78,6 +102,12 @@ private:
 
 /// The resident compiler of this thread's compilations, if any.
 std::shared_ptr<ResidentCompiler> current_resident_compiler();
+
+/// Once, when a resident compiler first refused the toolchain (another version of fontmake,
+/// fontTools, ufo2ft or ufoLib2 than the ones it was checked against): what it found, so that
+/// the window can say that every rebuild is now a whole fontmake run. Empty otherwise, and
+/// after it was taken.
+std::string take_resident_compiler_notice();
 
 /// Ends every resident compiler process at once (the program is ending).
 void stop_resident_compilers();

@@ -14,14 +14,17 @@
 # changes other tables, an unknown toolchain) is built whole, as fontmake builds it, or
 # refused at start so that the program runs fontmake itself.
 #
-# Protocol: one JSON object a line. Requests on standard input:
+# Protocol: one JSON object a line (the program's side, resident_compiler.cpp, says the same).
+# Requests on standard input:
 #   {"id": N, "folder": PATH, "argv": [fontmake's arguments], "files": {RELATIVE: DIGEST},
 #    "plugins": [modules the source's libs name]}
 # answers on descriptor 3:
-#   {"ready": true, "version": V} or {"ready": false, "why": TEXT} first, then for each
-#   request {"id": N, "code": STATUS, "log": TEXT, "own": BOOL}; "own" marks a fault of this
-#   program rather than of the build, for which the program runs fontmake instead.
-# SIGINT ends the build under way ({"code": -2}); the process stays ready for the next.
+#   {"ready": true, "version": V} or {"ready": false, "why": TEXT, "toolchain": BOOL} first,
+#   then for each request {"id": N, "code": STATUS, "log": TEXT, "own": BOOL, "why": TEXT};
+#   "own" marks a fault of this program rather than of the build (the program then runs
+#   fontmake instead); any other answer is fontmake's own outcome, its failures included.
+# A cancel is {"cancel": N} on standard input, then SIGINT: request N is dropped when it is
+# read, or its build ends ({"code": -2}); the process stays ready for the next.
 
 import copy
 import gc
@@ -33,6 +36,7 @@ import json
 import logging
 import os
 import re
+import select
 import signal
 import sys
 import traceback
@@ -73,7 +77,19 @@ class OwnFault(Exception):
 
 
 class Cancelled(BaseException):
-    pass
+    """The build under way was cancelled."""
+
+
+def own_fault_of(error):
+    """The OwnFault that `error` is, or that it was raised from: fontmake wraps what fails
+    inside its build ("Compiling UFO failed") and ends on that with SystemExit."""
+    seen = set()
+    while error is not None and id(error) not in seen:
+        if isinstance(error, OwnFault):
+            return error
+        seen.add(id(error))
+        error = error.__cause__ or error.__context__
+    return None
 
 
 def versions():
@@ -764,8 +780,54 @@ def install():
     fontTools.varLib.build = build_variable_font
 
 
+# Whether a build runs: an interrupt outside one has nothing to end, and the cancel line that
+# came before it marks the request it was meant for.
+BUILDING = False
+
+
 def on_interrupt(signum, frame):
-    raise Cancelled()
+    if BUILDING:
+        raise Cancelled()
+
+
+class Requests:
+    """The requests on standard input, read as they come; the cancel lines among them mark
+    the requests they name."""
+
+    def __init__(self):
+        self.buffer = b""
+        self.waiting = []
+        self.cancelled = set()
+
+    def take(self, data):
+        self.buffer += data
+        *lines, self.buffer = self.buffer.split(b"\n")
+        for line in lines:
+            if line.strip():
+                message = json.loads(line)
+                if "cancel" in message:
+                    self.cancelled.add(message["cancel"])
+                else:
+                    self.waiting.append(message)
+
+    def next(self):
+        """The next request; None once the input ends."""
+        while not self.waiting:
+            data = os.read(0, 1 << 20)
+            if not data:
+                return None
+            self.take(data)
+        return self.waiting.pop(0)
+
+    def dropped(self, request):
+        """Whether `request` was cancelled, by what the input holds now."""
+        while select.select([0], [], [], 0)[0]:
+            data = os.read(0, 1 << 20)
+            if not data:
+                break
+            self.take(data)
+        self.cancelled = {n for n in self.cancelled if n >= request.get("id")}
+        return request.get("id") in self.cancelled
 
 
 def forget_plugins(names):
@@ -826,7 +888,7 @@ def build(request):
     root.setLevel(logging.INFO)
     saved_err, saved_out = sys.stderr, sys.stdout
     sys.stderr = sys.stdout = log
-    code, own = 0, False
+    code, fault = 0, None
     os.chdir(STATE.folder)
     try:
         try:
@@ -840,22 +902,24 @@ def build(request):
             else:
                 print(e.code, file=log)
                 code = 1
+            fault = own_fault_of(e)
     except Cancelled:
         code = -2
-    except OwnFault as e:
-        own = True
-        code = 1
-        print("resident: %s" % e, file=log)
-    except BaseException:
-        # fontmake died on an exception: the traceback is what its process would print; it
-        # may come of this program's keeping as well, so fontmake itself is asked.
-        traceback.print_exc(file=log)
-        code = 1
-        own = True
+    except Exception as e:
+        fault = own_fault_of(e)
+        if fault is None:
+            # fontmake ended on an exception: its process would print the traceback and end
+            # with status 1. That is the answer, as a plain run gives it.
+            traceback.print_exc(file=log)
+            code = 1
     finally:
         sys.stderr, sys.stdout = saved_err, saved_out
         root.removeHandler(handler)
         os.chdir("/")
+    own = fault is not None
+    if own:
+        code = 1
+        print("resident: %s" % fault, file=log)
     if own:
         STATE.preprocess = PreprocessCache()
     # What this build drew is what the next one may take again.
@@ -864,7 +928,8 @@ def build(request):
     STATE.merged = STATE.merged_used if code == 0 else STATE.merged
     STATE.outlines_used = {}
     STATE.bounds_used = {}
-    return {"id": request.get("id"), "code": code, "log": log.getvalue(), "own": own}
+    why = str(fault) if own else ""
+    return {"id": request.get("id"), "code": code, "log": log.getvalue(), "own": own, "why": why}
 
 
 def die_with_parent():
@@ -890,33 +955,42 @@ def main():
         answers.write(json.dumps(value) + "\n")
         answers.flush()
 
+    global BUILDING
     found = versions()
     for name, version in CHECKED.items():
         if found.get(name) != version:
-            answer({"ready": False, "why": "%s %s, checked against %s" % (name, found.get(name), version)})
+            why = "%s %s, checked against %s" % (name, found.get(name), version)
+            answer({"ready": False, "why": why, "toolchain": True})
             return 0
     try:
         install()
     except Exception as e:
         answer({"ready": False, "why": "start: %r" % e})
         return 0
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    # Installed once, before the first request: an interrupt is never dropped for want of a
+    # handler; outside a build it ends nothing.
+    signal.signal(signal.SIGINT, on_interrupt)
+    requests = Requests()
     answer({"ready": True, "version": VERSION})
-    for line in sys.stdin.buffer:
-        if not line.strip():
-            continue
-        request = json.loads(line)
-        signal.signal(signal.SIGINT, on_interrupt)
+    while True:
+        request = requests.next()
+        if request is None:
+            break
         # What this process keeps between builds is most of its heap, and the collector's
         # passes over it during a build cost as much as half the build: it is collected
         # once, after the answer, instead. The cycles one build leaves are a few megabytes.
         gc.disable()
         try:
+            # From here an interrupt ends the build; one that came before it left its cancel
+            # line in the input first.
+            BUILDING = True
+            if requests.dropped(request):
+                raise Cancelled()
             result = build(request)
         except Cancelled:
             result = {"id": request.get("id"), "code": -2, "log": "", "own": False}
         finally:
-            signal.signal(signal.SIGINT, signal.SIG_IGN)
+            BUILDING = False
         answer(result)
         gc.enable()
         gc.collect()

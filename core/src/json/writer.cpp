@@ -56,10 +56,16 @@ void append_quoted(std::string& out, std::string_view s) {
 
 namespace {
 
+/// The depth `write_pretty` is given for a value written on one line, at every level.
+constexpr int k_one_line = -1;
+
 void indent(std::string& out, int depth) {
+    if (depth == k_one_line) return;
     out.push_back('\n');
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
+
+int inner(int depth) { return depth == k_one_line ? depth : depth + 1; }
 
 }  // namespace
 
@@ -92,8 +98,8 @@ void write_pretty(std::string& out, const Value& v, int depth) {
             out.push_back('[');
             for (std::size_t i = 0; i < a.size(); ++i) {
                 if (i) out.push_back(',');
-                indent(out, depth + 1);
-                write_pretty(out, a[i], depth + 1);
+                indent(out, inner(depth));
+                write_pretty(out, a[i], inner(depth));
             }
             indent(out, depth);
             out.push_back(']');
@@ -106,10 +112,10 @@ void write_pretty(std::string& out, const Value& v, int depth) {
             out.push_back('{');
             for (std::size_t i = 0; i < o.size(); ++i) {
                 if (i) out.push_back(',');
-                indent(out, depth + 1);
+                indent(out, inner(depth));
                 append_quoted(out, o[i].first);
-                out += ": ";
-                write_pretty(out, o[i].second, depth + 1);
+                out += depth == k_one_line ? ":" : ": ";
+                write_pretty(out, o[i].second, inner(depth));
             }
             indent(out, depth);
             out.push_back('}');
@@ -121,6 +127,12 @@ void write_pretty(std::string& out, const Value& v, int depth) {
 std::string to_pretty_string(const Value& v) {
     std::string out;
     write_pretty(out, v, 0);
+    return out;
+}
+
+std::string to_line_string(const Value& v) {
+    std::string out;
+    write_pretty(out, v, k_one_line);
     return out;
 }
 

@@ -1,6 +1,6 @@
 // The JSON writer of the files the program writes (settings, review, exported review).
 //
-// Build a `Value` tree and write it with `to_pretty_string`: one member or
+// Build a `Value` tree and write it with `to_pretty_string` (or `to_line_string`): one member or
 // element a line, two spaces of indentation per level, "[]" and "{}" for empty
 // containers, no line end after the last bracket. Floats take their shortest
 // round-trip text (1380.0, 0.1, 1e16); a non-finite float is written as null.
@@ -63,6 +63,10 @@ private:
 
 /// The value as the program's files hold it (see the top of this file).
 std::string to_pretty_string(const Value& v);
+
+/// The value on one line, with no space between its parts and no line end: a message of a
+/// line protocol (one JSON value a line). Numbers and strings are written as above.
+std::string to_line_string(const Value& v);
 
 /// Appends `s` as a JSON string: quotes around it; the quotation mark, the
 /// backslash and the control characters escaped (\b \f \n \r \t, else \u00xx);

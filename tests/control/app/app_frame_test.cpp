@@ -13,6 +13,7 @@
 #include "app/file_change_check.h"
 #include "app/shortcuts.h"
 #include "base/data_dir.h"
+#include "compile/resident_compiler.h"
 #include "record/review_file.h"
 #include "source/load_font.h"
 #include "test_files.h"
@@ -102,6 +103,27 @@ TEST_F(AppFrame, MessagesExpire) {
     EXPECT_EQ(app->message_line.message, "long");
     frame(*app, 15.02);
     EXPECT_FALSE(app->message_line.message);
+}
+
+// A resident compiler that turns the toolchain away (a version it was not checked against)
+// makes every rebuild a whole fontmake run: the message line says so, once in the run.
+TEST_F(AppFrame, AToolchainTheResidentCompilerRefusesIsToldOnce) {
+    auto app = open(abc());
+    frame(*app, 1.0);
+    const std::filesystem::path refusing = fonts / "refusing-python";
+    testutil::write_text(refusing, "#!/usr/bin/python3\nimport os\nos.write(3, b'{\"ready\": false, \"why\": "
+                                   "\"ufo2ft 2.31.0, checked against 2.30.0\", \"toolchain\": true}\\n')\n");
+    std::filesystem::permissions(refusing, std::filesystem::perms::owner_all);
+    for (int source = 0; source < 2; ++source) {
+        core::ResidentCompiler resident(refusing.string());
+        EXPECT_FALSE(resident.run({"fontmake", "-u", "S.ufo"}, fonts.path(), {}));
+    }
+    frame(*app, 2.0);
+    ASSERT_TRUE(app->message_line.message);
+    EXPECT_EQ(*app->message_line.message, "Rebuilds run plain fontmake, toolchain not checked: ufo2ft 2.31.0, checked against 2.30.0");
+    frame(*app, 20.0);
+    frame(*app, 21.0);
+    EXPECT_FALSE(app->message_line.message) << "said once";
 }
 
 TEST_F(AppFrame, AFailedSaveStaysDirtyIsToldOnceAndIsTriedAgainLater) {

@@ -88,6 +88,27 @@ TEST(ProgramEntry, VersionAndHelpEndAtOnce) {
     EXPECT_TRUE(std::filesystem::exists(never));
 }
 
+// A pipe the program writes whose reader has gone ends nothing: the write fails, and the
+// program goes on to its own end.
+TEST(ProgramEntry, AWriteToAPipeWithoutReaderEndsNothing) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ::close(out[0]);
+    const std::string program = testfiles::control_program();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::execl(program.c_str(), program.c_str(), "--version", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(ProgramEntry, DataOptionRedirectsTheDataFolder) {
     control::testutil::TempFolder tmp;
     const auto data = tmp / "nested" / "data";

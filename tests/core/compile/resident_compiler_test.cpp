@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <random>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include "core/build_test_support.h"
 #include "glyphs/import.h"
 #include "test_files.h"
+#include "test_processes.h"
 #include "ufo/designspace_import.h"
 #include "ufo/designspace_writer.h"
 #include "ufo/ufo_import.h"
@@ -151,6 +155,191 @@ TEST(ResidentCompilerProcess, ACancelledBuildEndsAndTheProcessServesTheNext) {
     EXPECT_TRUE(cancelled->signaled);
     const pid_t pid = resident.process_id();
     EXPECT_EQ(resident.run(command_for("o"), folder.path, {}), (CompilerExit{false, 0, ""}));
+    EXPECT_EQ(resident.process_id(), pid);
+}
+
+/// Files enough that a request is many times what a pipe holds (about 600 KB).
+FolderDigests many_files() {
+    FolderDigests files;
+    for (int i = 0; i < 8000; ++i)
+        files.emplace("sources/S.ufo/glyphs/glyph" + std::to_string(i) + ".glif", std::string(40, 'a' + i % 26));
+    return files;
+}
+
+/// Waits until the process's input holds as much as its pipe can: a writer is held there.
+bool input_fills(pid_t pid) {
+    return testprocs::within(std::chrono::seconds(20), [&] { return testprocs::input_pipe_full(pid); });
+}
+
+/// A resident compiler whose process served one build (answering with its process id) and
+/// was then stopped, as a paused or swapped-out process is; `build` runs a build beside the
+/// test.
+class ResidentCompilerStopped : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resident = std::make_unique<ResidentCompiler>(
+            stand_in(folder, "py", std::string(k_answers_each) +
+                                       "    answer({'id': r['id'], 'code': 0, 'log': str(os.getpid()), 'own': False})\n"));
+        ASSERT_TRUE(resident->run(command_for("o"), folder.path, {}));
+        stopped = resident->process_id();
+        ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+    }
+    void TearDown() override {
+        if (stopped > 0) ::kill(stopped, SIGCONT);
+        if (build.joinable()) build.join();
+    }
+    /// Kills the stopped process (not to be woken after).
+    void kill_it() {
+        ::kill(stopped, SIGKILL);
+        stopped = 0;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<ResidentCompiler> resident;
+    pid_t stopped = 0;
+    std::thread build;
+};
+
+// Killed while a request larger than its pipe is written into it: the write ends on the
+// closed pipe without ending the program, and the build goes on in a new process.
+TEST_F(ResidentCompilerStopped, KilledUnderALargeRequestItEndsNothing) {
+    std::optional<CompilerExit> exit;
+    build = std::thread([&] { exit = resident->run(command_for("o"), folder.path, many_files()); });
+    ASSERT_TRUE(input_fills(stopped));
+    const pid_t killed = stopped;
+    kill_it();
+    build.join();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 0);
+    EXPECT_NE(exit->log, std::to_string(killed)) << "built by a new process";
+    EXPECT_EQ(exit->log, std::to_string(resident->process_id()));
+}
+
+// Left stopped, with no one cancelling: after a while without taking any of the request it
+// is ended, and the build goes on in a new process.
+TEST_F(ResidentCompilerStopped, ItIsReplacedWhenItTakesNothingForAWhile) {
+    std::future<std::optional<CompilerExit>> exit =
+        std::async(std::launch::async, [&] { return resident->run(command_for("o"), folder.path, many_files()); });
+    // Far past the bound; only a write that waits for the stopped process gets here.
+    const bool built = exit.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::kill(stopped, SIGCONT);
+    ASSERT_TRUE(built) << "the build waited for the stopped process";
+    const std::optional<CompilerExit> answer = exit.get();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->code, 0);
+    EXPECT_NE(answer->log, std::to_string(stopped)) << "built by a new process";
+}
+
+// A newer save cancels the build whose request the stopped process does not take: the newer
+// build does not wait for the stopped process, and a new one serves it.
+TEST_F(ResidentCompilerStopped, ItNeverHoldsANewerBuild) {
+    std::atomic<bool> superseded{false};
+    std::optional<CompilerExit> older;
+    build = std::thread([&] {
+        older = resident->run(command_for("o"), folder.path, many_files(), [&] { return superseded.load(); });
+    });
+    ASSERT_TRUE(input_fills(stopped));
+    superseded = true;
+    std::future<std::optional<CompilerExit>> newer =
+        std::async(std::launch::async, [&] { return resident->run(command_for("o"), folder.path, {}); });
+    // Far past what it takes; only a newer build held behind the stopped process gets here.
+    const bool built = newer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::kill(stopped, SIGCONT);
+    build.join();
+    ASSERT_TRUE(built) << "the newer build waited for the stopped process";
+    const std::optional<CompilerExit> exit = newer.get();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 0);
+    EXPECT_NE(exit->log, std::to_string(stopped));
+    ASSERT_TRUE(older);
+    EXPECT_TRUE(older->signaled) << "the older build ends as cancelled";
+}
+
+// -- The real script's own loop, around a stand-in for fontmake -------------------------------
+
+/// The program's own script run as the program runs it (it imports the toolchain), with the
+/// toolchain taken as the one it was checked against and fontmake's command a stand-in:
+/// `fontmake.__main__.main(argv)` does what the request's first argument says ("build",
+/// "sleep", "raise", "fails", "own"), and nothing of fontmake is patched.
+std::string script_around_fake_fontmake(const TempFolder& folder, const std::string& name) {
+    return stand_in(folder, name,
+                    "script = {'__name__': 'resident'}\n"
+                    "exec(sys.argv[2], script)\n"
+                    "class FontmakeError(Exception): pass\n"
+                    "def fake_main(argv):\n"
+                    "    if argv[0] == 'sleep': time.sleep(600)\n"
+                    "    if argv[0] == 'raise': raise ValueError('a fault of fontmake itself')\n"
+                    "    if argv[0] == 'fails': sys.exit('fontmake: Error: it says no')\n"
+                    "    if argv[0] == 'own':\n"
+                    "        # As fontmake's build wraps what fails inside it, and ends on that.\n"
+                    "        try:\n"
+                    "            try:\n"
+                    "                raise script['OwnFault']('colour layers')\n"
+                    "            except Exception as e:\n"
+                    "                raise FontmakeError('Compiling UFO failed') from e\n"
+                    "        except FontmakeError as e:\n"
+                    "            sys.exit('fontmake: Error: Compiling UFO failed: colour layers')\n"
+                    "sys.modules['fontmake.__main__'].main = fake_main\n"
+                    "script['versions'] = lambda: dict(script['CHECKED'])\n"
+                    "script['install'] = lambda: None\n"
+                    "sys.exit(script['main']())\n");
+}
+
+std::vector<std::string> asking(const std::string& what) { return {"fontmake", what, "S.ufo"}; }
+
+// One answer per build: fontmake's own failure, however it ends, is the answer (the program
+// keeps it as it keeps a plain run's); only a fault of the script's own goes to fontmake,
+// also when fontmake's build wrapped it as its own error.
+TEST(ResidentScript, FontmakesFailureIsTheAnswerAndOnlyItsOwnFaultFallsBack) {
+    TempFolder folder;
+    ResidentCompiler resident(script_around_fake_fontmake(folder, "py"));
+    struct Case {
+        const char* what;
+        bool answered;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"build", true, ""},
+        {"fails", true, "fontmake: Error: it says no"},
+        {"raise", true, "ValueError: a fault of fontmake itself"},
+        {"own", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<CompilerExit> exit = resident.run(asking(c.what), folder.path, {});
+        ASSERT_EQ(exit.has_value(), c.answered);
+        if (!exit) continue;
+        EXPECT_FALSE(exit->signaled);
+        EXPECT_EQ(exit->code, std::string_view(c.log).empty() ? 0 : 1);
+        EXPECT_NE(exit->log.find(c.log), std::string::npos) << exit->log;
+    }
+    EXPECT_EQ(resident.refusal(), "") << "a fault of its own ends no later build";
+}
+
+// A cancel sent at any moment of a request, from its first byte to the build under way, ends
+// that build in the same process, which then serves the next as it did before.
+TEST(ResidentScript, ACancelAtAnyMomentOfARequestEndsItsBuildAndNothingElse) {
+    TempFolder folder;
+    ResidentCompiler resident(script_around_fake_fontmake(folder, "py"));
+    ASSERT_EQ(resident.run(asking("build"), folder.path, {}), (CompilerExit{false, 0, ""}));
+    const pid_t pid = resident.process_id();
+    // A request large enough that its writing and reading take a while: most moments below
+    // fall into them, the others into the build.
+    const FolderDigests files = many_files();
+    std::mt19937 random(78);
+    std::vector<std::chrono::microseconds> delays = {std::chrono::microseconds(0), std::chrono::microseconds(0)};
+    for (int i = 0; i < 14; ++i) delays.emplace_back(std::uniform_int_distribution<int>(0, 40000)(random));
+    for (const std::chrono::microseconds delay : delays) {
+        SCOPED_TRACE("cancelled after " + std::to_string(delay.count()) + " µs");
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<CompilerExit> exit = resident.run(asking("sleep"), folder.path, files, [&] {
+            return std::chrono::steady_clock::now() - start >= delay;
+        });
+        ASSERT_TRUE(exit);
+        EXPECT_TRUE(exit->signaled);
+        ASSERT_EQ(resident.process_id(), pid) << "the process was ended, and its keys with it";
+    }
+    EXPECT_EQ(resident.run(asking("build"), folder.path, files), (CompilerExit{false, 0, ""}));
     EXPECT_EQ(resident.process_id(), pid);
 }
 

@@ -22,10 +22,12 @@ inline std::string resident_stand_in(const TempFolder& folder, const std::string
     return path.string();
 }
 
-/// The start of a stand-in that says it is ready and reads each request as `r`.
+/// The start of a stand-in that says it is ready and reads each request as `r` (a cancel
+/// line is none: it comes after the request it names).
 inline constexpr const char* k_stand_in_answers_each =
     "answer({'ready': True, 'version': 'stand-in'})\n"
     "for line in sys.stdin:\n"
-    "    r = json.loads(line)\n";
+    "    r = json.loads(line)\n"
+    "    if 'cancel' in r: continue\n";
 
 }  // namespace core::testing

@@ -36,6 +36,17 @@ TEST(JsonWriter, PrettyPrintsAsTheFilesShowIt) {
               "}");
 }
 
+// A message of a line protocol: the same values, nested, with no line end inside even where a
+// string holds one.
+TEST(JsonWriter, OneLineHoldsNoLineEnd) {
+    Value message = Value::object();
+    message.set("id", 7);
+    message.set("argv", Value(Value::Array{"-u", "a\nb.ufo"}));
+    message.set("files", Value(Value::Object{{"x/y.glif", "d1"}}));
+    message.set("none", Value::array());
+    EXPECT_EQ(json::to_line_string(message), R"({"id":7,"argv":["-u","a\nb.ufo"],"files":{"x/y.glif":"d1"},"none":[]})");
+}
+
 TEST(JsonWriter, Scalars) {
     struct Case {
         Value v;
