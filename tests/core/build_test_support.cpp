@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
+#include "cff/sfnt_reader.h"
 #include "compile/compile.h"
 #include "model/font.h"
 #include "shaping/shaping_font.h"
@@ -14,6 +16,8 @@
 namespace core::testing {
 
 std::string compiled_axes(const Font& font) {
+    // It waits for fontmake's font: only the oracle programs' tests may.
+    testfiles::require_oracle_program("fontmake");
     Result<FontBytes> bytes = compile_font(font);
     if (!bytes) return "erreur : " + bytes.error();
     Result<ShapingFont> compiled = load_shaping_font(*bytes);
@@ -24,6 +28,26 @@ std::string compiled_axes(const Font& font) {
 }
 
 namespace fs = std::filesystem;
+
+std::string table_differences(const FontBytes& a, const FontBytes& b) {
+    const Result<FontTables> ta = read_font_tables(a), tb = read_font_tables(b);
+    if (!ta || !tb) return "unreadable";
+    const auto data = [](const FontTables& t, const TableRecord& r) {
+        std::string d(reinterpret_cast<const char*>(t.file.data()) + r.offset, r.length);
+        return tag_text(r.tag) == "head" && d.size() >= 36 ? d.substr(0, 8) + d.substr(12, 8) + d.substr(36) : d;
+    };
+    std::map<std::string, std::string> tables;
+    for (const TableRecord& r : ta->records) tables[tag_text(r.tag)] = data(*ta, r);
+    std::string out;
+    for (const TableRecord& r : tb->records) {
+        const std::string tag = tag_text(r.tag);
+        const auto it = tables.find(tag);
+        if (it == tables.end() || it->second != data(*tb, r)) out += tag + " ";
+        if (it != tables.end()) tables.erase(it);
+    }
+    for (const auto& [tag, d] : tables) out += tag + " ";
+    return out.empty() ? "equal" : out;
+}
 
 Contour rectangle(double x0, double y0, double x1, double y1) {
     Contour c;

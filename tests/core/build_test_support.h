@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compile/compile.h"
 #include "compile/compiler_process.h"
 #include "model/font.h"
 
@@ -20,6 +21,11 @@ Font two_master_font();
 /// Compiles the font and loads the result: the tags of its variation axes,
 /// joined by spaces ("" for a static font), or the error, after "erreur : ".
 std::string compiled_axes(const Font& font);
+
+/// The tags of the tables two fonts hold differently, byte for byte (head's checksum
+/// adjustment and dates aside), each followed by a space; "equal" when none is, "unreadable"
+/// when either is no font.
+std::string table_differences(const FontBytes& a, const FontBytes& b);
 
 /// A fresh folder removed again at the end of the test.
 struct TempFolder {

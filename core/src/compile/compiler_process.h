@@ -80,7 +80,8 @@ std::vector<std::string> unseen_work_options(bool variable);
 
 /// Who compiles: the compiler's resolved path with its size and modification time, and the
 /// versions of the compiler, fontTools, ufo2ft and glyphsLib and of the Python that runs
-/// them, as its own interpreter reports them. Asked once per run of the program, in
+/// them, as its own interpreter reports them. Asked once for each compiler program that PATH
+/// leads to (by its resolved path, size and time of change, looked at on every call), in
 /// `folder` (the first caller waits for the answer); empty when it could not be asked.
 const std::string& compiler_identity(const std::filesystem::path& folder);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -844,26 +845,42 @@ std::vector<std::string> compiler_command(const fs::path& source, const fs::path
     return command;
 }
 
-std::string query_compiler_identity(const fs::path& folder) {
-    std::optional<fs::path> found;
+namespace {
+
+/// The first executable file named fontmake on PATH as it is now, resolved, with what tells
+/// it from another without asking it ("PATH\nsize N\nmodified SECONDS.NANOSECONDS"); none
+/// without one.
+struct CompilerProgram {
+    fs::path resolved;
+    std::string stamp;
+};
+
+std::optional<CompilerProgram> compiler_on_path() {
     for (const std::string& candidate : program_candidates("fontmake")) {
         struct stat st{};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-            found = candidate;
-            break;
-        }
+        if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(candidate.c_str(), X_OK) != 0)
+            continue;
+        std::error_code ec;
+        CompilerProgram program{fs::canonical(candidate, ec), {}};
+        if (ec || ::stat(program.resolved.c_str(), &st) != 0) return std::nullopt;
+        program.stamp = program.resolved.string() + "\nsize " + std::to_string(st.st_size) + "\nmodified " +
+                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        return program;
     }
-    if (!found) return {};
-    std::error_code ec;
-    const fs::path resolved = fs::canonical(*found, ec);
-    struct stat st{};
-    if (ec || ::stat(resolved.c_str(), &st) != 0) return {};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string query_compiler_identity(const fs::path& folder) {
+    const std::optional<CompilerProgram> program = compiler_on_path();
+    if (!program) return {};
+    const fs::path& resolved = program->resolved;
     const std::string python = python_of(resolved);
     const Result<CompilerExit> asked = run_compiler_process({python, "-c", k_identity_script}, folder);
     if (!asked || asked->signaled || asked->code != 0) return {};
-    return std::string(resident_compiler_version()) + "\ncompiler " + resolved.string() + "\nsize " + std::to_string(st.st_size) + "\nmodified " +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\ninterpreter " + python +
-           "\n" + asked->log;
+    return std::string(resident_compiler_version()) + "\ncompiler " + program->stamp + "\ninterpreter " + python + "\n" +
+           asked->log;
 }
 
 std::string identity_line(const std::string& identity, std::string_view name) {
@@ -954,10 +971,17 @@ std::string build_identity(const fs::path& folder, const std::vector<std::string
 }
 
 const std::string& compiler_identity(const fs::path& folder) {
-    static std::once_flag asked;
-    static std::string identity;
-    std::call_once(asked, [&] { identity = query_compiler_identity(folder); });
-    return identity;
+    // One answer for each compiler program PATH leads to: the one found first may change
+    // while the program runs (PATH set anew, fontmake reinstalled), and a build must never
+    // be kept under, or served by, another compiler's identity. Never destroyed, and the
+    // answers never move: a worker may still hold one while the program ends.
+    static std::mutex* mutex = new std::mutex;
+    static auto* asked = new std::map<std::string, std::string>;
+    const std::optional<CompilerProgram> program = compiler_on_path();
+    std::lock_guard lock(*mutex);
+    const auto [entry, fresh] = asked->try_emplace(program ? program->stamp : std::string());
+    if (fresh && program) entry->second = query_compiler_identity(folder);
+    return entry->second;
 }
 
 Result<FontBytes> run_compiler(const Font& font, CompileCancel* cancel) {

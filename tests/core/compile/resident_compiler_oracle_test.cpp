@@ -52,27 +52,6 @@ FontBytes fontmake_build(const Font& font) {
     return bytes;
 }
 
-/// The tags of the tables that differ (head's checksum and dates aside), or "equal".
-std::string table_differences(const FontBytes& a, const FontBytes& b) {
-    const Result<FontTables> ta = read_font_tables(a), tb = read_font_tables(b);
-    if (!ta || !tb) return "unreadable";
-    const auto data = [](const FontTables& t, const TableRecord& r) {
-        std::string d(reinterpret_cast<const char*>(t.file.data()) + r.offset, r.length);
-        return tag_text(r.tag) == "head" && d.size() >= 36 ? d.substr(0, 8) + d.substr(12, 8) + d.substr(36) : d;
-    };
-    std::map<std::string, std::string> tables;
-    for (const TableRecord& r : ta->records) tables[tag_text(r.tag)] = data(*ta, r);
-    std::string out;
-    for (const TableRecord& r : tb->records) {
-        const std::string tag = tag_text(r.tag);
-        const auto it = tables.find(tag);
-        if (it == tables.end() || it->second != data(*tb, r)) out += tag + " ";
-        if (it != tables.end()) tables.erase(it);
-    }
-    for (const auto& [tag, d] : tables) out += tag + " ";
-    return out.empty() ? "equal" : out;
-}
-
 Layer& first_layer(Font& f, const std::function<bool(const Layer&)>& has) {
     for (Glyph& g : f.glyphs)
         if (g.exported)
