@@ -328,4 +328,66 @@ TEST(ResidentExactness, EveryEditAfterAWarmBuildBuildsWhatFontmakeBuilds) {
     EXPECT_EQ(resident.process_id(), pid) << "one process for every build";
 }
 
+// What the script keeps nothing of (MTI feature files, colour layers) it hands back, for the
+// program to run fontmake, which builds it; the process then serves the next build as before.
+TEST(ResidentExactness, WhatTheScriptCannotKeepItHandsBackToFontmake) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> apply;
+    };
+    const Case cases[] = {
+        {"MTI feature files",
+         [](const fs::path& s) {
+             for (const char* master : k_masters)
+                 write_text(ufo(s, master) / "data/com.github.googlei18n.ufo2ft.mtiFeatures/GSUB.mti",
+                            "FontDame GSUB table\n\n\nscript table begin\nDFLT\tdefault\t\t0\nscript table end\n\n\n"
+                            "feature table begin\n0\tss02\t0\nfeature table end\n\n\nlookup\t0\tsingle\n"
+                            "RightToLeft\tno\nIgnoreBaseGlyphs\tno\nIgnoreLigatures\tno\nIgnoreMarks\tno\n"
+                            "I\tI.narrow\nlookup end\n");
+         }},
+        {"colour layers",
+         [](const fs::path& s) {
+             add_key(ufo(s, "Light") / "lib.plist", "<key>public.colorPalettes</key>\n    <array><array><array><real>1</real>"
+                                                     "<real>0</real><real>0</real><real>1</real></array></array></array>");
+         }},
+    };
+    TempFolder tmp;
+    const fs::path source = tmp.path / "source";
+    ResidentCompiler resident;
+    fresh_copy(source);
+    ASSERT_TRUE(resident_build(resident, source).exit) << resident.refusal();
+    const pid_t pid = resident.process_id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_copy(source);
+        c.apply(source);
+        const Build declined = resident_build(resident, source);
+        EXPECT_FALSE(declined.exit) << "built by the resident compiler: " << declined.exit->log;
+        EXPECT_EQ(resident.refusal(), "");
+        const Build plain = fontmake_build(source);
+        EXPECT_TRUE(plain.exit && plain.exit->code == 0) << (plain.exit ? plain.exit->log : "");
+        fresh_copy(source);
+        const Build next = resident_build(resident, source);
+        ASSERT_TRUE(next.exit) << "the next build was declined too";
+        EXPECT_EQ(next.exit->code, 0) << next.exit->log;
+    }
+    EXPECT_EQ(resident.process_id(), pid);
+}
+
+// Under another version of the toolchain than the one the script was checked against (here
+// fontmake's metadata says 9.9), the script refuses at its start and names the version; no
+// build is served.
+TEST(ResidentExactness, AnotherToolchainVersionIsRefusedAtTheStart) {
+    TempFolder tmp;
+    const fs::path site = tmp.path / "site", source = tmp.path / "source";
+    write_text(site / "fontmake-9.9.dist-info" / "METADATA", "Metadata-Version: 2.1\nName: fontmake\nVersion: 9.9\n");
+    const ink_testing::ScopedEnv path("PYTHONPATH", site.c_str());
+    ResidentCompiler resident;
+    fresh_copy(source);
+    const Build refused = resident_build(resident, source);
+    EXPECT_FALSE(refused.exit);
+    EXPECT_NE(resident.refusal().find("fontmake 9.9"), std::string::npos) << resident.refusal();
+    EXPECT_EQ(resident.process_id(), 0);
+}
+
 }  // namespace resident_exactness_test
