@@ -4,6 +4,7 @@
 // same files. A key that leaves out something the edit changed hands back a stale table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -119,6 +120,22 @@ void write_filter_plugin(const fs::path& plugins, int lift) {
                    "                point.y += DY\n        return len(glyph) > 0\n");
 }
 
+/// A feature writer plugin, named by the lib's `module`, whose feature moves A by `dx` units
+/// (two digits: each version the same length).
+void write_writer_plugin(const fs::path& plugins, int dx) {
+    write_text(plugins / "vellumar_resident_writer.py",
+               "from fontTools.feaLib import ast\nfrom ufo2ft.featureWriters import BaseFeatureWriter\n\nDX = " +
+                   std::to_string(dx) +
+                   "\n\n\nclass Writer(BaseFeatureWriter):\n    tableTag = 'GPOS'\n    features = frozenset(['cpsp'])\n\n"
+                   "    def _write(self):\n        block = ast.FeatureBlock('cpsp')\n"
+                   "        block.statements.append(ast.SinglePosStatement([(ast.GlyphName('A'), ast.ValueRecord(xAdvance=DX))],"
+                   " [], [], False))\n        self.context.feaFile.statements.append(block)\n        return True\n");
+}
+
+constexpr const char* k_writer_plugin_lib =
+    "<key>com.github.googlei18n.ufo2ft.featureWriters</key>\n    <array><dict><key>module</key>"
+    "<string>vellumar_resident_writer</string><key>class</key><string>Writer</string></dict></array>";
+
 struct Build {
     std::optional<CompilerExit> exit;  ///< none: the resident compiler declined the build
     FontBytes font;
@@ -183,11 +200,18 @@ struct Edit {
     /// Applied ahead of the build that warms the keys (none: the fixture as it is).
     std::function<void(const fs::path& source, const fs::path& plugins)> before;
     std::function<void(const fs::path& source, const fs::path& plugins)> apply;
-    /// Left out for now: the build folder's plugin list names a filter's package only once
-    /// the lib's `namespace` is read, as ufo2ft reads it; until then the resident process
-    /// keeps the old module.
-    bool needs_filter_packages = false;
+    /// Why the row is left out for now (none: it runs). Each such row fails today, and is
+    /// to run once what it names is built.
+    const char* left_out = nullptr;
 };
+
+/// The plugin rows' reasons.
+constexpr const char* k_filter_packages =
+    "the build's plugin list names a filter's package only once the lib's `namespace` is read, as ufo2ft "
+    "reads it: until then the resident process keeps the filter's old module";
+constexpr const char* k_writer_contents =
+    "a master's layout key names a feature writer by its module and class, not by the module's content: "
+    "a writer mended on disk is imported afresh, but the layout it wrote before is taken again";
 
 const Edit k_edits[] = {
     // Each master: outlines are preprocessed in every master together, and a master's layout
@@ -282,12 +306,18 @@ const Edit k_edits[] = {
          replace_in(ufo(s, "Light") / "kerning.plist", "<integer>-60</integer>", "<integer>-75</integer>");
      }},
     // A plugin mended on disk: the same length, the same lib.
+    {"a feature writer plugin edited to the same length",
+     [](const fs::path& s, const fs::path& plugins) {
+         write_writer_plugin(plugins, 10);
+         add_key_in_every_master(s, k_writer_plugin_lib);
+     },
+     [](const fs::path&, const fs::path& plugins) { write_writer_plugin(plugins, 40); }, k_writer_contents},
     {"a filter plugin edited to the same length",
      [](const fs::path& s, const fs::path& plugins) {
          write_filter_plugin(plugins, 10);
          add_key_in_every_master(s, k_filter_plugin_lib);
      },
-     [](const fs::path&, const fs::path& plugins) { write_filter_plugin(plugins, 40); }, true},
+     [](const fs::path&, const fs::path& plugins) { write_filter_plugin(plugins, 40); }, k_filter_packages},
 };
 
 // Every edit, built by a resident compiler whose keys an earlier build of the source before
@@ -310,7 +340,10 @@ TEST(ResidentExactness, EveryEditAfterAWarmBuildBuildsWhatFontmakeBuilds) {
     const pid_t pid = resident.process_id();
     for (const Edit& edit : k_edits) {
         SCOPED_TRACE(edit.what);
-        if (edit.needs_filter_packages) continue;
+        if (edit.left_out != nullptr) {
+            std::printf("[   NOTE   ] left out, \"%s\": %s\n", edit.what, edit.left_out);
+            continue;
+        }
         fresh_copy(source);
         if (edit.before) edit.before(source, plugins);
         const Build warm = resident_build(resident, source);
