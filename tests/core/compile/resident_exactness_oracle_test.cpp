@@ -344,19 +344,22 @@ TEST(ResidentExactness, EveryEditAfterAWarmBuildBuildsWhatFontmakeBuilds) {
             std::printf("[   NOTE   ] left out, \"%s\": %s\n", edit.what, edit.left_out);
             continue;
         }
-        fresh_copy(source);
-        if (edit.before) edit.before(source, plugins);
-        const Build warm = resident_build(resident, source);
-        ASSERT_TRUE(warm.exit) << "declined";
-        ASSERT_EQ(warm.exit->code, 0) << warm.exit->log;
-        edit.apply(source, plugins);
-        const Build plain = fontmake_build(source);
-        ASSERT_TRUE(plain.exit && plain.exit->code == 0) << (plain.exit ? plain.exit->log : "");
-        ASSERT_NE(table_differences(warm.font, plain.font), "equal") << "the edit changes no table";
-        const Build built = resident_build(resident, source);
-        ASSERT_TRUE(built.exit) << "the resident compiler declined the build";
-        ASSERT_EQ(built.exit->code, 0) << built.exit->log;
-        EXPECT_EQ(table_differences(built.font, plain.font), "equal");
+        // A row that cannot go on ends there; the next rows run all the same.
+        [&] {
+            fresh_copy(source);
+            if (edit.before) edit.before(source, plugins);
+            const Build warm = resident_build(resident, source);
+            ASSERT_TRUE(warm.exit) << "the resident compiler declined the build before the edit";
+            ASSERT_EQ(warm.exit->code, 0) << warm.exit->log;
+            edit.apply(source, plugins);
+            const Build plain = fontmake_build(source);
+            ASSERT_TRUE(plain.exit && plain.exit->code == 0) << (plain.exit ? plain.exit->log : "");
+            ASSERT_NE(table_differences(warm.font, plain.font), "equal") << "the edit changes no table";
+            const Build built = resident_build(resident, source);
+            ASSERT_TRUE(built.exit) << "the resident compiler declined the build";
+            ASSERT_EQ(built.exit->code, 0) << built.exit->log;
+            EXPECT_EQ(table_differences(built.font, plain.font), "equal");
+        }();
     }
     EXPECT_EQ(resident.process_id(), pid) << "one process for every build";
 }
