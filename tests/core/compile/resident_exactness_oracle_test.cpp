@@ -205,10 +205,7 @@ struct Edit {
     const char* left_out = nullptr;
 };
 
-/// The plugin rows' reasons.
-constexpr const char* k_filter_packages =
-    "the build's plugin list names a filter's package only once the lib's `namespace` is read, as ufo2ft "
-    "reads it: until then the resident process keeps the filter's old module";
+/// Why the feature writer plugin's row is left out.
 constexpr const char* k_writer_contents =
     "a master's layout key names a feature writer by its module and class, not by the module's content: "
     "a writer mended on disk is imported afresh, but the layout it wrote before is taken again";
@@ -317,7 +314,7 @@ const Edit k_edits[] = {
          write_filter_plugin(plugins, 10);
          add_key_in_every_master(s, k_filter_plugin_lib);
      },
-     [](const fs::path&, const fs::path& plugins) { write_filter_plugin(plugins, 40); }, k_filter_packages},
+     [](const fs::path&, const fs::path& plugins) { write_filter_plugin(plugins, 40); }},
 };
 
 // Every edit, built by a resident compiler whose keys an earlier build of the source before
