@@ -870,18 +870,6 @@ class FromSourceLoader(importlib.machinery.SourceFileLoader):
 TOOLCHAIN = {"fontTools", "ufo2ft", "fontmake", "ufoLib2"}
 
 
-def own_fault_in(exception):
-    """The fault of this program's own keeping that an exception came of, if any: fontmake
-    wraps whatever its build raises in an error of its own, and exits on that."""
-    seen = set()
-    while exception is not None and id(exception) not in seen:
-        seen.add(id(exception))
-        if isinstance(exception, OwnFault):
-            return exception
-        exception = exception.__cause__ or exception.__context__
-    return None
-
-
 def build(request):
     forget_plugins(request.get("plugins") or [])
 
@@ -907,9 +895,6 @@ def build(request):
             result = fontmake.__main__.main(list(request["argv"]))
             code = 0 if result is None else int(result)
         except SystemExit as e:
-            fault = own_fault_in(e)
-            if fault is not None:
-                raise fault
             if e.code is None:
                 code = 0
             elif isinstance(e.code, int):
