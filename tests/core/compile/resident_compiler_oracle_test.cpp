@@ -497,6 +497,29 @@ TEST(ResidentBuild, ATableRewrittenToFitIsFontmakesToTheByte) {
     }
 }
 
+// The kerning writer sorts pairs by the direction of the letters they can be made of, through
+// the substitutions of the feature code: a pair of an unencoded alternate of an Arabic letter
+// goes to the right-to-left lookup once a rule makes the alternate of the letter, which only
+// the feature text says. What the writer learns of the substitutions is kept by that text.
+TEST(ResidentBuild, APairTakesTheDirectionTheNewFeatureCodeGivesIt) {
+    TempFolder folder;
+    const StrictResident strict;
+    Font font = two_master_font();
+    font.axes.clear();
+    font.masters.resize(1);
+    for (const auto& [name, code_point] : std::initializer_list<std::pair<const char*, std::optional<std::uint32_t>>>{
+             {"alef", 0x627}, {"beh", 0x628}, {"alef.alt", std::nullopt}})
+        font.glyphs.push_back(drawn_glyph(font, name, code_point, 80));
+    rebuild_glyph_index(font);
+    font.masters.front().kerning["alef.alt"]["alef.alt"] = -50;
+    font.masters.front().kerning["f"]["i"] = -20;
+    font.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nlanguagesystem arab dflt;\n" + font.features;
+    const auto resident = resident_that_built(font, folder.path);
+    font.features += "feature salt {\n    sub alef by alef.alt;\n} salt;\n";
+    font = saved(font, folder.path / "copy");
+    EXPECT_EQ(table_differences(resident_build(resident, font), fontmake_build(font)), "equal");
+}
+
 // Source Sans 3 (its feature code left out: the corpus lacks the files it includes) merges
 // masters whose kerning tables fontTools rewrites to fit. Its tables are fontmake's to the
 // byte; and a letter marked a mark in one master's lib fails the merge with fontmake's own
