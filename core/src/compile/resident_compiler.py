@@ -885,17 +885,9 @@ def build_variable_font(designspace, master_finder=lambda s: s, exclude=[], opti
         kept = None
     if kept is None:
         build_deferred_layout()
-        try:
-            result = PLAIN_VARLIB_BUILD(
-                designspace, master_finder, exclude=exclude, optimize=optimize, colr_layer_reuse=colr_layer_reuse
-            )
-        except Exception:
-            STATE.layout.merge_failed = True
-            if any(getattr(s.font, "resident_held", None) for s in designspace.sources):
-                # Tables read back from bytes may merge, or fail to, in other words than
-                # fontmake's own: fontmake says what fails.
-                raise OwnFault("a merge of kept layout tables failed")
-            raise
+        result = PLAIN_VARLIB_BUILD(
+            designspace, master_finder, exclude=exclude, optimize=optimize, colr_layer_reuse=colr_layer_reuse
+        )
         vf = result[0]
         vf.__class__ = KeptLayoutFont
         vf.resident_held = set()
@@ -919,6 +911,20 @@ def build_variable_font(designspace, master_finder=lambda s: s, exclude=[], opti
     vf.resident_capture = None
     STATE.merged_used[key] = kept
     return result
+
+
+def merge_layout(font, model, master_fonts, axis_tags):
+    """fontTools.varLib's merge of the masters' layout tables, whose failure keeps nothing of
+    the layout until a merge succeeds again, so that its error is fontmake's own."""
+    try:
+        PLAIN_MERGE_LAYOUT(font, model, master_fonts, axis_tags)
+    except Exception:
+        STATE.layout.merge_failed = True
+        if any(getattr(m, "resident_held", None) for m in master_fonts):
+            # Tables read back from bytes may fail to merge in other words than fontmake's
+            # own: fontmake says what fails.
+            raise OwnFault("a merge of kept layout tables failed")
+        raise
 
 
 # -- Outlines, kept per glyph -------------------------------------------------------------------
@@ -1008,6 +1014,7 @@ class ResidentOutlineCompiler(OutlineTTFCompiler):
 
 # What the resident compiler stands in for.
 PLAIN_VARLIB_BUILD = fontTools.varLib.build
+PLAIN_MERGE_LAYOUT = fontTools.varLib._merge_OTL
 PLAIN_COMPILE_GSUB = ufo2ft.util.compileGSUB
 
 
@@ -1031,6 +1038,7 @@ def install():
     ):
         table["outlineCompilerClass"] = ResidentOutlineCompiler
     fontTools.varLib.build = build_variable_font
+    fontTools.varLib._merge_OTL = merge_layout
     ufo2ft.util.compileGSUB = kept_gsub
 
 

@@ -520,6 +520,23 @@ TEST(ResidentBuild, APairTakesTheDirectionTheNewFeatureCodeGivesIt) {
     EXPECT_EQ(table_differences(resident_build(resident, font), fontmake_build(font)), "equal");
 }
 
+// A variable build that fails before the layout is merged (two masters at the default) fails
+// as fontmake's does, through the resident compiler, after a build that kept every master's
+// layout: only a merge of kept layout is left to fontmake.
+TEST(ResidentBuild, AFailureBesideTheKeptLayoutIsNotLeftToFontmake) {
+    TempFolder folder;
+    const StrictResident strict;
+    Font font = two_master_font();
+    const auto resident = resident_that_built(font, folder.path);
+    font.masters[1].location = font.masters[0].location;
+    font = saved(font, folder.path / "copy");
+    const UseResidentCompiler use(resident);
+    const Result<FontBytes> failed = compile_font(font);
+    ASSERT_FALSE(failed);
+    const std::string expected = fontmake_failure(font);
+    EXPECT_TRUE(same_compiler_fault(failed.error(), expected)) << failed.error() << "\nfontmake: " << expected;
+}
+
 // Source Sans 3 (its feature code left out: the corpus lacks the files it includes) merges
 // masters whose kerning tables fontTools rewrites to fit. Its tables are fontmake's to the
 // byte; and a letter marked a mark in one master's lib fails the merge with fontmake's own
