@@ -1,6 +1,6 @@
 // The designer's edit loop: a source built once, then one edit of each kind saved on a copy
-// and built again, through the resident compiler as the program builds it, beside fontmake's
-// whole build of the same folder. For each: the CPU seconds from the save to the build (this
+// and built again, through the resident compiler as the program builds it, beside the same
+// build with a plain fontmake run (as with VELLUMAR_RESIDENT_COMPILER=0, nothing kept). For each: the CPU seconds from the save to the build (this
 // process, its finished children and the resident compiler's process), fontmake's, and
 // whether every table is equal byte for byte (head's dates and checksum aside), or, where
 // both fail, whether they fail with the same error.
@@ -69,13 +69,9 @@ double process_cpu(pid_t pid) {
 }
 
 /// The CPU seconds of this process, its reaped children and the resident compiler.
-double tree_cpu(const ResidentCompiler& resident) {
-    rusage self{}, children{};
-    ::getrusage(RUSAGE_SELF, &self);
-    ::getrusage(RUSAGE_CHILDREN, &children);
-    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime) +
-           process_cpu(resident.process_id());
-}
+double own_cpu();
+
+double tree_cpu(const ResidentCompiler& resident) { return own_cpu() + process_cpu(resident.process_id()); }
 
 /// The tables of a font file by tag; head without its checksum and dates.
 std::map<std::string, std::string> font_tables(const FontBytes& bytes) {
@@ -108,24 +104,25 @@ std::string differing_tables(const FontBytes& a, const FontBytes& b) {
     return out;
 }
 
-/// fontmake's own build of the font, outside the kept builds.
-Result<FontBytes> fontmake_build(const Font& font, double& cpu) {
-    Result<fs::path> folder = make_build_folder();
-    if (!folder) return folder.failure();
-    Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
-    if (!sources) return sources.failure();
-    const fs::path output = *folder / "font.ttf";
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_CHILDREN, &before);
-    Result<CompilerExit> exit = run_compiler_process(compiler_command(sources->path, output), *folder);
-    ::getrusage(RUSAGE_CHILDREN, &after);
-    cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
-    Result<FontBytes> bytes = fail(exit ? compiler_error_text(*exit) : exit.error());
-    if (exit && !exit->signaled && exit->code == 0) {
-        std::ifstream in(output, std::ios::binary);
-        bytes = FontBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    remove_build_folder_now(*folder);
+/// The CPU seconds of this process and its reaped children.
+double own_cpu() {
+    rusage self{}, children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+/// The program's own build of the font with a plain fontmake run, as with
+/// VELLUMAR_RESIDENT_COMPILER=0, its kept builds in a cache of their own.
+Result<FontBytes> fontmake_build(const Font& font, double& cpu, const fs::path& cache) {
+    const char* const old = std::getenv("XDG_CACHE_HOME");
+    const std::string resident_cache = old != nullptr ? old : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const UseResidentCompiler plain(nullptr);
+    const double before = own_cpu();
+    Result<FontBytes> bytes = compile_font(font);
+    cpu = own_cpu() - before;
+    ::setenv("XDG_CACHE_HOME", resident_cache.c_str(), 1);
     return bytes;
 }
 
@@ -228,7 +225,7 @@ std::string verdict(const Result<FontBytes>& resident, const Result<FontBytes>& 
     // The end of the error, where fontmake's texts name what differs.
     const auto tail = [](const std::string& text) { return text.size() > 60 ? "…" + text.substr(text.size() - 60) : text; };
     if (!resident && !fontmake)
-        return same_compiler_fault(resident.error(), fontmake.error())
+        return resident.error() == fontmake.error()
                    ? "same failure: " + tail(fontmake.error())
                    : "failures differ: resident: " + resident.error() + "\n  fontmake: " + fontmake.error();
     return !resident ? "resident failed: " + resident.error() : "fontmake failed: " + fontmake.error();
@@ -255,6 +252,7 @@ int run_source(const fs::path& source, bool no_features) {
     };
     auto resident = std::make_shared<ResidentCompiler>();
     UseResidentCompiler use(resident);
+    const fs::path plain_cache = fs::temp_directory_path() / ("vellumar-edit-loop-plain-" + std::to_string(::getpid()));
     auto build = [&](const Font& f, double& cpu) -> Result<FontBytes> {
         Result<fs::path> saved = save(f);
         if (!saved) return saved.failure();
@@ -271,7 +269,7 @@ int run_source(const fs::path& source, bool no_features) {
     double whole = 0;
     Result<fs::path> first_saved = save(font);
     Result<Font> first_read = first_saved->extension() == ".designspace" ? load_designspace(*first_saved) : load_ufo(*first_saved);
-    Result<FontBytes> reference = fontmake_build(*first_read, whole);
+    Result<FontBytes> reference = fontmake_build(*first_read, whole, plain_cache);
     std::printf("%-16s %9.2fs %9.2fs  %s\n", "first build", cpu, whole, verdict(first, reference).c_str());
     if (!resident->refusal().empty()) std::printf("  (resident compiler: %s)\n", resident->refusal().c_str());
     for (const Edit& edit : edits()) {
@@ -283,12 +281,13 @@ int run_source(const fs::path& source, bool no_features) {
         Result<FontBytes> built = build(edited, cpu);
         Result<fs::path> saved = save(edited);
         Result<Font> again = saved->extension() == ".designspace" ? load_designspace(*saved) : load_ufo(*saved);
-        Result<FontBytes> fresh = fontmake_build(*again, whole);
+        Result<FontBytes> fresh = fontmake_build(*again, whole, plain_cache);
         std::printf("%-16s %9.2fs %9.2fs  %s\n", edit.name, cpu, whole, verdict(built, fresh).c_str());
         std::fflush(stdout);
         font = std::move(edited);
     }
     fs::remove_all(copy);
+    fs::remove_all(plain_cache);
     return 0;
 }
 
@@ -309,6 +308,9 @@ int main(int argc, char** argv) {
     // A cache of its own, empty: every build is one, none is handed back.
     const fs::path cache = fs::temp_directory_path() / ("vellumar-edit-loop-cache-" + std::to_string(::getpid()));
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    // Who compiles is asked once per run of the program, whichever way it builds: not a
+    // cost of the first build measured.
+    compiler_identity(fs::temp_directory_path());
     int status = 0;
     for (const fs::path& source : sources) status |= run_source(source, no_features);
     fs::remove_all(cache);
