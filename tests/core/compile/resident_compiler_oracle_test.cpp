@@ -452,6 +452,15 @@ std::shared_ptr<ResidentCompiler> resident_that_built(Font& font, const fs::path
     return resident;
 }
 
+/// The resident compiler fails the font's build with fontmake's own error.
+void expect_fontmakes_failure(const std::shared_ptr<ResidentCompiler>& resident, const Font& font) {
+    const UseResidentCompiler use(resident);
+    const Result<FontBytes> failed = compile_font(font);
+    ASSERT_FALSE(failed);
+    const std::string expected = fontmake_failure(font);
+    EXPECT_TRUE(same_compiler_fault(failed.error(), expected)) << failed.error() << "\nfontmake: " << expected;
+}
+
 /// A glyph drawn as one rectangle of this width in each of `font`'s masters.
 Glyph drawn_glyph(const Font& font, const std::string& name, std::optional<std::uint32_t> code_point, double width) {
     Glyph g = new_glyph(name, code_point);
@@ -530,11 +539,7 @@ TEST(ResidentBuild, AFailureBesideTheKeptLayoutIsNotLeftToFontmake) {
     const auto resident = resident_that_built(font, folder.path);
     font.masters[1].location = font.masters[0].location;
     font = saved(font, folder.path / "copy");
-    const UseResidentCompiler use(resident);
-    const Result<FontBytes> failed = compile_font(font);
-    ASSERT_FALSE(failed);
-    const std::string expected = fontmake_failure(font);
-    EXPECT_TRUE(same_compiler_fault(failed.error(), expected)) << failed.error() << "\nfontmake: " << expected;
+    expect_fontmakes_failure(resident, font);
 }
 
 // Source Sans 3 (its feature code left out: the corpus lacks the files it includes) merges
@@ -560,11 +565,7 @@ TEST(ResidentBuild, SourceSansIsFontmakesToTheByteAndFailsAsFontmakeFails) {
                              ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + marked + "</dict></plist>\n"
                              : black.compiler_lib.insert(dict + 6, marked);
     font = saved(font, folder.path / "copy");
-    const UseResidentCompiler use(resident);
-    const Result<FontBytes> failed = compile_font(font);
-    ASSERT_FALSE(failed);
-    const std::string expected = fontmake_failure(font);
-    EXPECT_TRUE(same_compiler_fault(failed.error(), expected)) << failed.error() << "\nfontmake: " << expected;
+    expect_fontmakes_failure(resident, font);
 }
 
 }  // namespace resident_build_test
