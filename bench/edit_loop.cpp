@@ -1,10 +1,15 @@
 // The designer's edit loop: a source built once, then one edit of each kind saved on a copy
-// and built again, through the resident compiler as the program builds it, beside fontmake's
-// whole build of the same folder. For each: the CPU seconds from the save to the build (this
+// and built again, through the resident compiler as the program builds it, beside the same
+// build with a plain fontmake run (as with VELLUMAR_RESIDENT_COMPILER=0, nothing kept). For each: the CPU seconds from the save to the build (this
 // process, its finished children and the resident compiler's process), fontmake's, and
-// whether every table is equal (head's dates and checksum aside).
+// whether every table is equal byte for byte (head's dates and checksum aside), or, where
+// both fail, whether they fail with the same error.
 //
-//     build/release/bench/edit_loop SOURCE…
+//     build/release/bench/edit_loop [--no-features] SOURCE…
+//
+// With --no-features the sources' feature code is left out (Source Sans 3's includes files
+// the corpus lacks). Without a source it runs the corpus's six-master family, Noto Sans
+// Armenian, and Harmattan, whose variable build fails at the merge.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -64,13 +69,9 @@ double process_cpu(pid_t pid) {
 }
 
 /// The CPU seconds of this process, its reaped children and the resident compiler.
-double tree_cpu(const ResidentCompiler& resident) {
-    rusage self{}, children{};
-    ::getrusage(RUSAGE_SELF, &self);
-    ::getrusage(RUSAGE_CHILDREN, &children);
-    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime) +
-           process_cpu(resident.process_id());
-}
+double own_cpu();
+
+double tree_cpu(const ResidentCompiler& resident) { return own_cpu() + process_cpu(resident.process_id()); }
 
 /// The tables of a font file by tag; head without its checksum and dates.
 std::map<std::string, std::string> font_tables(const FontBytes& bytes) {
@@ -103,24 +104,25 @@ std::string differing_tables(const FontBytes& a, const FontBytes& b) {
     return out;
 }
 
-/// fontmake's own build of the font, outside the kept builds.
-Result<FontBytes> fontmake_build(const Font& font, double& cpu) {
-    Result<fs::path> folder = make_build_folder();
-    if (!folder) return folder.failure();
-    Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
-    if (!sources) return sources.failure();
-    const fs::path output = *folder / "font.ttf";
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_CHILDREN, &before);
-    Result<CompilerExit> exit = run_compiler_process(compiler_command(sources->path, output), *folder);
-    ::getrusage(RUSAGE_CHILDREN, &after);
-    cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
-    Result<FontBytes> bytes = fail(exit ? compiler_error_text(*exit) : exit.error());
-    if (exit && !exit->signaled && exit->code == 0) {
-        std::ifstream in(output, std::ios::binary);
-        bytes = FontBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    remove_build_folder_now(*folder);
+/// The CPU seconds of this process and its reaped children.
+double own_cpu() {
+    rusage self{}, children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+/// The program's own build of the font with a plain fontmake run, as with
+/// VELLUMAR_RESIDENT_COMPILER=0, its kept builds in a cache of their own.
+Result<FontBytes> fontmake_build(const Font& font, double& cpu, const fs::path& cache) {
+    const char* const old = std::getenv("XDG_CACHE_HOME");
+    const std::string resident_cache = old != nullptr ? old : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const UseResidentCompiler plain(nullptr);
+    const double before = own_cpu();
+    Result<FontBytes> bytes = compile_font(font);
+    cpu = own_cpu() - before;
+    ::setenv("XDG_CACHE_HOME", resident_cache.c_str(), 1);
     return bytes;
 }
 
@@ -213,11 +215,32 @@ const std::vector<Edit>& edits() {
     return all;
 }
 
-int run_source(const fs::path& source) {
+/// How the resident build compares with fontmake's: the tables that differ, "equal", or
+/// where either fails, whether both fail alike.
+std::string verdict(const Result<FontBytes>& resident, const Result<FontBytes>& fontmake) {
+    if (resident && fontmake) {
+        const std::string differing = differing_tables(*resident, *fontmake);
+        return differing.empty() ? "equal" : differing;
+    }
+    // The end of the error, where fontmake's texts name what differs.
+    const auto tail = [](const std::string& text) { return text.size() > 60 ? "…" + text.substr(text.size() - 60) : text; };
+    if (!resident && !fontmake)
+        return resident.error() == fontmake.error()
+                   ? "same failure: " + tail(fontmake.error())
+                   : "failures differ: resident: " + resident.error() + "\n  fontmake: " + fontmake.error();
+    return !resident ? "resident failed: " + resident.error() : "fontmake failed: " + fontmake.error();
+}
+
+int run_source(const fs::path& source, bool no_features) {
     Result<Font> read = read_source(source);
     if (!read) {
         std::fprintf(stderr, "%s: %s\n", source.c_str(), read.error().c_str());
         return 1;
+    }
+    if (no_features) {
+        read->features.clear();
+        for (Master& m : read->masters)
+            m.own_features.reset();
     }
     // The designer's copy: the source as the program writes it, saved anew for each edit.
     const fs::path copy = fs::temp_directory_path() / ("vellumar-edit-loop-" + std::to_string(::getpid()));
@@ -229,6 +252,7 @@ int run_source(const fs::path& source) {
     };
     auto resident = std::make_shared<ResidentCompiler>();
     UseResidentCompiler use(resident);
+    const fs::path plain_cache = fs::temp_directory_path() / ("vellumar-edit-loop-plain-" + std::to_string(::getpid()));
     auto build = [&](const Font& f, double& cpu) -> Result<FontBytes> {
         Result<fs::path> saved = save(f);
         if (!saved) return saved.failure();
@@ -242,17 +266,11 @@ int run_source(const fs::path& source) {
     std::printf("%s\n%-16s %10s %10s  %s\n", source.c_str(), "edit", "resident", "fontmake", "tables");
     double cpu = 0;
     Result<FontBytes> first = build(font, cpu);
-    if (!first) {
-        std::printf("%-16s failed: %s\n", "first build", first.error().c_str());
-        return 1;
-    }
     double whole = 0;
     Result<fs::path> first_saved = save(font);
     Result<Font> first_read = first_saved->extension() == ".designspace" ? load_designspace(*first_saved) : load_ufo(*first_saved);
-    Result<FontBytes> reference = fontmake_build(*first_read, whole);
-    std::printf("%-16s %9.2fs %9.2fs  %s\n", "first build", cpu, whole,
-                reference ? (differing_tables(*first, *reference).empty() ? "equal" : differing_tables(*first, *reference).c_str())
-                          : reference.error().c_str());
+    Result<FontBytes> reference = fontmake_build(*first_read, whole, plain_cache);
+    std::printf("%-16s %9.2fs %9.2fs  %s\n", "first build", cpu, whole, verdict(first, reference).c_str());
     if (!resident->refusal().empty()) std::printf("  (resident compiler: %s)\n", resident->refusal().c_str());
     for (const Edit& edit : edits()) {
         Font edited = font;
@@ -263,31 +281,38 @@ int run_source(const fs::path& source) {
         Result<FontBytes> built = build(edited, cpu);
         Result<fs::path> saved = save(edited);
         Result<Font> again = saved->extension() == ".designspace" ? load_designspace(*saved) : load_ufo(*saved);
-        Result<FontBytes> fresh = fontmake_build(*again, whole);
-        std::string verdict = !built ? "failed: " + built.error()
-                              : !fresh ? "fontmake failed: " + fresh.error()
-                                       : differing_tables(*built, *fresh);
-        if (verdict.empty()) verdict = "equal";
-        std::printf("%-16s %9.2fs %9.2fs  %s\n", edit.name, cpu, whole, verdict.c_str());
+        Result<FontBytes> fresh = fontmake_build(*again, whole, plain_cache);
+        std::printf("%-16s %9.2fs %9.2fs  %s\n", edit.name, cpu, whole, verdict(built, fresh).c_str());
         std::fflush(stdout);
         font = std::move(edited);
     }
     fs::remove_all(copy);
+    fs::remove_all(plain_cache);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: edit_loop SOURCE…\n");
-        return 2;
+    bool no_features = false;
+    std::vector<fs::path> sources;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-features") == 0) no_features = true;
+        else sources.emplace_back(argv[i]);
+    }
+    if (sources.empty()) {
+        const char* corpus = std::getenv("VELLUMAR_CORPUS");
+        const fs::path root = corpus != nullptr ? fs::path(corpus) : fs::path("../shared/corpus");
+        sources = {root / "noto-sans-armenian/NotoSansArmenian.glyphspackage", root / "harmattan/Harmattan.designspace"};
     }
     // A cache of its own, empty: every build is one, none is handed back.
     const fs::path cache = fs::temp_directory_path() / ("vellumar-edit-loop-cache-" + std::to_string(::getpid()));
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    // Who compiles is asked once per run of the program, whichever way it builds: not a
+    // cost of the first build measured.
+    compiler_identity(fs::temp_directory_path());
     int status = 0;
-    for (int i = 1; i < argc; ++i) status |= run_source(argv[i]);
+    for (const fs::path& source : sources) status |= run_source(source, no_features);
     fs::remove_all(cache);
     return status;
 }

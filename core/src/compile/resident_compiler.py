@@ -39,6 +39,7 @@ import re
 import select
 import signal
 import sys
+import time
 import traceback
 
 import fontTools.cu2qu.ufo  # noqa: F401  (loaded before the first build's key, as all below)
@@ -46,8 +47,10 @@ import fontTools.varLib
 import fontmake.__main__
 import ufo2ft
 import ufo2ft.featureWriters  # noqa: F401
+import ufo2ft.util
 import ufoLib2
-from fontTools.ttLib import newTable
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables.otBase import BaseTTXConverter, OTLOffsetOverflowError, OTTableWriter
 from fontTools.ttLib.tables._g_l_y_f import Glyph
 from fontTools.ufoLib.glifLib import writeGlyphToString
 from fontmake import font_project
@@ -120,6 +123,33 @@ class PreprocessCache:
         self.entries = {}
 
 
+class LayoutKeeping:
+    """How the masters' layout is kept for this source. Its bytes are kept while they can
+    be compiled at all, and while compiling them costs less than what they spare: the
+    building of every other master's layout when one master's changes (without them, the
+    masters' layout is still kept by its key, and built again only for a merge). None is
+    kept while a merge fails, so that its error is fontmake's own."""
+
+    def __init__(self):
+        self.bytes_kept = True
+        self.merge_failed = False
+        self.begin()
+
+    def begin(self):
+        # CPU seconds of this build's layout built afresh, and of compiling it to bytes
+        self.built = self.compiled = 0.0
+
+    def weigh(self, built, compiled, done):
+        self.built += built
+        self.compiled += compiled
+        if not done:
+            self.bytes_kept = False
+
+    def weigh_merge(self, masters):
+        if self.compiled > self.built * max(masters - 1, 1):
+            self.bytes_kept = False
+
+
 class State:
     """What is kept between builds."""
 
@@ -138,9 +168,53 @@ class State:
         # (preprocessing key, master) of a composite -> its bounds
         self.bounds = {}
         self.bounds_used = {}
-        # all masters' layout keys -> the variable font's GSUB, GPOS and GDEF
+        # all masters' layout keys -> the variable font's GSUB, GPOS and GDEF as fontmake's
+        # save wrote them: {"wanted": tags, "tables": {tag: bytes}}
         self.merged = {}
         self.merged_used = {}
+        self.layout = LayoutKeeping()
+        # feature text and glyph order -> the feature writers' temporary GSUB
+        self.gsub = {}
+        self.gsub_used = {}
+        # (font, feature compiler) of the masters whose layout waits for a merge, and of
+        # those whose layout is held as bytes
+        self.deferred = []
+        self.held = []
+
+    def begin(self, request):
+        self.layout.begin()
+        self.folder = os.path.abspath(request["folder"])
+        self.files = request.get("files") or {}
+        self.outlines_used = {}
+        self.bounds_used = {}
+        self.merged_used = {}
+        self.gsub_used = {}
+        self.deferred = []
+        self.held = []
+
+    def end(self, code, own):
+        """What this build made is what the next one may take again; what a failed build made
+        stays beside what was kept (all of it is keyed by its inputs), within bounds."""
+        if own:
+            self.preprocess = PreprocessCache()
+        if code == 0:
+            self.outlines, self.bounds, self.gsub = self.outlines_used, self.bounds_used, self.gsub_used
+            self.merged = self.merged_used
+            self.layout.merge_failed = False
+        else:
+            self.outlines = joined(self.outlines, self.outlines_used)
+            self.bounds = joined(self.bounds, self.bounds_used)
+            self.gsub = joined(self.gsub, self.gsub_used)
+        self.outlines_used, self.bounds_used, self.gsub_used, self.merged_used = {}, {}, {}, {}
+        self.deferred = []
+        self.held = []
+
+
+def joined(kept, used):
+    """Both, or only what was used where both would hold more than twice as much."""
+    if len(kept) + len(used) > 2 * max(len(used), 1):
+        return used
+    return {**kept, **used}
 
 
 STATE = State()
@@ -521,6 +595,86 @@ REACHES_FURTHER = re.compile(
 )
 
 
+class HeldTables:
+    """Tables a font holds as the bytes a build wrote, decompiled only when something reads
+    them: the protocol of fontTools' reader of a font file, which a font saved unread
+    writes out as they are."""
+
+    def __init__(self):
+        self.tables = {}
+
+    def __contains__(self, tag):
+        return tag in self.tables
+
+    def __getitem__(self, tag):
+        return self.tables[tag]
+
+    def __delitem__(self, tag):
+        del self.tables[tag]
+
+    def keys(self):
+        return list(self.tables)
+
+    def close(self):
+        pass
+
+
+class KeptLayoutFont(TTFont):
+    """A font of this build whose layout tables are kept as bytes: the tables it holds as
+    bytes are written as they are (one that something read after it was put there would be
+    compiled anew, no longer the bytes kept, and is a fault), and the bytes its save
+    compiles of the tables in `resident_capture` are taken for the next build."""
+
+    def save(self, file, reorderTables=True):
+        if self.__dict__.get("resident_deferred"):
+            raise OwnFault("a font saved before its layout was built")
+        return TTFont.save(self, file, reorderTables)
+
+    def getTableData(self, tag):
+        if tag in self.__dict__.get("resident_held", ()) and self.isLoaded(tag):
+            raise OwnFault("the kept %s was read before the save" % tag)
+        data = TTFont.getTableData(self, tag)
+        capture = self.__dict__.get("resident_capture")
+        if capture is not None and tag in capture["wanted"]:
+            capture["tables"][tag] = data
+        return data
+
+
+def hold_as_bytes(font, tables):
+    """`tables` (tag -> bytes) in place of the font's own, read only when something asks."""
+    for tag in tables:
+        if tag in font:
+            del font[tag]
+    if font.reader is None:
+        font.reader = HeldTables()
+        # What fontTools' reading of a table asks of a font read from a file.
+        font._tableCache = None
+    elif not isinstance(font.reader, HeldTables):
+        raise OwnFault("a font read from a file")
+    font.reader.tables.update(tables)
+    font.__class__ = KeptLayoutFont
+    font.resident_held = set(tables)
+
+
+def compiled_once(font, tags):
+    """The tables' bytes, as a save would compile them, or None where one overflows an
+    offset: fontTools then rewrites the table itself to fit (each try a whole compile), which
+    would change what fontmake merges; such a master's layout is not kept."""
+    tables = {}
+    for tag in tags:
+        table = font[tag]
+        if not isinstance(table, BaseTTXConverter):
+            tables[tag] = table.compile(font)
+            continue
+        writer = OTTableWriter(tableTag=tag)
+        try:
+            table.table.compile(writer, font)
+            tables[tag] = writer.getAllData()
+        except OTLOffsetOverflowError:
+            return None
+    return tables
+
+
 def ufo_file_digests(ufo):
     inside = relative_to_folder(ufo.path) + "/"
     picked = []
@@ -564,17 +718,24 @@ def feature_key(compiler, writers):
     return h.digest()
 
 
-def read_back(font, tag, data):
-    table = newTable(tag)
-    table.decompile(data, font)
-    font[tag] = table
-
-
 class ResidentFeatureCompiler(FeatureCompiler):
+    """The feature compiler, each master's layout kept under everything the feature writers
+    and feaLib read. A master built afresh keeps fontmake's own tables for the merge and the
+    save; a kept one holds the bytes they compiled to, which only a merge of other masters'
+    layout reads, or, where they could not be kept, is built again when a merge needs it."""
+
+    # Whether a master whose layout is kept without its bytes waits for the merge: only
+    # where the font is merged, never saved.
+    defers = False
+
     def compile(self):
         ufo = self.ufo
         if any(fn.startswith("com.github.googlei18n.ufo2ft.mtiFeatures") for fn in ufo.data.fileNames):
             raise OwnFault("MTI feature files")
+        font = self.ttFont
+        font.resident_layout_key = None
+        if STATE.layout.merge_failed:
+            return super().compile()
         try:
             writers = [
                 (type(w).__module__, type(w).__qualname__, sorted(vars(getattr(w, "options", object())).items()))
@@ -583,38 +744,105 @@ class ResidentFeatureCompiler(FeatureCompiler):
             key = feature_key(self, writers)
         except Exception as e:
             raise OwnFault("feature key: %r" % e) from e
-        font = self.ttFont
         kept = STATE.features.get(key)
-        font.resident_layout_key = key if kept is not None else None
         if kept is not None:
-            for tag in LAYOUT_TAGS:
-                if tag in font:
-                    del font[tag]
-            for tag, data in kept["tables"].items():
-                read_back(font, tag, data)
+            if kept["tables"] is not None and STATE.layout.bytes_kept:
+                hold_layout(font, self, kept["tables"])
+            else:
+                self.build_later(kept["tags"])
             if "OS/2" in font and kept["max_context"] is not None:
                 font["OS/2"].usMaxContext = kept["max_context"]
-            return font
-        super().compile()
-        tables = {}
-        for tag in LAYOUT_TAGS:
-            if tag in font:
-                tables[tag] = font[tag].compile(font)
-        # The merge and the font's own save see tables read from bytes, as a kept
-        # build gives them: never some fresh and some read back.
-        for tag, data in tables.items():
-            read_back(font, tag, data)
-        text = getattr(self, "features", None)
-        if text is not None and not REACHES_FURTHER.search(text):
-            STATE.features[key] = {
-                "tables": tables,
-                "max_context": getattr(font["OS/2"], "usMaxContext", None) if "OS/2" in font else None,
-            }
             font.resident_layout_key = key
-            STATE.feature_order.append(key)
-            while len(STATE.feature_order) > 64:
-                STATE.features.pop(STATE.feature_order.pop(0), None)
+            return font
+        started = time.process_time()
+        super().compile()
+        built = time.process_time() - started
+        text = getattr(self, "features", None)
+        if text is None or REACHES_FURTHER.search(text):
+            return font
+        tags = [tag for tag in LAYOUT_TAGS if tag in font]
+        tables = None
+        if STATE.layout.bytes_kept:
+            started = time.process_time()
+            tables = compiled_once(font, tags)
+            STATE.layout.weigh(built, time.process_time() - started, tables is not None)
+            if tables is None:
+                # Compiling writes into the tables (formats, orders): fontmake's own are built
+                # again.
+                super().compile()
+            else:
+                hold_layout(font, self, tables)
+            if not STATE.layout.bytes_kept:
+                release_held_layout()
+        STATE.features[key] = {
+            "tags": tags,
+            "tables": tables,
+            "max_context": getattr(font["OS/2"], "usMaxContext", None) if "OS/2" in font else None,
+        }
+        font.resident_layout_key = key
+        STATE.feature_order.append(key)
+        while len(STATE.feature_order) > 64:
+            STATE.features.pop(STATE.feature_order.pop(0), None)
         return font
+
+
+    def build_later(self, tags):
+        """The layout kept without its bytes: built now, or, for a master of a variable font
+        whose layout has no table but what the merge reads, when a merge needs it."""
+        if not (self.defers and set(tags) <= set(MERGED_TAGS)):
+            FeatureCompiler.compile(self)
+            return
+        font = self.ttFont
+        font.__class__ = KeptLayoutFont
+        font.resident_deferred = True
+        STATE.deferred.append((font, self))
+
+
+class ResidentMasterFeatureCompiler(ResidentFeatureCompiler):
+    """The feature compiler of the masters of a variable font."""
+
+    defers = True
+
+
+def hold_layout(font, compiler, tables):
+    hold_as_bytes(font, tables)
+    STATE.held.append((font, compiler))
+
+
+def release_held_layout():
+    """Every master of this build whose layout is held as bytes gets fontmake's own tables
+    instead (now, or when a merge needs them): the masters of one merge are all read back
+    from bytes or none is, never some."""
+    while STATE.held:
+        font, compiler = STATE.held.pop(0)
+        tags = list(font.reader.tables)
+        for tag in tags:
+            del font[tag]
+        font.resident_held = set()
+        compiler.build_later(tags)
+
+
+def build_deferred_layout():
+    """The layout of every master that waits for a merge, built as fontmake builds it."""
+    while STATE.deferred:
+        font, compiler = STATE.deferred.pop(0)
+        FeatureCompiler.compile(compiler)
+        font.resident_deferred = False
+
+
+# -- The feature writers' temporary GSUB, kept by its inputs --------------------------------------
+
+
+def kept_gsub(feature_file, glyph_order):
+    """ufo2ft's compileGSUB (writers compile the feature file's substitutions to see which
+    glyphs a rule can make), answered from the last builds' tables of the same feature text
+    and glyph order."""
+    key = content_digest(feature_file.asFea(), list(glyph_order))
+    table = STATE.gsub.get(key)
+    if table is None:
+        table = PLAIN_COMPILE_GSUB(feature_file, glyph_order)
+    STATE.gsub_used[key] = table
+    return table
 
 
 # -- The variable font's layout, kept under every master's -------------------------------------
@@ -640,26 +868,34 @@ def merged_layout_key(designspace, exclude):
     return h.digest()
 
 
-PLAIN_VARLIB_BUILD = fontTools.varLib.build
-
-
 def build_variable_font(designspace, master_finder=lambda s: s, exclude=[], optimize=True, colr_layer_reuse=True):
-    """fontTools.varLib.build, with the merged layout of the same masters' layout kept."""
+    """fontTools.varLib.build, with the merged layout of the same masters' layout kept as the
+    bytes fontmake's save wrote of it."""
+    if STATE.layout.bytes_kept:
+        STATE.layout.weigh_merge(len(designspace.sources))
+        if not STATE.layout.bytes_kept:
+            release_held_layout()
     try:
         key = merged_layout_key(designspace, exclude)
     except Exception as e:
         raise OwnFault("merged layout key: %r" % e) from e
-    kept = STATE.merged.get(key) if key is not None else None
-    if kept is None or any(tag in exclude for tag in MERGED_TAGS):
+    layout = not any(tag in exclude for tag in MERGED_TAGS)
+    kept = STATE.merged.get(key) if key is not None and layout else None
+    if kept is not None and set(kept["tables"]) != kept["wanted"]:
+        kept = None
+    if kept is None:
+        build_deferred_layout()
         result = PLAIN_VARLIB_BUILD(
             designspace, master_finder, exclude=exclude, optimize=optimize, colr_layer_reuse=colr_layer_reuse
         )
         vf = result[0]
-        if key is not None and not any(tag in exclude for tag in MERGED_TAGS):
-            tables = {tag: vf[tag].compile(vf) for tag in MERGED_TAGS if tag in vf}
-            for tag, data in tables.items():
-                read_back(vf, tag, data)
-            STATE.merged_used[key] = tables
+        vf.__class__ = KeptLayoutFont
+        vf.resident_held = set()
+        vf.resident_deferred = False
+        vf.resident_capture = None
+        if key is not None and layout:
+            vf.resident_capture = {"wanted": {tag for tag in MERGED_TAGS if tag in vf}, "tables": {}}
+            STATE.merged_used[key] = vf.resident_capture
         return result
     # No layout merge: the tables of the same masters' layout, as bytes.
     result = PLAIN_VARLIB_BUILD(
@@ -670,10 +906,25 @@ def build_variable_font(designspace, master_finder=lambda s: s, exclude=[], opti
         colr_layer_reuse=colr_layer_reuse,
     )
     vf = result[0]
-    for tag, data in kept.items():
-        read_back(vf, tag, data)
+    hold_as_bytes(vf, kept["tables"])
+    vf.resident_deferred = False
+    vf.resident_capture = None
     STATE.merged_used[key] = kept
     return result
+
+
+def merge_layout(font, model, master_fonts, axis_tags):
+    """fontTools.varLib's merge of the masters' layout tables, whose failure keeps nothing of
+    the layout until a merge succeeds again, so that its error is fontmake's own."""
+    try:
+        PLAIN_MERGE_LAYOUT(font, model, master_fonts, axis_tags)
+    except Exception:
+        STATE.layout.merge_failed = True
+        if any(getattr(m, "resident_held", None) for m in master_fonts):
+            # Tables read back from bytes may fail to merge in other words than fontmake's
+            # own: fontmake says what fails.
+            raise OwnFault("a merge of kept layout tables failed")
+        raise
 
 
 # -- Outlines, kept per glyph -------------------------------------------------------------------
@@ -761,6 +1012,12 @@ class ResidentOutlineCompiler(OutlineTTFCompiler):
         return boxes
 
 
+# What the resident compiler stands in for.
+PLAIN_VARLIB_BUILD = fontTools.varLib.build
+PLAIN_MERGE_LAYOUT = fontTools.varLib._merge_OTL
+PLAIN_COMPILE_GSUB = ufo2ft.util.compileGSUB
+
+
 # -- The requests ------------------------------------------------------------------------------
 
 
@@ -769,15 +1026,20 @@ def install():
     for table in (ufo2ft.compileInterpolatableTTFs_args, ufo2ft.compileVariableTTF_args, ufo2ft.compileVariableTTFs_args):
         table["preProcessorClass"] = ResidentInterpolatablePreProcessor
     ufo2ft.compileTTF_args["preProcessorClass"] = ResidentPreProcessor
+    for table in (ufo2ft.compileTTF_args, ufo2ft.compileInterpolatableTTFs_args):
+        table["featureCompilerClass"] = ResidentFeatureCompiler
+    for table in (ufo2ft.compileVariableTTF_args, ufo2ft.compileVariableTTFs_args):
+        table["featureCompilerClass"] = ResidentMasterFeatureCompiler
     for table in (
         ufo2ft.compileTTF_args,
         ufo2ft.compileInterpolatableTTFs_args,
         ufo2ft.compileVariableTTF_args,
         ufo2ft.compileVariableTTFs_args,
     ):
-        table["featureCompilerClass"] = ResidentFeatureCompiler
         table["outlineCompilerClass"] = ResidentOutlineCompiler
     fontTools.varLib.build = build_variable_font
+    fontTools.varLib._merge_OTL = merge_layout
+    ufo2ft.util.compileGSUB = kept_gsub
 
 
 # Whether a build runs: an interrupt outside one has nothing to end, and the cancel line that
@@ -873,11 +1135,7 @@ TOOLCHAIN = {"fontTools", "ufo2ft", "fontmake", "ufoLib2"}
 def build(request):
     forget_plugins(request.get("plugins") or [])
 
-    STATE.folder = os.path.abspath(request["folder"])
-    STATE.files = request.get("files") or {}
-    STATE.outlines_used = {}
-    STATE.bounds_used = {}
-    STATE.merged_used = {}
+    STATE.begin(request)
     log = io.StringIO()
     handler = logging.StreamHandler(log)
     handler.setFormatter(logging.Formatter(logging.BASIC_FORMAT))
@@ -920,15 +1178,12 @@ def build(request):
     if own:
         code = 1
         print("resident: %s" % fault, file=log)
-    if own:
-        STATE.preprocess = PreprocessCache()
-    # What this build drew is what the next one may take again.
-    STATE.outlines = STATE.outlines_used if code == 0 else {}
-    STATE.bounds = STATE.bounds_used if code == 0 else {}
-    STATE.merged = STATE.merged_used if code == 0 else STATE.merged
-    STATE.outlines_used = {}
-    STATE.bounds_used = {}
+    STATE.end(code, own)
     why = str(fault) if own else ""
+    if own and os.environ.get("VELLUMAR_RESIDENT_STRICT") == "1":
+        # For the tests: a fault of this program's keeping fails the build, where the
+        # program would otherwise have fontmake build it unseen.
+        own = False
     return {"id": request.get("id"), "code": code, "log": log.getvalue(), "own": own, "why": why}
 
 

@@ -149,6 +149,13 @@ Font saved(const Font& font, const fs::path& folder) {
     return std::move(*read);
 }
 
+/// While it lives, the resident compilers it starts fail a build they cannot serve instead of
+/// leaving it to fontmake unseen.
+struct StrictResident {
+    StrictResident() { ::setenv("VELLUMAR_RESIDENT_STRICT", "1", 1); }
+    ~StrictResident() { ::unsetenv("VELLUMAR_RESIDENT_STRICT"); }
+};
+
 FontBytes resident_build(const std::shared_ptr<ResidentCompiler>& resident, const Font& font) {
     const UseResidentCompiler use(resident);
     Result<FontBytes> bytes = compile_font(font);
@@ -191,6 +198,7 @@ TEST_P(ResidentBuild, EachEditBuildsWhatFontmakeBuilds) {
                 break;
             }
     TempFolder folder;
+    const StrictResident strict;
     auto resident = std::make_shared<ResidentCompiler>();
     Font font = saved(*read, folder.path / "copy");
     EXPECT_EQ(table_differences(resident_build(resident, font), fontmake_build(font)), "equal");
@@ -395,6 +403,148 @@ TEST(ResidentBuild, AnEditOfAnIncludedFeatureFileBuildsTheNewLayout) {
     EXPECT_EQ(table_differences(after, fontmake_build(font)), "equal");
     EXPECT_NE(table_differences(after, before).find("GSUB"), std::string::npos);
     EXPECT_EQ(resident->refusal(), "");
+}
+
+}  // namespace resident_build_test
+
+namespace resident_build_test {
+
+/// fontmake's failure text for the font, past the kept builds.
+std::string fontmake_failure(const Font& font) {
+    Result<fs::path> folder = make_build_folder();
+    EXPECT_TRUE(folder) << folder.error();
+    Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
+    EXPECT_TRUE(sources) << sources.error();
+    const Result<CompilerExit> exit = run_compiler_process(compiler_command(sources->path, *folder / "font.ttf"), *folder);
+    EXPECT_TRUE(exit && exit->code != 0) << "fontmake built it";
+    std::string text = exit ? compiler_error_text(*exit) : exit.error();
+    remove_build_folder_now(*folder);
+    return text;
+}
+
+/// A resident compiler that has built the font, saved into `folder`, as fontmake builds it.
+std::shared_ptr<ResidentCompiler> resident_that_built(Font& font, const fs::path& folder) {
+    auto resident = std::make_shared<ResidentCompiler>();
+    font = saved(font, folder / "copy");
+    EXPECT_EQ(table_differences(resident_build(resident, font), fontmake_build(font)), "equal");
+    EXPECT_EQ(resident->refusal(), "");
+    return resident;
+}
+
+/// The resident compiler fails the font's build with fontmake's own error.
+void expect_fontmakes_failure(const std::shared_ptr<ResidentCompiler>& resident, const Font& font) {
+    const UseResidentCompiler use(resident);
+    const Result<FontBytes> failed = compile_font(font);
+    ASSERT_FALSE(failed);
+    const std::string expected = fontmake_failure(font);
+    EXPECT_TRUE(same_compiler_fault(failed.error(), expected)) << failed.error() << "\nfontmake: " << expected;
+}
+
+/// A glyph drawn as one rectangle of this width in each of `font`'s masters.
+Glyph drawn_glyph(const Font& font, const std::string& name, std::optional<std::uint32_t> code_point, double width) {
+    Glyph g = new_glyph(name, code_point);
+    for (const Master& m : font.masters) {
+        Layer l;
+        l.width = 500;
+        l.contours = {rectangle(0, 0, width * (m.id == font.masters.front().id ? 1 : 2), 100)};
+        g.layers[m.id] = l;
+    }
+    return g;
+}
+
+// A class kerning table too large for 16-bit offsets, in each master and in the variable
+// font: fontTools rewrites such a table to fit as it compiles it, and a table read back from
+// its bytes compiles to other bytes than fontmake's. The resident compiler's tables are
+// fontmake's to the byte on its first build, after an edit its kept layout serves (a point)
+// and after one that changes the layout of one master (a kerning value).
+TEST(ResidentBuild, ATableRewrittenToFitIsFontmakesToTheByte) {
+    TempFolder folder;
+    Font font = two_master_font();
+    constexpr int count = 185;
+    std::vector<Glyph> kerned;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "g" + std::to_string(i), left = "public.kern1.L" + std::to_string(i);
+        kerned.push_back(drawn_glyph(font, name, 0x4E00 + i, 100));
+        font.groups[left] = {name};
+        font.groups["public.kern2.R" + std::to_string(i)] = {name};
+        for (std::size_t m = 0; m < font.masters.size(); ++m)
+            font.masters[m].kerning[left]["public.kern2.R" + std::to_string(i * 7 % count)] = -10.0 * double(m + 1) - i;
+    }
+    font.glyphs.insert(font.glyphs.begin(), kerned.begin(), kerned.end());
+    rebuild_glyph_index(font);
+    const StrictResident strict;
+    const auto resident = resident_that_built(font, folder.path);
+    for (const auto& [what, edit] : std::initializer_list<std::pair<const char*, std::function<void(Font&)>>>{
+             {"a point", [](Font& f) { f.glyphs[f.glyph_index.at("g3")].layers.at("m01").contours[0].nodes[0].x -= 9; }},
+             {"a kerning value", [](Font& f) { f.masters.front().kerning.begin()->second.begin()->second -= 7; }},
+         }) {
+        SCOPED_TRACE(what);
+        edit(font);
+        font = saved(font, folder.path / "copy");
+        EXPECT_EQ(table_differences(resident_build(resident, font), fontmake_build(font)), "equal");
+    }
+}
+
+// The kerning writer sorts pairs by the direction of the letters they can be made of, through
+// the substitutions of the feature code: a pair of an unencoded alternate of an Arabic letter
+// goes to the right-to-left lookup once a rule makes the alternate of the letter, which only
+// the feature text says. What the writer learns of the substitutions is kept by that text.
+TEST(ResidentBuild, APairTakesTheDirectionTheNewFeatureCodeGivesIt) {
+    TempFolder folder;
+    const StrictResident strict;
+    Font font = two_master_font();
+    font.axes.clear();
+    font.masters.resize(1);
+    for (const auto& [name, code_point] : std::initializer_list<std::pair<const char*, std::optional<std::uint32_t>>>{
+             {"alef", 0x627}, {"beh", 0x628}, {"alef.alt", std::nullopt}})
+        font.glyphs.push_back(drawn_glyph(font, name, code_point, 80));
+    rebuild_glyph_index(font);
+    font.masters.front().kerning["alef.alt"]["alef.alt"] = -50;
+    font.masters.front().kerning["f"]["i"] = -20;
+    font.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nlanguagesystem arab dflt;\n" + font.features;
+    const auto resident = resident_that_built(font, folder.path);
+    font.features += "feature salt {\n    sub alef by alef.alt;\n} salt;\n";
+    font = saved(font, folder.path / "copy");
+    EXPECT_EQ(table_differences(resident_build(resident, font), fontmake_build(font)), "equal");
+}
+
+// A variable build that fails before the layout is merged (two masters at the default) fails
+// as fontmake's does, through the resident compiler, after a build that kept every master's
+// layout: only a merge of kept layout is left to fontmake.
+TEST(ResidentBuild, AFailureBesideTheKeptLayoutIsNotLeftToFontmake) {
+    TempFolder folder;
+    const StrictResident strict;
+    Font font = two_master_font();
+    const auto resident = resident_that_built(font, folder.path);
+    font.masters[1].location = font.masters[0].location;
+    font = saved(font, folder.path / "copy");
+    expect_fontmakes_failure(resident, font);
+}
+
+// Source Sans 3 (its feature code left out: the corpus lacks the files it includes) merges
+// masters whose kerning tables fontTools rewrites to fit. Its tables are fontmake's to the
+// byte; and a letter marked a mark in one master's lib fails the merge with fontmake's own
+// error, as it does when the build before it kept every master's layout.
+TEST(ResidentBuild, SourceSansIsFontmakesToTheByteAndFailsAsFontmakeFails) {
+    const fs::path source = testfiles::corpus("source-sans-3-roman/SourceSans3VF-Roman.designspace");
+    REQUIRE_CORPUS_FILE(source);
+    Result<Font> read = load_designspace(source);
+    ASSERT_TRUE(read) << read.error();
+    read->features.clear();
+    for (Master& m : read->masters) m.own_features.reset();
+    TempFolder folder;
+    const StrictResident strict;
+    Font font = std::move(*read);
+    const auto resident = resident_that_built(font, folder.path);
+    Master& black = *std::find_if(font.masters.begin(), font.masters.end(),
+                                  [](const Master& m) { return m.name.find("Black") != std::string::npos; });
+    const std::string marked = "<key>public.openTypeCategories</key><dict><key>A</key><string>mark</string></dict>";
+    const std::size_t dict = black.compiler_lib.find("<dict>");
+    black.compiler_lib = dict == std::string::npos
+                             ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + marked + "</dict></plist>\n"
+                             : black.compiler_lib.insert(dict + 6, marked);
+    font = saved(font, folder.path / "copy");
+    expect_fontmakes_failure(resident, font);
 }
 
 }  // namespace resident_build_test
