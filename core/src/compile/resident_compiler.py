@@ -884,6 +884,8 @@ def build_variable_font(designspace, master_finder=lambda s: s, exclude=[], opti
     if kept is not None and set(kept["tables"]) != kept["wanted"]:
         kept = None
     if kept is None:
+        if mixes_held_and_fresh_layout(designspace):
+            release_held_layout()
         build_deferred_layout()
         result = PLAIN_VARLIB_BUILD(
             designspace, master_finder, exclude=exclude, optimize=optimize, colr_layer_reuse=colr_layer_reuse
@@ -911,6 +913,18 @@ def build_variable_font(designspace, master_finder=lambda s: s, exclude=[], opti
     vf.resident_capture = None
     STATE.merged_used[key] = kept
     return result
+
+
+def mixes_held_and_fresh_layout(designspace):
+    """Whether some masters to merge hold their layout as bytes while others have theirs
+    built afresh (feature code that reaches past the layout tables is built every time):
+    tables read back and tables fresh from feaLib do not merge alike."""
+    held = [
+        bool(getattr(source.font, "resident_held", None))
+        for source in designspace.sources
+        if source.layerName is None
+    ]
+    return any(held) and not all(held)
 
 
 def merge_layout(font, model, master_fonts, axis_tags):
