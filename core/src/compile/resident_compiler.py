@@ -180,6 +180,8 @@ class State:
         # those whose layout is held as bytes
         self.deferred = []
         self.held = []
+        # the digest of the source text of the plugins this build's source names
+        self.plugins = None
 
     def begin(self, request):
         self.layout.begin()
@@ -702,6 +704,7 @@ def feature_key(compiler, writers):
     put(FeatureCompiler.__name__)
     put(ufo_file_digests(ufo))
     put(writers)
+    put(STATE.plugins)
     put(compiler.feaIncludeDir)
     font = compiler.ttFont
     put(font.getGlyphOrder())
@@ -1118,6 +1121,34 @@ def forget_plugins(names):
         sys.meta_path.insert(0, PluginsFromSource(tops))
         # A module file added since the last build is found too.
         importlib.invalidate_caches()
+    STATE.plugins = plugin_digest(tops)
+
+
+def plugin_digest(tops):
+    """The digest of the source text of the plugins' packages, found where Python would find
+    them: what a feature writer writes is kept under it, so that a writer mended on disk (to
+    the same length, within the same second) writes again."""
+    parts = []
+    for top in sorted(tops):
+        spec = importlib.machinery.PathFinder.find_spec(top)
+        if spec is None:
+            parts.append((top, None))
+            continue
+        files = []
+        if spec.submodule_search_locations:
+            for folder in spec.submodule_search_locations:
+                for here, dirs, names in os.walk(folder):
+                    dirs[:] = sorted(d for d in dirs if d != "__pycache__")
+                    files.extend(os.path.join(here, n) for n in sorted(names) if n.endswith(".py"))
+        elif spec.origin:
+            files.append(spec.origin)
+        for path in files:
+            try:
+                with open(path, "rb") as f:
+                    parts.append((top, path, hashlib.blake2b(f.read(), digest_size=32).hexdigest()))
+            except OSError:
+                parts.append((top, path, None))
+    return content_digest(parts)
 
 
 class PluginsFromSource:

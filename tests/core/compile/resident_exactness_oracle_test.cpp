@@ -205,11 +205,6 @@ struct Edit {
     const char* left_out = nullptr;
 };
 
-/// Why the feature writer plugin's row is left out.
-constexpr const char* k_writer_contents =
-    "a master's layout key names a feature writer by its module and class, not by the module's content: "
-    "a writer mended on disk is imported afresh, but the layout it wrote before is taken again";
-
 const Edit k_edits[] = {
     // Each master: outlines are preprocessed in every master together, and a master's layout
     // is its own.
@@ -308,7 +303,7 @@ const Edit k_edits[] = {
          write_writer_plugin(plugins, 10);
          add_key_in_every_master(s, k_writer_plugin_lib);
      },
-     [](const fs::path&, const fs::path& plugins) { write_writer_plugin(plugins, 40); }, k_writer_contents},
+     [](const fs::path&, const fs::path& plugins) { write_writer_plugin(plugins, 40); }},
     {"a filter plugin edited to the same length",
      [](const fs::path& s, const fs::path& plugins) {
          write_filter_plugin(plugins, 10);
