@@ -103,6 +103,17 @@ bool huge_pages_on() {
 
 char* heap_end() { return static_cast<char*>(::sbrk(0)); }
 
+/// How many times the kernel, asked for a huge page at a fault, had none to give and gave
+/// small pages instead (its count since boot; 0 where it keeps none).
+std::size_t huge_page_fallbacks() {
+    std::ifstream vmstat("/proc/vmstat");
+    std::string name;
+    std::size_t count = 0;
+    while (vmstat >> name >> count)
+        if (name == "thp_fault_fallback") return count;
+    return 0;
+}
+
 // Ends a checking child process: the faults seen on the error output, and success
 // only when there were none.
 [[noreturn]] void exit_naming(const std::string& faults) {
@@ -147,6 +158,7 @@ char* heap_end() { return static_cast<char*>(::sbrk(0)); }
         // A model's worth of small blocks, each touched.
         std::vector<void*> blocks;
         blocks.reserve(400'000);
+        const std::size_t fallbacks_before = huge_page_fallbacks();
         for (int i = 0; i < 400'000; ++i) {
             auto* b = static_cast<char*>(std::malloc(40));
             b[0] = static_cast<char>(i);
@@ -155,9 +167,10 @@ char* heap_end() { return static_cast<char*>(::sbrk(0)); }
         const Mappings used = mappings_over(heap.begin, heap.end);
         expect(used.marked, "the range still marked once used");
         // Every 2 MB range the blocks filled is one huge page: no page of the range was
-        // touched before it was marked (a memory-starved system may still fall back to
-        // small pages for a range or two; this one has never been seen to).
-        if (huge_pages_on()) {
+        // touched before it was marked. A system short of free huge pages (memory
+        // fragmented under load) gives small ones at such a fault, and counts it: that is
+        // the kernel's answer, not a range touched too early, whose faults it never counts.
+        if (huge_pages_on() && huge_page_fallbacks() == fallbacks_before) {
             expect(used.huge_kb >= 16 * 1024, "the blocks on huge pages");
             expect(used.rss_kb - used.huge_kb <= 1024, "no 2 MB range of the blocks in small pages");
         }
