@@ -13,6 +13,7 @@
 #include "ufo/plist_writer.h"
 #include "ufo/refused_contours.h"
 #include "ufo/ufo_master_writer.h"
+#include "ufo/unwritable_names.h"
 #include "ufo/ufo_writer.h"
 
 namespace core {
@@ -255,6 +256,8 @@ Result<CompileSources> export_sources(const Font& original, const fs::path& fold
             out.features.push_back({copy, std::move(*code)});
         }
         if (!font.axes.empty()) add_intermediate_layers(font, master, written.file, for_compile, ufo, layer_sources);
+        // The readers take such names; no XML file can hold them.
+        if (std::optional<std::string> refused = unwritable_names_error(ufo)) return fail(*refused);
         // The readers take such contours as they come; the compiler would fail on them
         // without saying where.
         if (for_compile)

@@ -18,7 +18,9 @@ namespace core {
 /// lib with the rules' feature and the glyphs not to export.
 /// Returns the path to compile: the designspace, else the first master's UFO.
 /// The feature text is composed first when `auto_features` is set. Fails with
-/// the system's or the writer's error text; UFOs already written then stay.
+/// the system's or the writer's error text, or, before a master's UFO is written,
+/// with `unwritable_names_error`'s (a glyph, group or anchor name that no XML file
+/// can hold); UFOs already written then stay.
 Result<std::filesystem::path> export_designspace(const Font& font, const std::filesystem::path& folder,
                                                  bool for_compile);
 

@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include "model/designspace_sources.h"
+#include "ufo/unwritable_names.h"
 
 namespace core {
 
@@ -53,7 +54,8 @@ namespace {
 constexpr std::size_t max_file_name_bytes = 255;
 
 bool illegal_file_name_char(UChar32 c) {
-    if (c < 0x20 || c == 0x7F) return true;
+    // The file name is written into contents.plist too, which cannot hold U+FFFE or U+FFFF.
+    if (c < 0x20 || c == 0x7F || xml_unwritable_character(c)) return true;
     switch (c) {
         case '"': case '*': case '+': case '/': case ':': case '<': case '>':
         case '?': case '[': case '\\': case ']': case '|':
