@@ -176,6 +176,52 @@ protected:
     std::optional<StandInCompiler> failing_compiler;
 };
 
+// A save seen while the font shown is still being built: that build is for files that are gone,
+// and it would hold its copies of the font beside the read of the new ones. It ends as the read
+// begins, even in a compiler that does not listen to a request to end; the read failing (a save
+// half written), the font shown is built again.
+TEST_F(AppReload, AReadEndsTheBuildItMakesUselessAndAFailedOneBuildsAgain) {
+    const fs::path tmp = fonts.path() / "compiler";
+    const fs::path runs = tmp / "runs", first_run = tmp / "first", pids = tmp / "pids";
+    const fs::path built = testfiles::fixture("fonts/TestTTF.ttf");  // a missing fixture fails
+    ASSERT_TRUE(fs::exists(built)) << built;
+    StandInCompiler compiler(tmp, "echo run >> '" + runs.string() + "'\nif [ ! -e '" + first_run.string() +
+                                      "' ]; then\n  touch '" + first_run.string() +
+                                      "'\n  trap '' TERM\n  sleep 300 >/dev/null 2>&1 &\n  echo \"$$ $!\" > '" +
+                                      pids.string() + ".part'\n  mv '" + pids.string() + ".part' '" + pids.string() +
+                                      "'\n  wait\n  exit 1\nfi\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; "
+                                      "then cp '" + built.string() + "' \"$2\"; fi\n  shift\ndone\n");
+    const fs::path ufo = fonts / "Sans.ufo";
+    fs::copy(testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo"), ufo, fs::copy_options::recursive);
+    auto app = open_font(ufo);
+    ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
+    ASSERT_TRUE(testprocs::within(60s, [&] { return fs::exists(pids); }))
+        << "the first build never started: " << poll_compile_status(*app->font).message;
+    pid_t wrapper = 0, sleeper = 0;
+    std::ifstream(pids) >> wrapper >> sleeper;
+    const std::uint64_t read = app->font->read_number;
+
+    testutil::write_text(ufo / "fontinfo.plist", "<plist><dict><key>unitsPerEm</key>");
+    set_mtime(ufo / "fontinfo.plist", 5);
+    double t = 1.6;
+    frame(*app, t);  // the check sees the save; the read fails
+    ASSERT_TRUE(app->message_line.message.value_or("").starts_with("Could not reload: ")) << *app->message_line.message;
+    EXPECT_EQ(app->font->read_number, read);
+    const bool ended = testprocs::within(10s, [&] { return testprocs::ended(wrapper) && testprocs::ended(sleeper); });
+    if (!ended) {
+        ::kill(sleeper, SIGKILL);
+        ::kill(wrapper, SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the build made useless by the save still runs";
+    EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
+    EXPECT_EQ(poll_compile_status(*app->font).state, CompileState::Ready) << poll_compile_status(*app->font).message;
+    EXPECT_TRUE(testprocs::within(30s, [] { return compile_workers_alive() == 0; }));
+    std::ifstream in(runs);
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    EXPECT_EQ(count, 2u);
+}
+
 }  // namespace app_reload_test
 
 using namespace app_reload_test;
