@@ -594,5 +594,20 @@ TEST_F(AppWindow, ANoteTypedOntoAnEarlierOneAddsToIt) {
     }
 }
 
+// The note field keeps the cursor of its last edit when N opens it again on another item: a
+// shorter note typed on one item, then letters typed onto a longer one on the next went in
+// before its end ("abc", then "efg" onto "abcd", gave "abcefgd"). No letter moves between
+// items; the cursor starts after the note.
+TEST_F(AppWindow, LettersTypedOntoTheNextItemsNoteGoAfterIt) {
+    auto app = open_font(write_project(fonts / "next.vellumar", {{"a", {'a'}}, {"b", {'b'}}}));
+    ASSERT_TRUE(app->font);
+    app->pass()->st["b"].n = "abcd";
+    frames_as_the_shell_runs_them(*app, {typing("n"), {}, {}, {}, typing("abc"), {}, tap(Key::Enter), {}, {}, typing("n"), {},
+                                         {}, {}, typing("efg"), {}, tap(Key::Escape)},
+                                  ImVec2(600, 872), 24);
+    EXPECT_EQ(app->pass()->st.at("a").n, "abc") << review_json(app->review());
+    EXPECT_EQ(app->pass()->st.at("b").n, "abcdefg") << review_json(app->review());
+}
+
 }  // namespace app_window_test
 }  // namespace control::testing
