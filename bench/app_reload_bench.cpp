@@ -8,7 +8,9 @@
 // (once the compilation it started is over) and at its peak from the open on (the open's own
 // peak apart), the threads started and the listings of the glyph folder made per change
 // (the source's files walked for their times or their watch, and the reader's own listing).
-// The second row changes a glyph file every 100 ms for 30 s, the check at its own interval.
+// The second row changes a glyph file every 100 ms for 30 s, the check at its own interval; its
+// peak is also given over the size with one font (`rss_peak_over_one_font`), which should stay
+// at 2.5 or below: the font shown and the one being read, and little else.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -242,6 +244,7 @@ void BM_AppReloadChangedEvery100ms(benchmark::State& state) {
     counts.report(state, reloads);
     state.counters["reloads"] = static_cast<double>(reloads);
     state.counters["rss_peak_mb"] = status_mb("VmHWM");
+    state.counters["rss_peak_over_one_font"] = status_mb("VmHWM") / state.counters["rss_one_font_mb"];
     state.counters["longest_frame_ms"] = 1000 * run->longest;
 }
 BENCHMARK(BM_AppReloadChangedEvery100ms)->Arg(50000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -363,6 +363,7 @@ void App::start_reload(std::optional<FileStamps> seen) {
         }
         return;
     }
+    set_aside_build(*font);
     ReloadRequest request;
     request.paths = font->paths;
     request.mode = mode;
@@ -418,6 +419,7 @@ void App::start_reloaded_build() {
     if (m_first_frame_to_come || !font || !font->compile_waiting || !font->model) return;
     font->compile_waiting = false;
     m_in->reads.post([model = std::weak_ptr<const core::Font>(font->model), slot = font->compile] {
+        wait_for_superseded_builds();
         if (std::shared_ptr<const core::Font> source = model.lock()) start_compile_worker(std::move(source), slot);
     });
 }

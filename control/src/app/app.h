@@ -136,8 +136,6 @@ struct ScriptedRun {
 
 class App final : public AppInterface, private FrameApp {
 public:
-    struct Internals;
-
     /// Builds the application object: settings (with the command line's language and theme),
     /// the UI fonts and theme when `creation.toolkit` is set, the fonts named on the command
     /// line and the remaining start options, then the rescue scan. Never fails.
@@ -291,6 +289,9 @@ private:
     /// Tests reach the operations below through it (tests/control/app/app_probe.h); the
     /// program never does.
     friend struct AppProbe;
+
+    /// What the application keeps of its own beyond what the screens read (app_internals.h).
+    struct Internals;
 
     // ---- the frame's steps (FrameApp), and what the program reaches only from inside ---------
     void app_logic(FrameContext& frame) override;

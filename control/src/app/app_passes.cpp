@@ -220,6 +220,13 @@ void App::take_pass_snapshot() {
         if (outcome->previous && *outcome->previous) m_in->reads.let_go(std::move(**outcome->previous));
         return;
     }
+    // No copy held one state of the font: a pass compared with it would show changes that were
+    // never made, or hide some. The flags stay where they are, for the next try.
+    if (outcome->source_kept_changing) {
+        m_platform->error_line("nouvelle passe refusée : " + outcome->copies.error());
+        show_message_long(source_kept_changing_text(lang, outcome->request.number));
+        return;
+    }
     add_snapshot_pass(std::move(*outcome));
 }
 

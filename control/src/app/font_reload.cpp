@@ -1,11 +1,16 @@
 #include "app/font_reload.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <exception>
 #include <utility>
 
 #include "base/file_stamp.h"
+#include "base/freed_memory.h"
 #include "base/window_wake.h"
 #include "links/joins_switch.h"
+#include "source/background_compile.h"
 #include "source/load_font.h"
 
 namespace control {
@@ -15,6 +20,11 @@ namespace {
 ReloadOutcome read_again(ReloadRequest request) {
     ReloadOutcome outcome{std::move(request)};
     const ReloadRequest& asked = outcome.request;
+    // The build this read makes useless (set aside as it was asked for) lets go of what it holds
+    // first, and what it and the last font freed left in the allocator's arenas is given back:
+    // either would stay resident beside the font being read, which takes the room of a font.
+    wait_for_superseded_builds();
+    give_back_freed_memory();
     try {
         // The compilation waits for the swap (see App::swap_in_reloaded): its copy of the font
         // is made once the font replaced is freed. The stamps the check found stand for the
@@ -36,6 +46,21 @@ ReloadOutcome read_again(ReloadRequest request) {
 }
 
 }  // namespace
+
+void set_aside_build(LoadedFont& font) {
+    if (font.compile_waiting || !font.model || !font.compile || !compile_pending(font)) return;
+    auto waiting = std::make_shared<CompileSlot>();
+    waiting->use_resident(font.compile->resident());
+    // The slot let go raises its cancel: the build ends at its next look, its compiler killed.
+    font.compile = std::move(waiting);
+    font.compile_waiting = true;
+}
+
+void wait_for_superseded_builds() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (compile_workers_alive() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 FontReload::FontReload(AppWorker& worker) : m_worker(worker), m_shared(std::make_shared<Shared>()) {}
 

@@ -41,6 +41,18 @@ struct ReloadOutcome {
     bool previous_changed = false;  ///< the previous version's files differ from its stamps
 };
 
+/// Ends the build of the font under way, if any, and leaves it waiting to be started again, as a
+/// font read with `CompileStart::WhenAsked` waits: a read of newer files is about to begin, and
+/// the build, with its own copies of the font for the compiler, would hold them beside the
+/// read for files that are gone. Should the read fail, the font shown is built again.
+void set_aside_build(LoadedFont& font);
+
+/// Waits, for a second at most, until no build runs: a build ended because its font was
+/// replaced stops at its next look, which hashing its files for the build cache may put off a
+/// while, and holds its font until then. A build started beside it would add its own copies
+/// for the compiler to that font and the font shown.
+void wait_for_superseded_builds();
+
 class FontReload {
 public:
     /// Reads on `worker`, which outlives this object.

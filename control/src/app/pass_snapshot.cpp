@@ -46,7 +46,9 @@ bool PassSnapshot::start(PassSnapshotRequest request) {
     }
     m_copies.post([shared = m_shared, &reads = m_reads, request = std::move(request)]() mutable {
         auto outcome = std::make_shared<PassSnapshotOutcome>();
-        outcome->copies = snapshot_version(request.files, request.key, request.number, request.referenced);
+        SnapshotCopies made = snapshot_version(request.files, request.key, request.number, request.referenced);
+        outcome->copies = std::move(made.copies);
+        outcome->source_kept_changing = made.source_kept_changing;
         outcome->request = std::move(request);
         const auto finish = [shared, outcome] {
             std::lock_guard lock(shared->mutex);

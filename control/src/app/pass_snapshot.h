@@ -38,6 +38,8 @@ struct PassSnapshotOutcome {
     PassSnapshotRequest request;
     /// The copies' path texts, flushed to the disk; why none were kept on failure.
     core::Result<std::vector<std::string>> copies = core::fail(std::string());
+    /// The font's files changed during every copy made of them: no pass is to be made.
+    bool source_kept_changing = false;
     /// The copies read (their compilation waiting to be started), or why they could not be;
     /// none when there were no copies.
     std::optional<core::Result<std::unique_ptr<LoadedFont>>> previous;

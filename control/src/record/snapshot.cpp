@@ -1,13 +1,21 @@
 #include "record/snapshot.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "base/data_dir.h"
 #include "base/designspace_refs.h"
 #include "base/file_io.h"
+#include "base/file_stamp.h"
 #include "record/review_file.h"
 
 namespace control {
@@ -17,6 +25,17 @@ namespace fs = std::filesystem;
 namespace {
 
 core::Failure io_failure(const std::error_code& ec) { return core::fail(ec.message()); }
+
+std::function<void(const fs::path&)>& copy_hook() {
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
+/// copy_file, then the test's hook.
+void copy_one_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (!ec && copy_hook()) copy_hook()(from);
+}
 
 /// Whether `inner` is `folder` or lies inside it, comparing path components.
 bool lies_in(const fs::path& inner, const fs::path& folder) {
@@ -71,7 +90,7 @@ core::Result<void> copy_entry(const fs::path& from, const fs::path& to) {
     if (fs::is_directory(fs::status(from, ec)) && !ec) return copy_dir_all(from, to);
     fs::create_directories(to.parent_path(), ec);
     if (ec) return io_failure(ec);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    copy_one_file(from, to, ec);
     if (ec) return io_failure(ec);
     return {};
 }
@@ -156,7 +175,7 @@ core::Result<void> copy_dir_all(const fs::path& from, const fs::path& to) {
             if (auto copied = copy_dir_all(it->path(), target); !copied) return copied;
             continue;
         }
-        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+        copy_one_file(it->path(), target, ec);
         if (ec) return io_failure(ec);
     }
     if (ec) return io_failure(ec);
@@ -194,8 +213,104 @@ core::Result<std::vector<std::string>> copy_into_snapshot(const std::vector<fs::
 
 }  // namespace
 
-core::Result<std::vector<std::string>> snapshot_version(const std::vector<fs::path>& files, std::string_view key,
-                                                        std::uint64_t pass_number, const Review& review) {
+namespace {
+
+/// One file or folder of a source as the system has it: a file replaced through a temporary file
+/// is another file, one written in place has another size or status-change time (the system's
+/// clock sets it; nobody can put it back).
+struct EntryStamp {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const EntryStamp&) const = default;
+};
+
+/// Every entry of the trees of the font's files, in the order walked; what cannot be read is
+/// passed over, as the copy would fail on it anyway.
+struct SourceState {
+    std::vector<EntryStamp> entries;
+    std::int64_t newest_change_ns = 0;  ///< the latest status-change time among them
+    bool operator==(const SourceState& other) const { return entries == other.entries; }
+};
+
+std::int64_t nanoseconds_of(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void add_entry(SourceState& state, std::string path, const struct stat& st) {
+    state.newest_change_ns = std::max(state.newest_change_ns, nanoseconds_of(st.st_ctim));
+    state.entries.push_back({std::move(path), st.st_dev, st.st_ino, st.st_size, nanoseconds_of(st.st_mtim),
+                             nanoseconds_of(st.st_ctim)});
+}
+
+/// The tree's entries: the path (a link followed, as the copy follows it) and, for a folder,
+/// everything below it; links inside are stamped as what they name, and not walked into.
+void add_tree(SourceState& state, const fs::path& root) {
+    struct stat st{};
+    if (::stat(root.c_str(), &st) != 0) return;
+    add_entry(state, root.string(), st);
+    if (!S_ISDIR(st.st_mode)) return;
+    std::vector<fs::path> folders{root};
+    while (!folders.empty()) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        DIR* listing = ::opendir(folder.c_str());
+        if (!listing) continue;
+        const int dir = ::dirfd(listing);
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+        // A listing's order may differ between two walks of the same folder.
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (::fstatat(dir, name.c_str(), &st, 0) != 0) continue;
+            add_entry(state, (folder / name).string(), st);
+            struct stat own{};
+            if (::fstatat(dir, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode))
+                folders.push_back(folder / name);
+        }
+        ::closedir(listing);
+    }
+}
+
+SourceState source_state(const std::vector<fs::path>& files) {
+    SourceState state;
+    for (const fs::path& file : files)
+        for (const fs::path& tree : stamped_trees(file)) add_tree(state, tree);
+    return state;
+}
+
+/// The system stamps a change with a clock that ticks every few milliseconds: a file written
+/// again within the tick of its last change may keep its times. So much older than now, a
+/// stamp tells any later change.
+constexpr std::chrono::milliseconds k_stamp_tick{20};
+/// How long the files are left alone before a copy is made again: a save of many files ends.
+constexpr std::chrono::milliseconds k_settle{250};
+/// The longest a copy waits for the files to be left alone.
+constexpr std::chrono::seconds k_settle_limit{3};
+
+/// The state of the files once no change is more recent than `quiet` (waiting at most
+/// `k_settle_limit` for it).
+SourceState settled_state(const std::vector<fs::path>& files, std::chrono::milliseconds quiet) {
+    using namespace std::chrono;
+    const auto waited_from = steady_clock::now();
+    for (;;) {
+        SourceState state = source_state(files);
+        const nanoseconds now = system_clock::now().time_since_epoch();
+        const nanoseconds since = now - nanoseconds(state.newest_change_ns);
+        if (since >= quiet || steady_clock::now() - waited_from >= k_settle_limit) return state;
+        // A change stamped ahead of the clock (the clock set back) waits no longer than a change now.
+        std::this_thread::sleep_for(std::min<nanoseconds>(quiet - since, quiet));
+    }
+}
+
+}  // namespace
+
+SnapshotCopies snapshot_version(const std::vector<fs::path>& files, std::string_view key, std::uint64_t pass_number,
+                                const Review& review) {
     const std::vector<fs::path> refs = referenced_files(key, review);
     // Absolute, as the pass keeps the copies: the data folder may be named relative to
     // the folder this program started from, which the next one need not share.
@@ -205,26 +320,51 @@ core::Result<std::vector<std::string>> snapshot_version(const std::vector<fs::pa
         if (std::none_of(refs.begin(), refs.end(), [&](const fs::path& r) { return lies_in(r, folder); }))
             break;
     }
+    // A path without a name ("/", "..") fails the copy at once: its tree is not walked first.
+    const bool named = std::all_of(files.begin(), files.end(), [](const fs::path& f) { return last_component(f).has_value(); });
+    SnapshotCopies made;
     std::error_code ec;
-    fs::remove_all(folder, ec);  // a leftover of a pass since deleted
-    fs::create_directories(folder, ec);
-    core::Result<std::vector<std::string>> copies =
-        ec ? core::Result<std::vector<std::string>>(io_failure(ec)) : copy_into_snapshot(files, folder);
-    // The review that names the copies is written next: they reach the disk before it, and
-    // so do the entries that lead to them, the folder's in "versions" and that of "versions"
-    // in the data folder, both perhaps new.
-    if (copies) {
+    for (int attempt = 1;; ++attempt) {
+        // A copy made while the files change mixes their old and new contents: a state of the
+        // font that never was. It holds one state when nothing moved from before it to after it.
+        const SourceState before = named ? settled_state(files, attempt == 1 ? k_stamp_tick : k_settle) : SourceState{};
+        fs::remove_all(folder, ec);  // a leftover of a pass since deleted, or of the last attempt
+        fs::create_directories(folder, ec);
+        made.copies = ec ? core::Result<std::vector<std::string>>(io_failure(ec)) : copy_into_snapshot(files, folder);
+        if (!made.copies || source_state(files) == before) break;
+        if (attempt == k_snapshot_attempts) {
+            made.source_kept_changing = true;
+            made.copies = core::fail(std::string(source_kept_changing_text(Lang::Fr, pass_number)));
+            break;
+        }
+    }
+    // The review that names the copies is written next: they reach the disk before it, and so
+    // do the entries that lead to them, the folder's in "versions" and that of "versions" in the
+    // data folder, both perhaps new.
+    if (made.copies) {
         core::Result<void> synced = sync_tree(folder);
         if (synced) synced = sync_folder(folder.parent_path());
         if (synced) synced = sync_folder(folder.parent_path().parent_path());
-        if (!synced) copies = synced.failure();
+        if (!synced) made.copies = synced.failure();
     }
-    if (!copies) {
+    if (!made.copies) {
         // Half a copy is no previous version: nothing of it stays to fill the disk.
         fs::remove_all(folder, ec);
-        return core::fail(path_text(folder) + " : " + copies.error());
+        if (!made.source_kept_changing) made.copies = core::fail(path_text(folder) + " : " + made.copies.error());
     }
-    return copies;
+    return made;
 }
+
+std::string source_kept_changing_text(Lang lang, std::uint64_t pass_number) {
+    std::string text(tr(lang, "Passe ", "Pass "));
+    text += std::to_string(pass_number);
+    text += tr(lang, " non créée : la fonte a changé pendant chacune de ses ", " not made: the font changed during each of its ");
+    text += std::to_string(k_snapshot_attempts);
+    text += tr(lang, " copies. Réessayez une fois ses fichiers enregistrés.",
+               " copies. Try again once its files are saved.");
+    return text;
+}
+
+void set_snapshot_copy_hook(std::function<void(const fs::path&)> hook) { copy_hook() = std::move(hook); }
 
 }  // namespace control

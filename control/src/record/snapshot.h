@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/lang.h"
 #include "record/review.h"
 #include "result.h"
 
@@ -20,17 +22,39 @@ core::Result<void> copy_dir_all(const std::filesystem::path& from, const std::fi
 /// The snapshot folder of a key and a number: data folder / "versions" / hash-passeN.
 std::filesystem::path snapshot_folder(std::string_view key, std::uint64_t number);
 
+/// How many copies of the font's files a snapshot makes, at most, while they keep changing.
+inline constexpr int k_snapshot_attempts = 3;
+
+/// What a snapshot gave: its copies, or why there are none.
+struct SnapshotCopies {
+    core::Result<std::vector<std::string>> copies = core::fail(std::string());
+    /// The files changed during each of the `k_snapshot_attempts` copies: none holds one state
+    /// of the font, and none was kept.
+    bool source_kept_changing = false;
+};
+
 /// Copies the font's files into a fresh snapshot folder for pass `pass_number` and
-/// returns the copies' path texts, in the order of the files. The copies, and each folder
-/// holding them, are flushed to the disk before this returns. When any copy or flush
-/// fails, the folder is removed, and the error names it with the system's text. A folder that a pass still references (in `review`, or in another review
-/// file of the same key) is never reused or deleted: the next number is taken. Each
-/// file goes into its own numbered sub-folder, and a designspace document takes with it
-/// the sources it names by relative path, in their relative layout, so that the copy
-/// opens on its own.
-core::Result<std::vector<std::string>> snapshot_version(const std::vector<std::filesystem::path>& files,
-                                                        std::string_view key, std::uint64_t pass_number,
-                                                        const Review& review);
+/// returns the copies' path texts, in the order of the files. The copies hold one state
+/// of the font: the files' stamps (each file's identity, size and times, in every tree
+/// `stamped_trees` names) are taken before and after each copy, and a copy during which they
+/// moved is made again, at most `k_snapshot_attempts` times in all, after the files have been
+/// left alone a moment; after the last, nothing is kept and `source_kept_changing` is set. The
+/// copies, and each folder holding them, are flushed to the disk before this returns. When any
+/// copy or flush fails, the folder is removed, and the error names it with the system's text. A
+/// folder that a pass still references (in `review`, or in another review file of the same key)
+/// is never reused or deleted: the next number is taken. Each file goes into its own numbered
+/// sub-folder, and a designspace document takes with it the sources it names by relative path,
+/// in their relative layout, so that the copy opens on its own.
+SnapshotCopies snapshot_version(const std::vector<std::filesystem::path>& files, std::string_view key,
+                                std::uint64_t pass_number, const Review& review);
+
+/// What the reviewer is told when no new pass was made because the font's files changed during
+/// every copy: "Passe 3 non créée : la fonte a changé pendant chacune de ses 3 copies. …".
+std::string source_kept_changing_text(Lang lang, std::uint64_t pass_number);
+
+/// For tests: called with each source file once it is copied into a snapshot (an empty function
+/// removes it).
+void set_snapshot_copy_hook(std::function<void(const std::filesystem::path&)> hook);
 
 /// A previous-version file as a pass of an older review may name it: a snapshot under a
 /// data folder named relative to the folder that program started from

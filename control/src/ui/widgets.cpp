@@ -95,11 +95,29 @@ void toolkit_state_border(const ThemePalette& palette) {
                   ImGui::GetStyle().FrameRounding);
 }
 
+namespace {
+
+/// Called by the toolkit in each frame the field has the keyboard: in the first, unless a click
+/// placed it, the cursor goes after the text and nothing is selected.
+int cursor_after_text_once(ImGuiInputTextCallbackData* data) {
+    bool& fresh = *static_cast<bool*>(data->UserData);
+    if (fresh) data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+    fresh = false;
+    return 0;
+}
+
+}  // namespace
+
 bool typed_text_field(const char* id, const char* hint, std::string& text) {
     // Only a frame with Escape pressed can revert, so only then is the text kept aside.
     std::optional<std::string> typed;
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) typed = text;
-    const bool changed = ImGui::InputTextWithHint(id, hint, &text);
+    // The toolkit selects the whole text of a one-line field that a request gives the keyboard,
+    // unless it was the last field edited: the first letter typed would replace a note or not,
+    // depending on which field had the keyboard before.
+    bool fresh = ImGui::GetActiveID() != ImGui::GetID(id) && !ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    const bool changed =
+        ImGui::InputTextWithHint(id, hint, &text, ImGuiInputTextFlags_CallbackAlways, cursor_after_text_once, &fresh);
     if (changed && typed && ImGui::IsItemDeactivated()) {
         text = std::move(*typed);
         return false;

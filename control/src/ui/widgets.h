@@ -67,7 +67,10 @@ void toolkit_state_border(const ThemePalette& palette);
 /// A one-line text field bound to `text` that Escape leaves with the text as typed, as a click
 /// elsewhere does. The toolkit's own Escape puts back the text the field held when it took the
 /// focus and answers that as a change: a note committed at every keystroke would be emptied by
-/// it. Answers true when the text changed in this frame.
+/// it. A field that takes the keyboard without a click (a key asked for it) starts with its
+/// cursor after the text, so that what is typed adds to it, where the toolkit would select the
+/// whole text for the first keystroke to replace. Answers true when the text changed in this
+/// frame.
 bool typed_text_field(const char* id, const char* hint, std::string& text);
 
 /// A label in monospace 11, wrapped at the right edge of the panel's content.

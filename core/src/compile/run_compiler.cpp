@@ -995,8 +995,8 @@ Result<FontBytes> run_compiler(const Font& font, CompileCancel* cancel) {
     if (!folder) return folder.failure();
     FolderGuard guard{*folder};
 
-    Result<CompileSources> sources = export_compile_sources(font, *folder / "sources");
-    if (!sources) return sources.failure();
+    Result<CompileSources> sources = export_compile_sources(font, *folder / "sources", ended);
+    if (!sources) return ended() ? fail(std::string(k_compile_cancelled)) : sources.failure();
     // The writing of a large source takes a while: ended meanwhile, no key is even made.
     if (ended()) return fail(std::string(k_compile_cancelled));
     const fs::path output = *folder / "font.ttf";

@@ -13,6 +13,7 @@
 #include "ufo/plist_writer.h"
 #include "ufo/refused_contours.h"
 #include "ufo/ufo_master_writer.h"
+#include "ufo/unwritable_names.h"
 #include "ufo/ufo_writer.h"
 
 namespace core {
@@ -213,7 +214,8 @@ Font composed_font(const Font& original) {
     return composed;
 }
 
-Result<CompileSources> export_sources(const Font& original, const fs::path& folder, bool for_compile) {
+Result<CompileSources> export_sources(const Font& original, const fs::path& folder, bool for_compile,
+                                      const WriteStopped& stopped) {
     if (original.masters.empty()) return fail("la fonte n'a aucun master à exporter");
     Font composed;
     const Font* source = &original;
@@ -240,7 +242,8 @@ Result<CompileSources> export_sources(const Font& original, const fs::path& fold
         WrittenUfo written;
         written.file = ufo_file_name(stem, master, used);
         written.path = folder / written.file;
-        OutUfo ufo = write_ufo_master(font, master, for_compile);
+        OutUfo ufo = write_ufo_master(font, master, for_compile, stopped);
+        if (stopped && stopped()) return fail(std::string(k_write_stopped));
         // The build folder is not where the source lies: its includes are taken
         // in from where the designer's build finds them, so that every file the code
         // reaches is in the build folder, and in the key it is kept under. A font of no
@@ -255,11 +258,13 @@ Result<CompileSources> export_sources(const Font& original, const fs::path& fold
             out.features.push_back({copy, std::move(*code)});
         }
         if (!font.axes.empty()) add_intermediate_layers(font, master, written.file, for_compile, ufo, layer_sources);
+        // The readers take such names; no XML file can hold them.
+        if (std::optional<std::string> refused = unwritable_names_error(ufo)) return fail(*refused);
         // The readers take such contours as they come; the compiler would fail on them
         // without saying where.
         if (for_compile)
             if (std::optional<std::string> refused = refused_contours_error(ufo, master.name, variable)) return fail(*refused);
-        if (Result<void> saved = save_ufo(ufo, written.path); !saved) return saved.failure();
+        if (Result<void> saved = save_ufo(ufo, written.path, stopped); !saved) return saved.failure();
         ufos.push_back(std::move(written));
     }
     if (!variable) {
@@ -277,13 +282,13 @@ Result<CompileSources> export_sources(const Font& original, const fs::path& fold
 }  // namespace
 
 Result<fs::path> export_designspace(const Font& font, const fs::path& folder, bool for_compile) {
-    Result<CompileSources> sources = export_sources(font, folder, for_compile);
+    Result<CompileSources> sources = export_sources(font, folder, for_compile, {});
     if (!sources) return sources.failure();
     return std::move(sources->path);
 }
 
-Result<CompileSources> export_compile_sources(const Font& font, const fs::path& folder) {
-    return export_sources(font, folder, true);
+Result<CompileSources> export_compile_sources(const Font& font, const fs::path& folder, const WriteStopped& stopped) {
+    return export_sources(font, folder, true, stopped);
 }
 
 std::string name_designer_places(std::string_view message, const CompileSources& sources) {

@@ -8,6 +8,7 @@
 #include "features/feature_includes.h"
 #include "model/font.h"
 #include "result.h"
+#include "ufo/ufo_writer.h"
 
 namespace core {
 
@@ -18,7 +19,9 @@ namespace core {
 /// lib with the rules' feature and the glyphs not to export.
 /// Returns the path to compile: the designspace, else the first master's UFO.
 /// The feature text is composed first when `auto_features` is set. Fails with
-/// the system's or the writer's error text; UFOs already written then stay.
+/// the system's or the writer's error text, or, before a master's UFO is written,
+/// with `unwritable_names_error`'s (a glyph, group or anchor name that no XML file
+/// can hold); UFOs already written then stay.
 Result<std::filesystem::path> export_designspace(const Font& font, const std::filesystem::path& folder,
                                                  bool for_compile);
 
@@ -37,8 +40,11 @@ struct CompileSources {
 
 /// `export_designspace` for the compiler: each master's feature code has its
 /// includes taken in from the designer's folder (`expand_feature_includes`).
-/// Fails as `export_designspace`, or with the expansion's text.
-Result<CompileSources> export_compile_sources(const Font& font, const std::filesystem::path& folder);
+/// Fails as `export_designspace`, or with the expansion's text, or with
+/// `k_write_stopped` once `stopped` says so (asked between glyphs: a source of
+/// tens of thousands takes a second to write, and the memory of a second font).
+Result<CompileSources> export_compile_sources(const Font& font, const std::filesystem::path& folder,
+                                              const WriteStopped& stopped = {});
 
 /// The compiler's message with the places in the written feature files named
 /// by the designer's files and lines.

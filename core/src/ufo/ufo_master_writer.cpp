@@ -560,7 +560,7 @@ const std::map<std::string, std::vector<std::string>>& master_groups(const Font&
     return master.own_groups ? *master.own_groups : font.groups;
 }
 
-OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile) {
+OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile, const WriteStopped& stopped) {
     OutUfo ufo;
     const MasterComponents links = master_components(font, master.id);
     ufo.fontinfo = font_info(font, master, links);
@@ -569,6 +569,7 @@ OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile
     std::vector<OutGlyph> background;
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
         const Glyph& glyph = font.glyphs[i];
+        if (stopped && i % 64 == 0 && stopped()) return ufo;
         if (!valid_glyph_name(glyph.name)) continue;
         auto it = glyph.layers.find(master.id);
         // A stand-in holds no drawing of the source: the glyph is not in this master.

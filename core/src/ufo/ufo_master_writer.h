@@ -21,8 +21,9 @@ namespace core {
 /// (invalid names, kerning sides that resolve to nothing) is left out
 /// silently. With `for_compile`, open contours, contours with fewer than two
 /// on-curve nodes and background layers are left out. The feature text's
-/// includes are left as written (the export takes them in). Never fails.
-OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile);
+/// includes are left as written (the export takes them in). Never fails; when
+/// `stopped` says so between two glyphs, what is made so far is given back.
+OutUfo write_ufo_master(const Font& font, const Master& master, bool for_compile, const WriteStopped& stopped = {});
 
 /// The kerning groups the master is built with: its own, else the font's.
 const std::map<std::string, std::vector<std::string>>& master_groups(const Font& font, const Master& master);

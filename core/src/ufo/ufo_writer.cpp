@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include "model/designspace_sources.h"
+#include "ufo/unwritable_names.h"
 
 namespace core {
 
@@ -53,7 +54,8 @@ namespace {
 constexpr std::size_t max_file_name_bytes = 255;
 
 bool illegal_file_name_char(UChar32 c) {
-    if (c < 0x20 || c == 0x7F) return true;
+    // The file name is written into contents.plist too, which cannot hold U+FFFE or U+FFFF.
+    if (c < 0x20 || c == 0x7F || xml_unwritable_character(c)) return true;
     switch (c) {
         case '"': case '*': case '+': case '/': case ':': case '<': case '>':
         case '?': case '[': case '\\': case ']': case '|':
@@ -204,13 +206,14 @@ std::string glif_text(const OutGlyph& glyph) {
 
 namespace {
 
-Result<void> write_layer(const OutLayer& layer, const fs::path& folder) {
+Result<void> write_layer(const OutLayer& layer, const fs::path& folder, const WriteStopped& stopped) {
     std::error_code ec;
     fs::create_directory(folder, ec);
     if (ec) return fail("cannot create '" + folder.string() + "': " + ec.message());
     std::set<std::string> used;
     OutPlist::Dict contents;
     for (const auto& [name, glyph] : layer.glyphs) {
+        if (stopped && stopped()) return fail(std::string(k_write_stopped));
         std::string file = ufo_user_name_to_file_name(name, used, "", ".glif");
         if (Result<void> r = write_new_file(folder / file, glif_text(glyph)); !r) return r;
         contents.emplace(name, OutPlist(std::move(file)));
@@ -218,7 +221,7 @@ Result<void> write_layer(const OutLayer& layer, const fs::path& folder) {
     return write_new_file(folder / "contents.plist", plist_text(OutPlist(std::move(contents))));
 }
 
-Result<void> write_ufo_files(const OutUfo& ufo, const fs::path& folder) {
+Result<void> write_ufo_files(const OutUfo& ufo, const fs::path& folder, const WriteStopped& stopped) {
     OutPlist::Dict meta;
     meta.emplace("creator", OutPlist("com.moorbright.vellumar"));
     meta.emplace("formatVersion", OutPlist(3));
@@ -250,7 +253,7 @@ Result<void> write_ufo_files(const OutUfo& ufo, const fs::path& folder) {
     for (std::size_t i = 0; i < ufo.layers.size(); ++i) {
         const OutLayer& layer = ufo.layers[i];
         std::string dir = i == 0 ? "glyphs" : ufo_user_name_to_file_name(layer.name, used_folders, "glyphs.", "");
-        if (Result<void> r = write_layer(layer, folder / dir); !r) return r;
+        if (Result<void> r = write_layer(layer, folder / dir, stopped); !r) return r;
         layer_contents.push_back(OutPlist(OutPlist::Array{OutPlist(layer.name), OutPlist(std::move(dir))}));
     }
     return write_new_file(folder / "layercontents.plist", plist_text(OutPlist(std::move(layer_contents))));
@@ -258,7 +261,7 @@ Result<void> write_ufo_files(const OutUfo& ufo, const fs::path& folder) {
 
 }  // namespace
 
-Result<void> save_ufo(const OutUfo& ufo, const fs::path& path) {
+Result<void> save_ufo(const OutUfo& ufo, const fs::path& path, const WriteStopped& stopped) {
     static std::atomic<std::uint32_t> counter{0};
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::error_code ec;
@@ -272,7 +275,7 @@ Result<void> save_ufo(const OutUfo& ufo, const fs::path& path) {
         if (fs::create_directory(building, ec)) break;
         if (ec || attempt > 100) return fail("cannot create '" + building.string() + "': " + (ec ? ec.message() : "exists"));
     }
-    Result<void> written = write_ufo_files(ufo, building);
+    Result<void> written = write_ufo_files(ufo, building, stopped);
     if (written) {
         fs::remove_all(path, ec);
         if (ec) {
@@ -282,7 +285,10 @@ Result<void> save_ufo(const OutUfo& ufo, const fs::path& path) {
             if (ec) written = fail("cannot replace '" + path.string() + "': " + ec.message());
         }
     }
-    if (!written) fs::remove_all(building, ec);
+    // A write that was stopped is no longer wanted, and the caller that stopped it removes the
+    // folder it writes into whole (a build folder): the files written so far are not removed one
+    // by one here, which takes as long as writing them, holding everything meanwhile.
+    if (!written && written.error() != k_write_stopped) fs::remove_all(building, ec);
     return written;
 }
 

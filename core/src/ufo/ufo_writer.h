@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -68,11 +69,20 @@ std::string ufo_user_name_to_file_name(std::string_view name, std::set<std::stri
 /// Full Unicode lower-casing, for the case-insensitive file-name checks.
 std::string lower_case_text(std::string_view text);
 
+/// Asked between two glyphs of a long write: true ends it there (the caller no longer wants
+/// what it writes). An empty function never does.
+using WriteStopped = std::function<bool()>;
+
+/// The failure of a write ended by its `WriteStopped`.
+inline constexpr std::string_view k_write_stopped = "écriture interrompue";
+
 /// Saves the UFO as a folder at `path`, replacing what is there. The folder is
 /// built beside `path` under a temporary name and renamed into place, so a
-/// failure leaves the old content (or nothing) and no half-written UFO. Fails
-/// with the system's error text.
-Result<void> save_ufo(const OutUfo& ufo, const std::filesystem::path& path);
+/// failure leaves the old content (or nothing) and no half-written UFO; a write
+/// that `stopped` ended leaves its temporary folder, hidden beside `path`, to the
+/// caller that stopped it. Fails with the system's error text, or
+/// `k_write_stopped` when `stopped` said so.
+Result<void> save_ufo(const OutUfo& ufo, const std::filesystem::path& path, const WriteStopped& stopped = {});
 
 /// The GLIF (format 2) text of one glyph.
 std::string glif_text(const OutGlyph& glyph);

@@ -297,6 +297,40 @@ TEST_F(AppPasses, APassFindsItsSnapshotWhereverTheDataFolderIsNamedFrom) {
     }
 }
 
+// A source saved over and over while it is copied gives no pass: the reviewer is told, in the
+// window's language and on the error stream, and the flags stay for the next try.
+TEST_F(AppPasses, ANewPassOfAFontThatKeepsChangingIsRefused) {
+    const fs::path font = abcd();
+    auto app = open({font});
+    ASSERT_TRUE(app->font);
+    flag(*app, {1, 3});
+    const std::string project = read_text(font);
+    int copies = 0;
+    set_snapshot_copy_hook([&](const fs::path&) {
+        testutil::write_text(font.parent_path() / ".saving", project + std::string(static_cast<std::size_t>(++copies), ' '));
+        fs::rename(font.parent_path() / ".saving", font);
+    });
+    struct HookReset {
+        ~HookReset() { set_snapshot_copy_hook({}); }
+    } reset;
+    run(*app, cmd::NewPassFromFixes{});
+    EXPECT_EQ(copies, k_snapshot_attempts);
+    EXPECT_EQ(app->message_line.message, source_kept_changing_text(Lang::En, 2));
+    EXPECT_NE(std::find(desktop.error_lines.begin(), desktop.error_lines.end(),
+                        "nouvelle passe refusée : " + source_kept_changing_text(Lang::Fr, 2)),
+              desktop.error_lines.end());
+    EXPECT_EQ(app->review().passes.size(), 1u);
+    EXPECT_EQ(app->item_status(1), "fix");
+    EXPECT_EQ(app->item_status(3), "fix");
+    EXPECT_TRUE(fs::is_empty(data / "versions"));
+
+    // Once the saves stop, the pass is made.
+    set_snapshot_copy_hook({});
+    run(*app, cmd::NewPassFromFixes{});
+    ASSERT_EQ(app->review().passes.size(), 2u);
+    EXPECT_EQ(item_names(*app), (std::vector<std::string>{"b", "d"}));
+}
+
 // A data folder that takes no snapshot does not stop the new pass: it starts with no previous
 // version, and the reviewer is told why the pass panel reads none.
 TEST_F(AppPasses, ANewPassInAReadOnlyDataFolderSaysItsPreviousVersionWasNotKept) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/window_wake.h"
@@ -37,6 +38,24 @@ std::vector<GlyphSpec> glyphs(std::size_t count) {
         specs.push_back({std::string(1, letter), {static_cast<std::uint32_t>(letter)}});
     }
     return specs;
+}
+
+/// A stand-in compiler's body: each run adds a line to `runs`; the first writes its own process
+/// id and its child's to `pids` and waits, deaf to a request to end; the later ones give `built`
+/// as the font at once.
+std::string first_run_hangs(const fs::path& runs, const fs::path& first_run, const fs::path& pids, const fs::path& built) {
+    return "echo run >> '" + runs.string() + "'\nif [ ! -e '" + first_run.string() + "' ]; then\n  touch '" +
+           first_run.string() + "'\n  trap '' TERM\n  sleep 300 >/dev/null 2>&1 &\n  echo \"$$ $!\" > '" +
+           pids.string() + ".part'\n  mv '" + pids.string() + ".part' '" + pids.string() +
+           "'\n  wait\n  exit 1\nfi\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '" +
+           built.string() + "' \"$2\"; fi\n  shift\ndone\n";
+}
+
+std::size_t line_count(const fs::path& file) {
+    std::ifstream in(file);
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    return count;
 }
 
 /// PATH with a stand-in compiler folder first, and a cache folder of the test's own, while it
@@ -162,6 +181,45 @@ protected:
         return app;
     }
 
+    /// A copy of a small UFO whose first build hangs in a stand-in compiler deaf to a request to
+    /// end (`first_run_hangs`), the later ones building at once.
+    struct HungBuild {
+        fs::path runs, ufo;
+        pid_t wrapper = 0, sleeper = 0;  ///< the hung run's processes; 0 when it never started
+        std::optional<StandInCompiler> compiler;
+        /// The hung run's processes ended within ten seconds; else they are killed.
+        bool ended() const {
+            const bool gone = testprocs::within(10s, [&] { return testprocs::ended(wrapper) && testprocs::ended(sleeper); });
+            if (!gone) {
+                ::kill(sleeper, SIGKILL);
+                ::kill(wrapper, SIGKILL);
+            }
+            return gone;
+        }
+    };
+    /// The copy opened, once its first build hangs; none when it could not be opened.
+    std::unique_ptr<App> open_with_hung_build(HungBuild& hung) {
+        const fs::path tmp = fonts.path() / "compiler";
+        const fs::path first_run = tmp / "first", pids = tmp / "pids";
+        const fs::path built = testfiles::fixture("fonts/TestTTF.ttf");  // a missing fixture fails
+        EXPECT_TRUE(fs::exists(built)) << built;
+        hung.runs = tmp / "runs";
+        hung.compiler.emplace(tmp, first_run_hangs(hung.runs, first_run, pids, built));
+        hung.ufo = fonts / "Sans.ufo";
+        fs::copy(testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo"), hung.ufo, fs::copy_options::recursive);
+        auto app = open_font(hung.ufo);
+        if (!app->font) {
+            ADD_FAILURE() << app->message_line.message.value_or("");
+            return nullptr;
+        }
+        if (!testprocs::within(60s, [&] { return fs::exists(pids); })) {
+            ADD_FAILURE() << "the first build never started: " << poll_compile_status(*app->font).message;
+            return app;
+        }
+        std::ifstream(pids) >> hung.wrapper >> hung.sleeper;
+        return app;
+    }
+
     /// Frames a few thousandths of a second apart until `seen` says yes; false after a minute.
     bool frames_until(App& app, double& t, const std::function<bool()>& seen) {
         for (const auto deadline = std::chrono::steady_clock::now() + 1min;
@@ -175,6 +233,31 @@ protected:
     fs::path abc;
     std::optional<StandInCompiler> failing_compiler;
 };
+
+// A save seen while the font shown is still being built: that build is for files that are gone,
+// and it would hold its copies of the font beside the read of the new ones. It ends as the read
+// begins, even in a compiler that does not listen to a request to end; the read failing (a save
+// half written), the font shown is built again.
+TEST_F(AppReload, AReadEndsTheBuildItMakesUselessAndAFailedOneBuildsAgain) {
+    HungBuild hung;
+    auto app = open_with_hung_build(hung);
+    ASSERT_TRUE(app && hung.wrapper != 0);
+    const fs::path& ufo = hung.ufo;
+    const std::uint64_t read = app->font->read_number;
+
+    testutil::write_text(ufo / "fontinfo.plist", "<plist><dict><key>unitsPerEm</key>");
+    set_mtime(ufo / "fontinfo.plist", 5);
+    double t = 1.6;
+    frame(*app, t);  // the check sees the save; the read fails
+    ASSERT_TRUE(app->message_line.message.value_or("").starts_with("Could not reload: ")) << *app->message_line.message;
+    EXPECT_EQ(app->font->read_number, read);
+    const bool ended = hung.ended();
+    EXPECT_TRUE(ended) << "the build made useless by the save still runs";
+    EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
+    EXPECT_EQ(poll_compile_status(*app->font).state, CompileState::Ready) << poll_compile_status(*app->font).message;
+    EXPECT_TRUE(testprocs::within(30s, [] { return compile_workers_alive() == 0; }));
+    EXPECT_EQ(line_count(hung.runs), 2u);
+}
 
 }  // namespace app_reload_test
 
@@ -270,25 +353,11 @@ TEST_F(AppReload, AFinishedWalkAndAFinishedReadWakeTheWindow) {
 // Two saves a moment apart: the build of the first, under way in a compiler that does not
 // listen to a request to end, ends as the second is swapped in; the second's build comes in.
 TEST_F(AppReload, ASaveEndsTheBuildOfTheFontItReplaces) {
-    const fs::path tmp = fonts.path() / "compiler";
-    const fs::path runs = tmp / "runs", first_run = tmp / "first", pids = tmp / "pids";
-    const fs::path built = testfiles::fixture("fonts/TestTTF.ttf");  // a missing fixture fails
-    ASSERT_TRUE(fs::exists(built)) << built;
     // The first run waits; the later ones build at once.
-    StandInCompiler compiler(tmp, "echo run >> '" + runs.string() + "'\nif [ ! -e '" + first_run.string() +
-                                      "' ]; then\n  touch '" + first_run.string() +
-                                      "'\n  trap '' TERM\n  sleep 300 >/dev/null 2>&1 &\n  echo \"$$ $!\" > '" +
-                                      pids.string() + ".part'\n  mv '" + pids.string() + ".part' '" + pids.string() +
-                                      "'\n  wait\n  exit 1\nfi\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; "
-                                      "then cp '" + built.string() + "' \"$2\"; fi\n  shift\ndone\n");
-    const fs::path ufo = fonts / "Sans.ufo";
-    fs::copy(testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo"), ufo, fs::copy_options::recursive);
-    auto app = open_font(ufo);
-    ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
-    ASSERT_TRUE(testprocs::within(60s, [&] { return fs::exists(pids); }))
-        << "the first build never started: " << poll_compile_status(*app->font).message;
-    pid_t wrapper = 0, sleeper = 0;
-    std::ifstream(pids) >> wrapper >> sleeper;
+    HungBuild hung;
+    auto app = open_with_hung_build(hung);
+    ASSERT_TRUE(app && hung.wrapper != 0);
+    const fs::path& ufo = hung.ufo;
     const std::weak_ptr<CompileSlot> first_slot = app->font->compile;
     const std::uint64_t read = app->font->read_number;
 
@@ -297,20 +366,13 @@ TEST_F(AppReload, ASaveEndsTheBuildOfTheFontItReplaces) {
     double t = 1.6;
     frame(*app, t);  // the check sees the save, the font is read again and swapped in
     ASSERT_NE(app->font->read_number, read) << app->message_line.message.value_or("not read again");
-    const bool ended = testprocs::within(10s, [&] { return testprocs::ended(wrapper) && testprocs::ended(sleeper); });
-    if (!ended) {
-        ::kill(sleeper, SIGKILL);
-        ::kill(wrapper, SIGKILL);
-    }
+    const bool ended = hung.ended();
     EXPECT_TRUE(ended) << "the build of the font replaced still runs";
     EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
     EXPECT_EQ(poll_compile_status(*app->font).state, CompileState::Ready) << poll_compile_status(*app->font).message;
     EXPECT_TRUE(testprocs::within(30s, [] { return compile_workers_alive() == 0; }));
     EXPECT_TRUE(first_slot.expired());
-    std::ifstream in(runs);
-    std::size_t count = 0;
-    for (std::string line; std::getline(in, line);) ++count;
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(line_count(hung.runs), 2u);
 }
 
 }  // namespace control::testing

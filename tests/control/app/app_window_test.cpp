@@ -554,5 +554,60 @@ TEST_F(AppWindow, ANoteTypedAfterAnOpenDialogThatKeptTheFocusIsKept) {
     EXPECT_FALSE(ImGui::GetIO().KeyCtrl) << "the toolkit still holds Ctrl";
 }
 
+// A note typed onto one written in an earlier run adds to it, whether the keys are typed or
+// replayed by --keys: the field N opens starts with its cursor after the note. The toolkit
+// selected the whole note there for the first letter to replace, unless the field had been
+// edited already in the run.
+TEST_F(AppWindow, ANoteTypedOntoAnEarlierOneAddsToIt) {
+    const fs::path font = write_project(fonts / "earlier.vellumar", {{"a", {'a'}}, {"b", {'b'}}});
+    {
+        auto app = open_font(font);
+        frames_as_the_shell_runs_them(*app, {typing("n"), {}, {}, {}, typing("ab"), {}, tap(Key::Enter)}, ImVec2(600, 872), 14);
+        ASSERT_EQ(app->pass()->st.at("a").n, "ab");
+        ASSERT_TRUE(app->save_review());
+    }
+    struct Case {
+        const char* how;
+        std::vector<std::string> script;                ///< --keys
+        std::vector<std::vector<InputEvent>> arrivals;  ///< else typed, one list a frame
+    };
+    const Case cases[] = {
+        {"typed", {}, {tap(Key::Left), {}, {}, typing("n"), {}, {}, {}, typing("xy"), {}, tap(Key::Enter)}},
+        {"replayed", {"left", "n", "text:xy", "enter"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        StartOptions start;
+        start.fonts = {font};
+        start.keys = c.script;
+        auto app = make_app(start);
+        ASSERT_TRUE(app->font);
+        ASSERT_EQ(app->nav.pos, 1u) << "the earlier run left the review on b";
+        // As in a new run: no field has been edited yet.
+        toolkit.frame([] { ImGui::GetCurrentContext()->InputTextState.ID = 0; }, ImVec2(-1, -1), false);
+        frames_as_the_shell_runs_them(*app, c.arrivals, ImVec2(600, 872), c.script.empty() ? 14 : 48);
+        EXPECT_TRUE(app->script.scripted_keys.empty());
+        EXPECT_EQ(app->pass()->st.at("a").n, "abxy") << review_json(app->review());
+        // The next case starts from the earlier note again.
+        app->pass()->st["a"].n = "ab";
+        ASSERT_TRUE(app->save_review());
+    }
+}
+
+// The note field keeps the cursor of its last edit when N opens it again on another item: a
+// shorter note typed on one item, then letters typed onto a longer one on the next went in
+// before its end ("abc", then "efg" onto "abcd", gave "abcefgd"). No letter moves between
+// items; the cursor starts after the note.
+TEST_F(AppWindow, LettersTypedOntoTheNextItemsNoteGoAfterIt) {
+    auto app = open_font(write_project(fonts / "next.vellumar", {{"a", {'a'}}, {"b", {'b'}}}));
+    ASSERT_TRUE(app->font);
+    app->pass()->st["b"].n = "abcd";
+    frames_as_the_shell_runs_them(*app, {typing("n"), {}, {}, {}, typing("abc"), {}, tap(Key::Enter), {}, {}, typing("n"), {},
+                                         {}, {}, typing("efg"), {}, tap(Key::Escape)},
+                                  ImVec2(600, 872), 24);
+    EXPECT_EQ(app->pass()->st.at("a").n, "abc") << review_json(app->review());
+    EXPECT_EQ(app->pass()->st.at("b").n, "abcdefg") << review_json(app->review());
+}
+
 }  // namespace app_window_test
 }  // namespace control::testing

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -33,6 +35,25 @@ std::string designspace_naming(std::initializer_list<std::string_view> files) {
     return doc + "</sources></designspace>";
 }
 
+/// Every file below the folder by its path relative to it, with its bytes.
+std::map<std::string, std::string> tree_bytes(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).string()] = read_text(entry.path());
+    return files;
+}
+
+/// Replaces the file the way most editors save: a temporary file renamed over it.
+void replace_through_temporary(const fs::path& file, std::string_view text) {
+    write_text(file.parent_path() / ".saving", text);
+    fs::rename(file.parent_path() / ".saving", file);
+}
+
+/// Removes the hook set for the scope, however the test ends.
+struct CopyHookReset {
+    ~CopyHookReset() { set_snapshot_copy_hook({}); }
+};
+
 /// Moves the file's time into the future, so that a change is seen at once.
 void touch_later(const fs::path& p, int seconds) {
     fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
@@ -48,7 +69,7 @@ TEST(Snapshot, CopiesEachFileIntoItsOwnFolder) {
     make_ufo(src / "Sans.ufo", "glyph a");
 
     const auto made =
-        snapshot_version({src / "v1" / "Sans.ttf", src / "v2" / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{});
+        snapshot_version({src / "v1" / "Sans.ttf", src / "v2" / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{}).copies;
     ASSERT_TRUE(made) << made.error();
     const std::vector<std::string>& copies = *made;
     ASSERT_EQ(copies.size(), 3u);
@@ -78,7 +99,7 @@ TEST(Snapshot, EveryCopyAndTheFoldersLeadingToItAreFlushedBeforeItIsNamed) {
     struct HookReset {
         ~HookReset() { set_sync_hook({}); }
     } reset;
-    const auto made = snapshot_version({src / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{});
+    const auto made = snapshot_version({src / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{}).copies;
     ASSERT_TRUE(made) << made.error();
     const fs::path folder = fs::absolute(snapshot_folder(k_key, 2)).lexically_normal();
     std::vector<fs::path> expected{folder, folder.parent_path(), folder.parent_path().parent_path()};
@@ -108,7 +129,7 @@ TEST(Snapshot, AFailedFlushFailsTheSnapshotAndSaysWhy) {
     for (const fs::path& failing : cases) {
         SCOPED_TRACE(failing);
         set_sync_hook([&](const fs::path& path) { return fs::absolute(path).lexically_normal() == failing ? EIO : 0; });
-        const auto made = snapshot_version({src / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{});
+        const auto made = snapshot_version({src / "Sans.ttf", src / "Sans.ufo"}, k_key, 2, Review{}).copies;
         ASSERT_FALSE(made) << "a snapshot whose flush failed was taken as kept";
         EXPECT_EQ(made.error(), path_text(folder) + " : " + std::strerror(EIO));
         EXPECT_FALSE(fs::exists(folder));
@@ -124,7 +145,7 @@ TEST(Snapshot, DesignspaceTakesItsSourcesInTheirLayout) {
     make_ufo(src / "project" / "masters" / "Sans-Light.ufo", "light");
     make_ufo(src / "project" / "build" / "Sans-Bold.ufo", "bold");
 
-    const auto copies = snapshot_version({doc}, k_key, 2, Review{});
+    const auto copies = snapshot_version({doc}, k_key, 2, Review{}).copies;
     ASSERT_TRUE(copies) << copies.error();
     ASSERT_EQ(copies->size(), 1u);
     const fs::path root = snapshot_folder(k_key, 2) / "1";
@@ -142,7 +163,7 @@ TEST(Snapshot, ReferencedFoldersAreNeverReusedLeftoversAre) {
     write_text(snapshot_folder(k_key, 2) / "stale.txt", "x");
     Review review;
     review.passes.resize(1);
-    const std::vector<std::string> first = snapshot_version({src / "Sans.ttf"}, k_key, 2, review).value();
+    const std::vector<std::string> first = snapshot_version({src / "Sans.ttf"}, k_key, 2, review).copies.value();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_FALSE(fs::exists(snapshot_folder(k_key, 2) / "stale.txt"));
 
@@ -151,7 +172,7 @@ TEST(Snapshot, ReferencedFoldersAreNeverReusedLeftoversAre) {
     review.passes.push_back(Pass{});
     review.passes.back().before = first;
     write_text(src / "Sans.ttf", "v2");
-    const std::vector<std::string> second = snapshot_version({src / "Sans.ttf"}, k_key, 2, review).value();
+    const std::vector<std::string> second = snapshot_version({src / "Sans.ttf"}, k_key, 2, review).copies.value();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0], path_text(snapshot_folder(k_key, 3) / "1" / "Sans.ttf"));
     EXPECT_EQ(read_text(first[0]), "v1");
@@ -179,19 +200,96 @@ TEST(Snapshot, AFailedCopyLeavesNoFolderAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto made = snapshot_version(c.files, k_key, 2, Review{});
+        const auto made = snapshot_version(c.files, k_key, 2, Review{}).copies;
         ASSERT_FALSE(made);
         EXPECT_EQ(made.error(), c.error);
         EXPECT_FALSE(fs::exists(snapshot_folder(k_key, 2)));
         EXPECT_TRUE(fs::is_empty(data / "versions"));
     }
-    const auto none = snapshot_version({}, k_key, 2, Review{});
+    const auto none = snapshot_version({}, k_key, 2, Review{}).copies;
     ASSERT_TRUE(none);
     EXPECT_EQ(*none, std::vector<std::string>{});
 }
 
 // Another review file of the same font, written by an earlier version, names its pass's
 // snapshot relative to the folder that program started from: the folder is still in use.
+// A save landing while the font is copied: a copy holds the files as one save left them, never
+// some as they were and some as they became. Each writer acts once the first glyph file has
+// been copied, with most of them still to come.
+TEST(Snapshot, ACopyDuringWhichTheFilesChangeIsMadeAgain) {
+    struct Case {
+        const char* label;
+        bool designspace;  ///< the UFO is a source of the designspace copied
+        std::function<void(const fs::path& ufo)> write;
+    };
+    const auto each_glyph = [](const fs::path& ufo, const std::function<void(const fs::path&)>& f) {
+        std::vector<fs::path> glyphs;
+        for (const auto& entry : fs::directory_iterator(ufo / "glyphs"))
+            if (entry.path().extension() == ".glif") glyphs.push_back(entry.path());
+        for (const fs::path& glyph : glyphs) f(glyph);
+    };
+    const Case cases[] = {
+        {"every glyph replaced through a temporary file", false,
+         [&](const fs::path& ufo) { each_glyph(ufo, [](const fs::path& g) { replace_through_temporary(g, "new"); }); }},
+        {"every glyph written again in place, at the same size", false,
+         [&](const fs::path& ufo) { each_glyph(ufo, [](const fs::path& g) { write_text(g, "new"); }); }},
+        {"a glyph added", false, [](const fs::path& ufo) { write_text(ufo / "glyphs" / "z.glif", "new"); }},
+        {"a glyph removed", false, [](const fs::path& ufo) { fs::remove(ufo / "glyphs" / "e.glif"); }},
+        {"the glyphs of a designspace's source", true,
+         [&](const fs::path& ufo) { each_glyph(ufo, [](const fs::path& g) { replace_through_temporary(g, "new"); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testutil::ScopedDataDir data;
+        testutil::TempFolder src;
+        const fs::path ufo = src / "Sans.ufo";
+        write_text(ufo / "metainfo.plist", "<plist/>");
+        for (const char* name : {"a", "b", "c", "d", "e"}) write_text(ufo / "glyphs" / (std::string(name) + ".glif"), "old");
+        const fs::path doc = src / "Sans.designspace";
+        write_text(doc, designspace_naming({"Sans.ufo"}));
+        int glyphs_copied = 0, copies = 0;
+        CopyHookReset reset;
+        set_snapshot_copy_hook([&](const fs::path& copied) {
+            if (copied.filename() == "a.glif") ++copies;
+            if (copied.extension() == ".glif" && glyphs_copied++ == 0) c.write(ufo);
+        });
+        const SnapshotCopies made = snapshot_version({c.designspace ? doc : ufo}, k_key, 2, Review{});
+        ASSERT_TRUE(made.copies) << made.copies.error();
+        EXPECT_FALSE(made.source_kept_changing);
+        EXPECT_EQ(copies, 2) << "one copy raced the writer, the next one did not";
+        const fs::path copy = c.designspace ? fs::path(made.copies->front()).parent_path() / "Sans.ufo"
+                                            : fs::path(made.copies->front());
+        EXPECT_EQ(tree_bytes(copy), tree_bytes(ufo));
+    }
+}
+
+// A source written without a pause gives no copy: a pass compared with a mixed state would
+// show changes nobody made. Nothing of the attempts is left on the disk.
+TEST(Snapshot, FilesThatKeepChangingGiveNoSnapshot) {
+    testutil::ScopedDataDir data;
+    testutil::TempFolder src;
+    make_ufo(src / "Sans.ufo", "glyph a");
+    write_text(src / "Sans.ufo" / "glyphs" / "b.glif", "glyph b");
+    int copies_of_a = 0;
+    CopyHookReset reset;
+    set_snapshot_copy_hook([&](const fs::path& copied) {
+        if (copied.filename() != "a.glif") return;
+        ++copies_of_a;
+        replace_through_temporary(src / "Sans.ufo" / "glyphs" / "b.glif", "glyph b " + std::to_string(copies_of_a));
+    });
+    const SnapshotCopies made = snapshot_version({src / "Sans.ufo"}, k_key, 2, Review{});
+    ASSERT_FALSE(made.copies);
+    EXPECT_TRUE(made.source_kept_changing);
+    EXPECT_EQ(copies_of_a, k_snapshot_attempts);
+    EXPECT_EQ(made.copies.error(), source_kept_changing_text(Lang::Fr, 2));
+    EXPECT_EQ(source_kept_changing_text(Lang::Fr, 2),
+              "Passe 2 non créée : la fonte a changé pendant chacune de ses 3 copies. Réessayez une fois ses "
+              "fichiers enregistrés.");
+    EXPECT_EQ(source_kept_changing_text(Lang::En, 2),
+              "Pass 2 not made: the font changed during each of its 3 copies. Try again once its files are saved.");
+    EXPECT_TRUE(fs::is_empty(data / "versions"));
+}
+
 TEST(Snapshot, AFolderNamedRelativelyByAnotherReviewIsNotReused) {
     testutil::ScopedDataDir data;
     testutil::TempFolder src;
@@ -204,7 +302,7 @@ TEST(Snapshot, AFolderNamedRelativelyByAnotherReviewIsNotReused) {
     fs::create_directories(data / "revues");
     ASSERT_TRUE(write_review_file(other, data / "revues" / ("Old-" + key_hash(k_key) + ".json")));
 
-    const std::vector<std::string> copies = snapshot_version({src / "Sans.ttf"}, k_key, 2, Review{}).value();
+    const std::vector<std::string> copies = snapshot_version({src / "Sans.ttf"}, k_key, 2, Review{}).copies.value();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0], path_text(snapshot_folder(k_key, 3) / "1" / "Sans.ttf"));
     EXPECT_EQ(read_text(kept), "v1");

@@ -102,6 +102,35 @@ TEST(DesignspaceExport, FeatureTextComposedOnlyWithAutoFeatures) {
     }
 }
 
+// A build made useless (its font replaced by a newer save) stops writing at the next glyph it
+// comes to, whether it is still making the UFO or already writing its files: a large source
+// takes a second to write, holding a second copy of its glyphs all the while.
+TEST(DesignspaceExport, AStoppedCompileWriteEndsAtOnce) {
+    Font font = two_master_font();
+    for (int i = 0; i < 200; ++i) {
+        Glyph glyph = font.glyphs.front();
+        glyph.name = "g" + std::to_string(i);
+        glyph.unicodes.clear();
+        font.glyphs.push_back(std::move(glyph));
+    }
+    rebuild_glyph_index(font);
+    for (const int stop_at : {1, 2, 40}) {
+        SCOPED_TRACE(stop_at);
+        TempFolder folder;
+        int asked = 0;
+        const WriteStopped stopped = [&] { return ++asked >= stop_at; };
+        Result<CompileSources> written = export_compile_sources(font, folder.path / "build", stopped);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), k_write_stopped);
+        std::size_t glyph_files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path / "build"))
+            glyph_files += entry.path().extension() == ".glif";
+        EXPECT_LT(glyph_files, 40u) << "it went on writing after it was told to stop";
+    }
+    TempFolder folder;
+    EXPECT_TRUE(export_compile_sources(font, folder.path / "build", [] { return false; }));
+}
+
 TEST(DesignspaceExport, FailsWithTheSystemText) {
     TempFolder dir;
     std::ofstream(dir.path / "file") << "x";
