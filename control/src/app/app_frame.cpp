@@ -70,7 +70,7 @@ void App::check_file_stamps() {
     if (!font) return;
     // A source folder holds thousands of files: they are walked on the check's own thread,
     // and a walk that outlasts the interval is not started again meanwhile.
-    if (!m_in->file_check.start(font->paths, font->stamps, m_in->font_serial)) return;
+    if (!m_in->file_check.start(font->paths, font->stamps, m_in->font_serial, font->compile->plugin_files())) return;
     if (m_platform->background_file_checks()) return;
     m_in->file_check.wait();
     if (std::optional<FileVerdict> verdict = m_in->file_check.take()) take_file_verdict(std::move(*verdict));

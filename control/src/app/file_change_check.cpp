@@ -1,5 +1,6 @@
 #include "app/file_change_check.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/app_worker.h"
@@ -26,6 +27,28 @@ FileChangeCheck::Watched watched_files(const std::vector<std::filesystem::path>&
     return watched;
 }
 
+/// Whether a plugin file differs from what the build that gave it read. The files are a few, and
+/// need no walk: they are compared only when their watch told of a change, when they are new, or
+/// at every check when they cannot be watched.
+bool plugin_changed(std::unique_ptr<FileWatch>& watch, std::vector<std::filesystem::path>& watched,
+                    const std::vector<core::PluginFile>& files, std::size_t max_watched_folders) {
+    if (files.empty() && watched.empty()) return false;
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(files.size());
+    for (const core::PluginFile& file : files) paths.push_back(file.path);
+    WatchNews news = WatchNews::Tree;
+    if (paths == watched && watch) news = watch->take_changes();
+    if (news == WatchNews::None) return false;
+    // A file renamed over one watched, or a watch that could not be set up: watched afresh.
+    if (news == WatchNews::Tree) {
+        watch = paths.empty() ? nullptr : std::make_unique<FileWatch>(std::vector<std::filesystem::path>{},
+                                                                      max_watched_folders, paths);
+        watched = std::move(paths);
+    }
+    return std::any_of(files.begin(), files.end(),
+                       [](const core::PluginFile& file) { return newest_file_time(file.path) != file.stamp; });
+}
+
 }  // namespace
 
 void set_file_walk_hook(std::function<void()> hook) { walk_hook() = std::move(hook); }
@@ -37,14 +60,15 @@ FileChangeCheck::FileChangeCheck(AppWorker& worker, std::size_t max_watched_fold
     m_shared->max_watched_folders = max_watched_folders;
 }
 
-bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps stamps, std::uint64_t font_serial) {
+bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps stamps, std::uint64_t font_serial,
+                            std::vector<core::PluginFile> plugin_files) {
     {
         std::lock_guard lock(m_shared->mutex);
         if (m_shared->walking || m_shared->verdict) return false;
         m_shared->walking = true;
     }
     m_worker.post([shared = m_shared, paths = std::move(paths), stamps = std::move(stamps), font_serial,
-                 hook = walk_hook()] {
+                 plugin_files = std::move(plugin_files), hook = walk_hook()] {
         FileVerdict verdict{font_serial, false, {}};
         std::unique_ptr<FileWatch>& watch = shared->watch;
         // A font read again keeps the watch of its files: what changed since its stamps were
@@ -74,6 +98,10 @@ bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps
             verdict.changed = verdict.fresh != stamps;
             verdict.walked = true;
         }
+        // A plugin mended is a change of what the source builds into: it is read and built again,
+        // as after a save of its own files.
+        if (plugin_changed(shared->plugin_watch, shared->plugin_paths, plugin_files, shared->max_watched_folders))
+            verdict.changed = true;
         const bool changed = verdict.changed;
         {
             std::lock_guard lock(shared->mutex);

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "compile/plugin_files.h"
+
 namespace control {
 
 class AppWorker;
@@ -46,9 +48,12 @@ public:
     /// The files are walked once per check that walks: the watch is set up again only when
     /// folders of the source came or went, or its features came to include other files. The
     /// files its features include from outside it are watched and walked with it, so that a
-    /// save of one is a change of the source. False when a check is under way or its verdict not
-    /// taken yet.
-    bool start(std::vector<std::filesystem::path> paths, FileStamps stamps, std::uint64_t font_serial);
+    /// save of one is a change of the source. So is a change of one of the `plugin_files` its
+    /// last build read (its compile slot's), which are watched apart, from the first check that
+    /// is given them on, and compared with the times that build found. False when a check is
+    /// under way or its verdict not taken yet.
+    bool start(std::vector<std::filesystem::path> paths, FileStamps stamps, std::uint64_t font_serial,
+               std::vector<core::PluginFile> plugin_files = {});
     /// The verdict of the last walk once it is done, taken once; none before.
     std::optional<FileVerdict> take();
     /// Waits until the walk under way, if any, is done.
@@ -73,6 +78,8 @@ private:
         std::vector<std::filesystem::path> watch_paths;  ///< the paths `watch` was set up for
         Watched watched;  ///< what `watch` was set up to cover
         std::uint64_t watch_serial = 0;  ///< the font it was last set up for
+        std::unique_ptr<FileWatch> plugin_watch;  ///< of the plugin files last given
+        std::vector<std::filesystem::path> plugin_paths;  ///< the files `plugin_watch` was set up for
         std::size_t max_watched_folders;
     };
     AppWorker& m_worker;

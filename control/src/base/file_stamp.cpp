@@ -65,13 +65,6 @@ std::optional<fs::file_time_type> latest_of_tree(const fs::path& path) {
     return latest;
 }
 
-/// The newest time of one file, itself only (an include that names a folder is a fault, not a tree).
-std::optional<fs::file_time_type> latest_of_file(const fs::path& path) {
-    struct stat st{};
-    if (stat(path.c_str(), &st) != 0) return std::nullopt;
-    return newest_time(st);
-}
-
 /// Whether `file` lies in `tree` (or is it), by their names.
 bool lies_in(const fs::path& file, const fs::path& tree) {
     std::error_code ec;
@@ -166,8 +159,14 @@ std::optional<fs::file_time_type> latest_modified(const fs::path& path) {
     // one tells of its removal (and of its replacement, as the file's own time does).
     for (const fs::path& file : included_feature_files(trees))
         for (const fs::path& counted : {file, file.parent_path()})
-            if (const auto t = latest_of_file(counted)) latest = std::max(*latest, *t);
+            if (const auto t = newest_file_time(counted)) latest = std::max(*latest, *t);
     return latest;
+}
+
+std::optional<fs::file_time_type> newest_file_time(const fs::path& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return newest_time(st);
 }
 
 std::vector<std::optional<fs::file_time_type>> file_stamps(const std::vector<fs::path>& paths) {

@@ -26,6 +26,10 @@ std::vector<std::filesystem::path> stamped_trees(const std::filesystem::path& pa
 /// whose walk covers it already. Each once, in the order met; empty for any other source.
 std::vector<std::filesystem::path> included_feature_files(const std::vector<std::filesystem::path>& trees);
 
+/// The newer of the modification and status-change times of one file (of a folder itself, not
+/// of its tree), as `core::PluginFile` holds it; none when it cannot be read.
+std::optional<std::filesystem::file_time_type> newest_file_time(const std::filesystem::path& path);
+
 /// `latest_modified` of each path, in order: what a font records of its files when read.
 std::vector<std::optional<std::filesystem::file_time_type>> file_stamps(const std::vector<std::filesystem::path>& paths);
 

@@ -11,6 +11,7 @@
 
 #include "compile/compile.h"
 #include "compile/discrete_axes.h"
+#include "compile/plugin_files.h"
 #include "compile/resident_compiler.h"
 #include "base/freed_memory.h"
 #include "base/window_wake.h"
@@ -61,14 +62,16 @@ void run_job(CompileJob job) {
     if (!wanted()) return;
     std::optional<CompileOutcome> outcome;
     const core::UseResidentCompiler resident(job.resident);
+    std::vector<core::PluginFile> plugin_files;
     try {
+        const core::CollectPluginFiles collect(plugin_files);
         outcome = compile_source(*job.font, job.master_count, wanted, job.cancel.get());
     } catch (const std::exception& e) {
         outcome = std::string(k_context_failed) + " : " + e.what();
     }
     if (!outcome || !wanted()) return;
     if (const std::shared_ptr<CompileSlot> slot = job.slot.lock()) {
-        slot->store(std::move(*outcome));
+        slot->store(std::move(*outcome), std::move(plugin_files));
         // The window shows it now, not at its next idle repaint.
         wake_window();
     }

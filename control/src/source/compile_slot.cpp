@@ -4,10 +4,17 @@ namespace control {
 
 CompileSlot::~CompileSlot() { m_cancel->cancel(); }
 
-void CompileSlot::store(CompileOutcome outcome) {
+void CompileSlot::store(CompileOutcome outcome, std::vector<core::PluginFile> plugin_files) {
     std::lock_guard lock(m_mutex);
-    if (std::holds_alternative<std::monostate>(m_outcome)) m_outcome.swap(outcome);
-    // The old content (pending) or the refused outcome is released after the unlock.
+    if (!std::holds_alternative<std::monostate>(m_outcome)) return;
+    m_outcome.swap(outcome);
+    m_plugin_files = std::move(plugin_files);
+    // The old content (pending) is released after the unlock.
+}
+
+std::vector<core::PluginFile> CompileSlot::plugin_files() const {
+    std::lock_guard lock(m_mutex);
+    return m_plugin_files;
 }
 
 CompileOutcome CompileSlot::outcome() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compile/compile_cancel.h"
+#include "compile/plugin_files.h"
 #include "compile/resident_compiler.h"
 #include "shaping/shaping_font.h"
 
@@ -59,8 +60,14 @@ public:
     /// What ends the compilation writing this slot; raised when the slot goes.
     const std::shared_ptr<core::CompileCancel>& cancel() const { return m_cancel; }
 
-    /// Replaces a pending outcome; a slot that already holds a result keeps it.
-    void store(CompileOutcome outcome);
+    /// Replaces a pending outcome, with the plugin files its builds read (`core::PluginFile`);
+    /// a slot that already holds a result keeps it, and its files.
+    void store(CompileOutcome outcome, std::vector<core::PluginFile> plugin_files = {});
+
+    /// The plugin files the builds of the outcome read, with their times as those builds found
+    /// them: the change check watches them with the source. Empty while pending, and for a
+    /// source that names no plugin.
+    std::vector<core::PluginFile> plugin_files() const;
 
     /// A copy of the outcome as it is now.
     CompileOutcome outcome() const;
@@ -76,6 +83,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     CompileOutcome m_outcome;
+    std::vector<core::PluginFile> m_plugin_files;
     std::shared_ptr<core::ResidentCompiler> m_resident;
     std::shared_ptr<core::CompileCancel> m_cancel = std::make_shared<core::CompileCancel>();
 };

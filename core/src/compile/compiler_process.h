@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compile/compile_cancel.h"
+#include "compile/plugin_files.h"
 #include "result.h"
 
 namespace core {
@@ -98,9 +99,12 @@ std::string identity_line(const std::string& identity, std::string_view name);
 std::vector<std::string> plugin_modules(const std::filesystem::path& folder);
 
 /// The identity a build in `folder` is kept under: `compiler_identity`, and the files of
-/// `plugins` (the folder's `plugin_modules`), asked anew for each build that names some.
-/// Empty when it cannot be asked.
-std::string build_identity(const std::filesystem::path& folder, const std::vector<std::string>& plugins);
+/// `plugins` (the folder's `plugin_modules`) by their bytes, asked anew for each build that
+/// names some. Empty when it cannot be asked. With `files`, the plugins' files outside the
+/// toolchain and Python's own library are added to it, each with its time as found before
+/// its bytes were read.
+std::string build_identity(const std::filesystem::path& folder, const std::vector<std::string>& plugins,
+                           std::vector<PluginFile>* files = nullptr);
 
 /// The compiler's error text: its last "fontmake: Error: " line without that
 /// prefix; without such a line, the internal-error text followed by the last

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <csignal>
@@ -32,6 +33,7 @@
 
 #include "compile/build_cache.h"
 #include "compile/compile.h"
+#include "compile/plugin_files.h"
 #include "compile/resident_compiler.h"
 #include "ufo/compiler_lib.h"
 #include "ufo/designspace_writer.h"
@@ -782,12 +784,25 @@ std::string python_of(const fs::path& program) {
 // The versions, then a stamp (paths, sizes and times of change) of every file of the packages
 // a build imports: a package mended in place is another compiler. The plugins named after
 // "--modules" are stamped by their files' bytes instead: the designer's own code, which an
-// edit may leave at its length and, within the clock's grain, at its time. Nothing is
-// imported: the packages are only found.
+// edit may leave at its length and, within the clock's grain, at its time. Each of their files
+// outside the toolchain and Python's own library is then told on an "input" line, with the
+// newer of its modification and status-change times in nanoseconds, found before it was read,
+// and its absolute path, for the change check of the source. Nothing is imported: the packages
+// are only found.
 constexpr const char* k_identity_script =
-    "import hashlib, importlib.util, os, sys\n"
+    "import hashlib, importlib.util, os, site, sys, sysconfig\n"
     "from importlib import metadata\n"
-    "def stamp(name, by_content=False):\n"
+    "TOOLCHAIN = ('fontmake', 'fontTools', 'ufo2ft', 'ufoLib2', 'glyphsLib', 'fontMath', 'attr', 'attrs', 'fs',\n"
+    "             'lxml', 'six', 'booleanOperations', 'pathops', 'cffsubr', 'compreffor', 'unicodedata2')\n"
+    "def within(path, roots):\n"
+    "    return any(r and (path + os.sep).startswith(os.path.realpath(r) + os.sep) for r in roots)\n"
+    "def watched(name, path):\n"
+    "    if name.split('.')[0] in TOOLCHAIN or '\\n' in path:\n"
+    "        return False\n"
+    "    path, where = os.path.realpath(path), sysconfig.get_paths()\n"
+    "    sites = [where.get('purelib'), where.get('platlib')] + list(site.getsitepackages())\n"
+    "    return not within(path, [where.get('stdlib'), where.get('platstdlib')]) or within(path, sites)\n"
+    "def stamp(name, read=None):\n"
     "    h = hashlib.blake2b(digest_size=16)\n"
     "    try:\n"
     "        spec = importlib.util.find_spec(name.split('.')[0])\n"
@@ -801,11 +816,13 @@ constexpr const char* k_identity_script =
     "            os.path.join(d, f) for d, _, fs in os.walk(place) for f in fs if not f.endswith('.pyc'))\n"
     "        for f in files:\n"
     "            try:\n"
-    "                if by_content:\n"
+    "                if read is not None:\n"
+    "                    st = os.stat(f)\n"
     "                    with open(f, 'rb') as file:\n"
     "                        data = file.read()\n"
     "                    h.update(('%s %d\\n' % (f, len(data))).encode('utf-8', 'surrogateescape'))\n"
     "                    h.update(data)\n"
+    "                    read.append((max(st.st_mtime_ns, st.st_ctime_ns), os.path.abspath(f)))\n"
     "                    continue\n"
     "                st = os.stat(f)\n"
     "            except OSError:\n"
@@ -814,7 +831,11 @@ constexpr const char* k_identity_script =
     "    return h.hexdigest()\n"
     "if '--modules' in sys.argv:\n"
     "    for name in sys.argv[sys.argv.index('--modules') + 1:]:\n"
-    "        print('module', name, stamp(name, True))\n"
+    "        read = []\n"
+    "        print('module', name, stamp(name, read), flush=True)\n"
+    "        for time, f in read:\n"
+    "            if watched(name, f):\n"
+    "                sys.stdout.buffer.write(b'input %d %s\\n' % (time, os.fsencode(f)))\n"
     "    sys.exit(0)\n"
     "print('python', sys.version.split()[0])\n"
     "for name in ('fontmake', 'fonttools', 'ufo2ft', 'glyphsLib', 'ufoLib2'):\n"
@@ -822,8 +843,7 @@ constexpr const char* k_identity_script =
     "        print(name, metadata.version(name))\n"
     "    except Exception:\n"
     "        print(name, '-')\n"
-    "for name in ('fontmake', 'fontTools', 'ufo2ft', 'ufoLib2', 'glyphsLib', 'fontMath', 'attr', 'attrs', 'fs',\n"
-    "             'lxml', 'six', 'booleanOperations', 'pathops', 'cffsubr', 'compreffor', 'unicodedata2'):\n"
+    "for name in TOOLCHAIN:\n"
     "    print('files', name, stamp(name))\n";
 
 
@@ -957,7 +977,8 @@ std::vector<std::string> plugin_modules(const fs::path& folder) {
     return modules;
 }
 
-std::string build_identity(const fs::path& folder, const std::vector<std::string>& plugins) {
+std::string build_identity(const fs::path& folder, const std::vector<std::string>& plugins,
+                           std::vector<PluginFile>* files) {
     std::string identity = compiler_identity(folder);
     if (identity.empty() || plugins.empty()) return identity;
     // Asked at every build that names some: the designer may mend a plugin between two saves.
@@ -967,7 +988,28 @@ std::string build_identity(const fs::path& folder, const std::vector<std::string
     argv.insert(argv.end(), plugins.begin(), plugins.end());
     const Result<CompilerExit> asked = run_compiler_process(argv, folder);
     if (!asked || asked->signaled || asked->code != 0) return {};
-    return identity + asked->log;
+    // The files' times are for the change check alone: a plugin touched, its bytes the same,
+    // is the same build.
+    std::string_view log = asked->log;
+    while (!log.empty()) {
+        const std::size_t end = log.find('\n');
+        const std::string_view line = log.substr(0, end == std::string_view::npos ? log.size() : end + 1);
+        log.remove_prefix(line.size());
+        if (!line.starts_with("input ")) {
+            identity += line;
+            continue;
+        }
+        const std::string_view rest = line.substr(6);
+        const std::size_t space = rest.find(' ');
+        std::int64_t nanoseconds = 0;
+        const auto [past, error] = std::from_chars(rest.data(), rest.data() + std::min(space, rest.size()), nanoseconds);
+        if (files == nullptr || space == std::string_view::npos || error != std::errc() || past != rest.data() + space ||
+            !rest.ends_with('\n'))
+            continue;
+        const std::string_view path = rest.substr(space + 1, rest.size() - space - 2);
+        if (!path.empty()) files->push_back({fs::path(path), file_time_of_nanoseconds(nanoseconds)});
+    }
+    return identity;
 }
 
 const std::string& compiler_identity(const fs::path& folder) {
@@ -1007,8 +1049,11 @@ Result<FontBytes> run_compiler(const Font& font, CompileCancel* cancel) {
     const std::shared_ptr<ResidentCompiler> resident = current_resident_compiler();
     FolderDigests digests;
     const std::vector<std::string> plugins = plugin_modules(*folder);
-    if (const std::string identity = build_identity(*folder, plugins); !identity.empty())
+    std::vector<PluginFile> plugin_files;
+    if (const std::string identity = build_identity(*folder, plugins, &plugin_files); !identity.empty())
         if (Result<BuildKey> made = build_key(*folder, command, identity, resident ? &digests : nullptr)) key = *made;
+    // Whoever watches the source is told of them whether or not this build comes from the cache.
+    note_plugin_files(plugin_files);
     // Its places in the feature code are the designer's files, not the build folder's copies.
     const auto failure = [&](const std::string& text) { return fail(name_designer_places(text, *sources)); };
     if (key) {

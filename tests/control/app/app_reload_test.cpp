@@ -3,6 +3,8 @@
 // window.
 #include "app_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -409,6 +411,57 @@ TEST_F(AppReload, ASaveOfAFileTheFeaturesIncludeIsBuiltAgain) {
     testutil::write_text(fonts / "otl" / "main.fea", "# later layout\n");
     frame(*app, t += 1.6);  // the next check is due
     EXPECT_TRUE(frames_until(*app, t, [&] { return given_text().find("# later layout") != std::string::npos; }))
+        << poll_compile_status(*app->font).message;
+    EXPECT_NE(app->font->read_number, read);
+    EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
+    EXPECT_EQ(poll_compile_status(*app->font).state, CompileState::Ready) << poll_compile_status(*app->font).message;
+}
+
+}  // namespace control::testing
+
+namespace control::testing {
+
+// A filter plugin that the source's lib names, mended on disk to the same length with its time
+// put back, is read and built again while the source is open, as a save inside the UFO is: the
+// change check watches the files its last build read.
+TEST_F(AppReload, AMendOfAFilterPluginIsBuiltAgain) {
+    desktop.background_reloads = true;
+    const fs::path tmp = fonts.path() / "compiler";
+    const fs::path given = tmp / "given";
+    const fs::path plugin = fonts / "plugins" / "vellumar_app_filters" / "widen.py";
+    testutil::write_text(plugin.parent_path() / "__init__.py", "");
+    testutil::write_text(plugin, "WIDTH = 1111\n");
+    const std::string python_path = plugin.parent_path().parent_path().string();
+    const testutil::ScopedEnv on_path("PYTHONPATH", python_path.c_str());
+    // Keeps the plugin's text at each build, and builds the fixture.
+    const fs::path built = testfiles::fixture("fonts/TestTTF.ttf");  // a missing fixture fails
+    ASSERT_TRUE(fs::exists(built)) << built;
+    StandInCompiler compiler(tmp, "cat '" + plugin.string() + "' >> '" + given.string() +
+                                      "'\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '" +
+                                      built.string() + "' \"$2\"; fi\n  shift\ndone\n");
+    const fs::path ufo = fonts / "Sans.ufo";
+    fs::copy(testfiles::fixture("mutatorsans/MutatorSansLightCondensed.ufo"), ufo, fs::copy_options::recursive);
+    testutil::write_text(ufo / "lib.plist",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                         "<key>com.github.googlei18n.ufo2ft.filters</key><array><dict><key>name</key><string>widen"
+                         "</string><key>namespace</key><string>vellumar_app_filters</string></dict></array>"
+                         "</dict></plist>\n");
+    auto app = open_font(ufo);
+    ASSERT_TRUE(app->font) << app->message_line.message.value_or("");
+    double t = 0.01;
+    const auto given_text = [&] { return testutil::read_text(given); };
+    ASSERT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));
+    ASSERT_NE(given_text().find("WIDTH = 1111"), std::string::npos) << poll_compile_status(*app->font).message;
+    const std::uint64_t read = app->font->read_number;
+
+    testutil::wait_for_file_clock_tick(fonts.path());
+    struct stat st{};
+    ASSERT_EQ(::stat(plugin.c_str(), &st), 0);
+    testutil::write_text(plugin, "WIDTH = 2222\n");
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, plugin.c_str(), times, 0), 0);
+    frame(*app, t += 1.6);  // the next check is due
+    EXPECT_TRUE(frames_until(*app, t, [&] { return given_text().find("WIDTH = 2222") != std::string::npos; }))
         << poll_compile_status(*app->font).message;
     EXPECT_NE(app->font->read_number, read);
     EXPECT_TRUE(frames_until(*app, t, [&] { return !compile_pending(*app->font); }));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "base/file_stamp.h"
@@ -166,6 +169,93 @@ TEST(FileChangeCheck, AWatchThatFailedIsTriedAgainForTheNextRead) {
     EXPECT_TRUE(check(files, paths, stamps, 2).walked);   // read again: watched again
     EXPECT_FALSE(check(files, paths, stamps, 2).walked);
     EXPECT_FALSE(check(files, paths, stamps, 3).walked);  // a read of the same files keeps the watch
+}
+
+/// Writes `text` over the file and puts its modification time back, as an edit of the same
+/// length within one tick of the clock leaves it; its status-change time still moves.
+void write_keeping_time(const fs::path& file, const std::string& text) {
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    write_text(file, text);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// The plugins the last build read are watched apart from the source, and compared with the times
+// that build found: a mend of one, of any length, is a change of the source, and the source is
+// not walked for it where notifications tell. Beyond the watch limit they are compared at every
+// check, and see the same.
+TEST(FileChangeCheck, AMendOfAPluginTheBuildReadIsAChange) {
+    const struct PluginCase {
+        const char* name;
+        std::function<void(const fs::path& package)> change;
+        bool changed;
+    } cases[] = {
+        {"nothing", [](const fs::path&) {}, false},
+        {"a file mended to the same length, its time put back",
+         [](const fs::path& p) { write_keeping_time(p / "widen.py", "WIDTH = 2222\n"); }, true},
+        {"a file replaced by a renamed copy",
+         [](const fs::path& p) {
+             write_text(p / "widen.py.new", "WIDTH = 2222\n");
+             fs::rename(p / "widen.py.new", p / "widen.py");
+         },
+         true},
+        {"a file removed", [](const fs::path& p) { fs::remove(p / "widen.py"); }, true},
+        {"a file beside them that no build read", [](const fs::path& p) { write_text(p / "notes.txt", "later"); },
+         false},
+    };
+    for (const std::size_t max_watched_folders : {std::size_t{1000}, std::size_t{2}}) {
+        const bool told = max_watched_folders == 1000;
+        for (const PluginCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (told ? "" : ", beyond the watch limit"));
+            testutil::TempFolder tmp;
+            const std::vector<fs::path> paths = make_sources(tmp / "sources");
+            const fs::path package = tmp / "plugins" / "my_filters";
+            write_text(package / "__init__.py", "");
+            write_text(package / "widen.py", "WIDTH = 1111\n");
+            const FileStamps stamps = file_stamps(paths);
+            std::vector<core::PluginFile> plugins;
+            for (const fs::path& file : {package / "__init__.py", package / "widen.py"})
+                plugins.push_back({file, *newest_file_time(file)});
+            AppWorker worker;
+            FileChangeCheck files(worker, max_watched_folders);
+            const auto check_with_plugins = [&] {
+                EXPECT_TRUE(files.start(paths, stamps, 1, plugins));
+                files.wait();
+                return files.take().value_or(FileVerdict{});
+            };
+            EXPECT_FALSE(check_with_plugins().changed);
+            EXPECT_FALSE(check_with_plugins().changed);  // an idle check
+            testutil::wait_for_file_clock_tick(tmp.path());
+            c.change(package);
+            const FileVerdict after = check_with_plugins();
+            EXPECT_EQ(after.changed, c.changed);
+            EXPECT_EQ(after.walked, !told);
+            EXPECT_EQ(after.fresh, stamps);
+        }
+    }
+}
+
+// A plugin changed after its build read it, before its files were handed over (while the build
+// ran): the first check given them sees it. Handed over no more (the next build pending), they
+// are not looked at.
+TEST(FileChangeCheck, APluginChangedBeforeItsFilesCameIsAChange) {
+    testutil::TempFolder tmp;
+    const std::vector<fs::path> paths = make_sources(tmp / "sources");
+    const fs::path plugin = tmp / "plugins" / "my_writer.py";
+    write_text(plugin, "KERN = 1\n");
+    const std::vector<core::PluginFile> read = {{plugin, *newest_file_time(plugin)}};
+    testutil::wait_for_file_clock_tick(tmp.path());
+    write_keeping_time(plugin, "KERN = 2\n");
+    const FileStamps stamps = file_stamps(paths);
+    AppWorker worker;
+    FileChangeCheck files(worker);
+    EXPECT_FALSE(check(files, paths, stamps, 1).changed);
+    ASSERT_TRUE(files.start(paths, stamps, 1, read));
+    files.wait();
+    EXPECT_TRUE(files.take().value_or(FileVerdict{}).changed);
+    write_text(plugin, "KERN = 3\n");
+    EXPECT_FALSE(check(files, paths, stamps, 1).changed);
 }
 
 }  // namespace

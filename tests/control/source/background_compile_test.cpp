@@ -14,6 +14,7 @@
 
 #include "test_files.h"
 #include "test_processes.h"
+#include "base/file_stamp.h"
 #include "base/window_wake.h"
 #include "compile/compile.h"
 #include "source/background_compile.h"
@@ -394,4 +395,74 @@ TEST(BackgroundCompile, ACompileQueuedAsTheLastWorkerLetsGoIsTaken) {
     const bool taken = testprocs::within(30s, [&] { return !std::holds_alternative<std::monostate>(late->outcome()); });
     EXPECT_TRUE(taken) << "the compile queued as the worker let go waits for the other worker";
     EXPECT_FALSE(fs::exists(tmp / "HeldB.go"));
+}
+
+// The compile hands its slot the files of the plugins its builds read, with the times they were
+// read at, for the change check to watch: a filter's package and a feature writer's lone module,
+// from a build that fails as from one that is kept and taken again; none for a source that names
+// only the toolchain's own or Python's, or no plugin at all.
+TEST(BackgroundCompile, TheSlotHoldsThePluginFilesItsBuildsRead) {
+    TempFolder tmp;
+    const fs::path bin = tmp / "bin", runs = tmp / "runs", plugins = tmp / "plugins";
+    const fs::path built = fixtures / "fonts/TestTTF.ttf";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    write_text(plugins / "vellumar_slot_filters" / "__init__.py", "");
+    write_text(plugins / "vellumar_slot_filters" / "widen.py", "WIDTH = 1111\n");
+    write_text(plugins / "vellumar_slot_writer.py", "KERN = 1\n");
+    const PathFirst path(bin);
+    const std::string cache_home = (tmp / "cache").string(), python_path = plugins.string();
+    const testutil::ScopedEnv cache_env("XDG_CACHE_HOME", cache_home.c_str());
+    const testutil::ScopedEnv python_env("PYTHONPATH", python_path.c_str());
+    const std::string filters = "<key>com.github.googlei18n.ufo2ft.filters</key><array><dict><key>name</key>"
+                                "<string>widen</string><key>namespace</key><string>";
+    const std::string writers = "<key>com.github.googlei18n.ufo2ft.featureWriters</key><array><dict><key>class</key>"
+                                "<string>Kern</string><key>module</key><string>";
+    const struct Case {
+        const char* what;
+        std::string lib;  ///< the master's compiler lib entries
+        bool fails;       ///< the compiler refuses the source
+        std::vector<fs::path> files;
+    } cases[] = {
+        {"a filter's package", filters + "vellumar_slot_filters</string></dict></array>", false,
+         {plugins / "vellumar_slot_filters" / "__init__.py", plugins / "vellumar_slot_filters" / "widen.py"}},
+        {"a feature writer's lone module, whose build fails", writers + "vellumar_slot_writer</string></dict></array>",
+         true, {plugins / "vellumar_slot_writer.py"}},
+        {"the standard library's and the toolchain's",
+         filters + "json</string></dict></array>" + writers + "glyphsLib.featureWriters</string></dict></array>", false,
+         {}},
+        {"no plugin", "", false, {}},
+    };
+    // Each file as its path and time, for the failures to tell.
+    const auto listed = [](const std::vector<core::PluginFile>& files) {
+        std::vector<std::string> lines;
+        for (const core::PluginFile& f : files)
+            lines.push_back(f.path.string() + " " + std::to_string(f.stamp.time_since_epoch().count()));
+        return lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(runs);
+        write_text(bin / "fontmake", "#!/bin/sh\necho run >> '" + runs.string() + "'\n" +
+                                         (c.fails ? "echo \"fontmake: Error: In '$2': a broken plugin\"; exit 1\n"
+                                                  : "while [ $# -gt 0 ]; do\n  if [ \"$1\" = --output-path ]; then cp '" +
+                                                        built.string() + "' \"$2\"; fi\n  shift\ndone\n"));
+        fs::permissions(bin / "fontmake", fs::perms::owner_all);
+        core::Font font = one_glyph_font("Plugins");
+        font.masters[0].compiler_lib =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + c.lib + "</dict></plist>\n";
+        const auto shared = std::make_shared<const core::Font>(std::move(font));
+        std::vector<core::PluginFile> expected;
+        for (const fs::path& file : c.files) expected.push_back({file, *newest_file_time(file)});
+        // Built, then taken from what the first build kept.
+        for (const char* build : {"built", "kept"}) {
+            SCOPED_TRACE(build);
+            auto slot = std::make_shared<CompileSlot>();
+            start_compile_worker(shared, slot);
+            ASSERT_TRUE(testprocs::within(60s, [&] { return !std::holds_alternative<std::monostate>(slot->outcome()); }));
+            EXPECT_EQ(std::holds_alternative<std::string>(slot->outcome()), c.fails);
+            EXPECT_EQ(listed(slot->plugin_files()), listed(expected));
+        }
+        EXPECT_EQ(line_count(runs), 1u) << "the second build was not the one kept";
+        wait_until_no_worker();
+    }
 }

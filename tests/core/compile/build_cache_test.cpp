@@ -802,6 +802,54 @@ TEST(BuildCache, APluginMendedToTheSameLengthIsAnotherBuild) {
     EXPECT_NE(build_identity(tmp.path, plugins), before);
 }
 
+// The files of the plugins a build stamps by their bytes are told for the change check, each
+// with its time as found before it was read: a package's and a lone module's, never a package of
+// the toolchain or of Python's own library. The times stay out of the identity: a plugin touched,
+// its bytes the same, is the same build.
+TEST(BuildCache, ABuildTellsThePluginFilesItReadWithTheirTimesApartFromItsIdentity) {
+    TempFolder tmp;
+    const fs::path plugins_folder = tmp.path / "plugins";
+    const fs::path package = plugins_folder / "vellumar_told";
+    fs::create_directories(package);
+    std::ofstream(package / "__init__.py") << "";
+    std::ofstream(package / "widen.py") << "WIDTH = 1111\n";
+    std::ofstream(plugins_folder / "vellumar_lone.py") << "LONE = 1\n";
+    const char* path = std::getenv("PYTHONPATH");
+    ScopedEnv on_path("PYTHONPATH", plugins_folder.string() + (path ? std::string(":") + path : ""));
+    const auto told = [&](const fs::path& file) {
+        struct stat st{};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+        const auto nanoseconds = [](const struct timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+        return PluginFile{file, file_time_of_nanoseconds(std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)))};
+    };
+    // Each file as its path and time, for the failures to tell.
+    const auto listed = [](const std::vector<PluginFile>& files) {
+        std::vector<std::string> lines;
+        for (const PluginFile& f : files)
+            lines.push_back(f.path.string() + " " + std::to_string(f.stamp.time_since_epoch().count()));
+        return lines;
+    };
+    const std::vector<std::string> plugins = {"glyphsLib", "json", "vellumar_lone", "vellumar_told"};
+    std::vector<PluginFile> files;
+    const std::string before = build_identity(tmp.path, plugins, &files);
+    ASSERT_NE(before, "") << "no compiler identity: is fontmake installed?";
+    EXPECT_EQ(before.find("\ninput "), std::string::npos) << before;
+    EXPECT_NE(before.find("\nmodule json "), std::string::npos) << "the standard library's is still in the key";
+    const std::vector<PluginFile> expected = {told(plugins_folder / "vellumar_lone.py"), told(package / "__init__.py"),
+                                              told(package / "widen.py")};
+    EXPECT_EQ(listed(files), listed(expected));
+
+    struct stat st{};
+    ASSERT_EQ(::stat((package / "widen.py").c_str(), &st), 0);
+    st.st_mtim.tv_sec += 10;
+    set_times(package / "widen.py", st);
+    files.clear();
+    EXPECT_EQ(build_identity(tmp.path, plugins, &files), before);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(listed({files[2]}), listed({told(package / "widen.py")}));
+    EXPECT_NE(files[2].stamp, expected[2].stamp);
+}
+
 }  // namespace build_cache_test
 
 namespace build_cache_test {
