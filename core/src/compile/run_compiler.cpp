@@ -29,13 +29,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include <pugixml.hpp>
-
 #include "compile/build_cache.h"
 #include "compile/compile.h"
 #include "compile/plugin_files.h"
 #include "compile/resident_compiler.h"
 #include "ufo/compiler_lib.h"
+#include "ufo/designspace.h"
 #include "ufo/designspace_writer.h"
 #include "ufo/xml_plist.h"
 #include "ufo/file_bytes.h"
@@ -890,17 +889,20 @@ std::optional<CompilerProgram> compiler_on_path() {
     return std::nullopt;
 }
 
+/// The identity of `program`, asked of its own interpreter in `folder`.
+std::string identity_of(const CompilerProgram& program, const fs::path& folder) {
+    const std::string python = python_of(program.resolved);
+    const Result<CompilerExit> asked = run_compiler_process({python, "-c", k_identity_script}, folder);
+    if (!asked || asked->signaled || asked->code != 0) return {};
+    return std::string(resident_compiler_version()) + "\ncompiler " + program.stamp + "\ninterpreter " + python + "\n" +
+           asked->log;
+}
+
 }  // namespace
 
 std::string query_compiler_identity(const fs::path& folder) {
     const std::optional<CompilerProgram> program = compiler_on_path();
-    if (!program) return {};
-    const fs::path& resolved = program->resolved;
-    const std::string python = python_of(resolved);
-    const Result<CompilerExit> asked = run_compiler_process({python, "-c", k_identity_script}, folder);
-    if (!asked || asked->signaled || asked->code != 0) return {};
-    return std::string(resident_compiler_version()) + "\ncompiler " + program->stamp + "\ninterpreter " + python + "\n" +
-           asked->log;
+    return program ? identity_of(*program, folder) : std::string();
 }
 
 std::string identity_line(const std::string& identity, std::string_view name) {
@@ -944,13 +946,9 @@ std::optional<XmlPlist> compiler_lib_of(const fs::path& path, std::string& text)
         if (!lib) return std::nullopt;
         return std::move(*lib);
     }
-    pugi::xml_document document;
-    if (!document.load_buffer_inplace(text.data(), text.size())) return std::nullopt;
-    const pugi::xml_node dict = document.child("designspace").child("lib").child("dict");
-    if (!dict) return std::nullopt;
-    Result<XmlPlist> lib = xml_plist_from_node(dict);
-    if (!lib) return std::nullopt;
-    return std::move(*lib);
+    Result<DesignspaceDocument> document = parse_designspace_in_place(text);
+    if (!document) return std::nullopt;
+    return std::move(document->lib);
 }
 
 }  // namespace
@@ -1022,7 +1020,8 @@ const std::string& compiler_identity(const fs::path& folder) {
     const std::optional<CompilerProgram> program = compiler_on_path();
     std::lock_guard lock(*mutex);
     const auto [entry, fresh] = asked->try_emplace(program ? program->stamp : std::string());
-    if (fresh && program) entry->second = query_compiler_identity(folder);
+    // Asked of the program the entry is for, not of whatever PATH leads to by then.
+    if (fresh && program) entry->second = identity_of(*program, folder);
     return entry->second;
 }
 

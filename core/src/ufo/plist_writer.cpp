@@ -36,6 +36,8 @@ bool plain_ascii(std::string_view text) {
 
 }  // namespace
 
+bool xml_unwritable_character(std::int32_t c) { return c == 0xFFFE || c == 0xFFFF; }
+
 std::string xml_safe_text(std::string_view text) {
     // Fast path: most texts are plain printable ASCII.
     if (plain_ascii(text)) return std::string(text);
@@ -48,7 +50,7 @@ std::string xml_safe_text(std::string_view text) {
             return;
         }
         // XML 1.0 allows neither C0 controls (but tab, LF, CR) nor U+FFFE/U+FFFF.
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) return;
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || xml_unwritable_character(c)) return;
         out += bytes;
     });
     return out;

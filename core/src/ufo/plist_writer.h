@@ -57,6 +57,11 @@ OutPlist plist_number(double value);
 /// An array of texts.
 OutPlist plist_strings(const std::vector<std::string>& texts);
 
+/// The characters that no XML 1.0 text can hold, even as a reference, and that the readers
+/// still take into a name: U+FFFE and U+FFFF (control characters and broken UTF-8 already
+/// break the UFO name rule, which leaves such a name out).
+bool xml_unwritable_character(std::int32_t c);
+
 /// The text with what XML 1.0 cannot carry replaced: malformed UTF-8 by U+FFFD,
 /// control characters other than tab, line feed and carriage return dropped.
 std::string xml_safe_text(std::string_view text);

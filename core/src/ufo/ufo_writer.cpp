@@ -10,7 +10,6 @@
 #include <unicode/utf8.h>
 
 #include "model/designspace_sources.h"
-#include "ufo/unwritable_names.h"
 
 namespace core {
 

@@ -7,8 +7,6 @@
 
 namespace core {
 
-bool xml_unwritable_character(std::int32_t c) { return c == 0xFFFE || c == 0xFFFF; }
-
 namespace {
 
 bool writable(std::string_view name) {
@@ -40,17 +38,14 @@ std::optional<std::string> unwritable_names_error(const OutUfo& ufo) {
     const auto refuse = [&](std::string entry) {
         if (++count <= k_shown) entries.push_back(std::move(entry));
     };
-    for (const OutLayer& layer : ufo.layers) {
-        const bool is_default = &layer == &ufo.layers.front();
-        for (const auto& [name, glyph] : layer.glyphs) {
-            // A glyph of another layer is one of the default layer's, named there already.
-            if (is_default && !writable(name)) refuse("glyphe " + shown_name(name));
-            if (!is_default) continue;
+    // A glyph of another layer is one of the default layer's, named there already.
+    if (!ufo.layers.empty())
+        for (const auto& [name, glyph] : ufo.layers.front().glyphs) {
+            if (!writable(name)) refuse("glyphe " + shown_name(name));
             for (const UfoAnchor& anchor : glyph.anchors)
                 if (anchor.name && !writable(*anchor.name))
                     refuse("ancre " + shown_name(*anchor.name) + " de " + shown_name(name));
         }
-    }
     for (const auto& [name, members] : ufo.groups)
         if (!writable(name)) refuse("groupe " + shown_name(name));
     if (count == 0) return std::nullopt;

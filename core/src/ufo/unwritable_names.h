@@ -9,11 +9,6 @@
 
 namespace core {
 
-/// The characters that no XML 1.0 text can hold, even as a reference, and that the readers
-/// still take into a name: U+FFFE and U+FFFF (control characters and broken UTF-8 already
-/// break the UFO name rule, which leaves such a name out).
-bool xml_unwritable_character(std::int32_t c);
-
 /// The name with each character XML cannot hold shown as "<U+FFFE>"; the name itself when it
 /// has none.
 std::string shown_name(std::string_view name);
