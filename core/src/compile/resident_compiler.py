@@ -107,13 +107,26 @@ def versions():
     return found
 
 
+class ContentDigest:
+    """A digest of values put one after another, each by its text and its length."""
+
+    def __init__(self):
+        self.h = hashlib.blake2b(digest_size=32)
+
+    def put(self, value):
+        data = repr(value).encode("utf-8", "surrogatepass")
+        self.h.update(len(data).to_bytes(8, "little"))
+        self.h.update(data)
+
+    def digest(self):
+        return self.h.digest()
+
+
 def content_digest(*parts):
-    h = hashlib.blake2b(digest_size=32)
+    d = ContentDigest()
     for part in parts:
-        data = repr(part).encode("utf-8", "surrogatepass")
-        h.update(len(data).to_bytes(8, "little"))
-        h.update(data)
-    return h.digest()
+        d.put(part)
+    return d.digest()
 
 
 class PreprocessCache:
@@ -161,7 +174,6 @@ class State:
         self.preprocess = PreprocessCache()
         # master layout key -> tables
         self.features = {}
-        self.feature_order = []
         # (preprocessing key, master) of a contour-only glyph -> its TrueType glyph
         self.outlines = {}
         self.outlines_used = {}
@@ -692,16 +704,11 @@ def ufo_file_digests(ufo):
 
 
 def feature_key(compiler, writers):
-    h = hashlib.blake2b(digest_size=32)
-
-    def put(value):
-        data = repr(value).encode("utf-8", "surrogatepass")
-        h.update(len(data).to_bytes(8, "little"))
-        h.update(data)
+    d = ContentDigest()
+    put = d.put
 
     ufo = compiler.ufo
     put(VERSION)
-    put(FeatureCompiler.__name__)
     put(ufo_file_digests(ufo))
     put(writers)
     put(STATE.plugins)
@@ -718,7 +725,7 @@ def feature_key(compiler, writers):
                 tuple((c.baseGlyph, tuple(c.transformation)) for c in glyph.components),
             )
         )
-    return h.digest()
+    return d.digest()
 
 
 class ResidentFeatureCompiler(FeatureCompiler):
@@ -783,9 +790,9 @@ class ResidentFeatureCompiler(FeatureCompiler):
             "max_context": getattr(font["OS/2"], "usMaxContext", None) if "OS/2" in font else None,
         }
         font.resident_layout_key = key
-        STATE.feature_order.append(key)
-        while len(STATE.feature_order) > 64:
-            STATE.features.pop(STATE.feature_order.pop(0), None)
+        # The oldest go first: a key is put in only where it was missing.
+        while len(STATE.features) > 64:
+            del STATE.features[next(iter(STATE.features))]
         return font
 
 
@@ -854,7 +861,6 @@ MERGED_TAGS = ("GSUB", "GPOS", "GDEF")
 
 
 def merged_layout_key(designspace, exclude):
-    h = hashlib.blake2b(digest_size=32)
     parts = [VERSION, sorted(exclude)]
     parts.append(sorted((p, d) for p, d in STATE.files.items() if p.endswith(".designspace")))
     for source in designspace.sources:
@@ -867,8 +873,7 @@ def merged_layout_key(designspace, exclude):
         if key is None:
             return None
         parts.append((source.name, source.layerName, sorted(source.location.items()), key))
-    h.update(repr(parts).encode("utf-8"))
-    return h.digest()
+    return content_digest(parts)
 
 
 def build_variable_font(designspace, master_finder=lambda s: s, exclude=[], optimize=True, colr_layer_reuse=True):
