@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "compile/compiler_process.h"
+
 extern char** environ;
 
 namespace control {
@@ -50,9 +52,14 @@ pid_t spawn(const std::vector<std::string>& argv, int out_fd, int* error = nullp
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+    // The dialog tool gets every signal at its default: this program ignores SIGPIPE.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    core::start_with_default_signals(attributes, 0);
     auto args = c_argv(argv);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0 && error) *error = rc;
     return rc == 0 ? pid : -1;

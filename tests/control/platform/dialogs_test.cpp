@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+
 #include "../temp_folder.h"
 #include "platform/backend.h"
 #include "test_files.h"
@@ -17,6 +20,21 @@ TEST(RunProcess, ArgumentsReachTheProgramUntouched) {
     EXPECT_EQ(run_process({"false"}).status, 1);
     EXPECT_FALSE(run_process({"vellumar-no-such-program"}).started);
     EXPECT_FALSE(run_process({}).started);
+}
+
+// The program ignores SIGPIPE; the tools it starts must not inherit that: a dialog tool
+// whose reader went away would write on into the void instead of ending.
+TEST(RunProcess, TheProgramStartsWithEverySignalAtItsDefault) {
+    struct sigaction ignore{}, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    ProcessOutput out = run_process({"sh", "-c", "grep '^SigIgn:' /proc/self/status"});
+    ::sigaction(SIGPIPE, &before, nullptr);
+    ASSERT_TRUE(out.started);
+    ASSERT_EQ(out.status, 0) << out.out;
+    // The ignored set, in hexadecimal: SIGPIPE (13) is bit 12. The shell itself ignores none.
+    const unsigned long long ignored = std::stoull(out.out.substr(out.out.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << out.out;
 }
 
 TEST(FileUri, PercentEncodesEverythingButUnreservedBytes) {
