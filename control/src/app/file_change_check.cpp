@@ -86,12 +86,14 @@ bool FileChangeCheck::start(std::vector<std::filesystem::path> paths, FileStamps
             // An edit of the feature code may include other files than before: they are
             // watched from this walk on (a watch that failed walks them anyway).
             const bool retry = !same_font || watch->watching() || shared->watch_serial != font_serial;
-            Watched watched = watched_files(paths);
-            if (retry && (news == WatchNews::Tree || watched != shared->watched)) {
-                watch = std::make_unique<FileWatch>(watched.trees, shared->max_watched_folders, watched.awaited);
-                shared->watch_paths = paths;
-                shared->watch_serial = font_serial;
-                shared->watched = std::move(watched);
+            if (retry) {
+                Watched watched = watched_files(paths);
+                if (news == WatchNews::Tree || watched != shared->watched) {
+                    watch = std::make_unique<FileWatch>(watched.trees, shared->max_watched_folders, watched.awaited);
+                    shared->watch_paths = paths;
+                    shared->watch_serial = font_serial;
+                    shared->watched = std::move(watched);
+                }
             }
             if (hook) hook();
             verdict.fresh = file_stamps(paths);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/designspace_refs.h"
+#include "base/path_names.h"
 #include "features/feature_includes.h"
 #include "glyphs/reader.h"
 #include "ufo/file_bytes.h"
@@ -66,11 +67,9 @@ std::optional<fs::file_time_type> latest_of_tree(const fs::path& path) {
 }
 
 /// Whether `file` lies in `tree` (or is it), by their names.
-bool lies_in(const fs::path& file, const fs::path& tree) {
+bool lies_in_tree(const fs::path& file, const fs::path& tree) {
     std::error_code ec;
-    const fs::path f = fs::absolute(file, ec).lexically_normal(), t = fs::absolute(tree, ec).lexically_normal();
-    auto [at, _] = std::mismatch(t.begin(), t.end(), f.begin(), f.end());
-    return at == t.end() || (std::next(at) == t.end() && at->empty());  // "dir/" ends in an empty name
+    return lies_in(fs::absolute(file, ec).lexically_normal(), fs::absolute(tree, ec).lexically_normal());
 }
 
 bool is_glyphs_source(const fs::path& path) {
@@ -132,7 +131,7 @@ std::vector<fs::path> included_feature_files(const std::vector<fs::path>& trees)
         std::optional<std::pair<std::string, std::string>> code = feature_code_of(tree);
         if (!code || std::find(followed.begin(), followed.end(), *code) != followed.end()) continue;
         for (fs::path& file : core::feature_include_files(code->second, code->first)) {
-            const bool walked = std::any_of(trees.begin(), trees.end(), [&](const fs::path& t) { return lies_in(file, t); });
+            const bool walked = std::any_of(trees.begin(), trees.end(), [&](const fs::path& t) { return lies_in_tree(file, t); });
             if (!walked && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
         }
         followed.push_back(std::move(*code));

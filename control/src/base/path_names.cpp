@@ -33,4 +33,13 @@ std::string file_extension(const std::filesystem::path& path) {
     return core::lower_case_text(*extension);
 }
 
+bool lies_in(const std::filesystem::path& inner, const std::filesystem::path& folder) {
+    auto a = inner.begin(), b = folder.begin();
+    for (; b != folder.end(); ++a, ++b) {
+        if (b->empty()) continue;  // the trailing empty element of "dir/"
+        if (a == inner.end() || *a != *b) return false;
+    }
+    return true;
+}
+
 }  // namespace control

@@ -1,4 +1,5 @@
-// The names a path is shown and recognised by: its file name, stem and extension.
+// The names a path is shown and recognised by: its file name, stem and extension, and
+// whether it lies in a folder.
 #pragma once
 
 #include <filesystem>
@@ -23,5 +24,9 @@ std::optional<std::string> path_extension(const std::filesystem::path& path);
 /// `path_extension` lower-cased, as fonts and files to open are recognised by; empty without
 /// one and for an extension that is not UTF-8.
 std::string file_extension(const std::filesystem::path& path);
+
+/// Whether `inner` is `folder` or lies below it, name by name as both are written (a trailing
+/// separator of `folder` ignored); normalise both first where they may be spelt apart.
+bool lies_in(const std::filesystem::path& inner, const std::filesystem::path& folder);
 
 }  // namespace control

@@ -16,6 +16,7 @@
 #include "base/designspace_refs.h"
 #include "base/file_io.h"
 #include "base/file_stamp.h"
+#include "base/path_names.h"
 #include "record/review_file.h"
 
 namespace control {
@@ -35,16 +36,6 @@ std::function<void(const fs::path&)>& copy_hook() {
 void copy_one_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (!ec && copy_hook()) copy_hook()(from);
-}
-
-/// Whether `inner` is `folder` or lies inside it, comparing path components.
-bool lies_in(const fs::path& inner, const fs::path& folder) {
-    auto a = inner.begin(), b = folder.begin();
-    for (; b != folder.end(); ++a, ++b) {
-        if (b->empty()) continue;  // the trailing empty element of "dir/"
-        if (a == inner.end() || *a != *b) return false;
-    }
-    return true;
 }
 
 /// Every previous-version file that a pass of this key still points at: the given
