@@ -97,7 +97,13 @@ std::optional<std::string> glyphs_feature_code(const fs::path& path) {
         if (const auto it = reads.find(path); it != reads.end() && it->second.stamp == *stamp) return it->second.code;
     }
     std::optional<std::string> code;
-    if (const core::Result<core::glyphs::GlyphsDocument> doc = core::glyphs::read_glyphs_file(path)) {
+    // Code can include a file only where the document says "include", which most never do: the
+    // text alone spares them the parse of every glyph (a package keeps its code in fontinfo.plist).
+    std::string text;
+    const fs::path holder = fs::is_directory(path) ? path / "fontinfo.plist" : path;
+    if (core::read_file_bytes(holder, text) && text.find("include") == std::string::npos) {
+        code.emplace();
+    } else if (const core::Result<core::glyphs::GlyphsDocument> doc = core::glyphs::read_glyphs_file(path)) {
         code.emplace();
         for (const core::glyphs::FeatureSnippet& snippet : doc->features)
             (*code += core::glyphs::snippet_text(snippet, snippet.code)) += '\n';
